@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "databank/file_stamp.h"
+#include "platform/services.h"
+
+namespace databank {
+
+// One entry found by line number; both texts are empty when no entry was found.
+struct LineEntry
+{
+    std::string Key;
+    std::string Value;
+
+    friend bool operator==(const LineEntry&, const LineEntry&) = default;
+};
+
+// The databank library. A databank is a text file of key=value lines (CR LF written after every
+// line; CR LF or a lone CR ends a line when reading, a lone LF stays inside the line). Databanks are
+// named by a full path (it holds ":", such as "C:\FileLoc") or by a name under the program's
+// directory (ResolvePath).
+//
+// Errors: no operation traps a failure. The first failing step throws platform::Failure and ends
+// the operation; what was already written stays written. A missing databank or key is no failure:
+// reading it gives the empty text.
+//
+// One object owns the module state for the whole run: a program makes one, a test makes a fresh one.
+class Data
+{
+public:
+    explicit Data(platform::Services services);
+
+    // The databank that locates everything else; its key "Temporary path" belongs to this library.
+    static constexpr const char* LocationDatabank = "C:\\FileLoc";
+
+    // --- Paths and trace ---------------------------------------------------------------------
+
+    // The file path of a databank name: a name holding ":" stands for itself, any other is put
+    // under RunPath; a result beginning with "\" gets TempDir in front. Runs InitDatabank on the
+    // first resolution of the run. Remembers the last name resolved (unless CachingOff).
+    std::string ResolvePath(const std::string& name);
+    // Settles TempDir ("Temporary path" of the location databank, else OLM, TEMP, TMP, else the
+    // program's directory; written back when the location databank had none) and RunPath.
+    void InitDatabank();
+    // The text before the first "=", trimmed of blanks. Throws Failure(InvalidArgument) for a line
+    // without "=".
+    static std::string KeyOfLine(const std::string& line);
+    // The text after the first "=", trimmed of blanks; a line without "=" gives itself trimmed.
+    static std::string ValueOfLine(const std::string& line);
+    // Appends one line, "MM-DD-YYYY HH:MM:SS" + fraction + "| " + text + CR LF, to
+    // RunPath\Database_IO.log (the program's directory), opening and closing the log for it.
+    void TraceLog(const std::string& text);
+    // Starts a fresh trace log (keeping the old one as Database_IO.log.x when keepOld) and switches
+    // tracing on.
+    void StartTrace(bool keepOld);
+
+    // --- Reading -----------------------------------------------------------------------------
+
+    // The value of the first entry whose key matches (trimmed, regardless of case), trimmed; the
+    // empty text when the databank, the key or the value is missing or an argument is empty. An
+    // entry found with an empty value is removed from the file.
+    std::string Query(const std::string& name, const std::string& key);
+
+    // --- Writing -----------------------------------------------------------------------------
+
+    // Adds, replaces or (for a value empty after trimming) removes a key. Appends or overwrites in
+    // place where it can, else rewrites the file under the swap-file guard. Throws
+    // Failure(InvalidArgument) for a key holding "=", CR or LF or a value holding CR or LF, and
+    // Failure(Busy) when a live writer holds the databank past the wait.
+    void Set(const std::string& name, const std::string& key, const std::string& value);
+    // Set with an empty value.
+    void RemoveEntry(const std::string& name, const std::string& key);
+    // The swap-file path of a resolved databank path, taken for this writer once no other writer
+    // holds it (see set.cpp for the guard's rules).
+    std::string AllocateSwap(const std::string& path);
+
+    // --- Serial entries ----------------------------------------------------------------------
+
+    std::string FindSerial(const std::string& name, const std::string& prefix, const std::string& value);
+    std::int32_t SerialOf(const std::string& name, const std::string& prefix, const std::string& value);
+    static std::int32_t TrailingNumber(const std::string& text);
+    std::string FindEntry(const std::string& name, const std::string& text);
+    std::int32_t NextFreeSerial(const std::string& name, const std::string& prefix);
+    void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value);
+    void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
+                         std::int32_t& number);
+    void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value);
+    void RemoveAllSerials(const std::string& name, const std::string& prefix);
+    // The whole number at the start of text (see serial.cpp); throws Failure(InvalidArgument) when
+    // it does not fit 32 bits.
+    static std::int32_t LeadingNumber(const std::string& text);
+
+    // --- Line access, creating and deleting --------------------------------------------------
+
+    LineEntry QueryByLineNumber(const std::string& name, std::int32_t number);
+    std::int32_t CountLines(const std::string& name);
+    void CreateDatabank(const std::string& name);
+    void DeleteDatabank(const std::string& name);
+
+    // --- Request files -----------------------------------------------------------------------
+
+    // The full path of the first numbered file ("1", "2", ...) in dir that does not exist yet.
+    std::string FreeNumberedFile(const std::string& dir);
+
+    // --- Caches ------------------------------------------------------------------------------
+
+    void ClearCaches();
+    // Empties the slots that belong to text; leaves text trimmed and upper-cased.
+    void ForgetCached(std::string& text);
+
+    // --- Module state ------------------------------------------------------------------------
+
+    const std::string& TempDir() const { return m_tempDir; }
+    const std::string& RunPath() const { return m_runPath; }
+    bool TracingOn() const { return m_tracingOn; }
+    bool CachingOff() const { return m_cachingOff; }
+    bool WriteCachingOff() const { return m_writeCachingOff; }
+    void setCachingOff(bool off) { m_cachingOff = off; }
+    void setWriteCachingOff(bool off) { m_writeCachingOff = off; }
+
+    platform::Services& services() { return m_services; }
+
+private:
+    // The stamp by which the caches notice that the file at path changed.
+    FileStamp stampOf(const std::string& path);
+
+    // Cache seams, filled by the caches; they answer nothing and record nothing until then.
+    std::optional<std::string> cachedQuery(const std::string& path, const std::string& key,
+                                           bool& fromWriteCache);
+    void recordQuery(const std::string& name, const std::string& key, const std::string& value);
+    bool writeAlreadyCached(const std::string& path, const std::string& key, const std::string& value);
+    void recordWrite(const std::string& path, const std::string& key, const std::string& value);
+
+    platform::Services m_services;
+
+    std::string m_tempDir;
+    std::string m_runPath;
+    bool m_tracingOn = false;
+    bool m_writeCachingOff = false;
+    bool m_cachingOff = false;
+    bool m_initializing = false;
+    std::string m_memoName;
+    std::string m_memoPath;
+};
+
+} // namespace databank

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace databank {
+
+// Texts of the databank format. "Blank" is the space character only: trimming leaves tabs alone.
+std::string trimBlanks(std::string_view text);
+// Upper case of the ASCII letters; every other byte stays (the code page's other letters are left
+// as they are, which keeps multi-byte texts intact).
+std::string upperCase(std::string_view text);
+// Equal after both are upper-cased.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Equal after both are trimmed and upper-cased: the rule by which keys match.
+bool sameKey(std::string_view a, std::string_view b);
+
+} // namespace databank

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Windows-style paths over the host file system. A prefix directory holds dosdevices/, one entry
+// per drive named by its lower-case letter and a colon ("c:"), each a symbolic link to (or a
+// directory serving as) that drive's root. Lookup is case-insensitive: a component that does not
+// exist with its exact case is matched against the directory's entries regardless of case.
+//
+// "\" and "/" both separate components. A path rooted without a drive ("\a") takes the current
+// drive; a relative path takes the current directory. Each drive keeps its own current directory,
+// as on Windows.
+class DriveMap
+{
+public:
+    // Opens the prefix, creating it when missing with c: -> <prefix>/drive_c and z: -> /.
+    // The current drive and directory start as the Windows form of the working directory, or C:\
+    // when no drive holds it.
+    explicit DriveMap(std::string prefixDirectory);
+
+    // $MOXDESK_PREFIX, or ~/.moxdesk when unset or empty.
+    static std::string defaultPrefix();
+
+    const std::string& prefix() const { return m_prefix; }
+
+    // Upper-case letters of the drives the prefix maps, in alphabetical order.
+    std::vector<char> drives() const;
+    // A drive is ready when its root exists as a directory.
+    bool isReady(char drive) const;
+    // Host directory of the drive's root; throws Failure(NotReady) for an unmapped or missing root.
+    std::string hostRoot(char drive) const;
+
+    // The fully qualified Windows form ("C:\a\b", "C:\" for a root) of a path: drive and current
+    // directory filled in, "." and ".." resolved, separators made "\", no trailing "\".
+    std::string absolute(const std::string& windowsPath) const;
+    // The host path that windowsPath names. Components are matched regardless of case; components
+    // that do not exist keep the case given. Throws Failure (NotReady, InvalidArgument).
+    std::string toHost(const std::string& windowsPath) const;
+    // The Windows form of a host path through the drive whose root is its longest prefix.
+    // Throws Failure(NotFound) when no drive holds it.
+    std::string toWindows(const std::string& hostPath) const;
+
+    char currentDrive() const { return m_currentDrive; }
+    // The current directory of the current drive, "C:\" or "C:\a\b".
+    std::string currentDirectory() const;
+    // The current directory of drive, in the same form.
+    std::string currentDirectoryOf(char drive) const;
+    // Makes the directory current (and its drive the current drive). Throws Failure when it is not
+    // an existing directory.
+    void setCurrentDirectory(const std::string& windowsPath);
+    // Makes drive current, with the current directory it had. Throws Failure when it is not ready.
+    void setCurrentDrive(char drive);
+
+private:
+    std::string m_prefix;
+    char m_currentDrive = 'C';
+    std::map<char, std::string> m_currentDirectories; // drive -> "\a\b" below its root
+};
+
+} // namespace platform

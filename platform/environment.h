@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace platform {
+
+class DriveMap;
+
+class Environment
+{
+public:
+    virtual ~Environment() = default;
+
+    // The variable's value, or the empty text when it is unset.
+    virtual std::string variable(const std::string& name) const = 0;
+    // The directory of the running program in Windows form, without a trailing "\" except for a
+    // drive's root (C:\).
+    virtual std::string programDirectory() const = 0;
+};
+
+// The process environment; host paths are shown through the drive map.
+class HostEnvironment : public Environment
+{
+public:
+    explicit HostEnvironment(const DriveMap& drives);
+
+    std::string variable(const std::string& name) const override;
+    std::string programDirectory() const override;
+
+private:
+    const DriveMap& m_drives;
+};
+
+// An environment a test fills in.
+class FakeEnvironment : public Environment
+{
+public:
+    explicit FakeEnvironment(std::string programDirectory = "C:\\Prog");
+
+    void setVariable(const std::string& name, const std::string& value);
+    void setProgramDirectory(std::string directory);
+
+    std::string variable(const std::string& name) const override;
+    std::string programDirectory() const override;
+
+private:
+    std::map<std::string, std::string> m_variables;
+    std::string m_programDirectory;
+};
+
+} // namespace platform

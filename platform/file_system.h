@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/file_numbers.h"
+
+namespace platform {
+
+// What the file system records about a file. Times have the finest resolution it keeps.
+struct FileStat
+{
+    std::uint64_t length = 0;
+    std::int64_t modifiedSeconds = 0; // since the epoch
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0; // inode change time
+    std::int64_t changedNanoseconds = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+
+    friend bool operator==(const FileStat&, const FileStat&) = default;
+};
+
+enum class OpenMode {
+    Read,            // existing file, reading
+    Append,          // appending; created when missing
+    Create,          // created empty, replacing any earlier content
+    CreateExclusive, // created; fails with AlreadyExists when a file stands there
+    ReadWrite,       // existing file, single-byte reads and writes at positions
+};
+
+// An open file. It holds its file number (the lowest free one when it was opened) until it is
+// destroyed, which closes it.
+class File
+{
+public:
+    virtual ~File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    int number() const { return m_number.number(); }
+
+    // The next line by the databank rules: CR LF or a lone CR ends a line, a lone LF stays inside
+    // it. Gives false, leaving line empty, when nothing is left to read.
+    virtual bool readLine(std::string& line) = 0;
+    // Appends (Append, Create, CreateExclusive) or writes at the current position.
+    virtual void write(std::string_view bytes) = 0;
+    // Byte at position (counted from 1), or -1 past the end.
+    virtual int readByte(std::uint64_t position) = 0;
+    virtual void writeByte(std::uint64_t position, unsigned char byte) = 0;
+    // Puts what was written on disk.
+    virtual void sync() = 0;
+    // Takes an exclusive kernel lock on the file without waiting; false when another open file
+    // description holds one. The lock goes with the file when it is closed.
+    virtual bool tryLock() = 0;
+
+protected:
+    explicit File(FileNumber number) : m_number(std::move(number)) {}
+
+private:
+    FileNumber m_number;
+};
+
+// The file operations of the system, on Windows-style paths (see DriveMap). A relative path or a
+// path rooted without a drive is taken from the current drive and directory. Every operation
+// throws Failure at its first failing step.
+class FileSystem
+{
+public:
+    virtual ~FileSystem() = default;
+
+    // Bare names of the ordinary files (regular, not hidden) that a path or a pattern names, in the
+    // file system's order. The last component may hold "*" and "?", matched regardless of case; a
+    // name without wildcards is looked up regardless of case. A missing directory gives no names;
+    // a drive that is not ready fails.
+    virtual std::vector<std::string> listFiles(const std::string& pattern) = 0;
+    // Bare names of the subdirectories of directory that are not hidden, in the file system's order.
+    virtual std::vector<std::string> listDirectories(const std::string& directory) = 0;
+    virtual bool isDirectory(const std::string& path) = 0;
+    virtual FileStat stat(const std::string& path) = 0;
+    virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+    // Moves a file; never replaces: a file at to fails with AlreadyExists.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
+    // Atomically puts from in place of to (replacing it) and makes the change durable.
+    virtual void replace(const std::string& from, const std::string& to) = 0;
+    // Copies a file, replacing the target.
+    virtual void copy(const std::string& from, const std::string& to) = 0;
+    // Deletes one file (never a directory).
+    virtual void remove(const std::string& path) = 0;
+    // Deletes every ordinary file that the pattern names (see listFiles), never a directory.
+    // Gives the number deleted; a pattern matching nothing fails with NotFound.
+    virtual int removeMatching(const std::string& pattern) = 0;
+    virtual void createDirectory(const std::string& path) = 0;
+
+    virtual FileNumbers& fileNumbers() = 0;
+
+    // True when listFiles(path) finds an ordinary file.
+    bool exists(const std::string& path) { return !listFiles(path).empty(); }
+};
+
+class DriveMap;
+
+class HostFileSystem : public FileSystem
+{
+public:
+    explicit HostFileSystem(DriveMap& drives);
+
+    std::vector<std::string> listFiles(const std::string& pattern) override;
+    std::vector<std::string> listDirectories(const std::string& directory) override;
+    bool isDirectory(const std::string& path) override;
+    FileStat stat(const std::string& path) override;
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+    void rename(const std::string& from, const std::string& to) override;
+    void replace(const std::string& from, const std::string& to) override;
+    void copy(const std::string& from, const std::string& to) override;
+    void remove(const std::string& path) override;
+    int removeMatching(const std::string& pattern) override;
+    void createDirectory(const std::string& path) override;
+    FileNumbers& fileNumbers() override { return m_numbers; }
+
+private:
+    DriveMap& m_drives;
+    FileNumbers m_numbers;
+};
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// A prefix directory of its own for one test, in a fresh temporary folder that is removed again.
+// drive_c and the dosdevices entry c: exist; addDrive() maps more. Nothing touches the home
+// directory.
+class TempPrefix
+{
+public:
+    TempPrefix();
+    ~TempPrefix();
+    TempPrefix(const TempPrefix&) = delete;
+    TempPrefix& operator=(const TempPrefix&) = delete;
+
+    // The temporary folder holding everything.
+    const std::string& root() const { return m_root; }
+    // The prefix directory (root()/prefix).
+    std::string prefix() const { return m_root + "/prefix"; }
+    // Host directory of drive C:.
+    std::string driveC() const { return prefix() + "/drive_c"; }
+    // Maps drive letter (upper case) to hostDirectory, creating the directory unless missing is true.
+    void addDrive(char letter, const std::string& hostDirectory, bool missing = false);
+
+    // Writes bytes to a host file, making its directories.
+    static void writeFile(const std::string& hostPath, const std::string& bytes);
+    static std::string readFile(const std::string& hostPath);
+    static bool fileExists(const std::string& hostPath);
+
+private:
+    std::string m_root;
+};
+
+} // namespace testsupport
