@@ -22,7 +22,7 @@ struct DateTime
 // never jumps with the wall clock; trace lines use now() and secondsSinceMidnight().
 class Clock
 {
-public:
+  public:
     virtual ~Clock() = default;
 
     virtual DateTime now() const = 0;
@@ -33,7 +33,7 @@ public:
 
 class SystemClock : public Clock
 {
-public:
+  public:
     DateTime now() const override;
     float secondsSinceMidnight() const override;
     double monotonicSeconds() const override;
@@ -43,7 +43,7 @@ public:
 // clock together; set() moves only the wall clock (as a user changing the time would).
 class FakeClock : public Clock
 {
-public:
+  public:
     explicit FakeClock(DateTime start = {2004, 12, 11, 22, 24, 5, 0});
 
     void set(DateTime time);
@@ -53,7 +53,7 @@ public:
     float secondsSinceMidnight() const override;
     double monotonicSeconds() const override;
 
-private:
+  private:
     DateTime m_now;
     double m_monotonic = 1000.0;
 };

@@ -16,10 +16,10 @@ namespace platform {
 // as on Windows.
 class DriveMap
 {
-public:
+  public:
     // Opens the prefix, creating it when missing with c: -> <prefix>/drive_c and z: -> /.
-    // The current drive and directory start as the Windows form of the working directory, or C:\
-    // when no drive holds it.
+    // The current drive and directory start as the Windows form of the working directory, or the root
+    // of C: when no drive holds it.
     explicit DriveMap(std::string prefixDirectory);
 
     // $MOXDESK_PREFIX, or ~/.moxdesk when unset or empty.
@@ -55,7 +55,10 @@ public:
     // Makes drive current, with the current directory it had. Throws Failure when it is not ready.
     void setCurrentDrive(char drive);
 
-private:
+  private:
+    // The drive's entry in dosdevices, whether or not it leads anywhere.
+    std::string hostRootPath(char drive) const;
+
     std::string m_prefix;
     char m_currentDrive = 'C';
     std::map<char, std::string> m_currentDirectories; // drive -> "\a\b" below its root

@@ -9,7 +9,7 @@ class DriveMap;
 
 class Environment
 {
-public:
+  public:
     virtual ~Environment() = default;
 
     // The variable's value, or the empty text when it is unset.
@@ -22,20 +22,20 @@ public:
 // The process environment; host paths are shown through the drive map.
 class HostEnvironment : public Environment
 {
-public:
+  public:
     explicit HostEnvironment(const DriveMap& drives);
 
     std::string variable(const std::string& name) const override;
     std::string programDirectory() const override;
 
-private:
+  private:
     const DriveMap& m_drives;
 };
 
 // An environment a test fills in.
 class FakeEnvironment : public Environment
 {
-public:
+  public:
     explicit FakeEnvironment(std::string programDirectory = "C:\\Prog");
 
     void setVariable(const std::string& name, const std::string& value);
@@ -44,7 +44,7 @@ public:
     std::string variable(const std::string& name) const override;
     std::string programDirectory() const override;
 
-private:
+  private:
     std::map<std::string, std::string> m_variables;
     std::string m_programDirectory;
 };

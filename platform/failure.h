@@ -20,13 +20,13 @@ enum class FailureKind {
 // step; what they had already written stays written.
 class Failure : public std::runtime_error
 {
-public:
+  public:
     Failure(FailureKind kind, const std::string& message, int osError = 0);
 
     FailureKind kind() const { return m_kind; }
     int osError() const { return m_osError; }
 
-private:
+  private:
     FailureKind m_kind;
     int m_osError;
 };

@@ -9,7 +9,7 @@ class FileNumbers;
 // A held file number; gives the number back when destroyed.
 class FileNumber
 {
-public:
+  public:
     FileNumber(FileNumbers& owner, int number) : m_owner(&owner), m_number(number) {}
     FileNumber(FileNumber&& other) noexcept;
     FileNumber& operator=(FileNumber&& other) noexcept;
@@ -19,7 +19,7 @@ public:
 
     int number() const { return m_number; }
 
-private:
+  private:
     FileNumbers* m_owner;
     int m_number;
 };
@@ -28,12 +28,12 @@ private:
 // file holds.
 class FileNumbers
 {
-public:
+  public:
     FileNumber acquire();
     // The number the next acquire() would give.
     int lowestFree() const;
 
-private:
+  private:
     friend class FileNumber;
     void release(int number);
 

@@ -37,7 +37,7 @@ enum class OpenMode {
 // destroyed, which closes it.
 class File
 {
-public:
+  public:
     virtual ~File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -58,10 +58,10 @@ public:
     // description holds one. The lock goes with the file when it is closed.
     virtual bool tryLock() = 0;
 
-protected:
+  protected:
     explicit File(FileNumber number) : m_number(std::move(number)) {}
 
-private:
+  private:
     FileNumber m_number;
 };
 
@@ -70,7 +70,7 @@ private:
 // throws Failure at its first failing step.
 class FileSystem
 {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // Bare names of the ordinary files (regular, not hidden) that a path or a pattern names, in the
@@ -106,7 +106,7 @@ class DriveMap;
 
 class HostFileSystem : public FileSystem
 {
-public:
+  public:
     explicit HostFileSystem(DriveMap& drives);
 
     std::vector<std::string> listFiles(const std::string& pattern) override;
@@ -122,7 +122,7 @@ public:
     void createDirectory(const std::string& path) override;
     FileNumbers& fileNumbers() override { return m_numbers; }
 
-private:
+  private:
     DriveMap& m_drives;
     FileNumbers m_numbers;
 };

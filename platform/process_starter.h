@@ -11,7 +11,7 @@ namespace platform {
 // of a path can ever become a command.
 class ProcessStarter
 {
-public:
+  public:
     virtual ~ProcessStarter() = default;
 
     // Starts commandLine's program with its words followed by argument, minimised where the host
@@ -22,8 +22,12 @@ public:
 
 class HostProcessStarter : public ProcessStarter
 {
-public:
+  public:
     void start(const std::string& commandLine, const std::string& argument) override;
+
+  private:
+    // Started programs not yet reaped; see start().
+    std::vector<int> m_children;
 };
 
 // The words of a command line, as start() splits it. Throws Failure (InvalidArgument) on an

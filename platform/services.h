@@ -24,13 +24,13 @@ struct Services
 // The real services of this host, over the prefix given (see DriveMap).
 class HostPlatform
 {
-public:
+  public:
     explicit HostPlatform(const std::string& prefix = DriveMap::defaultPrefix());
 
     Services services();
     DriveMap& drives() { return m_drives; }
 
-private:
+  private:
     DriveMap m_drives;
     HostFileSystem m_files;
     SystemClock m_clock;

@@ -1,0 +1,37 @@
+#include <algorithm>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/failure.h"
+#include "platform/process_starter.h"
+
+extern char** environ;
+
+namespace platform {
+
+void HostProcessStarter::start(const std::string& commandLine, const std::string& argument)
+{
+    std::vector<std::string> words = splitCommandLine(commandLine);
+    if (words.empty())
+        throw Failure(FailureKind::InvalidArgument, "The command line is empty");
+    words.push_back(argument);
+    std::vector<char*> arguments;
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+
+    // Programs run on without being waited for. Each start reaps the earlier ones that have ended,
+    // asking for those pids only, so that finished children do not pile up as zombies and no child
+    // started by other code of the program is taken from it.
+    std::erase_if(m_children, [](int child) { return waitpid(child, nullptr, WNOHANG) != 0; });
+
+    // posix_spawnp reports a program that cannot be run (missing, not executable) as its result.
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, arguments[0], nullptr, nullptr, arguments.data(), environ);
+    if (error != 0)
+        throw failureFromErrno(error, "start", words.front());
+    m_children.push_back(child);
+}
+
+} // namespace platform

@@ -1,0 +1,192 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/drive_map.h"
+#include "platform/failure.h"
+#include "tests/support/temp_prefix.h"
+
+namespace fs = std::filesystem;
+using platform::DriveMap;
+using platform::Failure;
+using platform::FailureKind;
+using testsupport::TempPrefix;
+
+namespace {
+
+class DriveMapTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        fs::create_directories(prefix.driveC() + "/a/b");
+        prefix.addDrive('D', prefix.root() + "/d");
+        drives.setCurrentDirectory("C:\\a\\b");
+    }
+
+    TempPrefix prefix;
+    DriveMap drives{prefix.prefix()};
+};
+
+struct AbsoluteCase
+{
+    const char* path;
+    const char* expected;
+};
+
+TEST_F(DriveMapTest, AbsoluteFillsInDriveAndDirectoryAndResolvesDots)
+{
+    const std::vector<AbsoluteCase> cases = {
+        {"C:\\x\\y", "C:\\x\\y"},
+        {"c:/x/y", "C:\\x\\y"},
+        {"x", "C:\\a\\b\\x"},
+        {"\\x", "C:\\x"},
+        {"/x", "C:\\x"},
+        {"..\\x", "C:\\a\\x"},
+        {"C:\\..\\..\\x", "C:\\x"},
+        {"C:\\x\\.\\y\\", "C:\\x\\y"},
+        {"C:", "C:\\a\\b"},
+        {"C:\\", "C:\\"},
+        {"c:x", "C:\\a\\b\\x"},
+        {"x//y", "C:\\a\\b\\x\\y"},
+        {"D:x", "D:\\x"},
+        {"d:\\..", "D:\\"},
+        {"..\\..\\..", "C:\\"},
+    };
+    for (const AbsoluteCase& c : cases)
+        EXPECT_EQ(drives.absolute(c.path), c.expected) << c.path;
+}
+
+TEST_F(DriveMapTest, AbsoluteRejectsBadPaths)
+{
+    for (const char* path : {"", "1:\\x", "C:\\a:b"}) {
+        try {
+            drives.absolute(path);
+            ADD_FAILURE() << path;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.kind(), FailureKind::InvalidArgument) << path;
+        }
+    }
+}
+
+TEST_F(DriveMapTest, ToHostMatchesComponentsRegardlessOfCase)
+{
+    TempPrefix::writeFile(prefix.driveC() + "/Data/File.TXT", "content");
+    const std::string host = drives.toHost("c:\\DATA\\file.txt");
+    EXPECT_EQ(fs::path(host).filename(), "File.TXT");
+    EXPECT_EQ(fs::path(host).parent_path().filename(), "Data");
+    EXPECT_EQ(TempPrefix::readFile(host), "content");
+}
+
+TEST_F(DriveMapTest, ToHostPrefersTheExactCaseAndKeepsTheCaseOfMissingComponents)
+{
+    TempPrefix::writeFile(prefix.driveC() + "/abc", "lower");
+    TempPrefix::writeFile(prefix.driveC() + "/ABC", "upper");
+    EXPECT_EQ(TempPrefix::readFile(drives.toHost("C:\\abc")), "lower");
+    EXPECT_EQ(TempPrefix::readFile(drives.toHost("C:\\ABC")), "upper");
+
+    const std::string missing = drives.toHost("C:\\A\\New\\x.TXT");
+    EXPECT_TRUE(missing.ends_with("/a/New/x.TXT")) << missing;
+}
+
+TEST_F(DriveMapTest, ToWindowsUsesTheDriveWithTheLongestRoot)
+{
+    prefix.addDrive('E', prefix.driveC() + "/a");
+    EXPECT_EQ(drives.toWindows(prefix.driveC() + "/a/b/f.txt"), "E:\\b\\f.txt");
+    EXPECT_EQ(drives.toWindows(prefix.driveC() + "/other/../x"), "C:\\x");
+    EXPECT_EQ(drives.toWindows(prefix.driveC()), "C:\\");
+    EXPECT_EQ(drives.toWindows(prefix.root() + "/d/"), "D:\\");
+    EXPECT_THROW(drives.toWindows("/etc"), Failure);
+}
+
+TEST_F(DriveMapTest, ToWindowsTakesZOnlyWhenNoOtherDriveHasTheSameRoot)
+{
+    prefix.addDrive('Z', "/");
+    EXPECT_EQ(drives.toWindows("/etc"), "Z:\\etc");
+    prefix.addDrive('Y', "/");
+    EXPECT_EQ(drives.toWindows("/etc"), "Y:\\etc");
+}
+
+TEST_F(DriveMapTest, PathsOnAMissingDriveAreNotReadyAndNameThePath)
+{
+    prefix.addDrive('E', prefix.root() + "/gone", true);
+    for (const std::string path : {"E:\\x\\y.txt", "Q:\\data"}) {
+        try {
+            drives.toHost(path);
+            ADD_FAILURE() << path;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.kind(), FailureKind::NotReady) << path;
+            EXPECT_NE(std::string(failure.what()).find(path), std::string::npos) << failure.what();
+        }
+    }
+    EXPECT_FALSE(drives.isReady('E'));
+    EXPECT_TRUE(drives.isReady('d'));
+    EXPECT_EQ(drives.drives(), (std::vector<char>{'C', 'D', 'E'}));
+}
+
+TEST_F(DriveMapTest, EachDriveKeepsItsOwnCurrentDirectory)
+{
+    fs::create_directories(prefix.root() + "/d/Work");
+    drives.setCurrentDirectory("d:\\work");
+    EXPECT_EQ(drives.currentDrive(), 'D');
+    EXPECT_EQ(drives.currentDirectory(), "D:\\work");
+    EXPECT_EQ(drives.currentDirectoryOf('c'), "C:\\a\\b");
+    EXPECT_EQ(drives.absolute("x"), "D:\\work\\x");
+    EXPECT_EQ(drives.absolute("C:x"), "C:\\a\\b\\x");
+
+    drives.setCurrentDrive('C');
+    EXPECT_EQ(drives.absolute("\\x"), "C:\\x");
+    EXPECT_EQ(drives.absolute("x"), "C:\\a\\b\\x");
+}
+
+TEST_F(DriveMapTest, CurrentDirectoryMustBeAnExistingDirectoryOnAReadyDrive)
+{
+    TempPrefix::writeFile(prefix.driveC() + "/file", "");
+    prefix.addDrive('E', prefix.root() + "/gone", true);
+    EXPECT_THROW(drives.setCurrentDirectory("C:\\file"), Failure);
+    EXPECT_THROW(drives.setCurrentDirectory("C:\\nowhere"), Failure);
+    EXPECT_THROW(drives.setCurrentDrive('E'), Failure);
+    EXPECT_EQ(drives.currentDirectory(), "C:\\a\\b");
+}
+
+TEST(DriveMapPrefix, AMissingPrefixIsCreatedWithDrivesCAndZ)
+{
+    TempPrefix temp;
+    const std::string fresh = temp.root() + "/fresh";
+    const DriveMap drives(fresh);
+    EXPECT_EQ(drives.drives(), (std::vector<char>{'C', 'Z'}));
+    EXPECT_EQ(fs::read_symlink(fresh + "/dosdevices/c:"), fresh + "/drive_c");
+    EXPECT_EQ(fs::read_symlink(fresh + "/dosdevices/z:"), "/");
+    EXPECT_TRUE(fs::is_directory(fresh + "/drive_c"));
+    EXPECT_EQ(drives.toWindows(fresh + "/drive_c/x"), "C:\\x");
+}
+
+TEST(DriveMapPrefix, TheWorkingDirectoryGivesTheStartingDirectory)
+{
+    TempPrefix temp;
+    fs::create_directories(temp.driveC() + "/start");
+    const fs::path before = fs::current_path();
+    fs::current_path(temp.driveC() + "/start");
+    const DriveMap drives(temp.prefix());
+    fs::current_path(before);
+    EXPECT_EQ(drives.currentDirectory(), "C:\\start");
+}
+
+TEST(DriveMapPrefix, DefaultPrefixComesFromTheEnvironment)
+{
+    const char* savedPrefix = std::getenv("MOXDESK_PREFIX");
+    const std::string saved = savedPrefix != nullptr ? savedPrefix : "";
+    setenv("MOXDESK_PREFIX", "/some/prefix", 1);
+    EXPECT_EQ(DriveMap::defaultPrefix(), "/some/prefix");
+    setenv("MOXDESK_PREFIX", "", 1);
+    EXPECT_EQ(DriveMap::defaultPrefix(), std::string(std::getenv("HOME")) + "/.moxdesk");
+    if (savedPrefix != nullptr)
+        setenv("MOXDESK_PREFIX", saved.c_str(), 1);
+    else
+        unsetenv("MOXDESK_PREFIX");
+}
+
+} // namespace

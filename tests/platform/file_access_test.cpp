@@ -1,0 +1,162 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "file_system_fixture.h"
+
+namespace fs = std::filesystem;
+using platform::FailureKind;
+using platform::OpenMode;
+
+namespace {
+
+using FileAccessTest = FileSystemTest;
+
+struct LineCase
+{
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+std::vector<std::string> readAllLines(platform::File& file)
+{
+    std::vector<std::string> lines;
+    std::string line = "stale";
+    while (file.readLine(line))
+        lines.push_back(line);
+    EXPECT_EQ(line, "");
+    return lines;
+}
+
+TEST_F(FileAccessTest, LinesEndAtCrLfOrALoneCrButNotAtALoneLf)
+{
+    const std::string block(64 * 1024 - 1, 'a');
+    const std::vector<LineCase> cases = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r", {"a"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"\r\n", {""}},
+        {"\r\r\n", {"", ""}},
+        {"a\rb\r\nc", {"a", "b", "c"}},
+        {"a\nb\r\n", {"a\nb"}},
+        {"x\n", {"x\n"}},
+        {"\n\r\n\n", {"\n", "\n"}},
+        {std::string("k=\xff\x00z\r\n", 7), {std::string("k=\xff\x00z", 5)}},
+        // A CR LF split across two reads, and lines longer than one read.
+        {block + "\r\nb", {block, "b"}},
+        {block + "\r", {block}},
+        {block + block + "x\ry", {block + block + "x", "y"}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        write("lines", cases[i].bytes);
+        const auto file = files.open("C:\\lines", OpenMode::Read);
+        EXPECT_EQ(readAllLines(*file), cases[i].lines) << "case " << i;
+    }
+}
+
+TEST_F(FileAccessTest, WritingModesAppendCreateAndCreateExclusively)
+{
+    write("f.txt", "old\r\n");
+    files.open("C:\\F.TXT", OpenMode::Append)->write("more\r\n");
+    EXPECT_EQ(read("f.txt"), "old\r\nmore\r\n");
+
+    files.open("C:\\new.txt", OpenMode::Append)->write("first");
+    EXPECT_EQ(read("new.txt"), "first");
+
+    files.open("C:\\f.txt", OpenMode::Create)->write("fresh");
+    EXPECT_EQ(read("f.txt"), "fresh");
+
+    EXPECT_EQ(failureKindOf([&] { files.open("C:\\f.txt", OpenMode::CreateExclusive); }),
+              FailureKind::AlreadyExists);
+    files.open("C:\\g.txt", OpenMode::CreateExclusive)->write("g");
+    EXPECT_EQ(read("g.txt"), "g");
+}
+
+TEST_F(FileAccessTest, AppendGoesToTheEndEvenWhenAnotherWriterGrewTheFile)
+{
+    write("log", "");
+    const auto first = files.open("C:\\log", OpenMode::Append);
+    const auto second = files.open("C:\\log", OpenMode::Append);
+    first->write("1");
+    second->write("2");
+    first->write("3");
+    EXPECT_EQ(read("log"), "123");
+}
+
+TEST_F(FileAccessTest, OpeningFailsWithTheKindThatFits)
+{
+    fs::create_directories(hostC("dir"));
+    EXPECT_EQ(failureKindOf([&] { files.open("C:\\missing", OpenMode::Read); }), FailureKind::NotFound);
+    EXPECT_EQ(failureKindOf([&] { files.open("C:\\missing", OpenMode::ReadWrite); }), FailureKind::NotFound);
+    EXPECT_EQ(failureKindOf([&] { files.open("C:\\nodir\\x", OpenMode::Create); }), FailureKind::NotFound);
+    EXPECT_EQ(failureKindOf([&] { files.open("C:\\dir", OpenMode::Read); }), FailureKind::AccessDenied);
+    EXPECT_EQ(failureKindOf([&] { files.open("C:\\dir", OpenMode::Append); }), FailureKind::AccessDenied);
+}
+
+TEST_F(FileAccessTest, SingleBytesAreReadAndWrittenAtPositionsCountedFromOne)
+{
+    write("b", "abc");
+    const auto file = files.open("C:\\b", OpenMode::ReadWrite);
+    EXPECT_EQ(file->readByte(1), 'a');
+    EXPECT_EQ(file->readByte(3), 'c');
+    EXPECT_EQ(file->readByte(4), -1);
+    file->writeByte(2, 0xff);
+    EXPECT_EQ(file->readByte(2), 0xff);
+    EXPECT_EQ(read("b"), "a\xff"
+                         "c");
+    EXPECT_EQ(failureKindOf([&] { file->readByte(0); }), FailureKind::InvalidArgument);
+    EXPECT_EQ(failureKindOf([&] { file->writeByte(0, 'x'); }), FailureKind::InvalidArgument);
+}
+
+TEST_F(FileAccessTest, LinesReadAfterAByteWriteShowTheNewByte)
+{
+    write("db", "Old=Yes\r\nNew=No \r\n");
+    const auto file = files.open("C:\\db", OpenMode::ReadWrite);
+    std::string line;
+    ASSERT_TRUE(file->readLine(line));
+    file->writeByte(14, 'Y');
+    ASSERT_TRUE(file->readLine(line));
+    EXPECT_EQ(line, "New=Yo ");
+}
+
+TEST_F(FileAccessTest, AKernelLockExcludesOtherOpenFilesUntilClosed)
+{
+    write("lock", "");
+    auto first = files.open("C:\\lock", OpenMode::Append);
+    const auto second = files.open("C:\\lock", OpenMode::Read);
+    EXPECT_TRUE(first->tryLock());
+    EXPECT_FALSE(second->tryLock());
+    first.reset();
+    EXPECT_TRUE(second->tryLock());
+}
+
+TEST_F(FileAccessTest, OpenFilesHoldTheLowestFreeNumber)
+{
+    write("a", "");
+    auto one = files.open("C:\\a", OpenMode::Read);
+    auto two = files.open("C:\\a", OpenMode::Read);
+    EXPECT_EQ(one->number(), 1);
+    EXPECT_EQ(two->number(), 2);
+    one.reset();
+    EXPECT_EQ(files.fileNumbers().lowestFree(), 1);
+    EXPECT_EQ(files.open("C:\\a", OpenMode::Read)->number(), 1);
+    EXPECT_EQ(failureKindOf([&] { files.open("C:\\missing", OpenMode::Read); }), FailureKind::NotFound);
+    EXPECT_EQ(files.fileNumbers().lowestFree(), 1);
+}
+
+TEST_F(FileAccessTest, SyncAndDirectoriesWork)
+{
+    files.createDirectory("C:\\New");
+    EXPECT_TRUE(fs::is_directory(hostC("New")));
+    EXPECT_EQ(failureKindOf([&] { files.createDirectory("C:\\new"); }), FailureKind::AlreadyExists);
+    auto file = files.open("C:\\new\\x", OpenMode::Create);
+    file->write("x");
+    file->sync();
+    EXPECT_EQ(read("New/x"), "x");
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "file_system_fixture.h"
+
+namespace fs = std::filesystem;
+using platform::FailureKind;
+
+namespace {
+
+class FileListingTest : public FileSystemTest
+{
+  protected:
+    void SetUp() override
+    {
+        for (const char* name : {"Alpha.TXT", "beta.txt", "gamma.log", ".hidden.txt"})
+            write(std::string("dir/") + name, name);
+        fs::create_directories(hostC("dir/sub.txt"));
+        fs::create_directories(hostC("dir/.git"));
+        fs::create_symlink("Alpha.TXT", hostC("dir/link.txt"));
+        fs::create_symlink("missing", hostC("dir/dead.txt"));
+    }
+
+    std::vector<std::string> sortedList(const std::string& pattern)
+    {
+        std::vector<std::string> names = files.listFiles(pattern);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+struct ListCase
+{
+    const char* pattern;
+    std::vector<std::string> expected; // sorted
+};
+
+TEST_F(FileListingTest, ListsOrdinaryFilesMatchingRegardlessOfCase)
+{
+    const std::vector<ListCase> cases = {
+        {"C:\\dir\\*.txt", {"Alpha.TXT", "beta.txt", "link.txt"}},
+        {"c:/DIR/*.TXT", {"Alpha.TXT", "beta.txt", "link.txt"}},
+        {"C:\\dir\\?ETA.*", {"beta.txt"}},
+        {"C:\\dir\\*", {"Alpha.TXT", "beta.txt", "gamma.log", "link.txt"}},
+        {"C:\\dir\\*a*a*", {"Alpha.TXT", "gamma.log"}},
+        {"C:\\dir\\????.txt", {"beta.txt", "link.txt"}},
+        {"C:\\dir\\alpha.txt", {"Alpha.TXT"}},
+        {"C:\\dir\\.hidden.txt", {}},
+        {"C:\\dir\\.*", {}},
+        {"C:\\dir\\sub.txt", {}},
+        {"C:\\dir\\dead.txt", {}},
+        {"C:\\dir\\nothing.txt", {}},
+        {"C:\\nowhere\\*.txt", {}},
+        {"C:\\dir\\", {}},
+        {"C:\\dir\\beta.txt\\*", {}},
+    };
+    for (const ListCase& c : cases)
+        EXPECT_EQ(sortedList(c.pattern), c.expected) << c.pattern;
+}
+
+TEST_F(FileListingTest, RelativePatternsUseTheCurrentDirectory)
+{
+    drives.setCurrentDirectory("C:\\Dir");
+    EXPECT_EQ(sortedList("*.LOG"), std::vector<std::string>{"gamma.log"});
+    EXPECT_EQ(sortedList("..\\dir\\b*"), std::vector<std::string>{"beta.txt"});
+}
+
+TEST_F(FileListingTest, NamesComeInTheFileSystemsOrder)
+{
+    std::vector<std::string> expected;
+    for (const fs::directory_entry& entry : fs::directory_iterator(hostC("dir"))) {
+        const std::string name = entry.path().filename();
+        if (name.front() != '.' && entry.is_regular_file())
+            expected.push_back(name);
+    }
+    EXPECT_EQ(files.listFiles("C:\\dir\\*"), expected);
+}
+
+TEST_F(FileListingTest, BadPatternsAndMissingDrivesFail)
+{
+    prefix.addDrive('E', prefix.root() + "/gone", true);
+    EXPECT_EQ(failureKindOf([&] { files.listFiles("C:\\d*r\\x.txt"); }), FailureKind::InvalidArgument);
+    try {
+        files.listFiles("E:\\data\\*.txt");
+        ADD_FAILURE();
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.kind(), FailureKind::NotReady);
+        EXPECT_NE(std::string(failure.what()).find("E:\\data\\*.txt"), std::string::npos) << failure.what();
+    }
+}
+
+TEST_F(FileListingTest, ExistsFindsOrdinaryFilesOnly)
+{
+    EXPECT_TRUE(files.exists("C:\\DIR\\BETA.TXT"));
+    EXPECT_FALSE(files.exists("C:\\dir\\sub.txt"));
+    EXPECT_FALSE(files.exists("C:\\dir\\.hidden.txt"));
+}
+
+TEST_F(FileListingTest, ListsSubdirectoriesThatAreNotHidden)
+{
+    fs::create_directory_symlink("sub.txt", hostC("dir/linked"));
+    std::vector<std::string> names = files.listDirectories("c:\\DIR");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"linked", "sub.txt"}));
+    EXPECT_TRUE(files.listDirectories("C:\\nowhere").empty());
+}
+
+TEST_F(FileListingTest, IsDirectoryFollowsTheCaseInsensitiveLookup)
+{
+    EXPECT_TRUE(files.isDirectory("C:\\DIR\\SUB.TXT"));
+    EXPECT_TRUE(files.isDirectory("C:\\"));
+    EXPECT_FALSE(files.isDirectory("C:\\dir\\beta.txt"));
+    EXPECT_FALSE(files.isDirectory("C:\\nowhere"));
+}
+
+TEST_F(FileListingTest, StatGivesLengthAndModificationTime)
+{
+    const timespec times[2] = {{1102803845, 250}, {1102803845, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, hostC("dir/beta.txt").c_str(), times, 0), 0);
+    const platform::FileStat status = files.stat("C:\\dir\\BETA.txt");
+    EXPECT_EQ(status.length, std::string("beta.txt").size());
+    EXPECT_EQ(status.modifiedSeconds, 1102803845);
+    EXPECT_EQ(status.modifiedNanoseconds, 123456789);
+    EXPECT_NE(status.inode, 0u);
+    EXPECT_EQ(failureKindOf([&] { files.stat("C:\\dir\\none"); }), FailureKind::NotFound);
+}
+
+} // namespace
