@@ -134,6 +134,12 @@ private:
     bool writeAlreadyCached(const std::string& path, const std::string& key, const std::string& value);
     void recordWrite(const std::string& path, const std::string& key, const std::string& value);
 
+    // Writing seams, filled by the writing side.
+    // Stores TempDir as "Temporary path" of the location databank, which had no value for it.
+    void writeBackTempDir();
+    // Removes the entry of key, which a read found with an empty value.
+    void removeEmptyEntry(const std::string& name, const std::string& key);
+
     platform::Services m_services;
 
     std::string m_tempDir;
