@@ -1,0 +1,69 @@
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "databank_fixture.h"
+#include "platform/failure.h"
+
+namespace databanktest {
+namespace {
+
+using FreeNumberedFileTest = DatabankTest;
+
+struct NumberCase
+{
+    const char* what;
+    std::vector<std::string> files; // in the directory
+    bool trailingBackslash;
+    std::string expected; // the number picked
+};
+
+TEST_F(FreeNumberedFileTest, FirstNumberWithoutAnOrdinaryFileWins)
+{
+    const std::vector<NumberCase> cases = {
+        {"empty directory", {".keep"}, false, "1"},
+        {"trailing backslash", {".keep"}, true, "1"},
+        {"first gap", {"1", "2", "4"}, false, "3"},
+        {"first gap, trailing backslash", {"1", "2", "4"}, true, "3"},
+        {"other names do not count", {"01", "1.txt", "x"}, false, "1"},
+        {"a directory is no file", {"1", "2", "3/.keep"}, false, "3"},
+        {"missing directory", {}, false, "1"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const std::string dir = "Case" + std::to_string(i);
+        for (const auto& file : c.files)
+            write(dir + "/" + file, "k=v\r\n");
+        const std::string windowsDir = "C:\\" + dir;
+        EXPECT_EQ(m_data.FreeNumberedFile(windowsDir + (c.trailingBackslash ? "\\" : "")),
+                  windowsDir + "\\" + c.expected)
+            << c.what;
+    }
+}
+
+TEST_F(FreeNumberedFileTest, NumberIsFreeAgainOnceItsFileIsGone)
+{
+    write("In/1", "k=v\r\n");
+    EXPECT_EQ(m_data.FreeNumberedFile("C:\\In"), "C:\\In\\2");
+    write("In/2", "k=v\r\n");
+    EXPECT_EQ(m_data.FreeNumberedFile("C:\\In"), "C:\\In\\3");
+    std::remove(hostC("In/1").c_str());
+    EXPECT_EQ(m_data.FreeNumberedFile("C:\\In"), "C:\\In\\1");
+}
+
+TEST_F(FreeNumberedFileTest, EmptyDirectoryNamesTheRootOfTheCurrentDrive)
+{
+    EXPECT_EQ(m_data.FreeNumberedFile(""), "\\1");
+}
+
+TEST_F(FreeNumberedFileTest, DriveThatIsNotReadyFails)
+{
+    m_prefix.addDrive('Q', m_prefix.root() + "/absent", true);
+    EXPECT_THROW(m_data.FreeNumberedFile("Q:\\In"), platform::Failure);
+}
+
+} // namespace
+} // namespace databanktest

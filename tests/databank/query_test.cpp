@@ -1,0 +1,123 @@
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "databank_fixture.h"
+#include "platform/failure.h"
+
+namespace databanktest {
+namespace {
+
+using QueryTest = DatabankTest;
+
+struct ReadCase
+{
+    const char* what;
+    std::string bytes;
+    std::string key;
+    std::string value;
+};
+
+TEST_F(QueryTest, FindsTheFirstEntryWhoseKeyMatches)
+{
+    const std::vector<ReadCase> cases = {
+        {"any case", "Old = Yes\r\n", "OLD", "Yes"},
+        {"blanks around key and value", "  old=Yes  \r\n", "  Old ", "Yes"},
+        {"first of two", "a=1\r\nA=2\r\n", "a", "1"},
+        {"later lines are found", "x=0\r\n\r\n   \r\na=1\r\n", "a", "1"},
+        {"line without equals sign is no entry", "a\r\na=2\r\n", "a", "2"},
+        {"line equal to the key is no entry", "key\r\n", "key", ""},
+        {"value keeps further equals signs", "a=b=c\r\n", "a", "b=c"},
+        {"value keeps blanks inside", "a = b = c \r\n", "a", "b = c"},
+        {"key is no prefix", "abc=1\r\n", "ab", ""},
+        {"prefix is no key", "ab=1\r\n", "abc", ""},
+        {"blank key matches a line beginning with =", "x=1\r\n =v\r\n", "  ", "v"},
+        {"empty key in the file matches no ordinary key", "=v\r\n", "x", ""},
+        {"tabs are no blanks", "\tk=\tv\t\r\n", "k", ""},
+        {"tabs stay in the value", "k=\tv\t\r\n", "k", "\tv\t"},
+        {"padding of in-place values is trimmed", "k=v     \r\n", "k", "v"},
+        {"entry with an empty value", "k=   \r\n", "k", ""},
+        {"first entry wins even when empty", "k=\r\nk=v\r\n", "k", ""},
+        {"missing key", "a=1\r\n", "b", ""},
+        {"lone CR ends a line", "a=1\rb=2\r", "b", "2"},
+        {"last line without line end", "a=1\r\nb=2", "b", "2"},
+        {"lone LF stays inside the line", "a=1\nb=2\n", "a", "1\nb=2\n"},
+        {"so only the first key of an LF file is found", "a=1\nb=2\n", "b", ""},
+        {"bytes of the code page pass through", "n\xe4me=V\xe4lue\r\n", "N\xe4ME", "V\xe4lue"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const std::string file = "case" + std::to_string(i) + ".db";
+        write(file, c.bytes);
+        EXPECT_EQ(m_data.Query("C:\\" + file, c.key), c.value) << c.what;
+        EXPECT_EQ(read(file), c.bytes) << c.what << ": reading changes nothing";
+    }
+}
+
+TEST_F(QueryTest, NameWithoutDriveIsReadUnderTheProgramDirectory)
+{
+    write("Prog/settings.dat", "Describtion=Local\r\n");
+    EXPECT_EQ(m_data.Query("settings.dat", "describtion"), "Local");
+    EXPECT_EQ(m_data.Query("C:\\PROG\\SETTINGS.DAT", "Describtion"), "Local");
+}
+
+TEST_F(QueryTest, EmptyNameOrKeyTouchesNothing)
+{
+    m_data.StartTrace(false);
+    EXPECT_EQ(m_data.Query("", "k"), "");
+    EXPECT_EQ(m_data.Query("C:\\FileLoc", ""), "");
+    EXPECT_EQ(m_data.Query("", ""), "");
+    EXPECT_EQ(m_data.TempDir(), "") << "no name was resolved";
+    EXPECT_FALSE(exists("Prog/Database_IO.log"));
+}
+
+TEST_F(QueryTest, WhatIsNoOrdinaryFileIsNoDatabank)
+{
+    write("dir.db/.keep", "");
+    write(".hidden.db", "k=v\r\n");
+    m_data.ResolvePath("start");
+    m_data.StartTrace(false);
+    for (const std::string name : {"C:\\missing.db", "C:\\dir.db", "C:\\.hidden.db", "C:\\nodir\\x.db"})
+        EXPECT_EQ(m_data.Query(name, " k "), "") << name;
+    EXPECT_EQ(traceLog(),
+              "12-11-2004 22:24:05| Database C:\\missing.db serial  Query [k] ==>> DATABANK NOT FOUND!!\r\n"
+              "12-11-2004 22:24:05| Database C:\\dir.db serial  Query [k] ==>> DATABANK NOT FOUND!!\r\n"
+              "12-11-2004 22:24:05| Database C:\\.hidden.db serial  Query [k] ==>> DATABANK NOT FOUND!!\r\n"
+              "12-11-2004 22:24:05| Database C:\\nodir\\x.db serial  Query [k] ==>> DATABANK NOT "
+              "FOUND!!\r\n");
+}
+
+TEST_F(QueryTest, ZeroByteDatabankGivesNothingAndTracesNothing)
+{
+    write("empty.db", "");
+    m_data.ResolvePath("start");
+    m_data.StartTrace(false);
+    EXPECT_EQ(m_data.Query("C:\\empty.db", "k"), "");
+    EXPECT_FALSE(exists("Prog/Database_IO.log"));
+}
+
+TEST_F(QueryTest, ReadIsTracedWithTheFileNumberItWasReadWith)
+{
+    write("data.db", "k = v \r\n");
+    m_data.ResolvePath("start");
+    m_data.StartTrace(false);
+    EXPECT_EQ(m_data.Query("C:\\data.db", " k "), "v");
+    {
+        // Another open file holds number 1, so the databank is read with number 2.
+        const auto held = m_files.open("C:\\data.db", platform::OpenMode::Read);
+        EXPECT_EQ(m_data.Query("C:\\data.db", "absent"), "");
+    }
+    EXPECT_EQ(traceLog(), "12-11-2004 22:24:05| Database C:\\data.db serial 1 Query [k] ==>> [v]\r\n"
+                          "12-11-2004 22:24:05| Database C:\\data.db serial 2 Query [absent] ==>> []\r\n");
+}
+
+TEST_F(QueryTest, DriveThatIsNotReadyFails)
+{
+    m_prefix.addDrive('Q', m_prefix.root() + "/absent", true);
+    EXPECT_THROW(m_data.Query("Q:\\data.db", "k"), platform::Failure);
+}
+
+} // namespace
+} // namespace databanktest

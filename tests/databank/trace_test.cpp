@@ -1,0 +1,108 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "databank_fixture.h"
+#include "platform/failure.h"
+
+namespace databanktest {
+namespace {
+
+using TraceTest = DatabankTest;
+
+struct TimeCase
+{
+    platform::DateTime time;
+    std::string stamp;
+};
+
+TEST_F(TraceTest, LineCarriesDateTimeAndFractionOfTheSecond)
+{
+    const std::vector<TimeCase> cases = {
+        {{2004, 12, 11, 22, 24, 5, 0}, "12-11-2004 22:24:05"},
+        {{2004, 12, 11, 22, 24, 5, 429'687'500}, "12-11-2004 22:24:05.4296875"},
+        {{2003, 1, 2, 4, 5, 6, 500'000'000}, "01-02-2003 04:05:06.5"},
+        {{2003, 1, 2, 4, 5, 6, 250'000'000}, "01-02-2003 04:05:06.25"},
+        // Just after midnight a fraction is small enough that a number format would need an exponent.
+        {{2005, 3, 4, 0, 0, 0, 12'345}, "03-04-2005 00:00:00.000012345"},
+        {{2005, 3, 4, 0, 0, 0, 100}, "03-04-2005 00:00:00.0000001"},
+        // Single precision keeps 0.123456789 as 0.12345679; seven significant digits are written.
+        {{2005, 3, 4, 0, 0, 0, 123'456'789}, "03-04-2005 00:00:00.1234568"},
+    };
+    for (const auto& [time, stamp] : cases) {
+        std::remove(hostC("Prog/Database_IO.log").c_str());
+        m_clock.set(time);
+        m_data.TraceLog("text");
+        EXPECT_EQ(traceLog(), stamp + "| text\r\n");
+    }
+}
+
+TEST_F(TraceTest, LinesAreAppendedToTheLogInTheProgramDirectory)
+{
+    m_environment.setProgramDirectory("C:\\Prog");
+    write("Prog/Database_IO.log", "earlier\r\n");
+    m_data.TraceLog("first");
+    m_clock.advance(1);
+    m_data.TraceLog("   ");
+    EXPECT_EQ(traceLog(), "earlier\r\n"
+                          "12-11-2004 22:24:05| first\r\n"
+                          "12-11-2004 22:24:06|    \r\n");
+    EXPECT_EQ(m_data.RunPath(), "") << "tracing needs no initialization";
+}
+
+TEST_F(TraceTest, LogThatCannotBeOpenedFails)
+{
+    m_environment.setProgramDirectory("C:\\Missing");
+    EXPECT_THROW(m_data.TraceLog("x"), platform::Failure);
+}
+
+struct StartCase
+{
+    const char* what;
+    bool keepOld;
+    bool logBefore;
+    bool olderBefore;
+    std::string logAfter;   // "-" for no file
+    std::string olderAfter; // "-" for no file
+};
+
+TEST_F(TraceTest, StartTraceKeepsOneOlderLogOnRequest)
+{
+    const std::vector<StartCase> cases = {
+        {"keep, both present", true, true, true, "-", "log"},
+        {"keep, only the log", true, true, false, "-", "log"},
+        {"keep, only the older copy", true, false, true, "-", "-"},
+        {"keep, none", true, false, false, "-", "-"},
+        {"discard, both present", false, true, true, "-", "older"},
+        {"discard, only the log", false, true, false, "-", "-"},
+    };
+    for (const auto& c : cases) {
+        std::remove(hostC("Prog/Database_IO.log").c_str());
+        std::remove(hostC("Prog/Database_IO.log.x").c_str());
+        if (c.logBefore)
+            write("Prog/Database_IO.log", "log");
+        if (c.olderBefore)
+            write("Prog/Database_IO.log.x", "older");
+        databank::Data data({m_drives, m_files, m_clock, m_environment, m_processes});
+
+        data.StartTrace(c.keepOld);
+        EXPECT_TRUE(data.TracingOn()) << c.what;
+        EXPECT_EQ(exists("Prog/Database_IO.log") ? read("Prog/Database_IO.log") : "-", c.logAfter) << c.what;
+        EXPECT_EQ(exists("Prog/Database_IO.log.x") ? read("Prog/Database_IO.log.x") : "-", c.olderAfter)
+            << c.what;
+    }
+}
+
+TEST_F(TraceTest, NextLineAfterStartTraceBeginsANewLog)
+{
+    write("Prog/Database_IO.log", "old line\r\n");
+    m_data.StartTrace(true);
+    m_data.TraceLog("new");
+    EXPECT_EQ(traceLog(), "12-11-2004 22:24:05| new\r\n");
+    EXPECT_EQ(read("Prog/Database_IO.log.x"), "old line\r\n");
+}
+
+} // namespace
+} // namespace databanktest
