@@ -18,7 +18,7 @@ std::string traceLogPath(platform::Services& services)
 // The fraction of the second as the timer gives it: nothing for a whole second, else at most seven
 // significant digits without the zero before the point (".4296875", ".5"). Fractions just after
 // midnight, which a number format would write with an exponent, are written out in full
-// (".000012345"); one that rounds up to a whole second is written ".9999999" so the time stays right.
+// (".000012345"). The largest single-precision fraction, 1 - 2^-24, still rounds to ".9999999".
 std::string fractionOf(float seconds)
 {
     const float whole = std::floor(seconds);
@@ -28,11 +28,8 @@ std::string fractionOf(float seconds)
 
     char scientific[32];
     std::snprintf(scientific, sizeof scientific, "%.6e", static_cast<double>(fraction));
-    const std::string text = scientific; // "d.dddddde-XX"
+    const std::string text = scientific; // "d.dddddde-XX", the exponent below 0
     const int exponent = std::atoi(text.c_str() + text.find('e') + 1);
-    if (exponent >= 0)
-        return ".9999999";
-
     std::string digits = text.substr(0, 1) + text.substr(2, 6);
     digits.erase(digits.find_last_not_of('0') + 1);
     return "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;

@@ -30,6 +30,7 @@ TEST_F(TraceTest, LineCarriesDateTimeAndFractionOfTheSecond)
         {{2005, 3, 4, 0, 0, 0, 100}, "03-04-2005 00:00:00.0000001"},
         // Single precision keeps 0.123456789 as 0.12345679; seven significant digits are written.
         {{2005, 3, 4, 0, 0, 0, 123'456'789}, "03-04-2005 00:00:00.1234568"},
+        {{2005, 3, 4, 0, 0, 0, 999'999'940}, "03-04-2005 00:00:00.9999999"},
     };
     for (const auto& [time, stamp] : cases) {
         std::remove(hostC("Prog/Database_IO.log").c_str());
