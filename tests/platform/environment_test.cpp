@@ -1,0 +1,69 @@
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/drive_map.h"
+#include "platform/environment.h"
+#include "tests/support/temp_prefix.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string programHostDirectory()
+{
+    return fs::canonical("/proc/self/exe").parent_path().string();
+}
+
+std::string backslashed(std::string path)
+{
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
+TEST(HostEnvironment, ReadsVariablesAndGivesEmptyForUnset)
+{
+    testsupport::TempPrefix prefix;
+    const platform::DriveMap drives(prefix.prefix());
+    const platform::HostEnvironment environment(drives);
+    setenv("MOXDESK_TEST_VARIABLE", "C:\\temp dir", 1);
+    EXPECT_EQ(environment.variable("MOXDESK_TEST_VARIABLE"), "C:\\temp dir");
+    unsetenv("MOXDESK_TEST_VARIABLE");
+    EXPECT_EQ(environment.variable("MOXDESK_TEST_VARIABLE"), "");
+}
+
+TEST(HostEnvironment, ProgramDirectoryIsShownThroughTheDriveMap)
+{
+    testsupport::TempPrefix prefix;
+    const platform::DriveMap drives(prefix.prefix());
+    const platform::HostEnvironment environment(drives);
+    const std::string host = programHostDirectory();
+
+    // Without a drive holding it, the form z: gives on a fresh prefix still names it.
+    EXPECT_EQ(environment.programDirectory(), "Z:" + backslashed(host));
+    prefix.addDrive('Z', "/");
+    EXPECT_EQ(environment.programDirectory(), "Z:" + backslashed(host));
+    prefix.addDrive('P', fs::path(host).parent_path().string());
+    EXPECT_EQ(environment.programDirectory(), "P:\\" + fs::path(host).filename().string());
+    prefix.addDrive('Q', host);
+    EXPECT_EQ(environment.programDirectory(), "Q:\\");
+}
+
+TEST(FakeEnvironment, GivesWhatTheTestSet)
+{
+    platform::FakeEnvironment environment;
+    EXPECT_EQ(environment.programDirectory(), "C:\\Prog");
+    environment.setVariable("TEMP", "C:\\Tmp");
+    environment.setProgramDirectory("D:\\");
+    EXPECT_EQ(environment.variable("TEMP"), "C:\\Tmp");
+    EXPECT_EQ(environment.variable("TMP"), "");
+    EXPECT_EQ(environment.programDirectory(), "D:\\");
+}
+
+} // namespace
