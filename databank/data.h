@@ -140,6 +140,17 @@ private:
     // Removes the entry of key, which a read found with an empty value.
     void removeEmptyEntry(const std::string& name, const std::string& key);
 
+    // Serial and line cache seams, filled by the caches; they answer nothing and record nothing
+    // until then. name is the databank name as the caller passed it, path its resolved file.
+    std::optional<std::int32_t> cachedNextFreeSerial(const std::string& name, const std::string& path,
+                                                     const std::string& prefix);
+    void recordNextFreeSerial(const std::string& name, const std::string& path, const std::string& prefix,
+                              std::int32_t next);
+    std::optional<LineEntry> cachedLine(const std::string& name, const std::string& path, std::int32_t number);
+    void recordLine(const std::string& name, const std::string& path, std::int32_t number, const LineEntry& entry);
+    std::optional<std::int32_t> cachedLineCount(const std::string& name, const std::string& path);
+    void recordLineCount(const std::string& name, const std::string& path, std::int32_t count);
+
     platform::Services m_services;
 
     std::string m_tempDir;

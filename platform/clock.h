@@ -18,6 +18,9 @@ struct DateTime
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
+// The local calendar date and time of a moment given as seconds since the epoch (as file times are).
+DateTime localDateTime(std::int64_t secondsSinceEpoch);
+
 // Time as the system reads it. Timeouts use monotonicSeconds(), which runs on across midnight and
 // never jumps with the wall clock; trace lines use now() and secondsSinceMidnight().
 class Clock
