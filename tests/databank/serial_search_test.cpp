@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "databank_fixture.h"
+#include "platform/failure.h"
 
 namespace databanktest {
 namespace {
