@@ -1,13 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "databank/file_stamp.h"
 #include "platform/services.h"
 
 namespace databank {
+
+class SwapHold;
+struct SetProgress;
 
 // One entry found by line number; both texts are empty when no entry was found.
 struct LineEntry
@@ -73,9 +78,15 @@ public:
     void Set(const std::string& name, const std::string& key, const std::string& value);
     // Set with an empty value.
     void RemoveEntry(const std::string& name, const std::string& key);
-    // The swap-file path of a resolved databank path, taken for this writer once no other writer
-    // holds it (see set.cpp for the guard's rules).
+    // The swap-file path of a resolved databank path, given at a moment when no file stands there:
+    // waits while another writer holds it (see swap.cpp for the guard's rules). Throws
+    // Failure(Busy) when a live writer holds it past the wait. Writers of this library take the
+    // swap file with rewriteUnderSwap instead, which keeps it locked for the whole write.
     std::string AllocateSwap(const std::string& path);
+
+    // Every entry of the databank in file order, key and value trimmed; entries whose value is
+    // empty count as none. A databank that does not exist has none.
+    std::vector<LineEntry> Entries(const std::string& name);
 
     // --- Serial entries ----------------------------------------------------------------------
 
@@ -150,6 +161,43 @@ private:
     void recordLine(const std::string& name, const std::string& path, std::int32_t number, const LineEntry& entry);
     std::optional<std::int32_t> cachedLineCount(const std::string& name, const std::string& path);
     void recordLineCount(const std::string& name, const std::string& path, std::int32_t count);
+
+    // --- Writing (set.cpp, in_place.cpp, swap.cpp, rewrite.cpp) ------------------------------
+
+    // File numbers of a rewrite: the file that took the new content and the swap file.
+    struct RewriteNumbers
+    {
+        int newFile = 0;
+        int swapFile = 0;
+    };
+    // Rewrites the databank file at path while holding its swap file: the lines that keepLine
+    // accepts, in order, each ended by CR LF, then lastLine + CR LF when lastLine is not empty.
+    // The new content is written beside the databank and put in its place at once, so readers
+    // and a writer stopped at any moment leave it complete, old or new. When no file stands at
+    // path once the swap file is held, lastLine alone is appended (creating the file) and nothing
+    // is given back.
+    std::optional<RewriteNumbers> rewriteUnderSwap(const std::string& path,
+                                                   const std::function<bool(const std::string&)>& keepLine,
+                                                   const std::string& lastLine);
+
+    enum class SwapWait {
+        Traced, // the swap file of a rewrite: traces its wait and its allocation
+        Quiet,  // the swap file of an in-place write; none when the temporary directory is missing
+    };
+    // Waits for and takes the swap file of path (exclusive create and kernel lock).
+    SwapHold takeSwap(const std::string& path, SwapWait wait);
+    std::string swapPathOf(const std::string& path);
+    // Moves the swap file seen out of the way when no live process holds it (kept under a name
+    // with the time in it); Changed when another file stands there by now.
+    enum class StaleTest { MovedAside, Live, Changed };
+    StaleTest moveAsideIfStale(const std::string& swapPath, const platform::FileStat& seen);
+
+    // Appends, inscribes or finds the value already recorded (true), or reports that the value
+    // does not fit the old one's room (false, nothing written).
+    bool WriteInPlace(const std::string& path, const std::string& key, const std::string& value,
+                      SetProgress& progress);
+    void StandardWrite(const std::string& path, const std::string& key, const std::string& value,
+                       SetProgress& progress);
 
     platform::Services m_services;
 

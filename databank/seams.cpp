@@ -2,10 +2,14 @@
 
 namespace databank {
 
-// The writing side fills this with its Set of the location databank.
-void Data::writeBackTempDir() {}
+void Data::writeBackTempDir()
+{
+    Set(LocationDatabank, "Temporary path", m_tempDir);
+}
 
-// The writing side fills this with its RemoveEntry.
-void Data::removeEmptyEntry(const std::string&, const std::string&) {}
+void Data::removeEmptyEntry(const std::string& name, const std::string& key)
+{
+    RemoveEntry(name, key);
+}
 
 } // namespace databank

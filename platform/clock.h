@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace platform {
 
@@ -32,6 +34,8 @@ class Clock
     // Seconds since local midnight with their fraction, as the system timer gives them.
     virtual float secondsSinceMidnight() const = 0;
     virtual double monotonicSeconds() const = 0;
+    // Lets the given time pass (waits between tests of a file that another process holds).
+    virtual void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 };
 
 class SystemClock : public Clock
@@ -51,6 +55,8 @@ class FakeClock : public Clock
 
     void set(DateTime time);
     void advance(double seconds);
+    // A pause moves the fake time on instead of sleeping, so waits run through at once.
+    void pause(double seconds) override { advance(seconds); }
 
     DateTime now() const override;
     float secondsSinceMidnight() const override;

@@ -1,0 +1,167 @@
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "databank/data.h"
+#include "databank/set_progress.h"
+#include "databank/sibling_file.h"
+#include "databank/swap_hold.h"
+#include "databank/text.h"
+#include "platform/failure.h"
+
+// In-place writes hold the databank's swap file while they scan and write, so that no append or
+// inscription is lost to a concurrent rewrite. An inscription writes the whole file beside the
+// databank and puts it in place at once: a writer stopped half way then leaves the old value or
+// the new one, never a mix. The result is byte for byte what overwriting the value's bytes gives.
+
+namespace databank {
+
+namespace {
+
+constexpr const char* LineEnd = "\r\n";
+constexpr std::size_t ChunkBytes = 64 * 1024;
+
+// The first line of the key, as the scan found it.
+struct KeyLine
+{
+    std::size_t index = 0;   // among the lines read, from 0
+    std::size_t length = 0;  // L: characters, without the line end
+    std::size_t equalsAt = 0; // E: position of the first "=" in the line, from 1
+    std::size_t room() const { return length - equalsAt; }
+};
+
+struct Scan
+{
+    bool alreadyRecorded = false;
+    std::optional<KeyLine> keyLine;
+    // Bytes the lines read would take with CR LF after each: the file's length exactly when every
+    // line read ends with CR LF.
+    std::uint64_t lengthWithCrLf = 0;
+    // A lone LF stands inside a line read; positions in such a file do not follow its lines.
+    bool holdsLoneLineFeed = false;
+};
+
+// Reads the file up to the key's first line; on to the end when the key is absent or its new
+// value fits (both need to know how the file's lines end).
+Scan scanFor(platform::File& file, const std::string& key, const std::string& value)
+{
+    Scan scan;
+    std::string line;
+    for (std::size_t index = 0; file.readLine(line); ++index) {
+        scan.lengthWithCrLf += line.size() + 2;
+        scan.holdsLoneLineFeed = scan.holdsLoneLineFeed || line.find('\n') != std::string::npos;
+        const auto equals = line.find('=');
+        if (scan.keyLine || equals == std::string::npos || !sameKey(Data::KeyOfLine(line), key))
+            continue;
+        if (equalsIgnoringCase(Data::ValueOfLine(line), trimBlanks(value))) {
+            scan.alreadyRecorded = true;
+            return scan;
+        }
+        scan.keyLine = KeyLine{index, line.size(), equals + 1};
+        if (value.size() > scan.keyLine->room())
+            return scan;
+    }
+    return scan;
+}
+
+// True when the file's last line has its line end (a lone CR or CR LF), or the file is empty.
+bool endsWithLineEnd(platform::File& file, std::uint64_t length)
+{
+    if (length == 0)
+        return true;
+    const int last = file.readByte(length);
+    return last == '\r' || (last == '\n' && length > 1 && file.readByte(length - 1) == '\r');
+}
+
+} // namespace
+
+bool Data::WriteInPlace(const std::string& path, const std::string& key, const std::string& value,
+                        SetProgress& progress)
+{
+    auto& files = m_services.files;
+    const std::string entry = key + "=" + value + LineEnd;
+    const std::string methodsBefore = progress.methods;
+    for (;;) {
+        progress.methods = methodsBefore;
+        SwapHold swap = takeSwap(path, SwapWait::Quiet);
+
+        if (!files.exists(path)) {
+            // A new databank appears whole, holding its entry, or not at all.
+            progress.methods += "Appending. ";
+            SiblingFile fresh(files, m_services.clock, path);
+            fresh.write(entry);
+            if (fresh.createDatabank())
+                return true;
+            continue; // another writer made it meanwhile: write into that one
+        }
+
+        const std::uint64_t length = files.stat(path).length;
+        Scan scan;
+        bool lastLineUnended = false;
+        {
+            auto file = files.open(path, platform::OpenMode::Read);
+            scan = scanFor(*file, key, value);
+            lastLineUnended = !scan.keyLine && !scan.alreadyRecorded && scan.lengthWithCrLf != length &&
+                              !endsWithLineEnd(*file, length);
+        }
+        if (scan.alreadyRecorded) {
+            progress.methods = " Value already recorded. Aborting write.";
+            return true;
+        }
+
+        if (!scan.keyLine) {
+            progress.methods += "Appending. ";
+            // The new entry must stand on a line of its own.
+            files.open(path, platform::OpenMode::Append)->write(lastLineUnended ? LineEnd + entry : entry);
+            return true;
+        }
+
+        progress.methods += "Overwriting existant. ";
+        const KeyLine keyLine = *scan.keyLine;
+        const std::size_t room = keyLine.room();
+        // A file whose lines do not all end with CR LF is rewritten by the standard method.
+        if (value.size() > room || scan.lengthWithCrLf != length || scan.holdsLoneLineFeed)
+            return false;
+
+        progress.methods += "Inscribing. ";
+        std::string padded = value;
+        if (value.size() < room) {
+            padded.append(room - value.size(), ' ');
+            progress.methods += "String enlarged (to " + std::to_string(room) + " bytes). ";
+        }
+        progress.valueWritten = padded;
+
+        int changed = 0;
+        SiblingFile fresh(files, m_services.clock, path);
+        {
+            auto file = files.open(path, platform::OpenMode::Read);
+            std::string line;
+            std::string chunk;
+            for (std::size_t index = 0; file->readLine(line); ++index) {
+                if (index == keyLine.index) {
+                    if (line.size() != keyLine.length)
+                        throw platform::Failure(platform::FailureKind::Busy,
+                                                "databank busy: " + path + " changed while it was being written");
+                    for (std::size_t k = 0; k < room; ++k) {
+                        if (line[keyLine.equalsAt + k] != padded[k]) {
+                            line[keyLine.equalsAt + k] = padded[k];
+                            ++changed;
+                        }
+                    }
+                }
+                (chunk += line) += LineEnd;
+                if (chunk.size() >= ChunkBytes) {
+                    fresh.write(chunk);
+                    chunk.clear();
+                }
+            }
+            fresh.write(chunk);
+        }
+        if (changed > 0)
+            fresh.replaceDatabank();
+        progress.inscribed = changed;
+        return true;
+    }
+}
+
+} // namespace databank

@@ -1,0 +1,81 @@
+#include "databank/sibling_file.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "platform/failure.h"
+
+namespace databank {
+
+namespace {
+
+// Directory part (with its separator) and name of a path: "C:\a\b" gives "C:\a\" and "b".
+std::pair<std::string, std::string> splitPath(const std::string& path)
+{
+    const auto cut = path.find_last_of("\\:");
+    if (cut == std::string::npos)
+        return {{}, path};
+    return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+} // namespace
+
+SiblingFile::SiblingFile(platform::FileSystem& files, const platform::Clock& clock, const std::string& databankPath)
+    : m_files(files), m_databankPath(databankPath)
+{
+    const auto [directory, name] = splitPath(databankPath);
+    // A dot-file, so that no listing of ordinary files (databanks, request files, nodes) sees it.
+    // The exclusive create makes it this writer's own; the start only spares collisions.
+    auto serial = static_cast<std::uint64_t>(clock.monotonicSeconds() * 1e9);
+    for (;;) {
+        m_path = directory + "." + name + "." + std::to_string(serial) + ".new";
+        try {
+            m_file = m_files.open(m_path, platform::OpenMode::CreateExclusive);
+            return;
+        } catch (const platform::Failure& failure) {
+            if (failure.kind() != platform::FailureKind::AlreadyExists)
+                throw;
+        }
+        ++serial;
+    }
+}
+
+SiblingFile::~SiblingFile()
+{
+    if (m_placed)
+        return;
+    m_file.reset();
+    try {
+        m_files.remove(m_path);
+    } catch (const platform::Failure&) {
+    }
+}
+
+void SiblingFile::finish()
+{
+    m_file->sync();
+    m_file.reset();
+}
+
+void SiblingFile::replaceDatabank()
+{
+    finish();
+    m_files.replace(m_path, m_databankPath);
+    m_placed = true;
+}
+
+bool SiblingFile::createDatabank()
+{
+    finish();
+    try {
+        m_files.rename(m_path, m_databankPath);
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::AlreadyExists)
+            return false;
+        throw;
+    }
+    m_placed = true;
+    return true;
+}
+
+} // namespace databank

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace databank {
+
+// A new hidden file in the directory of a databank, to be written whole and then put in the
+// databank's place at once. Deleted again unless it was put in place.
+class SiblingFile
+{
+public:
+    SiblingFile(platform::FileSystem& files, const platform::Clock& clock, const std::string& databankPath);
+    SiblingFile(const SiblingFile&) = delete;
+    SiblingFile& operator=(const SiblingFile&) = delete;
+    ~SiblingFile();
+
+    int number() const { return m_file->number(); }
+    void write(std::string_view bytes) { m_file->write(bytes); }
+
+    // Flushes the content to disk and puts it in place of the databank, replacing it.
+    void replaceDatabank();
+    // Flushes the content to disk and puts it at the databank's path only if no file stands
+    // there; false (and nothing changed) when one does.
+    bool createDatabank();
+
+private:
+    void finish();
+
+    platform::FileSystem& m_files;
+    std::string m_databankPath;
+    std::string m_path;
+    std::unique_ptr<platform::File> m_file;
+    bool m_placed = false;
+};
+
+} // namespace databank

@@ -1,0 +1,184 @@
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "databank/data.h"
+#include "databank/swap_hold.h"
+#include "platform/failure.h"
+
+// The swap file guards a databank against other writers. Rules of this library's writers:
+// - A swap file is taken by an exclusive create, so two writers never both believe they hold it,
+//   and kept locked (flock) until the write is over, so a waiting writer can tell a live holder
+//   from a dead one.
+// - A writer that finds the swap file taken waits, testing it again after a short pause. After
+//   7 seconds on the same file it takes over only from a holder that is gone (no lock on the
+//   file, which is also the case for writers that take no lock): the stale file is moved aside,
+//   kept with the time in its name, since it may hold the only complete copy of a databank. A
+//   live holder is never taken over: the waiting writer fails with Failure(Busy).
+// - Waits are measured on the monotonic clock, so midnight and clock changes do not bend them.
+
+namespace databank {
+
+namespace {
+
+constexpr double WaitLimitSeconds = 7.0;
+// A binary fraction, so that a fake clock adds it up without rounding.
+constexpr double PauseSeconds = 1.0 / 128;
+// How long a writer that created a swap file may find it locked by a tester of another writer.
+constexpr double LockGraceSeconds = 1.0;
+
+bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
+std::optional<platform::FileStat> statIfPresent(platform::FileSystem& files, const std::string& path)
+{
+    try {
+        return files.stat(path);
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::NotFound)
+            return std::nullopt;
+        throw;
+    }
+}
+
+std::string twoDigits(int value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+// "20041211-222405": the moment a stale swap file was moved aside.
+std::string stamp(const platform::DateTime& time)
+{
+    return std::to_string(time.year) + twoDigits(time.month) + twoDigits(time.day) + "-" + twoDigits(time.hour) +
+           twoDigits(time.minute) + twoDigits(time.second);
+}
+
+} // namespace
+
+std::string Data::swapPathOf(const std::string& path)
+{
+    std::string directoryPart;
+    if (path == LocationDatabank) {
+        directoryPart = "Root";
+    } else {
+        const auto lastSeparator = path.rfind('\\');
+        const std::string head = lastSeparator == std::string::npos ? std::string() : path.substr(0, lastSeparator);
+        const auto separator = head.rfind('\\');
+        directoryPart = separator == std::string::npos ? head : head.substr(separator + 1);
+        if (directoryPart.empty())
+            directoryPart = "Root";
+    }
+    const auto listed = m_services.files.listFiles(path);
+    const std::string fileName = listed.empty() ? std::string() : listed.front();
+    return m_tempDir + "\\DSP." + directoryPart + "." + fileName + ".TMP";
+}
+
+Data::StaleTest Data::moveAsideIfStale(const std::string& swapPath, const platform::FileStat& seen)
+{
+    auto& files = m_services.files;
+    std::unique_ptr<platform::File> probe;
+    try {
+        probe = files.open(swapPath, platform::OpenMode::Read);
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::NotFound)
+            return StaleTest::Changed;
+        throw;
+    }
+    if (!probe->tryLock())
+        return StaleTest::Live;
+    // The lock is ours only if the file we opened is still the one under the swap path.
+    const auto now = statIfPresent(files, swapPath);
+    if (!now || !sameFile(*now, seen))
+        return StaleTest::Changed;
+    const std::string aside = swapPath + "." + stamp(m_services.clock.now());
+    for (int attempt = 1;; ++attempt) {
+        try {
+            files.rename(swapPath, attempt == 1 ? aside : aside + "-" + std::to_string(attempt));
+            return StaleTest::MovedAside;
+        } catch (const platform::Failure& failure) {
+            if (failure.kind() != platform::FailureKind::AlreadyExists)
+                throw;
+        }
+    }
+}
+
+SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
+{
+    auto& files = m_services.files;
+    auto& clock = m_services.clock;
+    const std::string swap = swapPathOf(path);
+    const bool traced = wait == SwapWait::Traced && m_tracingOn;
+    const std::string conflict = "!!! Swap conflict [" + swap + "]";
+
+    std::optional<double> waitStart;
+    double lastNote = 0;
+    std::optional<platform::FileStat> seen;
+    for (;;) {
+        std::unique_ptr<platform::File> created;
+        try {
+            created = files.open(swap, platform::OpenMode::CreateExclusive);
+        } catch (const platform::Failure& failure) {
+            // No temporary directory: no other writer can hold a swap file there either.
+            if (wait == SwapWait::Quiet && failure.kind() == platform::FailureKind::NotFound)
+                return {};
+            if (failure.kind() != platform::FailureKind::AlreadyExists)
+                throw;
+        }
+        if (created) {
+            const double lockStart = clock.monotonicSeconds();
+            while (!created->tryLock()) {
+                if (clock.monotonicSeconds() - lockStart > LockGraceSeconds) {
+                    created.reset();
+                    files.remove(swap);
+                    throw platform::Failure(platform::FailureKind::Busy, "databank busy: cannot lock " + swap);
+                }
+                clock.pause(PauseSeconds);
+            }
+            if (traced)
+                TraceLog("Database [" + path + "] ==>> allocated swap [" + swap + "]");
+            return SwapHold(files, swap, std::move(created));
+        }
+
+        const auto found = statIfPresent(files, swap);
+        if (!found)
+            continue; // released in between: try to take it at once
+        const double now = clock.monotonicSeconds();
+        if (!waitStart || now - lastNote > 1.0) {
+            if (traced)
+                TraceLog(conflict + " Waiting...");
+            lastNote = std::round(now);
+        }
+        // A swap file that another writer took anew is waited for afresh.
+        if (!waitStart || !sameFile(*seen, *found))
+            waitStart = now;
+        seen = found;
+        if (now - *waitStart > WaitLimitSeconds) {
+            switch (moveAsideIfStale(swap, *found)) {
+            case StaleTest::MovedAside:
+                TraceLog(conflict + " TIMEOUT. File removed.");
+                continue;
+            case StaleTest::Live:
+                throw platform::Failure(platform::FailureKind::Busy,
+                                        "databank busy: " + path + " is being written by another process (swap file " +
+                                            swap + ")");
+            case StaleTest::Changed:
+                continue;
+            }
+        }
+        clock.pause(PauseSeconds);
+    }
+}
+
+std::string Data::AllocateSwap(const std::string& path)
+{
+    auto hold = takeSwap(path, SwapWait::Traced);
+    std::string swap = hold.path();
+    hold.release();
+    return swap;
+}
+
+} // namespace databank
