@@ -24,8 +24,8 @@ constexpr std::size_t ChunkBytes = 64 * 1024;
 // The first line of the key, as the scan found it.
 struct KeyLine
 {
-    std::size_t index = 0;   // among the lines read, from 0
-    std::size_t length = 0;  // L: characters, without the line end
+    std::size_t index = 0;    // among the lines read, from 0
+    std::size_t length = 0;   // L: characters, without the line end
     std::size_t equalsAt = 0; // E: position of the first "=" in the line, from 1
     std::size_t room() const { return length - equalsAt; }
 };
@@ -141,7 +141,8 @@ bool Data::WriteInPlace(const std::string& path, const std::string& key, const s
                 if (index == keyLine.index) {
                     if (line.size() != keyLine.length)
                         throw platform::Failure(platform::FailureKind::Busy,
-                                                "databank busy: " + path + " changed while it was being written");
+                                                "databank busy: " + path +
+                                                    " changed while it was being written");
                     for (std::size_t k = 0; k < room; ++k) {
                         if (line[keyLine.equalsAt + k] != padded[k]) {
                             line[keyLine.equalsAt + k] = padded[k];

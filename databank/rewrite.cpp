@@ -15,9 +15,9 @@ constexpr std::size_t ChunkBytes = 64 * 1024;
 
 } // namespace
 
-std::optional<Data::RewriteNumbers> Data::rewriteUnderSwap(const std::string& path,
-                                                           const std::function<bool(const std::string&)>& keepLine,
-                                                           const std::string& lastLine)
+std::optional<Data::RewriteNumbers>
+Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const std::string&)>& keepLine,
+                       const std::string& lastLine)
 {
     auto& files = m_services.files;
     // The new file is made before the swap file is taken, so that it holds the lower file number.

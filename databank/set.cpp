@@ -47,7 +47,8 @@ void Data::Set(const std::string& name, const std::string& key, const std::strin
         if (writeCacheInUse && files.exists(path) && writeAlreadyCached(path, key, value)) {
             if (m_tracingOn)
                 TraceLog("Database " + trimBlanks(path) + " Set [" + trimBlanks(key) +
-                         "] ==>> DeCached from write cache [" + trimBlanks(value) + "] value already recorded");
+                         "] ==>> DeCached from write cache [" + trimBlanks(value) +
+                         "] value already recorded");
             return;
         }
         if (!WriteInPlace(path, key, value, progress))
@@ -57,8 +58,8 @@ void Data::Set(const std::string& name, const std::string& key, const std::strin
     if (writeCacheInUse && files.exists(path))
         recordWrite(trimBlanks(path), key, removal ? std::string() : progress.valueWritten);
     if (m_tracingOn) {
-        TraceLog("Database " + name + " serial " + numberText(progress.newFileNumber) + " Set [" + key + "], [" +
-                 progress.valueWritten + "]");
+        TraceLog("Database " + name + " serial " + numberText(progress.newFileNumber) + " Set [" + key +
+                 "], [" + progress.valueWritten + "]");
         TraceLog(" Methods: " + progress.methods);
         TraceLog(" Swap serial " + numberText(progress.swapFileNumber) + " Set");
         TraceLog(" Bytes inscribed " + numberText(progress.inscribed));

@@ -20,7 +20,8 @@ std::pair<std::string, std::string> splitPath(const std::string& path)
 
 } // namespace
 
-SiblingFile::SiblingFile(platform::FileSystem& files, const platform::Clock& clock, const std::string& databankPath)
+SiblingFile::SiblingFile(platform::FileSystem& files, const platform::Clock& clock,
+                         const std::string& databankPath)
     : m_files(files), m_databankPath(databankPath)
 {
     const auto [directory, name] = splitPath(databankPath);

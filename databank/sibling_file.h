@@ -13,7 +13,7 @@ namespace databank {
 // databank's place at once. Deleted again unless it was put in place.
 class SiblingFile
 {
-public:
+  public:
     SiblingFile(platform::FileSystem& files, const platform::Clock& clock, const std::string& databankPath);
     SiblingFile(const SiblingFile&) = delete;
     SiblingFile& operator=(const SiblingFile&) = delete;
@@ -28,7 +28,7 @@ public:
     // there; false (and nothing changed) when one does.
     bool createDatabank();
 
-private:
+  private:
     void finish();
 
     platform::FileSystem& m_files;

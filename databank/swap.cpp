@@ -32,6 +32,13 @@ bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
     return a.device == b.device && a.inode == b.inode;
 }
 
+bool unusableDirectory(const platform::Failure& failure)
+{
+    using platform::FailureKind;
+    return failure.kind() == FailureKind::NotFound || failure.kind() == FailureKind::NotReady ||
+           failure.kind() == FailureKind::InvalidArgument;
+}
+
 std::optional<platform::FileStat> statIfPresent(platform::FileSystem& files, const std::string& path)
 {
     try {
@@ -53,8 +60,8 @@ std::string twoDigits(int value)
 // "20041211-222405": the moment a stale swap file was moved aside.
 std::string stamp(const platform::DateTime& time)
 {
-    return std::to_string(time.year) + twoDigits(time.month) + twoDigits(time.day) + "-" + twoDigits(time.hour) +
-           twoDigits(time.minute) + twoDigits(time.second);
+    return std::to_string(time.year) + twoDigits(time.month) + twoDigits(time.day) + "-" +
+           twoDigits(time.hour) + twoDigits(time.minute) + twoDigits(time.second);
 }
 
 } // namespace
@@ -66,11 +73,16 @@ std::string Data::swapPathOf(const std::string& path)
         directoryPart = "Root";
     } else {
         const auto lastSeparator = path.rfind('\\');
-        const std::string head = lastSeparator == std::string::npos ? std::string() : path.substr(0, lastSeparator);
+        const std::string head =
+            lastSeparator == std::string::npos ? std::string() : path.substr(0, lastSeparator);
         const auto separator = head.rfind('\\');
         directoryPart = separator == std::string::npos ? head : head.substr(separator + 1);
         if (directoryPart.empty())
             directoryPart = "Root";
+        // A file straight under a drive: its directory part is the drive, whose colon no file name
+        // can hold ("D:\ret" gives DSP.D.ret.TMP).
+        if (directoryPart.size() == 2 && directoryPart[1] == ':')
+            directoryPart.pop_back();
     }
     const auto listed = m_services.files.listFiles(path);
     const std::string fileName = listed.empty() ? std::string() : listed.front();
@@ -122,8 +134,9 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
         try {
             created = files.open(swap, platform::OpenMode::CreateExclusive);
         } catch (const platform::Failure& failure) {
-            // No temporary directory: no other writer can hold a swap file there either.
-            if (wait == SwapWait::Quiet && failure.kind() == platform::FailureKind::NotFound)
+            // A temporary directory that is missing or unusable: no other writer can hold a swap
+            // file there either, and an in-place write needs none to keep the databank whole.
+            if (wait == SwapWait::Quiet && unusableDirectory(failure))
                 return {};
             if (failure.kind() != platform::FailureKind::AlreadyExists)
                 throw;
@@ -134,7 +147,8 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
                 if (clock.monotonicSeconds() - lockStart > LockGraceSeconds) {
                     created.reset();
                     files.remove(swap);
-                    throw platform::Failure(platform::FailureKind::Busy, "databank busy: cannot lock " + swap);
+                    throw platform::Failure(platform::FailureKind::Busy,
+                                            "databank busy: cannot lock " + swap);
                 }
                 clock.pause(PauseSeconds);
             }
@@ -163,8 +177,8 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
                 continue;
             case StaleTest::Live:
                 throw platform::Failure(platform::FailureKind::Busy,
-                                        "databank busy: " + path + " is being written by another process (swap file " +
-                                            swap + ")");
+                                        "databank busy: " + path +
+                                            " is being written by another process (swap file " + swap + ")");
             case StaleTest::Changed:
                 continue;
             }

@@ -12,7 +12,7 @@ namespace databank {
 // temporary directory is missing).
 class SwapHold
 {
-public:
+  public:
     SwapHold() = default;
     SwapHold(platform::FileSystem& files, std::string path, std::unique_ptr<platform::File> file);
     SwapHold(SwapHold&& other) noexcept = default;
@@ -31,7 +31,7 @@ public:
     // file unlocked while it still stands under the swap path.
     void release();
 
-private:
+  private:
     platform::FileSystem* m_files = nullptr;
     std::string m_path;
     std::unique_ptr<platform::File> m_file;

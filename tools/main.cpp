@@ -10,7 +10,8 @@ int main(int argc, char** argv)
 {
     try {
         platform::HostPlatform host;
-        return tools::runTool(std::vector<std::string>(argv + 1, argv + argc), host.services(), std::cout, std::cerr);
+        return tools::runTool(std::vector<std::string>(argv + 1, argv + argc), host.services(), std::cout,
+                              std::cerr);
     } catch (const std::exception& failure) {
         std::cerr << "databank: " << failure.what() << "\n";
         return 1;
