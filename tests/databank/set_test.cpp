@@ -1,0 +1,215 @@
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "write_fixture.h"
+
+namespace databanktest {
+namespace {
+
+using SetTest = WriteTest;
+
+constexpr const char* Standard = "Doesn't fit in or is empty (using standard method). ";
+
+struct SetCase
+{
+    const char* what;
+    std::string before; // "-" for no file
+    std::string key;
+    std::string value;
+    std::string after; // "-" for no file
+    std::string methods;
+    std::string inscribed;
+    std::string written;
+};
+
+// Each case writes one databank and checks its bytes and the trace of the call: the value as
+// written, the methods and the count of inscribed bytes.
+TEST_F(SetTest, WritesTheFileAndTracesTheMethods)
+{
+    const std::string fits = "Overwriting existant. Inscribing. ";
+    const std::string tooLong = std::string("Overwriting existant. ") + Standard;
+    const std::string removal = std::string("Removing. ") + Standard;
+    const std::vector<SetCase> cases = {
+        {"absent key is appended", "a=1\r\n", "k", "v", "a=1\r\nk=v\r\n", "Appending. ", "", "v"},
+        {"no file: created with the entry", "-", "k", "v", "k=v\r\n", "Appending. ", "", "v"},
+        {"append keeps key and value as passed", "a=1\r\n", " k", " v ", "a=1\r\n k= v \r\n", "Appending. ",
+         "", " v "},
+        {"value already recorded, case ignored", "Old=YES\r\n", "Old", "Yes", "Old=YES\r\n",
+         " Value already recorded. Aborting write.", "", "Yes"},
+        {"one byte differs", "k=abc\r\n", "k", "abd", "k=abd\r\n", fits, "1", "abd"},
+        {"shorter value is padded", "k=abcdef\r\n", "k", "xy", "k=xy    \r\n",
+         fits + "String enlarged (to 6 bytes). ", "6", "xy    "},
+        {"room counts the blank after =", "k = old\r\n", "k", "new", "k =new \r\n",
+         fits + "String enlarged (to 4 bytes). ", "4", "new "},
+        {"room measured where = stands", "  k=v\r\n", "k", "w", "  k=w\r\n", fits, "1", "w"},
+        {"first of two lines is overwritten", "k=1\r\nx=2\r\nk=3\r\n", "k", "9", "k=9\r\nx=2\r\nk=3\r\n",
+         fits, "1", "9"},
+        {"lines before the key only move it on", "\r\nnote\r\n=x\r\nk=ab\r\n", "k", "cd",
+         "\r\nnote\r\n=x\r\nk=cd\r\n", fits, "2", "cd"},
+        {"longer value takes the standard method", "k=abc\r\nz=1\r\n", "k", "abcd", "z=1\r\nk=abcd\r\n",
+         tooLong, "", "abcd"},
+        {"standard method trims key and value", "k=ab\r\nz=1\r\n", " k ", "  longer value ",
+         "z=1\r\nk=longer value\r\n", tooLong, "", "  longer value "},
+        {"removal drops every line of the key and empty entries",
+         "Old=No\r\nx=1\r\n\r\n  \r\nk=\r\n=x\r\na=b=\r\nold = Yes\r\nnote\r\ny = 2 \r\n", "Old", "",
+         "x=1\r\nnote\r\ny = 2 \r\n", removal, "", ""},
+        {"removal from a file of 0 bytes", "", "k", "", "", removal, "", ""},
+        {"removal from no file creates none", "-", "k", "", "-", removal, "", ""},
+        {"blank value leaves the key with nothing after =", "k=1\r\na=2\r\n", "k", "   ", "a=2\r\nk=\r\n",
+         removal, "", "   "},
+        {"rewrite ends every line with CR LF", "a=1\rb=2\r", "a", "", "b=2\r\n", removal, "", ""},
+        // A last line without its line end is ended before the new entry.
+        {"append after an unended last line", "a=1", "k", "v", "a=1\r\nk=v\r\n", "Appending. ", "", "v"},
+        {"append after a lone CR", "a=1\r", "k", "v", "a=1\rk=v\r\n", "Appending. ", "", "v"},
+        {"append to a file of lone LFs", "a=1\nb=2", "k", "v", "a=1\nb=2\r\nk=v\r\n", "Appending. ", "", "v"},
+        // Positions do not follow the lines of a file whose line ends are not all CR LF.
+        {"no inscription after a lone CR", "z=1\rk=abc\r\n", "k", "xyz", "z=1\r\nk=xyz\r\n", tooLong, "",
+         "xyz"},
+        {"no inscription before a lone CR", "k=abc\r\nz=1\r", "k", "xyz", "z=1\r\nk=xyz\r\n", tooLong, "",
+         "xyz"},
+        {"no inscription into an LF file", "k=abc\nz=1\n", "k", "x", "k=x\r\n", tooLong, "", "x"},
+        {"no inscription into an unended last line", "k=abc", "k", "xyz", "k=xyz\r\n", tooLong, "", "xyz"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const std::string file = "Data/case" + std::to_string(i);
+        const std::string name = "C:\\Data\\case" + std::to_string(i);
+        if (c.before != "-")
+            write(file, c.before);
+        clearTrace();
+        m_data.StartTrace(false);
+
+        m_data.Set(name, c.key, c.value);
+
+        if (c.after == "-")
+            EXPECT_FALSE(exists(file)) << c.what;
+        else
+            EXPECT_EQ(read(file), c.after) << c.what;
+        const auto texts = traceTexts();
+        ASSERT_GE(texts.size(), 4u) << c.what;
+        const auto end = texts.end();
+        EXPECT_EQ(end[-4].substr(end[-4].find(" Set [")), " Set [" + c.key + "], [" + c.written + "]")
+            << c.what;
+        EXPECT_EQ(end[-3], " Methods: " + c.methods) << c.what;
+        EXPECT_EQ(end[-1], " Bytes inscribed " + c.inscribed) << c.what;
+        EXPECT_FALSE(exists("TEMP/DSP.Data.case" + std::to_string(i) + ".TMP")) << c.what;
+    }
+}
+
+TEST_F(SetTest, AppendTracesFourLinesWithoutFileNumbers)
+{
+    m_data.StartTrace(false);
+    m_data.Set("C:\\FileLoc", "k", "v");
+    EXPECT_EQ(read("FileLoc"), "Temporary path=C:\\TEMP\r\nk=v\r\n");
+    EXPECT_EQ(traceTexts(),
+              (std::vector<std::string>{"Database C:\\FileLoc serial  Set [k], [v]", " Methods: Appending. ",
+                                        " Swap serial  Set", " Bytes inscribed "}));
+}
+
+TEST_F(SetTest, RemovalTracesTheSwapFileAndBothFileNumbers)
+{
+    write("Data/Nodes/3", "k=1\r\nx=2\r\n");
+    m_data.StartTrace(false);
+    m_data.RemoveEntry("C:\\Data\\Nodes\\3", "k");
+    EXPECT_EQ(read("Data/Nodes/3"), "x=2\r\n");
+    EXPECT_EQ(
+        traceTexts(),
+        (std::vector<std::string>{
+            "Database C:\\Data\\Nodes\\3 serial  RemoveEntry [k]",
+            "Database [C:\\Data\\Nodes\\3] ==>> allocated swap [C:\\TEMP\\DSP.Nodes.3.TMP]",
+            "Database C:\\Data\\Nodes\\3 serial 1 Set [k], []",
+            std::string(" Methods: Removing. ") + Standard, " Swap serial 2 Set", " Bytes inscribed "}));
+    EXPECT_FALSE(exists("TEMP/DSP.Nodes.3.TMP"));
+}
+
+TEST_F(SetTest, NothingHappensForBlankNamesKeysOrADirectoryPath)
+{
+    write("Data/db", "k=1\r\n");
+    m_data.StartTrace(false);
+    m_data.Set("   ", "k", "v");
+    m_data.Set("C:\\Data\\db", "  ", "v");
+    m_data.Set("C:\\Data\\", "k", "v");
+    EXPECT_EQ(read("Data/db"), "k=1\r\n");
+    EXPECT_EQ(traceLog(), "");
+}
+
+TEST_F(SetTest, RefusesKeysAndValuesThatWouldInjectEntries)
+{
+    write("Data/db", "k=1\r\n");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a=b", "v"},  {"a\r\nb", "v"}, {"a\nb", "v"}, {"a\rb", "v"}, {"k", "v\r\nadmin=yes"},
+        {"k", "v\nx"}, {"k", "v\rx"},   {"a=b", ""},
+    };
+    for (const auto& [key, value] : cases) {
+        try {
+            m_data.Set("C:\\Data\\db", key, value);
+            ADD_FAILURE() << "accepted key " << key << " value " << value;
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.kind(), platform::FailureKind::InvalidArgument);
+        }
+    }
+    EXPECT_EQ(read("Data/db"), "k=1\r\n");
+}
+
+TEST_F(SetTest, QueryRemovesAnEntryWithAnEmptyValue)
+{
+    write("Data/db", "a=1\r\nk=  \r\nb=2\r\n");
+    EXPECT_EQ(m_data.Query("C:\\Data\\db", "k"), "");
+    EXPECT_EQ(read("Data/db"), "a=1\r\nb=2\r\n");
+    EXPECT_EQ(m_data.Query("C:\\Data\\db", "k"), "");
+    EXPECT_EQ(read("Data/db"), "a=1\r\nb=2\r\n");
+}
+
+struct WriteBackCase
+{
+    const char* what;
+    std::string before; // "-" for no location databank
+    std::string after;
+};
+
+TEST_F(SetTest, InitialisationWritesTheTemporaryDirectoryBack)
+{
+    const std::vector<WriteBackCase> cases = {
+        {"appended as the last line", "other=1\r\n", "other=1\r\nTemporary path=C:\\TEMP\r\n"},
+        {"location databank created", "-", "Temporary path=C:\\TEMP\r\n"},
+        {"empty value replaced", "Temporary path=\r\nother=1\r\n", "other=1\r\nTemporary path=C:\\TEMP\r\n"},
+        {"value present: nothing written", "Temporary path=D:\\T\r\n", "Temporary path=D:\\T\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::remove(hostC("FileLoc").c_str());
+        if (c.before != "-")
+            write("FileLoc", c.before);
+        platform::FakeEnvironment environment;
+        environment.setVariable("TEMP", "C:\\TEMP");
+        databank::Data data({m_drives, m_files, m_clock, environment, m_processes});
+        data.InitDatabank();
+        EXPECT_EQ(read("FileLoc"), c.after) << c.what;
+    }
+}
+
+TEST_F(SetTest, WriteBackNeedsNoTemporaryDirectory)
+{
+    std::remove(hostC("FileLoc").c_str());
+    platform::FakeEnvironment environment;
+    environment.setVariable("TEMP", "C:\\Missing");
+    databank::Data data({m_drives, m_files, m_clock, environment, m_processes});
+    data.InitDatabank();
+    EXPECT_EQ(read("FileLoc"), "Temporary path=C:\\Missing\r\n");
+}
+
+TEST_F(SetTest, EntriesListsTheFileInOrder)
+{
+    write("Data/db", "b = 2 \r\nnote\r\nk=\r\n=x\r\na=1=2\r\n");
+    EXPECT_EQ(m_data.Entries("C:\\Data\\db"),
+              (std::vector<databank::LineEntry>{{"b", "2"}, {"", "x"}, {"a", "1=2"}}));
+    EXPECT_TRUE(m_data.Entries("C:\\Data\\none").empty());
+}
+
+} // namespace
+} // namespace databanktest
