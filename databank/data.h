@@ -116,6 +116,18 @@ public:
     // The full path of the first numbered file ("1", "2", ...) in dir that does not exist yet.
     std::string FreeNumberedFile(const std::string& dir);
 
+    // --- Whole databanks (the transfer engine's requests and answers) ------------------------
+
+    // Every line of the databank in file order, split as Query reads them; none when no ordinary
+    // file exists at its path. Changes nothing (unlike Query, it leaves empty entries in place).
+    std::vector<std::string> ReadLines(const std::string& name);
+    // Puts new lines in place of the databank's lines in one crash-safe rewrite under the swap-file
+    // guard: edit gets the present lines (none when the databank does not exist) and gives the
+    // lines to stand instead. The new file is written beside the old one and renamed over it, so a
+    // reader sees the old databank or the new one, never a part of either.
+    void RewriteLines(const std::string& name,
+                      const std::function<std::vector<std::string>(const std::vector<std::string>&)>& edit);
+
     // --- Caches ------------------------------------------------------------------------------
 
     void ClearCaches();

@@ -1,0 +1,107 @@
+#include "engine/command_line.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "databank/data.h"
+#include "engine/engine.h"
+#include "engine/request_failure.h"
+#include "platform/failure.h"
+#include "platform/services.h"
+#include "platform/stop_signals.h"
+
+namespace engine {
+
+namespace {
+
+constexpr auto PollInterval = std::chrono::milliseconds(50);
+
+const char* const Usage = R"(Usage: mox-engine [--once]
+Carries out the requests that MOXDESK writes into its input directory and answers in its return
+databank. Everything is read from the location databank C:\FileLoc of the prefix $MOXDESK_PREFIX
+(~/.moxdesk when unset).
+
+  --once      handle the requests waiting now, then exit
+  --help      show this help and exit
+  --version   show the version and exit
+
+The engine runs until SIGTERM or SIGINT. It logs to mox-engine.log beside the input directory and
+to standard error, and moves requests it will not carry out into the folder "rejected" there.
+)";
+
+// Runs passes until a stop signal; a pass that fails is logged once until the cause changes.
+void runUntilStopped(Engine& engine, EngineLog& log)
+{
+    const platform::StopSignals signals;
+    const auto stopRequested = [&signals] { return signals.stopRequested(); };
+    std::string lastFailure;
+    while (!stopRequested()) {
+        try {
+            engine.pass(stopRequested);
+            lastFailure.clear();
+        } catch (const platform::Failure& failure) {
+            if (failure.what() != lastFailure)
+                log.write(std::string("cannot read the input directory: ") + failure.what());
+            lastFailure = failure.what();
+        }
+        std::this_thread::sleep_for(PollInterval);
+    }
+}
+
+int run(bool once, std::ostream& errors)
+{
+    platform::HostPlatform host;
+    databank::Data data(host.services());
+    const EngineConfig config = readEngineConfig(data);
+    EngineLog log(host.services().files, host.services().clock, config.logPath(), errors);
+
+    const std::unique_ptr<platform::File> lock =
+        host.services().files.open(config.lockPath(), platform::OpenMode::Append);
+    if (!lock->tryLock()) {
+        errors << "mox-engine: another engine already serves " << config.inputDirectory << "\n";
+        return 1;
+    }
+    if (config.returnDatabank.empty())
+        log.write("warning: the location databank names no return databank (VORN_MOX_Return); every "
+                  "request will be refused");
+    log.write("started on " + config.inputDirectory + ", answering into " + config.returnDatabank);
+    Engine engine(data, config, log);
+    if (once) {
+        engine.pass();
+        return 0;
+    }
+    runUntilStopped(engine, log);
+    log.write("stopped");
+    return 0;
+}
+
+} // namespace
+
+int runEngine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors)
+{
+    bool once = false;
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") {
+            out << Usage;
+            return 0;
+        }
+        if (argument == "--version") {
+            out << "mox-engine " << MOXDESK_VERSION << "\n";
+            return 0;
+        }
+        if (argument != "--once") {
+            errors << "mox-engine: unknown argument " << argument << "\n" << Usage;
+            return 2;
+        }
+        once = true;
+    }
+    try {
+        return run(once, errors);
+    } catch (const std::runtime_error& failure) {
+        errors << "mox-engine: " << failure.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace engine

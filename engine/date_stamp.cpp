@@ -1,0 +1,18 @@
+#include "engine/date_stamp.h"
+
+#include <cstdio>
+
+#include "platform/local_time.h"
+
+namespace engine {
+
+std::string dateTimeStamp(std::int64_t secondsSinceEpoch)
+{
+    const platform::DateTime time = platform::localTimeOf(secondsSinceEpoch);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", time.day, time.month, time.year, time.hour,
+                  time.minute, time.second);
+    return text;
+}
+
+} // namespace engine

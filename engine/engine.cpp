@@ -1,0 +1,109 @@
+#include "engine/engine.h"
+
+#include "databank/data.h"
+#include "databank/text.h"
+#include "engine/request.h"
+#include "engine/return_databank.h"
+#include "platform/failure.h"
+
+namespace engine {
+
+namespace {
+
+std::string describeEntries(const Request& request)
+{
+    std::string text;
+    for (const auto& [key, value] : request.entries)
+        text += (text.empty() ? "" : ", ") + key + "=" + value;
+    return text;
+}
+
+} // namespace
+
+Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log)
+    : m_data(data), m_config(std::move(config)), m_log(log),
+      m_spool(data.services().files, data.services().clock, m_config.inputDirectory, m_config.rejectedDirectory()),
+      m_nodes(data, m_config), m_actions(data.services()), m_handler(m_nodes, m_actions)
+{
+}
+
+void Engine::pass(const std::function<bool()>& stopRequested)
+{
+    for (const std::string& number : m_spool.waiting()) {
+        if (stopRequested())
+            return;
+        try {
+            take(number);
+        } catch (const platform::Failure& failure) {
+            m_log.write("request " + number + " left waiting: " + failure.what());
+        }
+    }
+}
+
+void Engine::take(const std::string& number)
+{
+    const std::string path = m_spool.pathOf(number);
+    const auto pending = m_pending.find(number);
+    if (pending != m_pending.end()) {
+        if (pending->second.request == m_data.services().files.stat(path)) {
+            answer(number, pending->second.answer);
+            return;
+        }
+        m_pending.erase(pending);
+    }
+
+    const ParsedRequest parsed = parseRequest(number, m_data.ReadLines(path));
+    if (parsed.state == ParsedRequest::State::Incomplete) {
+        if (m_spool.incompleteTooLong(number))
+            reject(number, "still incomplete (no moxAction) after 60 seconds");
+        return;
+    }
+    m_spool.forget(number);
+    if (parsed.state == ParsedRequest::State::Unparsable) {
+        reject(number, "cannot be parsed: " + parsed.reason);
+        return;
+    }
+    const Request& request = parsed.request;
+    m_log.write("request " + number + " " + request.actionName + ": " + describeEntries(request));
+    if (!isOurReturnDatabank(request.returnFile)) {
+        reject(number, "refused: its ReturnFile " + request.returnFile + " is not the return databank " +
+                           m_config.returnDatabank);
+        return;
+    }
+    ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
+    const Answer result = m_handler.handle(request, returnDatabank);
+    if (result.messageBox)
+        m_log.write("request " + number + " answered: " + result.messageBox->text);
+    m_pending[number] = {m_data.services().files.stat(path), result};
+    answer(number, result);
+}
+
+void Engine::answer(const std::string& number, const Answer& answer)
+{
+    try {
+        ReturnDatabank(m_data, m_config.returnDatabank).write(answer);
+    } catch (const platform::Failure& failure) {
+        m_log.write("request " + number + " kept: its answer could not be written: " + failure.what());
+        return;
+    }
+    // Answered: should the deletion fail, the next pass only tries the deletion again.
+    if (const auto pending = m_pending.find(number); pending != m_pending.end())
+        pending->second.answer = {};
+    m_spool.remove(number);
+    m_pending.erase(number);
+    m_log.write("request " + number + " done");
+}
+
+void Engine::reject(const std::string& number, const std::string& reason)
+{
+    const std::string where = m_spool.reject(number);
+    m_log.write("request " + number + " rejected, moved to " + where + ": " + reason);
+}
+
+bool Engine::isOurReturnDatabank(const std::string& name) const
+{
+    const std::string ours = databank::trimBlanks(m_config.returnDatabank);
+    return !ours.empty() && databank::equalsIgnoringCase(databank::trimBlanks(name), ours);
+}
+
+} // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/answer.h"
+#include "engine/engine_config.h"
+#include "engine/engine_log.h"
+#include "engine/file_actions.h"
+#include "engine/node_map.h"
+#include "engine/request_handler.h"
+#include "engine/request_spool.h"
+
+namespace databank {
+class Data;
+}
+
+namespace engine {
+
+// The engine's work on the input directory. Each pass takes every complete request waiting, in
+// numeric order: carries it out, answers in the return databank, and only then deletes it.
+// Requests it will not carry out (unparsable, answering elsewhere, incomplete for too long) go to
+// the rejected folder; every request and every rejection is logged.
+class Engine
+{
+public:
+    Engine(databank::Data& data, EngineConfig config, EngineLog& log);
+
+    // One pass over the input directory; between requests it asks stopRequested whether to end.
+    void pass(const std::function<bool()>& stopRequested = [] { return false; });
+
+private:
+    void take(const std::string& number);
+    // Writes the answer and deletes the request; keeps the answer for the next pass when the
+    // return databank cannot be written now, so the request is not carried out twice.
+    void answer(const std::string& number, const Answer& answer);
+    void reject(const std::string& number, const std::string& reason);
+    bool isOurReturnDatabank(const std::string& name) const;
+
+    struct PendingAnswer
+    {
+        platform::FileStat request;
+        Answer answer;
+    };
+
+    databank::Data& m_data;
+    EngineConfig m_config;
+    EngineLog& m_log;
+    RequestSpool m_spool;
+    NodeMap m_nodes;
+    FileActions m_actions;
+    RequestHandler m_handler;
+    std::map<std::string, PendingAnswer> m_pending;
+};
+
+} // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace databank {
+class Data;
+}
+
+namespace engine {
+
+// Where the engine finds and leaves everything, read from the same location databank as MOXDESK.
+struct EngineConfig
+{
+    std::string inputDirectory;   // "VORN_MOX_Input": where requests arrive
+    std::string returnDatabank;   // "VORN_MOX_Return": the only databank answered into
+    std::string nodesDirectory;   // "OLMK Cluster Nodes": one node file per node
+    std::string localDescription; // "Describtion" of the cluster settings ("OLMK Settings")
+
+    // The folder beside the input directory that takes requests the engine will not carry out.
+    std::string rejectedDirectory() const;
+    // The engine's own log, beside the input directory.
+    std::string logPath() const;
+    // The lock file that keeps a second engine off the same input directory.
+    std::string lockPath() const;
+};
+
+// Reads the location databank (and the cluster settings it names). Throws RequestFailure when it
+// names no input directory, since the engine then has nothing to do.
+EngineConfig readEngineConfig(databank::Data& data);
+
+} // namespace engine

@@ -1,0 +1,59 @@
+#include "engine/engine_log.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/file_system.h"
+
+namespace engine {
+
+namespace {
+
+std::string timeStamp(const platform::DateTime& time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d ", time.year, time.month, time.day, time.hour,
+                  time.minute, time.second);
+    return text;
+}
+
+} // namespace
+
+EngineLog::EngineLog(platform::FileSystem& files, platform::Clock& clock, std::string path, std::ostream& errors)
+    : m_files(files), m_clock(clock), m_path(std::move(path)), m_errors(errors)
+{
+}
+
+void EngineLog::write(const std::string& text)
+{
+    const std::string line = timeStamp(m_clock.now()) + printable(text) + "\n";
+    m_errors << line << std::flush;
+    if (m_fileFailed)
+        return;
+    try {
+        m_files.open(m_path, platform::OpenMode::Append)->write(line);
+    } catch (const platform::Failure& failure) {
+        m_fileFailed = true;
+        m_errors << "mox-engine: logging to standard error only: " << failure.what() << std::endl;
+    }
+}
+
+std::string printable(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            result += escaped;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+} // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace platform {
+class Clock;
+class FileSystem;
+} // namespace platform
+
+namespace engine {
+
+// The engine's log: each line, with the date and time in front, is appended to its log file and
+// written to standard error (or the stream given). Request texts come from outside, so control
+// characters in them are shown escaped and can never start a line of their own.
+class EngineLog
+{
+public:
+    EngineLog(platform::FileSystem& files, platform::Clock& clock, std::string path, std::ostream& errors);
+
+    void write(const std::string& text);
+
+private:
+    platform::FileSystem& m_files;
+    platform::Clock& m_clock;
+    std::string m_path;
+    std::ostream& m_errors;
+    bool m_fileFailed = false;
+};
+
+// text with bytes below 32 and 127 written as \xHH.
+std::string printable(const std::string& text);
+
+} // namespace engine

@@ -1,0 +1,119 @@
+#include "engine/file_actions.h"
+
+#include "engine/date_stamp.h"
+#include "engine/request_failure.h"
+#include "platform/failure.h"
+#include "platform/file_contents.h"
+#include "platform/file_times.h"
+
+namespace engine {
+
+namespace {
+
+// The Windows path of the directory that holds location.
+std::string directoryOf(const NodeLocation& location)
+{
+    const std::string& path = location.windowsPath;
+    const std::size_t slash = path.find_last_of('\\');
+    return slash <= 2 ? path.substr(0, 3) : path.substr(0, slash);
+}
+
+// A name beside location that listings do not show (hidden) and no user file is likely to have.
+std::string hiddenSibling(const NodeLocation& location, const std::string& purpose)
+{
+    return directoryOf(location) + "\\." + location.path.name() + "." + purpose;
+}
+
+std::string ordering(std::int64_t a, std::int64_t b)
+{
+    if (a == b)
+        return "the same";
+    return a > b ? "the first is newer" : "the first is older";
+}
+
+} // namespace
+
+std::string describe(const NodeLocation& location)
+{
+    return location.path.text() + " on " + location.node;
+}
+
+FileActions::FileActions(platform::Services services) : m_services(services) {}
+
+platform::FileStat FileActions::requireFile(const NodeLocation& file)
+{
+    if (m_services.files.isDirectory(file.windowsPath))
+        throw RequestFailure(describe(file) + " is a directory; only files are handled");
+    try {
+        return m_services.files.stat(file.windowsPath);
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::NotFound)
+            throw RequestFailure("the file " + describe(file) + " does not exist");
+        throw;
+    }
+}
+
+void FileActions::requireTargetPlace(const NodeLocation& target)
+{
+    if (target.path.isDriveTop() || m_services.files.isDirectory(target.windowsPath))
+        throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
+    if (!m_services.files.isDirectory(directoryOf(target)))
+        throw RequestFailure("the directory of " + describe(target) + " does not exist");
+}
+
+void FileActions::copy(const NodeLocation& from, const NodeLocation& to)
+{
+    const platform::FileStat source = requireFile(from);
+    requireTargetPlace(to);
+    const std::string partial = hiddenSibling(to, "mox-part");
+    try {
+        m_services.files.copy(from.windowsPath, partial);
+        platform::setModifiedTime(m_services.drives, partial, source.modifiedSeconds, source.modifiedNanoseconds);
+        m_services.files.replace(partial, to.windowsPath);
+    } catch (...) {
+        try {
+            m_services.files.remove(partial);
+        } catch (const platform::Failure&) {
+            // Nothing was left behind, or the first failure says why.
+        }
+        throw;
+    }
+}
+
+void FileActions::rename(const NodeLocation& from, const NodeLocation& to)
+{
+    requireFile(from);
+    requireTargetPlace(to);
+    if (from.realHostPath != to.realHostPath) {
+        m_services.files.replace(from.windowsPath, to.windowsPath);
+        return;
+    }
+    if (from.path.name() == to.requested.name())
+        return;
+    // The same file under another letter case: through a hidden name, since the file system
+    // would find the old name again under the new one.
+    const std::string between = hiddenSibling(from, "mox-rename");
+    m_services.files.rename(from.windowsPath, between);
+    m_services.files.rename(between, directoryOf(to) + "\\" + to.requested.name());
+}
+
+void FileActions::remove(const NodeLocation& file)
+{
+    requireFile(file);
+    m_services.files.remove(file.windowsPath);
+}
+
+std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)
+{
+    const platform::FileStat first = requireFile(a);
+    const platform::FileStat second = requireFile(b);
+    const bool sameSize = first.length == second.length;
+    const bool sameBytes = sameSize && platform::sameContents(m_services.drives, a.windowsPath, b.windowsPath);
+    return "Compared " + describe(a) + " with " + describe(b) + ": sizes " + std::to_string(first.length) + " and " +
+           std::to_string(second.length) + " bytes (" + (sameSize ? "the same" : "different") + "); modified " +
+           dateTimeStamp(first.modifiedSeconds) + " and " + dateTimeStamp(second.modifiedSeconds) + " (" +
+           ordering(first.modifiedSeconds, second.modifiedSeconds) + "); contents " +
+           (sameBytes ? "the same." : "different.");
+}
+
+} // namespace engine

@@ -1,0 +1,114 @@
+#include "engine/node_map.h"
+
+#include "databank/data.h"
+#include "databank/text.h"
+#include "engine/node_file.h"
+#include "engine/request_failure.h"
+#include "platform/failure.h"
+#include "platform/real_path.h"
+
+namespace engine {
+
+namespace {
+
+// Files in the cluster-nodes directory that name no node.
+bool isNodeFileName(const std::string& trimmed)
+{
+    return !trimmed.empty() && !databank::equalsIgnoringCase(trimmed, "OLMCREATE.DIR") && trimmed != "0.0.0.0";
+}
+
+bool isWithin(const std::string& path, const std::string& root)
+{
+    return root == "/" || path == root || path.starts_with(root + "/");
+}
+
+std::string withComponents(std::string directory, const std::vector<std::string>& components)
+{
+    if (directory.ends_with('\\'))
+        directory.pop_back();
+    for (const std::string& component : components)
+        directory += "\\" + component;
+    return components.empty() && directory.size() == 2 ? directory + "\\" : directory;
+}
+
+// The components below hostRoot that host names, in the case they have on disk.
+std::vector<std::string> componentsBelow(const std::string& host, const std::string& hostRoot,
+                                         const std::vector<std::string>& given)
+{
+    if (!host.starts_with(hostRoot + "/"))
+        return given;
+    std::vector<std::string> found;
+    std::size_t start = hostRoot.size() + 1;
+    while (start <= host.size()) {
+        const std::size_t slash = std::min(host.find('/', start), host.size());
+        found.push_back(host.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return found.size() == given.size() ? found : given;
+}
+
+} // namespace
+
+NodeMap::NodeMap(databank::Data& data, EngineConfig config) : m_data(data), m_config(std::move(config)) {}
+
+Node NodeMap::find(const std::string& name)
+{
+    const std::string wanted = databank::trimBlanks(name);
+    if (wanted.empty())
+        throw RequestFailure("no node was named");
+    if (databank::equalsIgnoringCase(wanted, databank::trimBlanks(m_config.localDescription)))
+        return {wanted, true, {}};
+    if (!m_config.nodesDirectory.empty() && isNodeFileName(wanted)) {
+        std::string directory = m_config.nodesDirectory;
+        if (!directory.ends_with('\\'))
+            directory += '\\';
+        for (const std::string& file : m_data.services().files.listFiles(directory + "*")) {
+            if (databank::equalsIgnoringCase(databank::trimBlanks(file), wanted))
+                return {wanted, false, driveRootsOf(m_data.ReadLines(directory + file))};
+        }
+    }
+    throw RequestFailure("the node " + wanted + " is unknown");
+}
+
+std::string NodeMap::windowsRootOf(const Node& node, char drive)
+{
+    platform::DriveMap& drives = m_data.services().drives;
+    const std::string driveName = std::string{drive, ':'} + " of node " + node.name;
+    if (node.local) {
+        if (!drives.isReady(drive))
+            throw RequestFailure("drive " + driveName + " is not ready");
+        return std::string{drive, ':', '\\'};
+    }
+    const auto root = node.hostRoots.find(drive);
+    if (root == node.hostRoots.end())
+        throw RequestFailure("the node " + node.name + " has no drive " + std::string{drive, ':'});
+    if (!root->second.starts_with('/'))
+        throw RequestFailure("the node file gives drive " + driveName + " no absolute host directory");
+    try {
+        const std::string windowsRoot = drives.toWindows(platform::realHostPath(root->second));
+        if (m_data.services().files.isDirectory(windowsRoot))
+            return windowsRoot;
+    } catch (const platform::Failure&) {
+        // Reported below like a missing directory: the drive cannot be reached.
+    }
+    throw RequestFailure("drive " + driveName + " is not ready");
+}
+
+NodeLocation NodeMap::locate(const Node& node, const NodePath& path)
+{
+    platform::DriveMap& drives = m_data.services().drives;
+    const std::string windowsRoot = windowsRootOf(node, path.drive);
+    const std::string hostRoot = drives.toHost(windowsRoot);
+    const std::string realRoot = platform::realHostPath(hostRoot);
+
+    NodeLocation location{node.name, path, path, withComponents(windowsRoot, path.components), {}};
+    const std::string host = drives.toHost(location.windowsPath);
+    location.realHostPath = platform::realHostPath(host);
+    if (!isWithin(location.realHostPath, realRoot))
+        throw RequestFailure("the path " + path.text() + " on node " + node.name +
+                             " leads outside the node's drive through a symbolic link");
+    location.path.components = componentsBelow(host, hostRoot, path.components);
+    return location;
+}
+
+} // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "engine/engine_config.h"
+#include "engine/node_path.h"
+
+namespace databank {
+class Data;
+}
+
+namespace engine {
+
+// A node of the cluster: the local one (this machine through the platform's drive map) or one
+// whose node file names a host directory per drive.
+struct Node
+{
+    std::string name;
+    bool local = false;
+    std::map<char, std::string> hostRoots; // drive letter -> host directory (node files only)
+};
+
+// A node path made concrete and checked to stay on its drive.
+struct NodeLocation
+{
+    std::string node;
+    NodePath requested;       // as the request gave it
+    NodePath path;            // with the case of the entries found on disk
+    std::string windowsPath;  // the same place for the platform's file operations
+    std::string realHostPath; // canonical host path: tells whether two locations are one
+};
+
+// Finds nodes by name and confines their paths to their drives.
+class NodeMap
+{
+public:
+    NodeMap(databank::Data& data, EngineConfig config);
+
+    // The node named (blanks around it and letter case do not count). Throws RequestFailure for a
+    // name that is neither the local description nor a node file of the cluster-nodes directory.
+    Node find(const std::string& name);
+    // Where path lies on node. Throws RequestFailure when the node has no such drive, the drive is
+    // not ready, or the path leads outside the drive's directory through a symbolic link.
+    NodeLocation locate(const Node& node, const NodePath& path);
+
+private:
+    // The Windows form of the drive's root, through which the platform reaches it.
+    std::string windowsRootOf(const Node& node, char drive);
+
+    databank::Data& m_data;
+    EngineConfig m_config;
+};
+
+} // namespace engine

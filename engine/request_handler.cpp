@@ -1,0 +1,113 @@
+#include "engine/request_handler.h"
+
+#include <algorithm>
+
+#include "engine/request_failure.h"
+#include "engine/return_databank.h"
+#include "platform/failure.h"
+
+namespace engine {
+
+namespace {
+
+const std::string& required(const std::optional<std::string>& value, const char* key)
+{
+    if (!value)
+        throw RequestFailure(std::string("the request gives no ") + key);
+    return *value;
+}
+
+} // namespace
+
+RequestHandler::RequestHandler(NodeMap& nodes, FileActions& actions) : m_nodes(nodes), m_actions(actions) {}
+
+Answer RequestHandler::handle(const Request& request, ReturnDatabank& returnDatabank)
+{
+    Answer answer;
+    try {
+        const std::vector<std::string> changed = perform(request, returnDatabank, answer);
+        relistIfShown(changed, returnDatabank, answer);
+    } catch (const std::runtime_error& failure) {
+        // RequestFailure and platform::Failure alike: the user is told, the engine goes on.
+        answer.messageBox = MessageBox{"Request " + request.number + " (" + request.actionName +
+                                           ") failed: " + failure.what(),
+                                       StopStyle, Title};
+    }
+    return answer;
+}
+
+std::vector<std::string> RequestHandler::perform(const Request& request, ReturnDatabank& returnDatabank,
+                                                 Answer& answer)
+{
+    // A request without a node means the node of the listing on show (as "Lower" sends it).
+    const std::string toNode = request.toName.value_or(returnDatabank.shownNode());
+    switch (request.action) {
+    case Action::CallDirectory: {
+        const std::string shown = returnDatabank.shownDirectory();
+        answer.listing = listing(toNode, request.toPath.value_or(shown.empty() ? "C:" : shown));
+        return {};
+    }
+    case Action::Copy: {
+        const NodeLocation from =
+            locate(request.fromName.value_or(toNode), required(request.fromPath, "FromPath"));
+        const NodeLocation to = locate(toNode, required(request.toPath, "ToPath"));
+        m_actions.copy(from, to);
+        return {directoryOf(to)};
+    }
+    case Action::Rename: {
+        const NodeLocation from = locate(toNode, required(request.fromPath, "FromPath"));
+        const NodeLocation to = locate(toNode, required(request.toPath, "ToPath"));
+        std::vector<std::string> changed{directoryOf(from), directoryOf(to)};
+        m_actions.rename(from, to);
+        return changed;
+    }
+    case Action::Delete: {
+        const NodeLocation file = locate(toNode, required(request.toPath, "ToPath"));
+        std::string changed = directoryOf(file);
+        m_actions.remove(file);
+        return {changed};
+    }
+    case Action::Compare: {
+        const NodeLocation a = locate(request.fromName.value_or(toNode), required(request.fromPath, "FromPath"));
+        const NodeLocation b = locate(toNode, required(request.toPath, "ToPath"));
+        answer.messageBox = MessageBox{m_actions.compare(a, b), InformationStyle, "Compare"};
+        return {};
+    }
+    }
+    return {};
+}
+
+Listing RequestHandler::listing(const std::string& node, const std::string& path)
+{
+    const NodeLocation directory = locate(node, path);
+    return {directory.node, directory.path.text(),
+            listDirectory(m_actions.files(), directory.windowsPath, describe(directory))};
+}
+
+NodeLocation RequestHandler::locate(const std::string& node, const std::string& path)
+{
+    return m_nodes.locate(m_nodes.find(node), parseNodePath(path));
+}
+
+std::string RequestHandler::directoryOf(const NodeLocation& location)
+{
+    return m_nodes.locate(m_nodes.find(location.node), location.path.parent()).realHostPath;
+}
+
+void RequestHandler::relistIfShown(const std::vector<std::string>& changed, ReturnDatabank& returnDatabank,
+                                   Answer& answer)
+{
+    const std::string node = returnDatabank.shownNode();
+    const std::string directory = returnDatabank.shownDirectory();
+    if (changed.empty() || node.empty() || directory.empty())
+        return;
+    try {
+        const NodeLocation shown = locate(node, directory);
+        if (std::find(changed.begin(), changed.end(), shown.realHostPath) != changed.end())
+            answer.listing = listing(node, directory);
+    } catch (const std::runtime_error&) {
+        // The directory on show is gone or out of reach: the window keeps what it shows.
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/answer.h"
+#include "engine/file_actions.h"
+#include "engine/node_map.h"
+#include "engine/request.h"
+
+namespace engine {
+
+class ReturnDatabank;
+
+// Carries out one request and says what to answer. Every failure becomes a message box naming the
+// request and the cause; after a change to the directory the return databank shows, the answer
+// holds that directory's new listing.
+class RequestHandler
+{
+public:
+    RequestHandler(NodeMap& nodes, FileActions& actions);
+
+    Answer handle(const Request& request, ReturnDatabank& returnDatabank);
+
+    static constexpr const char* Title = "MOX engine";
+
+private:
+    // The action's own work; gives the host directories it changed.
+    std::vector<std::string> perform(const Request& request, ReturnDatabank& returnDatabank, Answer& answer);
+    Listing listing(const std::string& node, const std::string& path);
+    NodeLocation locate(const std::string& node, const std::string& path);
+    // The directory holding location, as a canonical host path.
+    std::string directoryOf(const NodeLocation& location);
+    // The shown directory's new listing, when one of changed is that directory.
+    void relistIfShown(const std::vector<std::string>& changed, ReturnDatabank& returnDatabank, Answer& answer);
+
+    NodeMap& m_nodes;
+    FileActions& m_actions;
+};
+
+} // namespace engine

@@ -1,0 +1,94 @@
+#include "engine/request_spool.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "platform/clock.h"
+
+namespace engine {
+
+namespace {
+
+bool isRequestName(const std::string& name)
+{
+    return !name.empty() && name.front() != '0' &&
+           std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool numericallyBefore(const std::string& a, const std::string& b)
+{
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// Same file, unchanged: the inode change time is left out, since reading does not touch it but
+// some file systems move it for reasons of their own.
+bool unchanged(const platform::FileStat& a, const platform::FileStat& b)
+{
+    return a.inode == b.inode && a.device == b.device && a.length == b.length &&
+           a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+} // namespace
+
+RequestSpool::RequestSpool(platform::FileSystem& files, platform::Clock& clock, std::string inputDirectory,
+                           std::string rejectedDirectory)
+    : m_files(files), m_clock(clock), m_inputDirectory(std::move(inputDirectory)),
+      m_rejectedDirectory(std::move(rejectedDirectory))
+{
+}
+
+std::string RequestSpool::pathOf(const std::string& number) const
+{
+    return m_inputDirectory.ends_with('\\') ? m_inputDirectory + number : m_inputDirectory + "\\" + number;
+}
+
+std::vector<std::string> RequestSpool::waiting()
+{
+    std::vector<std::string> numbers;
+    for (std::string& name : m_files.listFiles(pathOf("*"))) {
+        if (isRequestName(name))
+            numbers.push_back(std::move(name));
+    }
+    std::sort(numbers.begin(), numbers.end(), numericallyBefore);
+    const std::set<std::string> present(numbers.begin(), numbers.end());
+    std::erase_if(m_incomplete, [&](const auto& noted) { return !present.contains(noted.first); });
+    return numbers;
+}
+
+bool RequestSpool::incompleteTooLong(const std::string& number)
+{
+    const platform::FileStat stat = m_files.stat(pathOf(number));
+    const double now = m_clock.monotonicSeconds();
+    const auto noted = m_incomplete.find(number);
+    if (noted == m_incomplete.end() || !unchanged(noted->second.stat, stat)) {
+        m_incomplete[number] = {stat, now};
+        return false;
+    }
+    return now - noted->second.since >= IncompleteTimeoutSeconds;
+}
+
+void RequestSpool::forget(const std::string& number)
+{
+    m_incomplete.erase(number);
+}
+
+std::string RequestSpool::reject(const std::string& number)
+{
+    forget(number);
+    if (!m_files.isDirectory(m_rejectedDirectory))
+        m_files.createDirectory(m_rejectedDirectory);
+    std::string target = m_rejectedDirectory + "\\" + number;
+    for (int suffix = 1; m_files.exists(target) || m_files.isDirectory(target); ++suffix)
+        target = m_rejectedDirectory + "\\" + number + "." + std::to_string(suffix);
+    m_files.rename(pathOf(number), target);
+    return target;
+}
+
+void RequestSpool::remove(const std::string& number)
+{
+    forget(number);
+    m_files.remove(pathOf(number));
+}
+
+} // namespace engine

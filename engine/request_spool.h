@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace platform {
+class Clock;
+}
+
+namespace engine {
+
+// The input directory: which requests wait there, how long an incomplete one has stood unchanged,
+// and the rejected folder beside it.
+class RequestSpool
+{
+public:
+    // An incomplete request unchanged for this long has lost its writer.
+    static constexpr double IncompleteTimeoutSeconds = 60.0;
+
+    RequestSpool(platform::FileSystem& files, platform::Clock& clock, std::string inputDirectory,
+                 std::string rejectedDirectory);
+
+    const std::string& inputDirectory() const { return m_inputDirectory; }
+    // The request file's full path.
+    std::string pathOf(const std::string& number) const;
+
+    // Names of the request files waiting (decimal numbers without sign or leading zeros, as
+    // MOXDESK names them), in numeric order. Other files are no requests and stay untouched.
+    std::vector<std::string> waiting();
+    // Notes that the request is still incomplete; true once it has stood unchanged (same file,
+    // length and modification time) for IncompleteTimeoutSeconds on the monotonic clock.
+    bool incompleteTooLong(const std::string& number);
+    // Forgets what was noted about the request (it was complete, or is gone).
+    void forget(const std::string& number);
+
+    // Moves the request into the rejected folder (made when missing), under its own name or, when
+    // that is taken, its name with ".1", ".2", ... appended. Gives the path it now has.
+    std::string reject(const std::string& number);
+    // Deletes a request that has been answered.
+    void remove(const std::string& number);
+
+private:
+    struct Sighting
+    {
+        platform::FileStat stat;
+        double since = 0;
+    };
+
+    platform::FileSystem& m_files;
+    platform::Clock& m_clock;
+    std::string m_inputDirectory;
+    std::string m_rejectedDirectory;
+    std::map<std::string, Sighting> m_incomplete;
+};
+
+} // namespace engine
