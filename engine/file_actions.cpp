@@ -84,17 +84,10 @@ void FileActions::rename(const NodeLocation& from, const NodeLocation& to)
 {
     requireFile(from);
     requireTargetPlace(to);
-    if (from.realHostPath != to.realHostPath) {
+    if (from.realHostPath != to.realHostPath)
         m_services.files.replace(from.windowsPath, to.windowsPath);
-        return;
-    }
-    if (from.path.name() == to.requested.name())
-        return;
-    // The same file under another letter case: through a hidden name, since the file system
-    // would find the old name again under the new one.
-    const std::string between = hiddenSibling(from, "mox-rename");
-    m_services.files.rename(from.windowsPath, between);
-    m_services.files.rename(between, directoryOf(to) + "\\" + to.requested.name());
+    else if (from.path.name() != to.requested.name())
+        m_services.files.rename(from.windowsPath, directoryOf(to) + "\\" + to.requested.name()); // new case only
 }
 
 void FileActions::remove(const NodeLocation& file)
