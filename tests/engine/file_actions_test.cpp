@@ -1,0 +1,180 @@
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+using FileActionsTest = EngineTest;
+
+void setModified(const std::string& hostPath, long long seconds)
+{
+    fs::last_write_time(hostPath,
+                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds))));
+}
+
+long long modifiedOf(const std::string& hostPath)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               fs::file_time_type::clock::to_sys(fs::last_write_time(hostPath)).time_since_epoch())
+        .count();
+}
+
+TEST_F(FileActionsTest, UploadCopiesBetweenNodesKeepingTheModificationTime)
+{
+    write("work/report.txt", "local bytes");
+    setModified(hostC("work/report.txt"), 1600000000);
+    writeHost(nodeA("in/.keep"), "");
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"FromName", "local-pc"},
+                  {"FromPath", "C:\\work\\report.txt"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\in\\report.txt"},
+                  {"moxAction", "Copy"}});
+    pass();
+
+    EXPECT_EQ(readHost(nodeA("in/report.txt")), "local bytes");
+    EXPECT_EQ(modifiedOf(nodeA("in/report.txt")), 1600000000);
+    EXPECT_EQ(fs::directory_iterator(nodeA("in")) == fs::directory_iterator(), false);
+    for (const auto& entry : fs::directory_iterator(nodeA("in")))
+        EXPECT_TRUE(entry.path().filename() == "report.txt" || entry.path().filename() == ".keep")
+            << "left behind: " << entry.path();
+    EXPECT_FALSE(requestWaits("1"));
+    EXPECT_EQ(returnedValue("MSGBOX"), "") << "success says nothing";
+}
+
+TEST_F(FileActionsTest, CopyWithoutFromNameStaysOnTheTargetNodeAndReplacesTheTarget)
+{
+    writeHost(nodeA("d/a.txt"), "new content");
+    writeHost(nodeA("d/b.txt"), "old content that is longer");
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"FromPath", "C:\\d\\a.txt"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d\\B.TXT"},
+                  {"moxAction", "Copy"}});
+    pass();
+    EXPECT_EQ(readHost(nodeA("d/b.txt")), "new content");
+    EXPECT_EQ(readHost(nodeA("d/a.txt")), "new content");
+}
+
+TEST_F(FileActionsTest, RenameMovesAndReplaces)
+{
+    writeHost(nodeA("d/a.txt"), "a");
+    writeHost(nodeA("d/b.txt"), "b");
+    writeHost(nodeA("e/.keep"), "");
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"FromPath", "C:\\d\\a.txt"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d\\b.txt"},
+                  {"moxAction", "Rename"}});
+    request("2", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"FromPath", "C:\\d\\b.txt"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\e\\c.txt"},
+                  {"moxAction", "Rename"}});
+    pass();
+    EXPECT_FALSE(existsHost(nodeA("d/a.txt")));
+    EXPECT_FALSE(existsHost(nodeA("d/b.txt")));
+    EXPECT_EQ(readHost(nodeA("e/c.txt")), "a");
+}
+
+TEST_F(FileActionsTest, RenameToAnotherLetterCaseRenames)
+{
+    writeHost(nodeA("d/a.txt"), "a");
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"FromPath", "C:\\d\\a.txt"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d\\A.TXT"},
+                  {"moxAction", "Rename"}});
+    pass();
+    EXPECT_EQ(readHost(nodeA("d/A.TXT")), "a");
+    EXPECT_FALSE(existsHost(nodeA("d/a.txt")));
+}
+
+TEST_F(FileActionsTest, DeleteRemovesTheFile)
+{
+    writeHost(nodeA("d/a.txt"), "a");
+    writeHost(nodeA("d/b.txt"), "b");
+    request("1",
+            {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:\\d\\a.txt"}, {"moxAction", "Delete"}});
+    pass();
+    EXPECT_FALSE(existsHost(nodeA("d/a.txt")));
+    EXPECT_TRUE(existsHost(nodeA("d/b.txt")));
+    EXPECT_FALSE(requestWaits("1"));
+}
+
+TEST_F(FileActionsTest, ChangeToTheShownDirectoryListsItAgain)
+{
+    writeHost(nodeA("d/a.txt"), "a");
+    writeHost(nodeA("d/b.txt"), "b");
+    writeHost(nodeA("other/.keep"), "");
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d"},
+                  {"moxAction", "Call_Directory"}});
+    pass();
+    ASSERT_EQ(returnedValue("File2"), "b.txt");
+    write("mox/ret", read("mox/ret") + "Old=Yes\r\n");
+    // As MOXDESK marks a listing seen.
+    write("mox/ret", read("mox/ret").replace(read("mox/ret").find("New=Yes"), 7, "New=No "));
+
+    request("1",
+            {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:\\d\\a.txt"}, {"moxAction", "Delete"}});
+    pass();
+    EXPECT_EQ(returnedValue("File1"), "b.txt");
+    EXPECT_EQ(returnedValue("File2"), "");
+    EXPECT_EQ(returnedValue("New"), "Yes");
+    EXPECT_EQ(returnedValue("Old"), "Yes");
+
+    // A change elsewhere leaves the listing alone.
+    write("mox/ret", read("mox/ret").replace(read("mox/ret").find("New=Yes"), 7, "New=No "));
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"FromPath", "C:\\d\\b.txt"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\other\\b.txt"},
+                  {"moxAction", "Copy"}});
+    pass();
+    EXPECT_EQ(returnedValue("New"), "No ");
+}
+
+TEST_F(FileActionsTest, CompareAnswersWithSizesTimesAndContents)
+{
+    write("work/a.txt", "same");
+    writeHost(nodeA("a.txt"), "same");
+    writeHost(nodeA("b.txt"), "diff");
+    writeHost(nodeA("c.txt"), "longer");
+    setModified(hostC("work/a.txt"), 1700000000);
+    setModified(nodeA("a.txt"), 1700000000);
+    setModified(nodeA("b.txt"), 1600000000);
+    const struct
+    {
+        std::string remote, expected;
+    } cases[] = {
+        {"C:\\a.txt", "sizes 4 and 4 bytes (the same)"},
+        {"C:\\a.txt", "(the same); contents the same."},
+        {"C:\\b.txt", "(the first is newer); contents different."},
+        {"C:\\c.txt", "sizes 4 and 6 bytes (different)"},
+    };
+    for (const auto& c : cases) {
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"FromName", "local-pc"},
+                      {"FromPath", "C:\\work\\a.txt"},
+                      {"ToName", "node-a"},
+                      {"ToPath", c.remote},
+                      {"moxAction", "Compare"}});
+        pass();
+        EXPECT_NE(returnedValue("MSGBOX_Text").find(c.expected), std::string::npos)
+            << returnedValue("MSGBOX_Text");
+        EXPECT_EQ(returnedValue("MSGBOX_Type"), "64");
+        EXPECT_EQ(returnedValue("MSGBOX"), "Yes");
+    }
+}
+
+} // namespace
+} // namespace enginetest

@@ -1,0 +1,138 @@
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/date_stamp.h"
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ListingTest = EngineTest;
+
+void listOn(EngineTest& test, const std::string& node, const std::string& path)
+{
+    test.write("mox/in/1", "ReturnFile=C:\\mox\\ret\r\nToName=" + node + "\r\nToPath=" + path +
+                               "\r\nmoxAction=Call_Directory\r\n");
+}
+
+TEST_F(ListingTest, DirectoriesFirstThenFilesEachSortedRegardlessOfCaseHiddenLeftOut)
+{
+    writeHost(nodeA("Data/b.txt"), "bb");
+    writeHost(nodeA("Data/A.txt"), "a");
+    writeHost(nodeA("Data/c.TXT"), "");
+    writeHost(nodeA("Data/.hidden"), "h");
+    writeHost(nodeA("Data/zeta/.keep"), "");
+    writeHost(nodeA("Data/Alpha/.keep"), "");
+    writeHost(nodeA("Data/.secret/.keep"), "");
+    fs::last_write_time(nodeA("Data/b.txt"), fs::file_time_type::clock::from_sys(
+                                                 std::chrono::sys_seconds(std::chrono::seconds(1700000000))));
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\Data"},
+                  {"moxAction", "Call_Directory"}});
+    pass();
+
+    const auto entries = returned();
+    const std::string expected[][3] = {{"Alpha", "Yes", "0"}, {"zeta", "Yes", "0"}, {"A.txt", "No", "1"},
+                                       {"b.txt", "No", "2"},  {"c.TXT", "No", "0"}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const std::string n = std::to_string(i + 1);
+        EXPECT_EQ(entries.at("File" + n), expected[i][0]) << n;
+        EXPECT_EQ(entries.at("IsADir" + n), expected[i][1]) << n;
+        EXPECT_EQ(entries.at("ByteSize" + n), expected[i][2]) << n;
+    }
+    EXPECT_FALSE(entries.contains("File6"));
+    EXPECT_EQ(entries.at("DateTimeStamp4"), engine::dateTimeStamp(1700000000));
+    EXPECT_EQ(entries.at("CurrentDir"), "C:\\Data");
+    EXPECT_EQ(entries.at("CurrentNode"), "node-a");
+    EXPECT_EQ(entries.at("New"), "Yes");
+    EXPECT_EQ(read("mox/ret").substr(read("mox/ret").size() - 9), "New=Yes\r\n") << "New comes last";
+    EXPECT_FALSE(requestWaits("1"));
+}
+
+TEST_F(ListingTest, DateTimeStampIsDayMonthYearAndTime)
+{
+    EXPECT_TRUE(std::regex_match(engine::dateTimeStamp(0), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
+}
+
+TEST_F(ListingTest, CurrentDirHasNoTrailingBackslashAndTheCaseOnDisk)
+{
+    writeHost(nodeA("Data/Logs/x"), "");
+    writeHost(hostC("local/y"), "");
+    const struct
+    {
+        std::string node, path, currentDir;
+    } cases[] = {
+        {"node-a", "C:", "C:"},
+        {"node-a", "c:\\", "C:"},
+        {"NODE-A", "C:\\data\\LOGS\\", "C:\\Data\\Logs"},
+        {"node-a", "C:/Data//Logs/.", "C:\\Data\\Logs"},
+        {"local-pc", "C:\\Local", "C:\\local"},
+    };
+    for (const auto& c : cases) {
+        listOn(*this, c.node, c.path);
+        pass();
+        EXPECT_EQ(returnedValue("CurrentDir"), c.currentDir) << c.path;
+        EXPECT_EQ(returnedValue("MSGBOX"), "") << c.path;
+    }
+}
+
+TEST_F(ListingTest, ShorterListingRemovesTheEarlierEntriesAndKeepsForeignKeys)
+{
+    write("mox/ret", "Old=Yes\r\nMSGBOX=No\r\nMSGBOX_Text=earlier\r\nMSGBOX_Type=64\r\nMSGBOX_Title=T\r\n"
+                     "CurrentDir=C:\\x\r\nFile1=a\r\nIsADir1=No\r\nByteSize1=1\r\nDateTimeStamp1=s\r\n"
+                     "File2=b\r\nIsADir2=No\r\nFile3=c\r\nFileX=kept\r\nNew=No\r\nno entry line\r\n");
+    writeHost(nodeA("one/only.txt"), "1");
+    listOn(*this, "node-a", "C:\\one");
+    pass();
+
+    const auto entries = returned();
+    EXPECT_EQ(entries.at("File1"), "only.txt");
+    for (const char* gone : {"File2", "IsADir2", "File3"})
+        EXPECT_FALSE(entries.contains(gone)) << gone;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"Old", "Yes"},
+                                     {"MSGBOX", "No"},
+                                     {"MSGBOX_Text", "earlier"},
+                                     {"MSGBOX_Type", "64"},
+                                     {"MSGBOX_Title", "T"},
+                                     {"FileX", "kept"},
+                                     {"New", "Yes"}})
+        EXPECT_EQ(entries.at(key), value) << key;
+    EXPECT_NE(read("mox/ret").find("no entry line\r\n"), std::string::npos);
+}
+
+TEST_F(ListingTest, RequestWithoutNodeOrPathTakesThoseOfTheLastListing)
+{
+    writeHost(nodeA("Data/sub/.keep"), "");
+    listOn(*this, "node-a", "C:\\Data\\sub");
+    pass();
+    request("1", {{"ReturnFile", "C:\\mox\\ret"}, {"ToPath", "C:\\Data"}, {"moxAction", "Call_Directory"}});
+    pass();
+    EXPECT_EQ(returnedValue("CurrentNode"), "node-a");
+    EXPECT_EQ(returnedValue("File1"), "sub");
+
+    request("2", {{"ReturnFile", "C:\\mox\\ret"}, {"moxAction", "Call_Directory"}});
+    pass();
+    EXPECT_EQ(returnedValue("CurrentDir"), "C:\\Data") << "the same directory again";
+    EXPECT_EQ(returnedValue("MSGBOX"), "");
+}
+
+TEST_F(ListingTest, NamesThatWouldBreakTheDatabankLineAreLeftOut)
+{
+    writeHost(nodeA("d/fine"), "");
+    writeHost(nodeA("d/bad\rMSGBOX=Yes"), "");
+    listOn(*this, "node-a", "C:\\d");
+    pass();
+    EXPECT_EQ(returnedValue("File1"), "fine");
+    EXPECT_EQ(returnedValue("File2"), "");
+    EXPECT_EQ(returnedValue("MSGBOX"), "");
+}
+
+} // namespace
+} // namespace enginetest
