@@ -121,12 +121,12 @@ public:
     // Every line of the databank in file order, split as Query reads them; none when no ordinary
     // file exists at its path. Changes nothing (unlike Query, it leaves empty entries in place).
     std::vector<std::string> ReadLines(const std::string& name);
-    // Puts new lines in place of the databank's lines in one crash-safe rewrite under the swap-file
-    // guard: edit gets the present lines (none when the databank does not exist) and gives the
-    // lines to stand instead. The new file is written beside the old one and renamed over it, so a
-    // reader sees the old databank or the new one, never a part of either.
-    void RewriteLines(const std::string& name,
-                      const std::function<std::vector<std::string>(const std::vector<std::string>&)>& edit);
+    // Rewrites the databank in one crash-safe step under the swap-file guard: the present lines
+    // that keepLine accepts, in order, then newLines, each ended by CR LF. The new file is written
+    // beside the old one and put in its place at once, so readers see the old databank or the new
+    // one, never a part of either. Throws Failure(InvalidArgument) for a new line holding CR or LF.
+    void RewriteLines(const std::string& name, const std::function<bool(const std::string&)>& keepLine,
+                      const std::vector<std::string>& newLines);
 
     // --- Caches ------------------------------------------------------------------------------
 

@@ -24,13 +24,13 @@ namespace engine {
 // the rejected folder; every request and every rejection is logged.
 class Engine
 {
-public:
+  public:
     Engine(databank::Data& data, EngineConfig config, EngineLog& log);
 
     // One pass over the input directory; between requests it asks stopRequested whether to end.
     void pass(const std::function<bool()>& stopRequested = [] { return false; });
 
-private:
+  private:
     void take(const std::string& number);
     // Writes the answer and deletes the request; keeps the answer for the next pass when the
     // return databank cannot be written now, so the request is not carried out twice.

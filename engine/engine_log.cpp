@@ -13,14 +13,15 @@ namespace {
 std::string timeStamp(const platform::DateTime& time)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d ", time.year, time.month, time.day, time.hour,
-                  time.minute, time.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d ", time.year, time.month, time.day,
+                  time.hour, time.minute, time.second);
     return text;
 }
 
 } // namespace
 
-EngineLog::EngineLog(platform::FileSystem& files, platform::Clock& clock, std::string path, std::ostream& errors)
+EngineLog::EngineLog(platform::FileSystem& files, platform::Clock& clock, std::string path,
+                     std::ostream& errors)
     : m_files(files), m_clock(clock), m_path(std::move(path)), m_errors(errors)
 {
 }

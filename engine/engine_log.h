@@ -15,12 +15,12 @@ namespace engine {
 // characters in them are shown escaped and can never start a line of their own.
 class EngineLog
 {
-public:
+  public:
     EngineLog(platform::FileSystem& files, platform::Clock& clock, std::string path, std::ostream& errors);
 
     void write(const std::string& text);
 
-private:
+  private:
     platform::FileSystem& m_files;
     platform::Clock& m_clock;
     std::string m_path;

@@ -68,7 +68,8 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to)
     const std::string partial = hiddenSibling(to, "mox-part");
     try {
         m_services.files.copy(from.windowsPath, partial);
-        platform::setModifiedTime(m_services.drives, partial, source.modifiedSeconds, source.modifiedNanoseconds);
+        platform::setModifiedTime(m_services.drives, partial, source.modifiedSeconds,
+                                  source.modifiedNanoseconds);
         m_services.files.replace(partial, to.windowsPath);
     } catch (...) {
         try {
@@ -87,7 +88,8 @@ void FileActions::rename(const NodeLocation& from, const NodeLocation& to)
     if (from.realHostPath != to.realHostPath)
         m_services.files.replace(from.windowsPath, to.windowsPath);
     else if (from.path.name() != to.requested.name())
-        m_services.files.rename(from.windowsPath, directoryOf(to) + "\\" + to.requested.name()); // new case only
+        m_services.files.rename(from.windowsPath,
+                                directoryOf(to) + "\\" + to.requested.name()); // new case only
 }
 
 void FileActions::remove(const NodeLocation& file)
@@ -101,10 +103,12 @@ std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)
     const platform::FileStat first = requireFile(a);
     const platform::FileStat second = requireFile(b);
     const bool sameSize = first.length == second.length;
-    const bool sameBytes = sameSize && platform::sameContents(m_services.drives, a.windowsPath, b.windowsPath);
-    return "Compared " + describe(a) + " with " + describe(b) + ": sizes " + std::to_string(first.length) + " and " +
-           std::to_string(second.length) + " bytes (" + (sameSize ? "the same" : "different") + "); modified " +
-           dateTimeStamp(first.modifiedSeconds) + " and " + dateTimeStamp(second.modifiedSeconds) + " (" +
+    const bool sameBytes =
+        sameSize && platform::sameContents(m_services.drives, a.windowsPath, b.windowsPath);
+    return "Compared " + describe(a) + " with " + describe(b) + ": sizes " + std::to_string(first.length) +
+           " and " + std::to_string(second.length) + " bytes (" + (sameSize ? "the same" : "different") +
+           "); modified " + dateTimeStamp(first.modifiedSeconds) + " and " +
+           dateTimeStamp(second.modifiedSeconds) + " (" +
            ordering(first.modifiedSeconds, second.modifiedSeconds) + "); contents " +
            (sameBytes ? "the same." : "different.");
 }

@@ -11,7 +11,7 @@ namespace engine {
 // RequestFailure (or platform::Failure for what the system refuses) naming the cause.
 class FileActions
 {
-public:
+  public:
     explicit FileActions(platform::Services services);
 
     platform::FileSystem& files() { return m_services.files; }
@@ -27,7 +27,7 @@ public:
     // Compares two files by size, modification time and contents; gives the verdict as one line.
     std::string compare(const NodeLocation& a, const NodeLocation& b);
 
-private:
+  private:
     // The file's status; refuses directories and missing files.
     platform::FileStat requireFile(const NodeLocation& file);
     // Refuses a target that is a directory or whose directory does not exist.

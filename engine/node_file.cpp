@@ -14,7 +14,8 @@ std::map<char, std::string> driveRootsOf(const std::vector<std::string>& nodeFil
         if (line.find('=') == std::string::npos)
             continue;
         const std::string key = databank::upperCase(databank::Data::KeyOfLine(line));
-        if (key.size() != 7 || !key.starts_with("DRIVE ") || !std::isalpha(static_cast<unsigned char>(key[6])))
+        if (key.size() != 7 || !key.starts_with("DRIVE ") ||
+            !std::isalpha(static_cast<unsigned char>(key[6])))
             continue;
         const std::string value = databank::Data::ValueOfLine(line);
         if (!value.empty() && !roots.contains(key[6]))

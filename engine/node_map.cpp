@@ -14,7 +14,8 @@ namespace {
 // Files in the cluster-nodes directory that name no node.
 bool isNodeFileName(const std::string& trimmed)
 {
-    return !trimmed.empty() && !databank::equalsIgnoringCase(trimmed, "OLMCREATE.DIR") && trimmed != "0.0.0.0";
+    return !trimmed.empty() && !databank::equalsIgnoringCase(trimmed, "OLMCREATE.DIR") &&
+           trimmed != "0.0.0.0";
 }
 
 bool isWithin(const std::string& path, const std::string& root)

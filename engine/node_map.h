@@ -34,7 +34,7 @@ struct NodeLocation
 // Finds nodes by name and confines their paths to their drives.
 class NodeMap
 {
-public:
+  public:
     NodeMap(databank::Data& data, EngineConfig config);
 
     // The node named (blanks around it and letter case do not count). Throws RequestFailure for a
@@ -44,7 +44,7 @@ public:
     // not ready, or the path leads outside the drive's directory through a symbolic link.
     NodeLocation locate(const Node& node, const NodePath& path);
 
-private:
+  private:
     // The Windows form of the drive's root, through which the platform reaches it.
     std::string windowsRootOf(const Node& node, char drive);
 

@@ -10,10 +10,10 @@ namespace engine {
 namespace {
 
 constexpr std::array<std::pair<const char*, Action>, 5> Actions{{{"Call_Directory", Action::CallDirectory},
-                                                                  {"Copy", Action::Copy},
-                                                                  {"Rename", Action::Rename},
-                                                                  {"Delete", Action::Delete},
-                                                                  {"Compare", Action::Compare}}};
+                                                                 {"Copy", Action::Copy},
+                                                                 {"Rename", Action::Rename},
+                                                                 {"Delete", Action::Delete},
+                                                                 {"Compare", Action::Compare}}};
 
 ParsedRequest unparsable(std::string reason)
 {
@@ -26,7 +26,8 @@ ParsedRequest unparsable(std::string reason)
 bool hasAction(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines) {
-        if (line.find('=') != std::string::npos && databank::sameKey(databank::Data::KeyOfLine(line), "moxAction") &&
+        if (line.find('=') != std::string::npos &&
+            databank::sameKey(databank::Data::KeyOfLine(line), "moxAction") &&
             !databank::Data::ValueOfLine(line).empty())
             return true;
     }

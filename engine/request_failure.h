@@ -8,7 +8,7 @@ namespace engine {
 // what() is the cause as the user is told it.
 class RequestFailure : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

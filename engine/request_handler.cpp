@@ -68,7 +68,8 @@ std::vector<std::string> RequestHandler::perform(const Request& request, ReturnD
         return {changed};
     }
     case Action::Compare: {
-        const NodeLocation a = locate(request.fromName.value_or(toNode), required(request.fromPath, "FromPath"));
+        const NodeLocation a =
+            locate(request.fromName.value_or(toNode), required(request.fromPath, "FromPath"));
         const NodeLocation b = locate(toNode, required(request.toPath, "ToPath"));
         answer.messageBox = MessageBox{m_actions.compare(a, b), InformationStyle, "Compare"};
         return {};

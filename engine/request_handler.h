@@ -17,14 +17,14 @@ class ReturnDatabank;
 // holds that directory's new listing.
 class RequestHandler
 {
-public:
+  public:
     RequestHandler(NodeMap& nodes, FileActions& actions);
 
     Answer handle(const Request& request, ReturnDatabank& returnDatabank);
 
     static constexpr const char* Title = "MOX engine";
 
-private:
+  private:
     // The action's own work; gives the host directories it changed.
     std::vector<std::string> perform(const Request& request, ReturnDatabank& returnDatabank, Answer& answer);
     Listing listing(const std::string& node, const std::string& path);
@@ -32,7 +32,8 @@ private:
     // The directory holding location, as a canonical host path.
     std::string directoryOf(const NodeLocation& location);
     // The shown directory's new listing, when one of changed is that directory.
-    void relistIfShown(const std::vector<std::string>& changed, ReturnDatabank& returnDatabank, Answer& answer);
+    void relistIfShown(const std::vector<std::string>& changed, ReturnDatabank& returnDatabank,
+                       Answer& answer);
 
     NodeMap& m_nodes;
     FileActions& m_actions;

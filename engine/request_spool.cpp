@@ -12,8 +12,9 @@ namespace {
 
 bool isRequestName(const std::string& name)
 {
-    return !name.empty() && name.front() != '0' &&
-           std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    return !name.empty() && name.front() != '0' && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
 }
 
 bool numericallyBefore(const std::string& a, const std::string& b)

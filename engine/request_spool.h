@@ -16,7 +16,7 @@ namespace engine {
 // and the rejected folder beside it.
 class RequestSpool
 {
-public:
+  public:
     // An incomplete request unchanged for this long has lost its writer.
     static constexpr double IncompleteTimeoutSeconds = 60.0;
 
@@ -42,7 +42,7 @@ public:
     // Deletes a request that has been answered.
     void remove(const std::string& number);
 
-private:
+  private:
     struct Sighting
     {
         platform::FileStat stat;

@@ -20,26 +20,19 @@ bool isNumberedKey(const std::string& key, std::string_view prefix)
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Keys a listing writes; every other key ("Old", the "MSGBOX" keys, ...) stays as it stands.
-bool isListingKey(const std::string& line)
-{
-    const std::string key = databank::upperCase(databank::Data::KeyOfLine(line));
-    constexpr std::array<std::string_view, 4> numbered{"FILE", "ISADIR", "BYTESIZE", "DATETIMESTAMP"};
-    return key == "CURRENTDIR" || key == "CURRENTNODE" || key == "NEW" ||
-           std::any_of(numbered.begin(), numbered.end(),
-                       [&](std::string_view prefix) { return isNumberedKey(key, prefix); });
-}
-
 // Message texts carry request values; a line break in them would end the databank line.
 std::string oneLine(std::string text)
 {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return text;
 }
 
 } // namespace
 
-ReturnDatabank::ReturnDatabank(databank::Data& data, std::string name) : m_data(data), m_name(std::move(name)) {}
+ReturnDatabank::ReturnDatabank(databank::Data& data, std::string name) : m_data(data), m_name(std::move(name))
+{
+}
 
 void ReturnDatabank::write(const Answer& answer)
 {
@@ -59,17 +52,23 @@ std::string ReturnDatabank::shownDirectory()
     return m_data.Query(m_name, "CurrentDir");
 }
 
-std::vector<std::string> ReturnDatabank::listingLines(const std::vector<std::string>& present,
-                                                      const Listing& listing)
+bool ReturnDatabank::isListingLine(const std::string& line)
+{
+    if (databank::trimBlanks(line).empty())
+        return true;
+    if (line.find('=') == std::string::npos)
+        return false;
+    const std::string key = databank::upperCase(databank::Data::KeyOfLine(line));
+    constexpr std::array<std::string_view, 4> numbered{"FILE", "ISADIR", "BYTESIZE", "DATETIMESTAMP"};
+    return key == "CURRENTDIR" || key == "CURRENTNODE" || key == "NEW" ||
+           std::any_of(numbered.begin(), numbered.end(),
+                       [&](std::string_view prefix) { return isNumberedKey(key, prefix); });
+}
+
+std::vector<std::string> ReturnDatabank::listingLines(const Listing& listing)
 {
     std::vector<std::string> lines;
-    lines.reserve(present.size() + 4 * listing.entries.size() + 3);
-    for (const std::string& line : present) {
-        if (databank::trimBlanks(line).empty())
-            continue;
-        if (line.find('=') == std::string::npos || !isListingKey(line))
-            lines.push_back(line);
-    }
+    lines.reserve(4 * listing.entries.size() + 3);
     lines.push_back("CurrentNode=" + listing.node);
     lines.push_back("CurrentDir=" + listing.directory);
     std::size_t number = 0;
@@ -86,7 +85,8 @@ std::vector<std::string> ReturnDatabank::listingLines(const std::vector<std::str
 
 void ReturnDatabank::writeListing(const Listing& listing)
 {
-    m_data.RewriteLines(m_name, [&](const std::vector<std::string>& present) { return listingLines(present, listing); });
+    m_data.RewriteLines(
+        m_name, [](const std::string& line) { return !isListingLine(line); }, listingLines(listing));
 }
 
 void ReturnDatabank::writeMessageBox(const MessageBox& box)

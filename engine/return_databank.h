@@ -16,7 +16,7 @@ namespace engine {
 // "Lower" sends) and the listing after a change are answered for the right node, across restarts.
 class ReturnDatabank
 {
-public:
+  public:
     ReturnDatabank(databank::Data& data, std::string name);
 
     // Writes the message box (its four keys through Set, "MSGBOX" last), then the listing.
@@ -26,12 +26,14 @@ public:
     std::string shownNode();
     std::string shownDirectory();
 
-    // The lines of a listing answer: the lines of the present databank without any key the
-    // listing owns (those of an earlier listing included), then "CurrentNode", "CurrentDir", the
-    // numbered entries and "New" = "Yes".
-    static std::vector<std::string> listingLines(const std::vector<std::string>& present, const Listing& listing);
+    // Whether a line belongs to a listing (and goes when the next listing is written): the keys
+    // "CurrentNode", "CurrentDir", "New" and the numbered entry keys; blank lines go too.
+    static bool isListingLine(const std::string& line);
+    // The lines of a listing answer: "CurrentNode", "CurrentDir", the numbered entries and, last,
+    // "New" = "Yes".
+    static std::vector<std::string> listingLines(const Listing& listing);
 
-private:
+  private:
     void writeListing(const Listing& listing);
     void writeMessageBox(const MessageBox& box);
 

@@ -17,7 +17,7 @@ namespace {
 
 class ReadOnlyFile
 {
-public:
+  public:
     ReadOnlyFile(const std::string& hostPath, const std::string& shownPath)
         : m_descriptor(retryOnInterrupt([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); })),
           m_shownPath(shownPath)
@@ -45,7 +45,7 @@ public:
         return done;
     }
 
-private:
+  private:
     int m_descriptor;
     std::string m_shownPath;
 };

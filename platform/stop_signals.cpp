@@ -7,8 +7,12 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t stopSignalled = 0;
-struct sigaction previousTerminate{};
-struct sigaction previousInterrupt{};
+struct sigaction previousTerminate
+{
+};
+struct sigaction previousInterrupt
+{
+};
 
 void noteStop(int)
 {
@@ -20,7 +24,9 @@ void noteStop(int)
 StopSignals::StopSignals()
 {
     stopSignalled = 0;
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = noteStop;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, &previousTerminate);

@@ -7,7 +7,7 @@ namespace platform {
 // back when destroyed.
 class StopSignals
 {
-public:
+  public:
     StopSignals();
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;

@@ -44,7 +44,7 @@ class FaultyFileSystem : public platform::HostFileSystem
 // runs on a clock the test moves; its log goes to a string as well as to C:\mox\mox-engine.log.
 class EngineTest : public ::testing::Test
 {
-  protected:
+  public:
     EngineTest()
     {
         write("FileLoc", "VORN_MOX_Input=C:\\mox\\in\r\nVORN_MOX_Return=C:\\mox\\ret\r\n"
@@ -65,10 +65,19 @@ class EngineTest : public ::testing::Test
     {
         testsupport::TempPrefix::writeFile(hostPath, bytes);
     }
-    void write(const std::string& relative, const std::string& bytes) const { writeHost(hostC(relative), bytes); }
-    static std::string readHost(const std::string& hostPath) { return testsupport::TempPrefix::readFile(hostPath); }
+    void write(const std::string& relative, const std::string& bytes) const
+    {
+        writeHost(hostC(relative), bytes);
+    }
+    static std::string readHost(const std::string& hostPath)
+    {
+        return testsupport::TempPrefix::readFile(hostPath);
+    }
     std::string read(const std::string& relative) const { return readHost(hostC(relative)); }
-    static bool existsHost(const std::string& hostPath) { return testsupport::TempPrefix::fileExists(hostPath); }
+    static bool existsHost(const std::string& hostPath)
+    {
+        return testsupport::TempPrefix::fileExists(hostPath);
+    }
     bool exists(const std::string& relative) const { return existsHost(hostC(relative)); }
 
     // Writes request number as MOXDESK does: the entries given, in order, each ended by CR LF.

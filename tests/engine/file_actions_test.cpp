@@ -15,8 +15,8 @@ using FileActionsTest = EngineTest;
 
 void setModified(const std::string& hostPath, long long seconds)
 {
-    fs::last_write_time(hostPath,
-                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds))));
+    fs::last_write_time(hostPath, fs::file_time_type::clock::from_sys(
+                                      std::chrono::sys_seconds(std::chrono::seconds(seconds))));
 }
 
 long long modifiedOf(const std::string& hostPath)
@@ -101,8 +101,10 @@ TEST_F(FileActionsTest, DeleteRemovesTheFile)
 {
     writeHost(nodeA("d/a.txt"), "a");
     writeHost(nodeA("d/b.txt"), "b");
-    request("1",
-            {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:\\d\\a.txt"}, {"moxAction", "Delete"}});
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d\\a.txt"},
+                  {"moxAction", "Delete"}});
     pass();
     EXPECT_FALSE(existsHost(nodeA("d/a.txt")));
     EXPECT_TRUE(existsHost(nodeA("d/b.txt")));
@@ -124,8 +126,10 @@ TEST_F(FileActionsTest, ChangeToTheShownDirectoryListsItAgain)
     // As MOXDESK marks a listing seen.
     write("mox/ret", read("mox/ret").replace(read("mox/ret").find("New=Yes"), 7, "New=No "));
 
-    request("1",
-            {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:\\d\\a.txt"}, {"moxAction", "Delete"}});
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d\\a.txt"},
+                  {"moxAction", "Delete"}});
     pass();
     EXPECT_EQ(returnedValue("File1"), "b.txt");
     EXPECT_EQ(returnedValue("File2"), "");

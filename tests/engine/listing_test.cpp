@@ -39,8 +39,11 @@ TEST_F(ListingTest, DirectoriesFirstThenFilesEachSortedRegardlessOfCaseHiddenLef
     pass();
 
     const auto entries = returned();
-    const std::string expected[][3] = {{"Alpha", "Yes", "0"}, {"zeta", "Yes", "0"}, {"A.txt", "No", "1"},
-                                       {"b.txt", "No", "2"},  {"c.TXT", "No", "0"}};
+    const std::string expected[][3] = {{"Alpha", "Yes", "0"},
+                                       {"zeta", "Yes", "0"},
+                                       {"A.txt", "No", "1"},
+                                       {"b.txt", "No", "2"},
+                                       {"c.TXT", "No", "0"}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const std::string n = std::to_string(i + 1);
         EXPECT_EQ(entries.at("File" + n), expected[i][0]) << n;
@@ -58,7 +61,8 @@ TEST_F(ListingTest, DirectoriesFirstThenFilesEachSortedRegardlessOfCaseHiddenLef
 
 TEST_F(ListingTest, DateTimeStampIsDayMonthYearAndTime)
 {
-    EXPECT_TRUE(std::regex_match(engine::dateTimeStamp(0), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(
+        std::regex_match(engine::dateTimeStamp(0), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
 }
 
 TEST_F(ListingTest, CurrentDirHasNoTrailingBackslashAndTheCaseOnDisk)

@@ -12,7 +12,10 @@ using SpoolTest = EngineTest;
 TEST_F(SpoolTest, CompleteRequestsAreTakenInNumericOrder)
 {
     for (const std::string number : {"10", "2", "1", "33"})
-        request(number, {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:"}, {"moxAction", "Call_Directory"}});
+        request(number, {{"ReturnFile", "C:\\mox\\ret"},
+                         {"ToName", "node-a"},
+                         {"ToPath", "C:"},
+                         {"moxAction", "Call_Directory"}});
     pass();
     const std::string log = this->log();
     std::size_t at = 0;
@@ -27,7 +30,10 @@ TEST_F(SpoolTest, CompleteRequestsAreTakenInNumericOrder)
 TEST_F(SpoolTest, OtherFilesInTheInputDirectoryAreNoRequests)
 {
     for (const std::string name : {"007", "abc", "1.tmp", ".1"})
-        request(name, {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:"}, {"moxAction", "Call_Directory"}});
+        request(name, {{"ReturnFile", "C:\\mox\\ret"},
+                       {"ToName", "node-a"},
+                       {"ToPath", "C:"},
+                       {"moxAction", "Call_Directory"}});
     pass();
     for (const std::string name : {"007", "abc", "1.tmp", ".1"})
         EXPECT_TRUE(requestWaits(name)) << name;
@@ -61,7 +67,10 @@ TEST_F(SpoolTest, IncompleteRequestThatGrowsIsGivenItsTimeAfresh)
     m_clock.advance(50);
     pass();
     EXPECT_TRUE(requestWaits("1"));
-    request("1", {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:"}, {"moxAction", "Call_Directory"}});
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:"},
+                  {"moxAction", "Call_Directory"}});
     pass();
     EXPECT_FALSE(requestWaits("1"));
     EXPECT_EQ(returnedValue("New"), "Yes");
@@ -108,13 +117,18 @@ TEST_F(SpoolTest, RequestStaysUntilItsAnswerIsWrittenAndIsNotCarriedOutTwice)
 {
     writeHost(nodeA("d/a.txt"), "a");
     writeHost(nodeA("d/b.txt"), "b");
-    request("1", {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:\\d"}, {"moxAction", "Call_Directory"}});
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d"},
+                  {"moxAction", "Call_Directory"}});
     pass();
     ASSERT_EQ(returnedValue("File1"), "a.txt");
 
     m_files.failingTarget = "C:\\mox\\ret";
-    request("2",
-            {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:\\d\\a.txt"}, {"moxAction", "Delete"}});
+    request("2", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d\\a.txt"},
+                  {"moxAction", "Delete"}});
     pass();
     EXPECT_FALSE(existsHost(nodeA("d/a.txt"))) << "carried out";
     EXPECT_TRUE(requestWaits("2")) << "but not answered";

@@ -1,0 +1,39 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/node_path.h"
+#include "engine/request_failure.h"
+
+namespace {
+
+TEST(NodePathTest, ReadsDriveAndComponents)
+{
+    const struct
+    {
+        std::string text, parsed, parent;
+    } cases[] = {
+        {"C:", "C:", "C:"},
+        {"c:\\", "C:", "C:"},
+        {"C:\\data\\logs\\", "C:\\data\\logs", "C:\\data"},
+        {"d:/Data//Logs/./x.txt", "D:\\Data\\Logs\\x.txt", "D:\\Data\\Logs"},
+        {"C:data", "C:\\data", "C:"},
+        {"C:\\a..b\\...", "C:\\a..b\\...", "C:\\a..b"},
+    };
+    for (const auto& c : cases) {
+        const engine::NodePath path = engine::parseNodePath(c.text);
+        EXPECT_EQ(path.text(), c.parsed) << c.text;
+        EXPECT_EQ(path.parent().text(), c.parent) << c.text;
+    }
+}
+
+TEST(NodePathTest, RefusesWhatCouldLeaveTheDriveOrActAsAPattern)
+{
+    for (const std::string& text : std::initializer_list<std::string>{
+             "", "\\etc\\passwd", "/etc/passwd", "etc", "..\\x", "1:\\x", "C:\\..", "C:\\a\\..\\..\\x",
+             "C:/a/../b", "C:\\a\\b:c", "C:\\*.txt", "C:\\a?", std::string("C:\\a\0b", 6), "C:\\a\nb"}) {
+        EXPECT_THROW(engine::parseNodePath(text), engine::RequestFailure) << text;
+    }
+}
+
+} // namespace
