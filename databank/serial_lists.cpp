@@ -3,7 +3,9 @@
 #include <string>
 
 #include "databank/data.h"
+#include "databank/swap_hold.h"
 #include "databank/text.h"
+#include "platform/failure.h"
 
 namespace databank {
 
@@ -63,6 +65,29 @@ void Data::RemoveSerial(const std::string& name, const std::string& prefix, cons
     if (holder != count)
         Set(name, serialKey(prefix, holder), Query(name, last));
     RemoveEntry(name, last);
+}
+
+void Data::SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
+                           std::int32_t& number)
+{
+    const std::string key = serialKey(trimBlanks(prefix), number);
+    // The line goes in as it stands, so it must stay one line.
+    if (value.find_first_of("\r\n") != std::string::npos)
+        throw platform::Failure(platform::FailureKind::InvalidArgument,
+                                "invalid value for key \"" + key + "\": a value may not hold CR or LF");
+    RemoveEntry(name, key);
+    const std::string path = ResolvePath(name);
+    if (trimBlanks(name).empty() || path.empty() || path.back() == '\\')
+        return;
+    SwapHold swap = takeSwap(path, SwapWait::Quiet);
+    auto file = m_services.files.open(path, platform::OpenMode::Append);
+    const std::string fileNumber = std::to_string(file->number());
+    file->write(key + "=" + value + "\r\n");
+    file.reset();
+    swap.release();
+    if (m_tracingOn)
+        TraceLog("Database " + name + " serial " + fileNumber + " SimpleAddSerial [" + prefix + "], [" +
+                 value + "]");
 }
 
 } // namespace databank

@@ -14,7 +14,7 @@ using databank::LineEntry;
 
 class LineAccessTest : public DatabankTest
 {
-protected:
+  protected:
     const std::string m_name = "C:\\Data\\lines";
     void fill(const std::string& bytes) const { write("Data/lines", bytes); }
 };

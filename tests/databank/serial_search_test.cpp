@@ -11,7 +11,7 @@ namespace {
 
 class SerialSearchTest : public DatabankTest
 {
-protected:
+  protected:
     const std::string m_name = "C:\\Data\\ret";
     void fill(const std::string& bytes) const { write("Data/ret", bytes); }
 };
