@@ -15,6 +15,8 @@ namespace {
 class CreateDeleteTest : public DatabankTest
 {
   protected:
+    CreateDeleteTest() { write("Data/.keep", ""); }
+
     const std::string m_name = "C:\\Data\\bank";
     void fill(const std::string& bytes) const { write("Data/bank", bytes); }
     std::string content() const { return read("Data/bank"); }

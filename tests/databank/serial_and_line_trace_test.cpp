@@ -17,6 +17,7 @@ class SerialAndLineTraceTest : public DatabankTest
   protected:
     SerialAndLineTraceTest()
     {
+        write("Data/.keep", "");
         m_data.ResolvePath(m_name); // the start-up lines of the first access stay out of the log
         m_data.StartTrace(false);
     }
@@ -83,7 +84,8 @@ TEST_F(SerialAndLineTraceTest, SimpleAddTracesLast)
     m_data.SimpleAddSerial(m_name, " File ", "v", number);
     const Texts texts = traced();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), "Database C:\\Data\\ret serial 1 SimpleAddSerial [ File ], [v]");
+    // The swap file that guards the append holds number 1.
+    EXPECT_EQ(texts.back(), "Database C:\\Data\\ret serial 2 SimpleAddSerial [ File ], [v]");
 }
 
 TEST_F(SerialAndLineTraceTest, LineAccessTracesWhatItRead)

@@ -11,6 +11,8 @@ namespace {
 class SerialListsTest : public DatabankTest
 {
   protected:
+    SerialListsTest() { write("Data/.keep", ""); }
+
     const std::string m_name = "C:\\Data\\ret";
     void fill(const std::string& bytes) const { write("Data/ret", bytes); }
     std::string content() const { return read("Data/ret"); }

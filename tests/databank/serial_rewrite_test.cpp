@@ -15,7 +15,11 @@ namespace {
 class SerialRewriteTest : public DatabankTest
 {
   protected:
-    SerialRewriteTest() { m_data.ResolvePath(m_name); } // settles TempDir (C:\Prog here)
+    SerialRewriteTest()
+    {
+        write("Data/.keep", "");
+        m_data.ResolvePath(m_name); // settles TempDir (C:\Prog here)
+    }
 
     const std::string m_name = "C:\\Data\\ret";
     const std::string m_swap = "C:\\Prog\\DSP.Data.ret.TMP";
