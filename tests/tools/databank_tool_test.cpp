@@ -131,4 +131,41 @@ TEST_F(DatabankToolTest, TraceKeepsTheFormerLog)
     EXPECT_NE(read("Prog/Database_IO.log").find(" Methods: Appending. "), std::string::npos);
 }
 
+TEST_F(DatabankToolTest, SerialListCommands)
+{
+    write("list", "File1=a.txt\r\nFile2=b.txt\r\nOther=x\r\n");
+    EXPECT_EQ(run({"serial", "C:\\list", "File", "B.TXT"}).out, "2\n");
+    EXPECT_EQ(run({"serial", "C:\\list", "File", "none"}).out, "0\n");
+    EXPECT_EQ(run({"next", "C:\\list", "File"}).out, "3\n");
+
+    EXPECT_EQ(run({"append", "C:\\list", "File", "c.txt"}).code, 0);
+    EXPECT_EQ(read("list"), "File1=a.txt\r\nFile2=b.txt\r\nOther=x\r\nFile3=c.txt\r\n");
+    EXPECT_EQ(run({"remove-serial", "C:\\list", "File", "a.txt"}).code, 0);
+    EXPECT_EQ(run({"dump", "C:\\list"}).out, "File1=c.txt\nFile2=b.txt\nOther=x\n");
+    EXPECT_EQ(run({"remove-all", "C:\\list", "file"}).code, 0);
+    EXPECT_EQ(read("list"), "Other=x\r\n");
+}
+
+TEST_F(DatabankToolTest, LineCommands)
+{
+    write("lines", "comment\r\nk = v\r\n\r\n");
+    EXPECT_EQ(run({"lines", "C:\\lines"}).out, "2\n");
+    EXPECT_EQ(run({"line", "C:\\lines", "2"}).out, "k=v\n");
+    const Outcome comment = run({"line", "C:\\lines", "1"});
+    EXPECT_EQ(comment.code, 0);
+    EXPECT_EQ(comment.out, "");
+    EXPECT_EQ(run({"line", "C:\\lines", "two"}).code, 1);
+    EXPECT_EQ(run({"lines", "C:\\missing"}).code, 1);
+}
+
+TEST_F(DatabankToolTest, CreateAndDelete)
+{
+    m_clock.set({2004, 12, 11, 22, 12, 5, 0});
+    EXPECT_EQ(run({"create", "C:\\made"}).code, 0);
+    EXPECT_EQ(read("made"), "INTERNAL FLAG = EXISTS!\r\nTDS = 22:12:05 12-11-2004\r\n");
+    EXPECT_EQ(run({"delete", "C:\\made"}).code, 0);
+    EXPECT_FALSE(testsupport::TempPrefix::fileExists(hostC("made")));
+    EXPECT_EQ(run({"delete", "C:\\made"}).code, 0);
+}
+
 } // namespace
