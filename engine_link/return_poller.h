@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine_link/window_port.h"
+
+namespace databank {
+class Data;
+}
+
+namespace engine_link {
+
+// The window's side of the return databank's handshake. The engine writes a listing and sets "New"
+// to "Yes", or fills the "MSGBOX_" keys and sets "MSGBOX" to "Yes"; each tick relays a waiting
+// message box and, when the listing on show is not the one in the databank ("Old" is not "Yes"),
+// refills the Remote pane's lists from it.
+class ReturnPoller
+{
+  public:
+    ReturnPoller(databank::Data& data, WindowPort& window);
+
+    // One tick of the poll timer; guarded, so it never throws. A tick that comes while an earlier
+    // one waits in its message box or fills the lists does nothing, so a message is never shown
+    // twice and the lists are never filled by two ticks at once.
+    void tick();
+    // The Refresh button: marks the listing unseen so the next tick shows it again. Unguarded: the
+    // first failing write ends it and is thrown.
+    void forceRefresh();
+
+  private:
+    void relayMessage(const std::string& returnFile);
+    bool refreshDue(const std::string& returnFile);
+    void refresh(const std::string& returnFile);
+    // The key's value, or nothing when reading failed.
+    std::optional<std::string> read(const std::string& returnFile, const std::string& key);
+    void log(const std::string& line);
+
+    databank::Data& m_data;
+    WindowPort& m_window;
+    bool m_ticking = false;
+};
+
+} // namespace engine_link

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace engine_link {
+
+// What the poll tick and the Refresh button need from the window.
+class WindowPort
+{
+  public:
+    virtual ~WindowPort() = default;
+
+    // Databank name of the return databank, as start-up read it.
+    virtual std::string returnFilePath() const = 0;
+    // The remote directory of the listing on show; paths of later clicks are built from it.
+    virtual void setCurrentRemoteDir(const std::string& directory) = 0;
+
+    // The Remote pane's two lists, RFileList (files) and RDirList (directories). Emptying or filling
+    // them must not raise their click handling.
+    virtual int remoteFileCount() const = 0;
+    virtual int remoteDirectoryCount() const = 0;
+    virtual void clearRemoteFiles() = 0;
+    virtual void clearRemoteDirectories() = 0;
+    virtual void appendRemoteFile(const std::string& name) = 0;
+    virtual void appendRemoteDirectory(const std::string& name) = 0;
+
+    // A modal message box chosen by a Windows message-box style number; gives the Windows number of
+    // the button that closed it (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).
+    virtual int showMessage(const std::string& text, std::int32_t style, const std::string& title) = 0;
+    // One line of the program log; the window ends it with CR LF.
+    virtual void log(const std::string& line) = 0;
+    // Lets the window system handle what is pending, once.
+    virtual void processEvents() = 0;
+};
+
+} // namespace engine_link
