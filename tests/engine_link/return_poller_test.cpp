@@ -200,7 +200,7 @@ TEST_F(ReturnPollerTest, WaitingMessageIsShownOnceBeforeTheRefresh)
         poller.tick();
 
         if (c.shown) {
-            EXPECT_EQ(window.messages, std::vector<Message>{{"Copied.", 64, "MOX"}});
+            EXPECT_EQ(window.messages, (std::vector<Message>{{"Copied.", 64, "MOX"}}));
             EXPECT_EQ(window.events, (Lines{"message", "clear files", "clear directories"}));
             EXPECT_EQ(flag("MSGBOX"), "No");
         } else {
@@ -252,7 +252,7 @@ TEST_F(ReturnPollerTest, TickDoesNotStartInsideAnEarlierTick)
     EXPECT_EQ(window.messages.back().text, "Again");
 }
 
-TEST_F(ReturnPollerTest, ForceRefreshDuringTheListFillingIsSeenByTheNextTick)
+TEST_F(ReturnPollerTest, RefreshPressedWhileTheListsFillIsOverwrittenByTheRefreshsEnd)
 {
     engineWrites("CurrentDir=C:\r\nFile1=a\r\nIsADir1=No\r\n");
     window.duringEvents = [this] { poller.forceRefresh(), window.duringEvents = nullptr; };
