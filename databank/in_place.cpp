@@ -92,7 +92,12 @@ bool Data::WriteInPlace(const std::string& path, const std::string& key, const s
             fresh.write(entry);
             if (fresh.createDatabank())
                 return true;
-            continue; // another writer made it meanwhile: write into that one
+            // Something stands at the path: another writer's new databank, to write into, or a
+            // directory or hidden file, which can never hold the entry.
+            if (!files.exists(path))
+                throw platform::Failure(platform::FailureKind::AlreadyExists,
+                                        "Cannot create databank " + path + ": something else stands there");
+            continue;
         }
 
         const std::uint64_t length = files.stat(path).length;
