@@ -68,7 +68,7 @@ TEST_F(RequestTest, ValuesKeepBlanksEqualsSignsAndNonAsciiBytes)
 
     writeRequest(data, callDirectory("C:\\ret", " node a ", directory), Guarding::Guarded);
 
-    EXPECT_EQ(readC("In/1"), "ReturnFile=C:\\ret\r\nToName=node a\r\nToPath=" + directory +
+    EXPECT_EQ(readC("In/1"), "ReturnFile=C:\\ret\r\nToName= node a \r\nToPath=" + directory +
                                  "\r\nmoxAction=Call_Directory\r\n");
 }
 
