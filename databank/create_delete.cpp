@@ -1,8 +1,8 @@
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "databank/data.h"
+#include "databank/sibling_file.h"
 #include "databank/text.h"
 #include "platform/failure.h"
 
@@ -32,20 +32,13 @@ std::string modificationTime(const DateTime& time)
     return text;
 }
 
-// Creates the databank with its two markers. A file that another program made since the test is
-// never replaced: false then, and the databank counts as existing.
-bool createMarked(platform::FileSystem& files, const std::string& path, const DateTime& now)
+// Creates the databank with its two markers; it appears whole or not at all. A file that another
+// program made since the test is never replaced: false then, and the databank counts as existing.
+bool createMarked(platform::FileSystem& files, const platform::Clock& clock, const std::string& path)
 {
-    std::unique_ptr<platform::File> file;
-    try {
-        file = files.open(path, platform::OpenMode::CreateExclusive);
-    } catch (const Failure& failure) {
-        if (failure.kind() != FailureKind::AlreadyExists)
-            throw;
-        return false;
-    }
-    file->write("INTERNAL FLAG = EXISTS!\r\nTDS = " + creationTime(now) + "\r\n");
-    return true;
+    SiblingFile fresh(files, clock, path);
+    fresh.write("INTERNAL FLAG = EXISTS!\r\nTDS = " + creationTime(clock.now()) + "\r\n");
+    return fresh.createDatabank();
 }
 
 } // namespace
@@ -56,7 +49,7 @@ void Data::CreateDatabank(const std::string& name)
     if (path.empty() || path.back() == '\\')
         throw Failure(FailureKind::InvalidArgument, "No databank file is named by [" + name + "]");
     auto& files = m_services.files;
-    if (!files.exists(path) && createMarked(files, path, m_services.clock.now()))
+    if (!files.exists(path) && createMarked(files, m_services.clock, path))
         return;
     if (Query(name, "TDS").empty())
         Set(name, "TDS", modificationTime(platform::localDateTime(files.stat(path).modifiedSeconds)));

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,15 @@ class CreateDeleteTest : public DatabankTest
     const std::string m_name = "C:\\Data\\bank";
     void fill(const std::string& bytes) const { write("Data/bank", bytes); }
     std::string content() const { return read("Data/bank"); }
+    // Every name in the databank's directory, hidden ones too.
+    std::vector<std::string> directory() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(hostC("Data")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 TEST_F(CreateDeleteTest, CreatesANewDatabankWithItsTwoMarkers)
@@ -28,6 +39,7 @@ TEST_F(CreateDeleteTest, CreatesANewDatabankWithItsTwoMarkers)
     m_data.CreateDatabank(m_name);
     EXPECT_EQ(content(), "INTERNAL FLAG = EXISTS!\r\nTDS = 22:12:05 12-11-2004\r\n");
     EXPECT_EQ(m_data.Query(m_name, "INTERNAL FLAG"), "EXISTS!");
+    EXPECT_EQ(directory(), (std::vector<std::string>{".keep", "bank"}));
 }
 
 TEST_F(CreateDeleteTest, ExistingDatabankKeepsItsEntriesAndGainsTheMarkersItLacks)
@@ -84,6 +96,7 @@ TEST_F(CreateDeleteTest, FileMadeByAnotherProgramMeanwhileIsNeverReplaced)
     files.m_hideFirstListing = true;
     data.CreateDatabank(m_name);
     EXPECT_EQ(content(), "TDS=01.02.2003 04:05:06\r\nTheirs=1\r\nINTERNAL FLAG=EXISTS!\r\n");
+    EXPECT_EQ(directory(), (std::vector<std::string>{".keep", "bank"}));
 }
 
 TEST_F(CreateDeleteTest, NameWithoutAFileFails)
