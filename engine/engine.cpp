@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include <algorithm>
+
 #include "databank/data.h"
 #include "databank/text.h"
 #include "engine/request.h"
@@ -30,13 +32,17 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log)
 
 void Engine::pass(const std::function<bool()>& stopRequested)
 {
-    for (const std::string& number : m_spool.waiting()) {
+    const std::vector<std::string> waiting = m_spool.waiting();
+    std::erase_if(m_troubles, [&](const auto& trouble) {
+        return std::find(waiting.begin(), waiting.end(), trouble.first) == waiting.end();
+    });
+    for (const std::string& number : waiting) {
         if (stopRequested())
             return;
         try {
             take(number);
         } catch (const platform::Failure& failure) {
-            m_log.write("request " + number + " left waiting: " + failure.what());
+            noteTrouble(number, "request " + number + " left waiting: " + failure.what());
         }
     }
 }
@@ -84,7 +90,8 @@ void Engine::answer(const std::string& number, const Answer& answer)
     try {
         ReturnDatabank(m_data, m_config.returnDatabank).write(answer);
     } catch (const platform::Failure& failure) {
-        m_log.write("request " + number + " kept: its answer could not be written: " + failure.what());
+        noteTrouble(number,
+                    "request " + number + " kept: its answer could not be written: " + failure.what());
         return;
     }
     // Answered: should the deletion fail, the next pass only tries the deletion again.
@@ -92,13 +99,23 @@ void Engine::answer(const std::string& number, const Answer& answer)
         pending->second.answer = {};
     m_spool.remove(number);
     m_pending.erase(number);
+    m_troubles.erase(number);
     m_log.write("request " + number + " done");
 }
 
 void Engine::reject(const std::string& number, const std::string& reason)
 {
     const std::string where = m_spool.reject(number);
+    m_troubles.erase(number);
     m_log.write("request " + number + " rejected, moved to " + where + ": " + reason);
+}
+
+void Engine::noteTrouble(const std::string& number, const std::string& text)
+{
+    std::string& last = m_troubles[number];
+    if (last != text)
+        m_log.write(text);
+    last = text;
 }
 
 bool Engine::isOurReturnDatabank(const std::string& name) const

@@ -37,6 +37,8 @@ class Engine
     void answer(const std::string& number, const Answer& answer);
     void reject(const std::string& number, const std::string& reason);
     bool isOurReturnDatabank(const std::string& name) const;
+    // Logs a trouble that keeps a request waiting; the same trouble again, pass after pass, once.
+    void noteTrouble(const std::string& number, const std::string& text);
 
     struct PendingAnswer
     {
@@ -52,6 +54,7 @@ class Engine
     FileActions m_actions;
     RequestHandler m_handler;
     std::map<std::string, PendingAnswer> m_pending;
+    std::map<std::string, std::string> m_troubles; // request -> the trouble logged last
 };
 
 } // namespace engine

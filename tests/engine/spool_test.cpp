@@ -134,6 +134,9 @@ TEST_F(SpoolTest, RequestStaysUntilItsAnswerIsWrittenAndIsNotCarriedOutTwice)
     EXPECT_TRUE(requestWaits("2")) << "but not answered";
     EXPECT_EQ(returnedValue("File1"), "a.txt");
     EXPECT_NE(log().find("request 2 kept"), std::string::npos) << log();
+    pass();
+    EXPECT_TRUE(requestWaits("2"));
+    EXPECT_EQ(log().find("request 2 kept"), log().rfind("request 2 kept")) << "logged once while it lasts";
 
     m_files.failingTarget.clear();
     pass();
