@@ -176,7 +176,8 @@ private:
 
     // --- Writing (set.cpp, in_place.cpp, swap.cpp, rewrite.cpp) ------------------------------
 
-    // File numbers of a rewrite: the file that took the new content and the swap file.
+    // File numbers of a rewrite: the file that took the new content and the swap file (0 when the
+    // temporary directory could hold none).
     struct RewriteNumbers
     {
         int newFile = 0;
@@ -194,9 +195,10 @@ private:
 
     enum class SwapWait {
         Traced, // the swap file of a rewrite: traces its wait and its allocation
-        Quiet,  // the swap file of an in-place write; none when the temporary directory is missing
+        Quiet,  // the swap file of an in-place write
     };
-    // Waits for and takes the swap file of path (exclusive create and kernel lock).
+    // Waits for and takes the swap file of path (exclusive create and kernel lock); an empty hold
+    // when the temporary directory is missing or unusable.
     SwapHold takeSwap(const std::string& path, SwapWait wait);
     std::string swapPathOf(const std::string& path);
     // Moves the swap file seen out of the way when no live process holds it (kept under a name

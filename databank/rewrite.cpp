@@ -33,10 +33,14 @@ Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const s
     }
     if (!fresh)
         fresh = std::make_unique<SiblingFile>(files, m_services.clock, path);
-    const RewriteNumbers numbers{fresh->number(), swap.file().number()};
+    const RewriteNumbers numbers{fresh->number(), swap.held() ? swap.file().number() : 0};
     {
         // The swap file keeps the previous content while the write runs, as other writers expect;
         // the databank itself stays whole until the new content takes its place.
+        const auto saveToSwap = [&swap](const std::string& bytes) {
+            if (swap.held())
+                swap.file().write(bytes);
+        };
         auto previous = files.open(path, platform::OpenMode::Read);
         std::string line;
         std::string toSwap;
@@ -46,7 +50,7 @@ Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const s
             if (keepLine(line))
                 (toFresh += line) += LineEnd;
             if (toSwap.size() >= ChunkBytes) {
-                swap.file().write(toSwap);
+                saveToSwap(toSwap);
                 fresh->write(toFresh);
                 toSwap.clear();
                 toFresh.clear();
@@ -54,7 +58,7 @@ Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const s
         }
         if (!lastLine.empty())
             (toFresh += lastLine) += LineEnd;
-        swap.file().write(toSwap);
+        saveToSwap(toSwap);
         fresh->write(toFresh);
     }
     fresh->replaceDatabank();

@@ -9,6 +9,11 @@ void Data::writeBackTempDir()
 
 void Data::removeEmptyEntry(const std::string& name, const std::string& key)
 {
+    // While the temporary directory is still being settled there is nowhere to put a swap file.
+    // The entry met then is "Temporary path" of the location databank, empty, and the write-back
+    // that follows rewrites it.
+    if (m_tempDir.empty())
+        return;
     RemoveEntry(name, key);
 }
 

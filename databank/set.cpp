@@ -88,7 +88,8 @@ void Data::StandardWrite(const std::string& path, const std::string& key, const 
     const std::string lastLine = value.empty() ? std::string() : trimmedKey + "=" + trimBlanks(value);
     if (const auto numbers = rewriteUnderSwap(path, keep, lastLine)) {
         progress.newFileNumber = numbers->newFile;
-        progress.swapFileNumber = numbers->swapFile;
+        if (numbers->swapFile != 0)
+            progress.swapFileNumber = numbers->swapFile;
     }
 }
 

@@ -16,6 +16,8 @@
 //   kept with the time in its name, since it may hold the only complete copy of a databank. A
 //   live holder is never taken over: the waiting writer fails with Failure(Busy).
 // - Waits are measured on the monotonic clock, so midnight and clock changes do not bend them.
+// - Where the temporary directory is missing or unusable, no writer can hold a swap file, and
+//   writes go ahead without one rather than fail.
 
 namespace databank {
 
@@ -135,8 +137,8 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
             created = files.open(swap, platform::OpenMode::CreateExclusive);
         } catch (const platform::Failure& failure) {
             // A temporary directory that is missing or unusable: no other writer can hold a swap
-            // file there either, and an in-place write needs none to keep the databank whole.
-            if (wait == SwapWait::Quiet && unusableDirectory(failure))
+            // file there either, and the write needs none to keep the databank whole.
+            if (unusableDirectory(failure))
                 return {};
             if (failure.kind() != platform::FailureKind::AlreadyExists)
                 throw;

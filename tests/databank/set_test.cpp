@@ -128,6 +128,20 @@ TEST_F(SetTest, RemovalTracesTheSwapFileAndBothFileNumbers)
     EXPECT_FALSE(exists("TEMP/DSP.Nodes.3.TMP"));
 }
 
+TEST_F(SetTest, FileNumbersAreTheLowestFreeOnes)
+{
+    write("Data/Nodes/3", "k=1\r\nx=2\r\n");
+    write("other", "");
+    const auto held = m_files.open("C:\\other", platform::OpenMode::Read);
+    m_data.StartTrace(false);
+    m_data.Set("C:\\Data\\Nodes\\3", "k", "longer");
+    EXPECT_EQ(read("Data/Nodes/3"), "x=2\r\nk=longer\r\n");
+    const auto texts = traceTexts();
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[1], "Database C:\\Data\\Nodes\\3 serial 2 Set [k], [longer]");
+    EXPECT_EQ(texts[3], " Swap serial 3 Set");
+}
+
 TEST_F(SetTest, NothingHappensForBlankNamesKeysOrADirectoryPath)
 {
     write("Data/db", "k=1\r\n");
@@ -193,14 +207,25 @@ TEST_F(SetTest, InitialisationWritesTheTemporaryDirectoryBack)
     }
 }
 
+// A temporary directory that does not exist can hold no swap file: the writes go ahead without.
 TEST_F(SetTest, WriteBackNeedsNoTemporaryDirectory)
 {
-    std::remove(hostC("FileLoc").c_str());
-    platform::FakeEnvironment environment;
-    environment.setVariable("TEMP", "C:\\Missing");
-    databank::Data data({m_drives, m_files, m_clock, environment, m_processes});
-    data.InitDatabank();
-    EXPECT_EQ(read("FileLoc"), "Temporary path=C:\\Missing\r\n");
+    const std::vector<WriteBackCase> cases = {
+        {"location databank created", "-", "Temporary path=C:\\Missing\r\n"},
+        {"empty value rewritten", "Temporary path=\r\nother=1\r\n",
+         "other=1\r\nTemporary path=C:\\Missing\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::remove(hostC("FileLoc").c_str());
+        if (c.before != "-")
+            write("FileLoc", c.before);
+        platform::FakeEnvironment environment;
+        environment.setVariable("TEMP", "C:\\Missing");
+        databank::Data data({m_drives, m_files, m_clock, environment, m_processes});
+        data.InitDatabank();
+        EXPECT_EQ(read("FileLoc"), c.after) << c.what;
+        EXPECT_EQ(m_files.listFiles("C:\\*"), std::vector<std::string>{"FileLoc"}) << c.what;
+    }
 }
 
 TEST_F(SetTest, EntriesListsTheFileInOrder)
