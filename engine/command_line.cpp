@@ -65,6 +65,8 @@ int run(bool once, std::ostream& errors)
     if (config.returnDatabank.empty())
         log.write("warning: the location databank names no return databank (VORN_MOX_Return); every "
                   "request will be refused");
+    if (!host.services().files.isDirectory(config.inputDirectory))
+        log.write("warning: the input directory " + config.inputDirectory + " does not exist (yet)");
     log.write("started on " + config.inputDirectory + ", answering into " + config.returnDatabank);
     Engine engine(data, config, log);
     if (once) {
