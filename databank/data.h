@@ -89,26 +89,54 @@ public:
     std::vector<LineEntry> Entries(const std::string& name);
 
     // --- Serial entries ----------------------------------------------------------------------
+    // A list is keyed prefix + 1, prefix + 2, ... without gaps; an empty value counts as free.
 
+    // The key (as the file spells it) of the last entry whose value equals value (both trimmed,
+    // regardless of case) and whose key contains the trimmed prefix anywhere, regardless of case;
+    // "" when none or no databank.
     std::string FindSerial(const std::string& name, const std::string& prefix, const std::string& value);
+    // LeadingNumber of FindSerial's key after as many characters as prefix has; 0 when none.
     std::int32_t SerialOf(const std::string& name, const std::string& prefix, const std::string& value);
+    // LeadingNumber from the first character below "A" on (digits, blank, "-", ...); 0 when none.
     static std::int32_t TrailingNumber(const std::string& text);
+    // The key of the last entry whose untrimmed value contains the trimmed text, regardless of case.
     std::string FindEntry(const std::string& name, const std::string& text);
+    // The smallest n from 1 whose key prefix + n (prefix untrimmed) holds no value.
     std::int32_t NextFreeSerial(const std::string& name, const std::string& prefix);
+    // Sets prefix + NextFreeSerial to value (an empty value writes nothing).
     void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value);
+    // Removes trimmed prefix + number, then appends that key with value untrimmed under the swap-file
+    // guard, creating the databank when missing. number is not changed. Throws
+    // Failure(InvalidArgument) for a value holding CR or LF.
     void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
                          std::int32_t& number);
+    // Removes the highest-numbered entry of the list whose value equals value (trimmed, regardless
+    // of case) and moves the list's last entry into its place; changes nothing when no entry of the
+    // list holds the value.
     void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value);
+    // Rewrites the databank (crash-safe, under the swap-file guard) without the lines whose key
+    // contains the trimmed prefix, regardless of case; every other line stays as it was.
     void RemoveAllSerials(const std::string& name, const std::string& prefix);
-    // The whole number at the start of text (see serial.cpp); throws Failure(InvalidArgument) when
-    // it does not fit 32 bits.
+    // The number at the start of text: blanks, tabs and line feeds ignored; sign, decimals, E or D
+    // exponent, or &H / &O digits read as a 32-bit pattern (&HFFFFFFFF is -1); rounded half to
+    // even. No number gives 0. Throws Failure(InvalidArgument) when it does not fit 32 bits.
     static std::int32_t LeadingNumber(const std::string& text);
 
     // --- Line access, creating and deleting --------------------------------------------------
 
+    // The entry on line number (lines counted from 1, every line counts); the empty entry when the
+    // line holds no "=", lies outside the file, or the databank is missing or empty.
     LineEntry QueryByLineNumber(const std::string& name, std::int32_t number);
+    // The number of lines, not counting an empty last line. Throws Failure(NotFound) for a
+    // databank that does not exist.
     std::int32_t CountLines(const std::string& name);
+    // Makes a missing databank holding "INTERNAL FLAG = EXISTS!" and "TDS = HH:MM:SS MM-DD-YYYY"
+    // (never replacing a file another program made meanwhile); gives an existing one the markers it
+    // lacks ("TDS" then its last change as DD.MM.YYYY HH:MM:SS). Throws Failure(InvalidArgument)
+    // when the name resolves to no file path.
     void CreateDatabank(const std::string& name);
+    // Deletes the databank's file, or only sets "INTERNAL FLAG" to "DELETED!" when its
+    // "Unreal delete" is YES (trimmed, any case). A missing databank is no failure.
     void DeleteDatabank(const std::string& name);
 
     // --- Request files -----------------------------------------------------------------------
@@ -169,8 +197,10 @@ private:
                                                      const std::string& prefix);
     void recordNextFreeSerial(const std::string& name, const std::string& path, const std::string& prefix,
                               std::int32_t next);
-    std::optional<LineEntry> cachedLine(const std::string& name, const std::string& path, std::int32_t number);
-    void recordLine(const std::string& name, const std::string& path, std::int32_t number, const LineEntry& entry);
+    std::optional<LineEntry> cachedLine(const std::string& name, const std::string& path,
+                                        std::int32_t number);
+    void recordLine(const std::string& name, const std::string& path, std::int32_t number,
+                    const LineEntry& entry);
     std::optional<std::int32_t> cachedLineCount(const std::string& name, const std::string& path);
     void recordLineCount(const std::string& name, const std::string& path, std::int32_t count);
 
