@@ -24,7 +24,10 @@ namespace databank {
 namespace {
 
 constexpr double WaitLimitSeconds = 7.0;
-// A binary fraction, so that a fake clock adds it up without rounding.
+// Pauses between tests of a taken swap file: short in the first second, so that a writer that
+// holds it only briefly, again and again, still lets a waiting writer in; longer after that.
+// Binary fractions, so that a fake clock adds them up without rounding.
+constexpr double ShortPauseSeconds = 1.0 / 1024;
 constexpr double PauseSeconds = 1.0 / 128;
 // How long a writer that created a swap file may find it locked by a tester of another writer.
 constexpr double LockGraceSeconds = 1.0;
@@ -185,7 +188,7 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
                 continue;
             }
         }
-        clock.pause(PauseSeconds);
+        clock.pause(now - *waitStart < 1.0 ? ShortPauseSeconds : PauseSeconds);
     }
 }
 
