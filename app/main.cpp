@@ -1,1 +1,47 @@
-int main() { return 0; }
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+
+#include "databank/data.h"
+#include "platform/failure.h"
+#include "platform/services.h"
+#include "window/main_window.h"
+#include "window/message_box_dialogs.h"
+
+namespace {
+
+// Without a display the toolkit would abort with a cryptic message; say plainly what to do.
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!displayAvailable()) {
+        std::fputs("moxdesk: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                   "Run it under a virtual display, for example: xvfb-run scripts/demo.sh\n",
+                   stderr);
+        return 2;
+    }
+    QApplication application(argc, argv);
+    window::MessageBoxDialogs dialogs;
+    std::unique_ptr<platform::HostPlatform> host;
+    try {
+        host = std::make_unique<platform::HostPlatform>();
+    } catch (const platform::Failure& failure) {
+        dialogs.show(std::string("The drive map cannot be opened: ") + failure.what(),
+                     window::style::Ok + window::style::Stop, "MOXDESK");
+        return 1;
+    }
+    databank::Data data(host->services());
+    window::Window window(data, host->services(), dialogs);
+    dialogs.setParent(&window);
+    window.load();
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace window {
+
+class DirListBox;
+class DriveListBox;
+class DropDownList;
+class FileListBox;
+class ListBox;
+class TextBox;
+
+// Every control of the window, by the name it carries (also its object name). The window owns them.
+struct Controls
+{
+    // Local pane
+    QGroupBox* LFrame = nullptr;
+    QLabel* Label2 = nullptr;
+    FileListBox* LFileList = nullptr;
+    QLabel* Label1 = nullptr;
+    DirListBox* LDirList = nullptr;
+    QLabel* Label7 = nullptr;
+    TextBox* LFilename = nullptr;
+    QLabel* Label3 = nullptr;
+    DriveListBox* Drive = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QPushButton* LProperties = nullptr;
+    QPushButton* LCopy = nullptr;
+    QPushButton* LDelete = nullptr;
+    QPushButton* LRename = nullptr;
+    QPushButton* Compare = nullptr;
+    QPushButton* Upload = nullptr;
+
+    // Remote pane
+    QGroupBox* Frame2 = nullptr;
+    QLabel* Label4 = nullptr;
+    ListBox* RFileList = nullptr;
+    QLabel* Label6 = nullptr;
+    QPushButton* Lower = nullptr;
+    ListBox* RDirList = nullptr;
+    QLabel* Label8 = nullptr;
+    TextBox* RFilename = nullptr;
+    QLabel* Label5 = nullptr;
+    DropDownList* TargetComp = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QPushButton* RProperties = nullptr;
+    QPushButton* RCopy = nullptr;
+    QPushButton* RDelete = nullptr;
+    QPushButton* RRename = nullptr;
+    QPushButton* ForceRefresh = nullptr;
+    QPushButton* Download = nullptr;
+    QTimer* RRefresh = nullptr;
+};
+
+} // namespace window

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QListWidget>
+
+namespace window {
+
+// A list box whose clicked() comes whenever an entry is picked, by the user (a click on an entry,
+// or moving the pick with the keyboard) or by the program through pick(), and never when entries
+// are added or removed.
+class ListBox : public QListWidget
+{
+    Q_OBJECT
+
+  public:
+    using QListWidget::QListWidget;
+
+    // Picks the entry at row and raises clicked() at once, before returning. Throws
+    // platform::Failure(InvalidArgument) for a row that holds no entry.
+    void pick(int row);
+
+  signals:
+    void clicked();
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace window

@@ -1,0 +1,180 @@
+#include "window/main_window.h"
+
+#include <algorithm>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "window/dir_list_box.h"
+#include "window/drive_list_box.h"
+#include "window/drop_down_list.h"
+#include "window/file_list_box.h"
+#include "window/guarded.h"
+#include "window/list_box.h"
+#include "window/pictures.h"
+#include "window/text_box.h"
+#include "window/twips.h"
+
+namespace window {
+
+namespace {
+
+constexpr int PollInterval = 1000; // ms
+
+// A place in twips, relative to the frame that holds the control.
+struct Place
+{
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// Puts controls at their places, converting twips to the screen's units.
+class Layout
+{
+  public:
+    explicit Layout(Twips twips) : m_twips(twips) {}
+
+    template <typename Control> Control* place(Control* control, const char* name, Place at) const
+    {
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(m_twips.rect(at.left, at.top, at.width, at.height));
+        return control;
+    }
+
+    QGroupBox* frame(QWidget* holder, const char* name, const char* caption, Place at) const
+    {
+        return place(new QGroupBox(QString::fromLatin1(caption), holder), name, at);
+    }
+
+    QLabel* label(QWidget* holder, const char* name, const char* caption, Place at) const
+    {
+        auto* label = place(new QLabel(QString::fromLatin1(caption), holder), name, at);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+
+    QPushButton* button(QWidget* holder, const char* name, const char* caption, const char* tooltip,
+                        Place at) const
+    {
+        auto* button = place(new QPushButton(QString::fromLatin1(caption), holder), name, at);
+        button->setToolTip(QString::fromLatin1(tooltip));
+        return button;
+    }
+
+    QPushButton* pictureButton(QWidget* holder, const char* name, const char* picture, const char* tooltip,
+                               Place at) const
+    {
+        QPushButton* button = this->button(holder, name, "", tooltip, at);
+        button->setIcon(window::picture(QString::fromLatin1(picture)));
+        const int side = std::min(16, m_twips.pixels(std::min(at.width, at.height)) - 5);
+        button->setIconSize(QSize(side, side));
+        return button;
+    }
+
+    TextBox* textBox(QWidget* holder, const char* name, const char* text, Place at) const
+    {
+        return place(new TextBox(QString::fromLatin1(text), holder), name, at);
+    }
+
+  private:
+    Twips m_twips;
+};
+
+void buildLocalPane(Controls& c, QWidget* window, const Layout& layout, platform::Services& services)
+{
+    c.LFrame = layout.frame(window, "LFrame", "Local", {0, 0, 5175, 4575});
+    c.Label2 = layout.label(c.LFrame, "Label2", "Files:", {120, 240, 2295, 255});
+    c.LFileList = layout.place(new FileListBox(services.drives, services.files, c.LFrame), "LFileList",
+                               {120, 480, 2295, 1845});
+    c.Label1 = layout.label(c.LFrame, "Label1", "Directory tree:", {2520, 240, 2295, 255});
+    c.LDirList = layout.place(new DirListBox(services.drives, services.files, c.LFrame), "LDirList",
+                              {2520, 480, 2295, 2115});
+    c.Label7 = layout.label(c.LFrame, "Label7", "(New) Path\\Filename:", {120, 2520, 2295, 255});
+    c.LFilename = layout.textBox(c.LFrame, "LFilename", "C:\\Dummy.txt", {120, 2760, 4935, 285});
+    c.Label3 = layout.label(c.LFrame, "Label3", "Drive:", {120, 3120, 2295, 255});
+    c.Drive = layout.place(new DriveListBox(services.drives, c.LFrame), "Drive", {120, 3360, 4935, 315});
+    c.Frame3 = layout.frame(c.LFrame, "Frame3", "Quick commands", {120, 3720, 4935, 735});
+    c.LProperties = layout.pictureButton(c.Frame3, "LProperties", "properties", "Get local file properties",
+                                         {120, 240, 375, 375});
+    c.LCopy =
+        layout.pictureButton(c.Frame3, "LCopy", "duplicate", "Duplicate local file", {600, 240, 375, 375});
+    c.LDelete =
+        layout.pictureButton(c.Frame3, "LDelete", "delete", "Delete local file", {960, 240, 375, 375});
+    c.LRename = layout.button(c.Frame3, "LRename", "Rename", "Rename local file", {1320, 240, 855, 375});
+    c.Compare = layout.button(c.Frame3, "Compare", "Compare", "Compare local and remote file",
+                              {2280, 240, 1215, 375});
+    c.Upload = layout.button(c.Frame3, "Upload", "Upload", "Upload local file", {3600, 240, 1215, 375});
+}
+
+void buildRemotePane(Controls& c, QWidget* window, const Layout& layout)
+{
+    c.Frame2 = layout.frame(window, "Frame2", "Remote", {5280, 0, 5175, 4575});
+    c.Label4 = layout.label(c.Frame2, "Label4", "Files:", {120, 240, 2295, 255});
+    c.RFileList = layout.place(new ListBox(c.Frame2), "RFileList", {120, 480, 2295, 1815});
+    c.Label6 = layout.label(c.Frame2, "Label6", "Directoriy links:", {2520, 240, 2175, 255});
+    c.Lower = layout.pictureButton(c.Frame2, "Lower", "lower", "Click to go to lower directory",
+                                   {4680, 240, 375, 255});
+    c.RDirList = layout.place(new ListBox(c.Frame2), "RDirList", {2520, 480, 2535, 1815});
+    c.RDirList->setToolTip(QStringLiteral("Click a direcory to browse to it"));
+    c.Label8 = layout.label(c.Frame2, "Label8", "(New) Path\\Filename:", {120, 2520, 4935, 255});
+    c.RFilename = layout.textBox(c.Frame2, "RFilename", "C:\\Dummy.txt", {120, 2760, 4935, 285});
+    c.Label5 = layout.label(c.Frame2, "Label5", "Node:", {120, 3120, 2295, 255});
+    c.TargetComp = layout.place(new DropDownList(c.Frame2), "TargetComp", {120, 3360, 4935, 315});
+    c.Frame4 = layout.frame(c.Frame2, "Frame4", "Quick commands", {120, 3720, 4935, 735});
+    c.RProperties = layout.pictureButton(c.Frame4, "RProperties", "properties", "Get remote file properties",
+                                         {120, 240, 375, 375});
+    c.RCopy =
+        layout.pictureButton(c.Frame4, "RCopy", "duplicate", "Duplicate remote file", {600, 240, 375, 375});
+    c.RDelete =
+        layout.pictureButton(c.Frame4, "RDelete", "delete", "Delete remote file", {960, 240, 375, 375});
+    c.RRename = layout.button(c.Frame4, "RRename", "Rename", "Rename remote file", {1320, 240, 855, 375});
+    c.ForceRefresh =
+        layout.button(c.Frame4, "ForceRefresh", "Refresh", "Refresh above boxes", {2280, 240, 1215, 375});
+    c.Download =
+        layout.button(c.Frame4, "Download", "Download", "Dowload remote file", {3600, 240, 1215, 375});
+
+    c.RRefresh = new QTimer(c.Frame2);
+    c.RRefresh->setObjectName(QStringLiteral("RRefresh"));
+    c.RRefresh->setInterval(PollInterval);
+}
+
+} // namespace
+
+Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_data(bank), m_services(services), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("Window"));
+    setWindowTitle(QStringLiteral("MOXDESK"));
+    setWindowIcon(picture(QStringLiteral("moxdesk")));
+
+    const Twips twips = Twips::ofScreen();
+    // The panes fill the window's whole given size, so that size is kept free for them inside the
+    // window system's border and title bar.
+    setFixedSize(twips.size(10470, 4590));
+    const Layout layout(twips);
+    buildLocalPane(m_controls, this, layout, m_services);
+    buildRemotePane(m_controls, this, layout);
+
+    connect(m_controls.TargetComp, &DropDownList::clicked, this, &Window::onTargetCompClick);
+    connect(m_controls.RRefresh, &QTimer::timeout, this, &Window::onRRefreshTimer);
+
+    showCurrentLocalDirectory();
+}
+
+// The local lists start at the process's current drive and directory. A drive that is not ready
+// leaves them empty.
+void Window::showCurrentLocalDirectory()
+{
+    const platform::DriveMap& drives = m_services.drives;
+    guarded([&] { m_controls.Drive->setDrive(drives.currentDrive()); });
+    guarded([&] { m_controls.LDirList->setPath(drives.currentDirectory()); });
+    guarded([&] { m_controls.LFileList->setPath(drives.currentDirectory()); });
+}
+
+} // namespace window

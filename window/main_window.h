@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+
+#include <QWidget>
+
+#include "databank/data.h"
+#include "platform/services.h"
+#include "window/controls.h"
+#include "window/dialogs.h"
+#include "window/program_log.h"
+
+namespace window {
+
+// What the window keeps for as long as it lives, beside its controls.
+struct WindowState
+{
+    std::string ReturnFilePath;   // databank name of the return databank; set once at start-up
+    std::string LocalDescription; // the local node's description; set once at start-up
+    std::string CurrentRemoteDir; // the remote directory on show; empty until a listing is shown
+};
+
+// MOXDESK's one window: the Local pane on the left, the Remote pane on the right. Its handlers run
+// on the window's thread, one after the other.
+class Window : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    Window(databank::Data& bank, platform::Services services, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // The load handling: the start-up sequence. Called once, before the window is first shown.
+    void load();
+
+    const WindowState& state() const { return m_state; }
+
+  private:
+    void showCurrentLocalDirectory();
+
+    // Adds a file name of the cluster-nodes directory to the node list, unless it names no node.
+    void AddNodeEntry(const std::string& name);
+    // Lets the window system catch up with what is pending.
+    void processPendingEvents();
+
+    // A node was picked in TargetComp, by the user or by start-up.
+    void onTargetCompClick();
+    // RRefresh's poll tick.
+    void onRRefreshTimer();
+
+    databank::Data& m_data;
+    platform::Services m_services;
+    Dialogs& m_dialogs;
+    Controls m_controls;
+    ProgramLog m_log;
+    WindowState m_state;
+};
+
+} // namespace window

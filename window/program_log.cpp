@@ -1,0 +1,29 @@
+#include "window/program_log.h"
+
+#include "window/guarded.h"
+#include "window/windows_path.h"
+
+namespace window {
+
+void ProgramLog::open(platform::FileSystem& files, const std::string& programDirectory)
+{
+    m_file.reset();
+    m_file = files.open(withTrailingBackslash(programDirectory) + "MOXDESK.LOG", platform::OpenMode::Create);
+}
+
+void ProgramLog::write(std::string_view line)
+{
+    if (!m_file)
+        return;
+    std::string bytes(line);
+    bytes += "\r\n";
+    guarded([&] { m_file->write(bytes); });
+}
+
+std::string ProgramLog::number(std::int64_t value)
+{
+    const std::string digits = std::to_string(value);
+    return (value < 0 ? digits : " " + digits) + " ";
+}
+
+} // namespace window

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace window {
+
+// The program's own log, "\MOXDESK.LOG" in the program's directory. It holds its file (and file
+// number) from start-up to the end of the program.
+class ProgramLog
+{
+  public:
+    // Opens the log, replacing what an earlier run left. Throws platform::Failure; the log then
+    // stays closed.
+    void open(platform::FileSystem& files, const std::string& programDirectory);
+
+    // Writes one line followed by CR LF. Never fails: while the log is closed, or when the write
+    // fails, the line is skipped.
+    void write(std::string_view line);
+
+    // A number as the log writes it: the place of the sign (a blank, or "-") before it and one
+    // blank after it.
+    static std::string number(std::int64_t value);
+
+  private:
+    std::unique_ptr<platform::File> m_file;
+};
+
+} // namespace window
