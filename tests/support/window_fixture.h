@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "databank/data.h"
+#include "platform/services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/temp_prefix.h"
+#include "window/main_window.h"
+
+namespace windowtest {
+
+// Remembers the programs it was asked to start and starts none.
+class RecordingProcessStarter : public platform::ProcessStarter
+{
+  public:
+    struct Start
+    {
+        std::string commandLine;
+        std::string argument;
+    };
+
+    void start(const std::string& commandLine, const std::string& argument) override
+    {
+        m_starts.push_back({commandLine, argument});
+    }
+    const std::vector<Start>& starts() const { return m_starts; }
+
+  private:
+    std::vector<Start> m_starts;
+};
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// A window over a prefix of its own: drive C: in a temporary folder, the program's directory C:\Prog,
+// a clock and process starter the test controls, and message boxes answered in advance. Files are
+// made and read byte by byte on the host.
+class WindowTest : public ::testing::Test
+{
+  protected:
+    WindowTest() { write("Prog/.keep", ""); }
+
+    std::string hostC(const std::string& relative) const { return m_prefix.driveC() + "/" + relative; }
+    void write(const std::string& relative, const std::string& bytes) const
+    {
+        testsupport::TempPrefix::writeFile(hostC(relative), bytes);
+    }
+    std::string read(const std::string& relative) const
+    {
+        return testsupport::TempPrefix::readFile(hostC(relative));
+    }
+    bool exists(const std::string& relative) const
+    {
+        return testsupport::TempPrefix::fileExists(hostC(relative));
+    }
+    // Writes key=value lines, each ended by CR LF.
+    void writeDatabank(const std::string& relative, const Entries& entries) const;
+    std::string programLog() const { return exists("Prog/MOXDESK.LOG") ? read("Prog/MOXDESK.LOG") : ""; }
+
+    platform::Services services() { return {m_drives, m_files, m_clock, m_environment, m_processes}; }
+    // Creates the window without loading it.
+    window::Window& makeWindow();
+    // Creates the window and runs its load handling.
+    window::Window& startWindow();
+
+    // The window's control of that object name, or nullptr.
+    template <typename Control> Control* control(const char* name) const
+    {
+        return m_window->findChild<Control*>(QString::fromLatin1(name));
+    }
+
+    testsupport::TempPrefix m_prefix;
+    platform::DriveMap m_drives{m_prefix.prefix()};
+    platform::HostFileSystem m_files{m_drives};
+    platform::FakeClock m_clock;
+    platform::FakeEnvironment m_environment;
+    RecordingProcessStarter m_processes;
+    databank::Data m_data{services()};
+    testsupport::FakeDialogs m_dialogs;
+    std::unique_ptr<window::Window> m_window;
+};
+
+} // namespace windowtest

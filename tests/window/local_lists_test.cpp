@@ -1,0 +1,141 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QSignalSpy>
+
+#include "platform/failure.h"
+#include "tests/support/window_fixture.h"
+#include "window/dir_list_box.h"
+#include "window/drive_list_box.h"
+#include "window/file_list_box.h"
+
+namespace {
+
+class LocalListsTest : public windowtest::WindowTest
+{
+  protected:
+    LocalListsTest()
+    {
+        write("work/here/b.txt", "");
+        write("work/here/A.txt", "");
+        write("work/here/.hidden", "");
+        std::filesystem::create_directories(hostC("work/here/zeta"));
+        std::filesystem::create_directories(hostC("work/here/Alpha"));
+        std::filesystem::create_directories(hostC("work/here/.config"));
+        write("root.txt", "");
+    }
+
+    static std::vector<std::string> texts(const QListWidget& list)
+    {
+        std::vector<std::string> result;
+        for (int i = 0; i < list.count(); ++i)
+            result.push_back(list.item(i)->text().toStdString());
+        return result;
+    }
+
+    // The entries of the tree, depth first, each indented by two blanks a level.
+    static std::vector<std::string> texts(const QTreeWidget& tree)
+    {
+        std::vector<std::string> result;
+        std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item, int depth) {
+            result.push_back(std::string(2 * depth, ' ') + item->text(0).toStdString());
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            walk(tree.topLevelItem(i), 0);
+        return result;
+    }
+};
+
+TEST_F(LocalListsTest, TheWindowOpensOnTheCurrentDriveAndDirectory)
+{
+    m_drives.setCurrentDirectory("C:\\work\\here");
+
+    makeWindow();
+
+    auto* drive = control<window::DriveListBox>("Drive");
+    auto* dirs = control<window::DirListBox>("LDirList");
+    auto* files = control<window::FileListBox>("LFileList");
+    EXPECT_EQ(drive->drive(), 'C');
+    EXPECT_EQ(drive->currentText().toStdString(), "c: [" + m_drives.hostRoot('C') + "]");
+    EXPECT_EQ(dirs->path(), "C:\\work\\here");
+    EXPECT_EQ(texts(*dirs),
+              (std::vector<std::string>{"C:\\", "  work", "    here", "      Alpha", "      zeta"}));
+    EXPECT_EQ(dirs->currentItem()->text(0).toStdString(), "here");
+    EXPECT_EQ(files->path(), "C:\\work\\here");
+    EXPECT_EQ(texts(*files), (std::vector<std::string>{"A.txt", "b.txt"}));
+}
+
+TEST_F(LocalListsTest, AFileListAtADrivesRootListsItsFiles)
+{
+    window::FileListBox files(m_drives, m_files);
+
+    files.setPath("C:");
+
+    EXPECT_EQ(files.path(), "C:\\");
+    EXPECT_EQ(texts(files), (std::vector<std::string>{"root.txt"}));
+    EXPECT_EQ(files.fileName(), "");
+    files.setCurrentRow(0);
+    EXPECT_EQ(files.fileName(), "root.txt");
+}
+
+TEST_F(LocalListsTest, ListsKeepTheirDirectoryWhenANewOneCannotBeRead)
+{
+    m_prefix.addDrive('D', m_prefix.root() + "/missing-d", true);
+    window::FileListBox files(m_drives, m_files);
+    window::DirListBox dirs(m_drives, m_files);
+    files.setPath("C:\\work\\here");
+    dirs.setPath("C:\\work\\here");
+
+    for (const char* bad : {"D:\\", "C:\\work\\nowhere", "C:\\root.txt"}) {
+        EXPECT_THROW(files.setPath(bad), platform::Failure) << bad;
+        EXPECT_THROW(dirs.setPath(bad), platform::Failure) << bad;
+    }
+
+    EXPECT_EQ(files.path(), "C:\\work\\here");
+    EXPECT_EQ(texts(files), (std::vector<std::string>{"A.txt", "b.txt"}));
+    EXPECT_EQ(dirs.path(), "C:\\work\\here");
+    EXPECT_EQ(dirs.topLevelItemCount(), 1);
+}
+
+TEST_F(LocalListsTest, RefreshSeesFilesMadeSince)
+{
+    window::FileListBox files(m_drives, m_files);
+    files.setPath("C:\\work\\here");
+    write("work/here/c.txt", "");
+
+    files.refresh();
+
+    EXPECT_EQ(texts(files), (std::vector<std::string>{"A.txt", "b.txt", "c.txt"}));
+}
+
+TEST_F(LocalListsTest, OpeningADirectoryMakesItCurrent)
+{
+    window::DirListBox dirs(m_drives, m_files);
+    dirs.setPath("C:\\work\\here");
+    QSignalSpy changes(&dirs, &window::DirListBox::pathChanged);
+
+    emit dirs.itemActivated(dirs.topLevelItem(0)->child(0), 0);
+
+    EXPECT_EQ(dirs.path(), "C:\\work");
+    EXPECT_EQ(texts(dirs), (std::vector<std::string>{"C:\\", "  work", "    here"}));
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(LocalListsTest, TheDriveListShowsEveryDriveAndOnlyReadyOnesWithTheirRoot)
+{
+    m_prefix.addDrive('E', m_prefix.root() + "/missing-e", true);
+    window::DriveListBox drives(m_drives);
+
+    ASSERT_EQ(drives.count(), 2);
+    EXPECT_EQ(drives.itemText(0).toStdString(), "c: [" + m_drives.hostRoot('C') + "]");
+    EXPECT_EQ(drives.itemText(1).toStdString(), "e:");
+    drives.setDrive('e');
+    EXPECT_EQ(drives.drive(), 'E');
+    EXPECT_THROW(drives.setDrive('Q'), platform::Failure);
+    EXPECT_EQ(drives.drive(), 'E');
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "tests/support/window_fixture.h"
+#include "window/drop_down_list.h"
+
+namespace {
+
+using windowtest::Entries;
+
+class StartUpTest : public windowtest::WindowTest
+{
+  protected:
+    // A location databank with every key, the settings databank and a cluster-nodes directory.
+    void writeCluster(const std::vector<std::string>& nodeFiles, const std::string& description = "Desk One")
+    {
+        writeDatabank("FileLoc", {{"VORN_MOX_Input", "C:\\MOX\\Input"},
+                                  {"VORN_MOX_Return", "C:\\MOX\\Return"},
+                                  {"VORN_MOX_DRLS", "lister --quiet"},
+                                  {"OLMK Settings", "C:\\MOX\\Settings"},
+                                  {"OLMK Cluster Nodes", "C:\\MOX\\Nodes"},
+                                  {"Temporary path", "C:\\MOX\\Temp"}});
+        writeDatabank("MOX/Settings", {{"Describtion", description}});
+        write("MOX/Temp/.keep", "");
+        for (const std::string& name : nodeFiles)
+            write("MOX/Nodes/" + name, "C=/srv/" + name + "\r\n");
+    }
+
+    std::vector<std::string> nodeBox() const
+    {
+        std::vector<std::string> entries;
+        auto* box = control<QComboBox>("TargetComp");
+        for (int i = 0; i < box->count(); ++i)
+            entries.push_back(box->itemText(i).toStdString());
+        return entries;
+    }
+
+    std::string localCaption() const { return control<QGroupBox>("LFrame")->title().toStdString(); }
+    bool pollTimerRuns() const { return control<QTimer>("RRefresh")->isActive(); }
+};
+
+TEST_F(StartUpTest, LogsEachNodeFileInListingOrderAndOffersOnlyNodes)
+{
+    // What each name of the directory does, whatever order the file system lists them in.
+    const std::map<std::string, std::string> lineOf = {
+        {"OLMCREATE.DIR", "1 - Found dircheck file"},       {"olmcreate.dir", "1 - Found dircheck file"},
+        {"0.0.0.0", "1 - Found local node file"},           {"   ", "1 - Found blank entry"},
+        {"node-a", "1 - Found and added node: node-a"},     {"Node-B", "1 - Found and added node: Node-B"},
+        {" node-c ", "1 - Found and added node:  node-c "},
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, line] : lineOf)
+        names.push_back(name);
+    writeCluster(names);
+    write("MOX/Nodes/.hidden-node", "");
+    std::filesystem::create_directories(hostC("MOX/Nodes/subdirectory-node"));
+
+    startWindow();
+
+    std::string expected = "MOX return file: C:\\MOX\\Return\r\nAbout to read OLM cluster nodes (1)\r\n";
+    std::vector<std::string> expectedNodes;
+    for (const std::string& name : m_files.listFiles("C:\\MOX\\Nodes\\*")) {
+        expected += lineOf.at(name) + "\r\n";
+        if (lineOf.at(name).starts_with("1 - Found and added node: "))
+            expectedNodes.push_back(name);
+    }
+    expected += "\r\n";
+    EXPECT_EQ(programLog(), expected);
+    EXPECT_EQ(nodeBox(), expectedNodes);
+    EXPECT_EQ(expectedNodes.size(), 3u);
+    EXPECT_EQ(control<QComboBox>("TargetComp")->currentIndex(), 0);
+}
+
+TEST_F(StartUpTest, ReadsTheLocationAndCaptionsTheLocalPane)
+{
+    writeCluster({"node-a"});
+
+    const window::Window& window = startWindow();
+
+    EXPECT_EQ(window.state().ReturnFilePath, "C:\\MOX\\Return");
+    EXPECT_EQ(window.state().LocalDescription, "Desk One");
+    EXPECT_EQ(window.state().CurrentRemoteDir, "");
+    EXPECT_EQ(localCaption(), "Local (Desk One)");
+}
+
+TEST_F(StartUpTest, MarksTheReturnDatabankListingUnseen)
+{
+    writeCluster({"node-a"});
+    writeDatabank("MOX/Return", {{"Old", "Yes"}, {"New", "No"}});
+
+    startWindow();
+
+    EXPECT_EQ(m_data.Query("C:\\MOX\\Return", "Old"), "No");
+    EXPECT_EQ(m_data.Query("C:\\MOX\\Return", "New"), "No");
+}
+
+TEST_F(StartUpTest, PicksTheFirstNodeOnceAndOnlyThenStartsThePollTimer)
+{
+    writeCluster({"node-a", "node-b"});
+    makeWindow();
+    auto* box = control<window::DropDownList>("TargetComp");
+    QSignalSpy picks(box, &window::DropDownList::clicked);
+    bool timerRanAtPick = true;
+    QObject::connect(box, &window::DropDownList::clicked, [&] { timerRanAtPick = pollTimerRuns(); });
+    EXPECT_FALSE(pollTimerRuns());
+
+    m_window->load();
+
+    EXPECT_EQ(picks.count(), 1);
+    EXPECT_FALSE(timerRanAtPick);
+    EXPECT_TRUE(pollTimerRuns());
+    EXPECT_EQ(control<QTimer>("RRefresh")->interval(), 1000);
+}
+
+TEST_F(StartUpTest, ASecondStartReplacesTheLogOfTheFirst)
+{
+    writeCluster({"node-a"});
+    write("Prog/MOXDESK.LOG", std::string(500, 'x'));
+
+    startWindow();
+
+    EXPECT_EQ(programLog(), "MOX return file: C:\\MOX\\Return\r\nAbout to read OLM cluster nodes (1)\r\n"
+                            "1 - Found and added node: node-a\r\n\r\n");
+}
+
+TEST_F(StartUpTest, WithoutADescriptionTheCaptionIsEmptyBrackets)
+{
+    writeCluster({"node-a"});
+    writeDatabank("MOX/Settings", {{"Other", "x"}});
+
+    startWindow();
+
+    EXPECT_EQ(localCaption(), "Local ()");
+}
+
+TEST_F(StartUpTest, AnEmptyNodesKeyOffersTheFilesOfTheCurrentDrivesRoot)
+{
+    writeDatabank("FileLoc", {{"VORN_MOX_Return", "C:\\MOX\\Return"}});
+    write("root-node", "");
+
+    startWindow();
+
+    // The location databank itself lies in the root: it is offered like any other file there.
+    std::vector<std::string> expected;
+    for (const std::string& name : m_files.listFiles("C:\\*"))
+        expected.push_back(name);
+    EXPECT_EQ(nodeBox(), expected);
+    EXPECT_EQ(expected.size(), 2u);
+}
+
+class BadStartTest;
+
+struct BadStart
+{
+    const char* name;
+    std::function<void(BadStartTest&)> arrange;
+    std::optional<std::string> log; // none: no log is written
+    std::vector<std::string> nodes;
+    std::string caption;
+};
+
+class BadStartTest : public StartUpTest, public ::testing::WithParamInterface<BadStart>
+{
+  public:
+    void cluster(const std::vector<std::string>& nodes) { writeCluster(nodes); }
+    void file(const std::string& relative, const std::string& bytes) { write(relative, bytes); }
+    void databank(const std::string& relative, const Entries& entries) { writeDatabank(relative, entries); }
+    std::string host(const std::string& relative) { return hostC(relative); }
+    void driveWithoutRoot(char letter) { m_prefix.addDrive(letter, m_prefix.root() + "/missing", true); }
+    void programDirectory(const std::string& directory) { m_environment.setProgramDirectory(directory); }
+};
+
+const std::string NoNodesLog =
+    "MOX return file: C:\\MOX\\Return\r\nAbout to read OLM cluster nodes (1)\r\n\r\n";
+const std::string EmptyLocationLog = "MOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n\r\n";
+
+const BadStart badStarts[] = {
+    {"MissingLocationDatabank", [](BadStartTest&) {}, EmptyLocationLog, {}, "Local ()"},
+    {"UnreadableLocationDatabank",
+     [](BadStartTest& test) {
+         std::filesystem::create_directories(test.host("FileLoc"));
+         test.file("loose-file", "");
+     },
+     EmptyLocationLog,
+     {},
+     "Local ()"},
+    {"AbsentKeys",
+     [](BadStartTest& test) {
+         test.databank("FileLoc", {{"Something", "else"}});
+     },
+     "MOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n1 - Found and added node: FileLoc\r\n\r\n",
+     {"FileLoc"},
+     "Local ()"},
+    {"MissingNodesDirectory",
+     [](BadStartTest& test) {
+         test.cluster({});
+         std::filesystem::remove_all(test.host("MOX/Nodes"));
+     },
+     NoNodesLog,
+     {},
+     "Local (Desk One)"},
+    {"NodesOnADriveWithoutRoot",
+     [](BadStartTest& test) {
+         test.cluster({});
+         test.driveWithoutRoot('D');
+         test.databank("FileLoc", {{"VORN_MOX_Return", "C:\\MOX\\Return"},
+                                   {"OLMK Settings", "C:\\MOX\\Settings"},
+                                   {"OLMK Cluster Nodes", "D:\\Nodes"}});
+     },
+     NoNodesLog,
+     {},
+     "Local (Desk One)"},
+    {"ProgramDirectoryCannotHoldTheLog",
+     [](BadStartTest& test) {
+         test.cluster({"node-a"});
+         test.programDirectory("C:\\No\\Such\\Directory");
+     },
+     std::nullopt,
+     {"node-a"},
+     "Local (Desk One)"},
+    {"DriveCWithoutRoot",
+     [](BadStartTest& test) { test.driveWithoutRoot('C'); },
+     std::nullopt,
+     {},
+     "Local ()"},
+};
+
+TEST_P(BadStartTest, StartUpGoesOnAndEnablesThePollTimer)
+{
+    const BadStart& bad = GetParam();
+    bad.arrange(*this);
+
+    startWindow();
+
+    if (bad.log)
+        EXPECT_EQ(programLog(), *bad.log);
+    else
+        EXPECT_FALSE(exists("Prog/MOXDESK.LOG"));
+    EXPECT_EQ(nodeBox(), bad.nodes);
+    EXPECT_EQ(localCaption(), bad.caption);
+    EXPECT_TRUE(pollTimerRuns());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, BadStartTest, ::testing::ValuesIn(badStarts),
+                         [](const ::testing::TestParamInfo<BadStart>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
