@@ -3,18 +3,14 @@
 #include <cctype>
 
 #include "platform/failure.h"
-#include "window/display_text.h"
 
 namespace window {
 
 namespace {
 
-QString driveText(const platform::DriveMap& drives, char drive)
+QString driveText(char drive)
 {
-    QString text = QChar(std::tolower(static_cast<unsigned char>(drive))) + QStringLiteral(":");
-    if (drives.isReady(drive))
-        text += QStringLiteral(" [") + displayText(drives.hostRoot(drive)) + QStringLiteral("]");
-    return text;
+    return QChar(std::tolower(static_cast<unsigned char>(drive))) + QStringLiteral(":");
 }
 
 } // namespace
@@ -30,7 +26,7 @@ void DriveListBox::refresh()
     const QSignalBlocker quiet(this);
     clear();
     for (char letter : m_drives.drives())
-        addItem(driveText(m_drives, letter), QChar(letter));
+        addItem(driveText(letter), QChar(letter));
     setCurrentIndex(selected != 0 ? findData(QChar(selected)) : -1);
 }
 

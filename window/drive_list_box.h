@@ -6,8 +6,8 @@
 
 namespace window {
 
-// The drives of the drive map as a drop-down list, each shown by its lower-case letter and, when
-// it is ready, its root on the host: "c: [/home/me/drive_c]".
+// The drives of the drive map as a drop-down list, each shown by its lower-case letter ("c:"),
+// whether it is ready or not.
 class DriveListBox : public QComboBox
 {
     Q_OBJECT

@@ -59,7 +59,7 @@ TEST_F(LocalListsTest, TheWindowOpensOnTheCurrentDriveAndDirectory)
     auto* dirs = control<window::DirListBox>("LDirList");
     auto* files = control<window::FileListBox>("LFileList");
     EXPECT_EQ(drive->drive(), 'C');
-    EXPECT_EQ(drive->currentText().toStdString(), "c: [" + m_drives.hostRoot('C') + "]");
+    EXPECT_EQ(drive->currentText().toStdString(), "c:");
     EXPECT_EQ(dirs->path(), "C:\\work\\here");
     EXPECT_EQ(texts(*dirs),
               (std::vector<std::string>{"C:\\", "  work", "    here", "      Alpha", "      zeta"}));
@@ -124,13 +124,13 @@ TEST_F(LocalListsTest, OpeningADirectoryMakesItCurrent)
     EXPECT_EQ(changes.count(), 1);
 }
 
-TEST_F(LocalListsTest, TheDriveListShowsEveryDriveAndOnlyReadyOnesWithTheirRoot)
+TEST_F(LocalListsTest, TheDriveListShowsEveryDriveReadyOrNot)
 {
     m_prefix.addDrive('E', m_prefix.root() + "/missing-e", true);
     window::DriveListBox drives(m_drives);
 
     ASSERT_EQ(drives.count(), 2);
-    EXPECT_EQ(drives.itemText(0).toStdString(), "c: [" + m_drives.hostRoot('C') + "]");
+    EXPECT_EQ(drives.itemText(0).toStdString(), "c:");
     EXPECT_EQ(drives.itemText(1).toStdString(), "e:");
     drives.setDrive('e');
     EXPECT_EQ(drives.drive(), 'E');

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "window/message_box_dialogs.h"
 

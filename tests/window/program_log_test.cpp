@@ -2,6 +2,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/failure.h"
 #include "tests/support/window_fixture.h"
 #include "window/program_log.h"
 

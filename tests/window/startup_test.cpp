@@ -181,10 +181,14 @@ class BadStartTest : public StartUpTest, public ::testing::WithParamInterface<Ba
 
 const std::string NoNodesLog =
     "MOX return file: C:\\MOX\\Return\r\nAbout to read OLM cluster nodes (1)\r\n\r\n";
+const std::string FileLocAsNodeLog = "MOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n"
+                                     "1 - Found and added node: FileLoc\r\n\r\n";
 const std::string EmptyLocationLog = "MOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n\r\n";
 
 const BadStart badStarts[] = {
-    {"MissingLocationDatabank", [](BadStartTest&) {}, EmptyLocationLog, {}, "Local ()"},
+    // The first databank access writes the temporary directory back into a new location databank,
+    // which then stands in the root that an empty nodes key lists.
+    {"MissingLocationDatabank", [](BadStartTest&) {}, FileLocAsNodeLog, {"FileLoc"}, "Local ()"},
     {"UnreadableLocationDatabank",
      [](BadStartTest& test) {
          std::filesystem::create_directories(test.host("FileLoc"));

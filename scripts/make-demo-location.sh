@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Makes a demo location in a new prefix directory: drive C: with the location databank C:\FileLoc,
+# the engine's directories, the cluster settings and a cluster-nodes directory of three nodes whose
+# drives are folders inside the prefix. Z: maps the whole host file system, as in every new prefix.
+#
+#     scripts/make-demo-location.sh PREFIX
+set -euo pipefail
+
+if (($# != 1)); then
+    echo "usage: $0 PREFIX" >&2
+    exit 2
+fi
+prefix=$1
+if [[ -e $prefix && -n $(ls -A "$prefix") ]]; then
+    echo "$0: $prefix already exists and is not empty; remove it or name another prefix" >&2
+    exit 1
+fi
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
+c="$prefix/drive_c"
+
+# Writes a databank: each argument is one key=value line, ended by CR LF.
+databank() {
+    local file=$1
+    shift
+    mkdir -p "$(dirname "$file")"
+    : >"$file"
+    local line
+    for line in "$@"; do
+        printf '%s\r\n' "$line" >>"$file"
+    done
+}
+
+mkdir -p "$prefix/dosdevices" "$c"
+ln -s "$c" "$prefix/dosdevices/c:"
+ln -s / "$prefix/dosdevices/z:"
+
+# The listing command runs before each remote directory request, with the directory as its last
+# argument. The demo's engine lists directories by itself and needs no helper, so the key names
+# "true", which takes the argument and does nothing. (An empty value would count as no entry and
+# be removed from the file at its first reading.)
+databank "$c/FileLoc" \
+    'VORN_MOX_Input=C:\MOX\Input' \
+    'VORN_MOX_Return=C:\MOX\Return' \
+    'VORN_MOX_DRLS=true' \
+    'OLMK Settings=C:\MOX\Settings' \
+    'OLMK Cluster Nodes=C:\MOX\Nodes' \
+    'Temporary path=C:\MOX\Temp'
+mkdir -p "$c/MOX/Input" "$c/MOX/Temp"
+databank "$c/MOX/Settings" 'Describtion=demo-desk'
+
+# The cluster-nodes directory: its dircheck file, the local node's file and one file per node.
+nodes="$c/MOX/Nodes"
+mkdir -p "$nodes"
+databank "$nodes/OLMCREATE.DIR" 'Created=by make-demo-location.sh'
+databank "$nodes/0.0.0.0" 'Node=demo-desk'
+for node in node-a node-b node-c; do
+    root="$prefix/cluster/$node/c"
+    databank "$nodes/$node" "Drive C=$root"
+    mkdir -p "$root/data/logs" "$root/reports"
+    printf 'Hello from %s\r\n' "$node" >"$root/readme.txt"
+    printf 'first line\r\nsecond line\r\n' >"$root/data/notes.txt"
+    printf '%s started\r\n' "$node" >"$root/data/logs/start.log"
+done
+
+# Something to browse in the Local pane.
+mkdir -p "$c/Documents/Letters"
+printf 'A local file to upload\r\n' >"$c/Documents/upload-me.txt"
+printf 'Dear node,\r\n' >"$c/Documents/Letters/letter.txt"
+
+echo "Demo location made in $prefix"
