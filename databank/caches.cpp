@@ -1,30 +1,130 @@
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "databank/data.h"
+#include "databank/text.h"
 
 namespace databank {
 
-FileStamp Data::stampOf(const std::string& path)
+namespace {
+
+// The caches compare texts exactly, some of them trimmed; a view spares a copy on every look-up.
+std::string_view trimmed(std::string_view text)
 {
-    return FileStamp{m_services.files.stat(path)};
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The rings come with the caches; until then every look-up misses and nothing is kept.
+} // namespace
 
-std::optional<std::string> Data::cachedQuery(const std::string&, const std::string&, bool& fromWriteCache)
+TakenStamp Data::stampOf(const std::string& path)
 {
+    return takeStamp(m_services.files, m_services.files.stat(path));
+}
+
+std::optional<std::string> Data::cachedQuery(const std::string& path, const FileStamp& stamp,
+                                             const std::string& key, bool& fromWriteCache)
+{
+    const std::string_view wantedPath = trimmed(path);
+    const std::string_view wantedKey = trimmed(key);
+    const auto matches = [&](const EntryColumns& slot) {
+        const std::string_view slotPath = trimmed(slot.path);
+        return !slotPath.empty() && slotPath.back() != '\\' && slotPath == wantedPath &&
+               trimmed(slot.key) == wantedKey;
+    };
+    if (!m_writeCachingOff) {
+        if (const EntryColumns* hit = m_rings.write.find(stamp, matches)) {
+            fromWriteCache = true;
+            return std::string(trimmed(hit->value));
+        }
+    }
     fromWriteCache = false;
+    if (const EntryColumns* hit = m_rings.read.find(stamp, matches))
+        return std::string(trimmed(hit->value));
     return std::nullopt;
 }
 
-void Data::recordQuery(const std::string&, const std::string&, const std::string&) {}
-
-bool Data::writeAlreadyCached(const std::string&, const std::string&, const std::string&)
+void Data::recordQuery(const std::string& name, const std::string& key, const std::string& value,
+                       const std::optional<TakenStamp>& unchangedStamp)
 {
-    return false;
+    const std::string path = ResolvePath(name);
+    const TakenStamp stamp = unchangedStamp ? *unchangedStamp : stampOf(path);
+    m_rings.read.record(stamp, {trimBlanks(path), trimBlanks(key), trimBlanks(value)});
 }
 
-void Data::recordWrite(const std::string&, const std::string&, const std::string&) {}
+bool Data::writeAlreadyCached(const std::string& path, const std::string& key, const std::string& value)
+{
+    const std::string_view wantedPath = trimmed(path);
+    const std::string_view wantedKey = trimmed(key);
+    const std::string_view wantedValue = trimmed(value);
+    return m_rings.write.find(stampOf(path).stamp, [&](const EntryColumns& slot) {
+        return trimmed(slot.path) == wantedPath && trimmed(slot.key) == wantedKey &&
+               trimmed(slot.value) == wantedValue;
+    }) != nullptr;
+}
+
+void Data::recordWrite(const std::string& path, const std::string& key, const std::string& value)
+{
+    m_rings.write.record(stampOf(path), {trimBlanks(path), key, value});
+}
+
+std::optional<std::int32_t> Data::cachedNextFreeSerial(const std::string& name, const std::string& path,
+                                                       const std::string& prefix)
+{
+    const SerialColumns* hit = m_rings.serial.find(stampOf(path).stamp, [&](const SerialColumns& slot) {
+        return slot.name == name && slot.prefix == prefix;
+    });
+    return hit ? std::optional(hit->number) : std::nullopt;
+}
+
+void Data::recordNextFreeSerial(const std::string& name, const std::string& path, const std::string& prefix,
+                                std::int32_t next)
+{
+    m_rings.serial.record(stampOf(path), {name, prefix, next});
+}
+
+std::optional<LineEntry> Data::cachedLine(const std::string& name, const std::string& path,
+                                          std::int32_t number)
+{
+    const LineColumns* hit = m_rings.line.find(stampOf(path).stamp, [&](const LineColumns& slot) {
+        return slot.name == name && slot.number == number;
+    });
+    return hit ? std::optional(hit->entry) : std::nullopt;
+}
+
+void Data::recordLine(const std::string& name, const std::string& path, std::int32_t number,
+                      const LineEntry& entry)
+{
+    m_rings.line.record(stampOf(path), {name, number, entry});
+}
+
+std::optional<std::int32_t> Data::cachedLineCount(const std::string& name, const std::string& path)
+{
+    const LineCountColumns* hit = m_rings.lineCount.find(
+        stampOf(path).stamp, [&](const LineCountColumns& slot) { return slot.name == name; });
+    return hit ? std::optional(hit->count) : std::nullopt;
+}
+
+void Data::recordLineCount(const std::string& name, const std::string& path, std::int32_t count)
+{
+    m_rings.lineCount.record(stampOf(path), {name, count});
+}
+
+void Data::ClearCaches()
+{
+    m_rings.clear();
+    m_parsedFiles.clear();
+}
+
+void Data::ForgetCached(std::string& text)
+{
+    text = upperCase(trimBlanks(text));
+    m_rings.forget(text);
+    m_parsedFiles.forget(text);
+}
 
 } // namespace databank

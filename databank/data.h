@@ -6,22 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "databank/cache_rings.h"
 #include "databank/file_stamp.h"
+#include "databank/line_entry.h"
+#include "databank/parsed_file_cache.h"
 #include "platform/services.h"
 
 namespace databank {
 
 class SwapHold;
 struct SetProgress;
-
-// One entry found by line number; both texts are empty when no entry was found.
-struct LineEntry
-{
-    std::string Key;
-    std::string Value;
-
-    friend bool operator==(const LineEntry&, const LineEntry&) = default;
-};
 
 // The databank library. A databank is a text file of key=value lines (CR LF written after every
 // line; CR LF or a lone CR ends a line when reading, a lone LF stays inside the line). Databanks are
@@ -158,9 +152,13 @@ public:
 
     // --- Caches ------------------------------------------------------------------------------
 
+    // Empties every slot of the five rings and sets their indexes to 0.
     void ClearCaches();
-    // Empties the slots that belong to text; leaves text trimmed and upper-cased.
+    // Empties the slots that belong to text (a resolved path, a databank name, a key or a prefix);
+    // leaves text trimmed and upper-cased.
     void ForgetCached(std::string& text);
+    // What the rings hold, for inspection.
+    const CacheRings& cacheRings() const { return m_rings; }
 
     // --- Module state ------------------------------------------------------------------------
 
@@ -175,13 +173,15 @@ public:
     platform::Services& services() { return m_services; }
 
 private:
-    // The stamp by which the caches notice that the file at path changed.
-    FileStamp stampOf(const std::string& path);
+    // The stamp by which the caches notice that the file at path changed; fails when no file is there.
+    TakenStamp stampOf(const std::string& path);
 
-    // Cache seams, filled by the caches; they answer nothing and record nothing until then.
-    std::optional<std::string> cachedQuery(const std::string& path, const std::string& key,
-                                           bool& fromWriteCache);
-    void recordQuery(const std::string& name, const std::string& key, const std::string& value);
+    // Query's hooks (caches.cpp). stamp is the one Query took of the file at path. unchangedStamp is
+    // that stamp when the file was only read since; without it the stamp is taken anew.
+    std::optional<std::string> cachedQuery(const std::string& path, const FileStamp& stamp,
+                                           const std::string& key, bool& fromWriteCache);
+    void recordQuery(const std::string& name, const std::string& key, const std::string& value,
+                     const std::optional<TakenStamp>& unchangedStamp);
     bool writeAlreadyCached(const std::string& path, const std::string& key, const std::string& value);
     void recordWrite(const std::string& path, const std::string& key, const std::string& value);
 
@@ -191,8 +191,8 @@ private:
     // Removes the entry of key, which a read found with an empty value.
     void removeEmptyEntry(const std::string& name, const std::string& key);
 
-    // Serial and line cache seams, filled by the caches; they answer nothing and record nothing
-    // until then. name is the databank name as the caller passed it, path its resolved file.
+    // Serial and line cache hooks (caches.cpp). name is the databank name as the caller passed it,
+    // path its resolved file, which exists.
     std::optional<std::int32_t> cachedNextFreeSerial(const std::string& name, const std::string& path,
                                                      const std::string& prefix);
     void recordNextFreeSerial(const std::string& name, const std::string& path, const std::string& prefix,
@@ -253,6 +253,8 @@ private:
     bool m_initializing = false;
     std::string m_memoName;
     std::string m_memoPath;
+    CacheRings m_rings;
+    ParsedFileCache m_parsedFiles;
 };
 
 } // namespace databank

@@ -1,4 +1,4 @@
-#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,48 +10,56 @@ namespace databank {
 
 namespace {
 
-// Another program may remove a databank at any moment; a file gone since it was seen holds no entry.
-bool vanished(const platform::Failure& failure)
-{
-    return failure.kind() == platform::FailureKind::NotFound;
-}
-
-std::optional<std::uint64_t> currentLength(platform::FileSystem& files, const std::string& path)
-{
-    try {
-        return files.stat(path).length;
-    } catch (const platform::Failure& failure) {
-        if (!vanished(failure))
-            throw;
-        return std::nullopt;
-    }
-}
-
 struct Reading
 {
     bool read = false;
-    std::string fileNumber;           // empty when the file was gone
+    int fileNumber = 0;               // 0 when the file was gone
     std::optional<std::string> value; // empty when no entry matched
 };
 
-Reading readEntry(platform::FileSystem& files, const std::string& path, const std::string& key)
+// Another program may remove a databank at any moment; a file gone since it was seen holds no entry.
+std::unique_ptr<platform::File> openUnlessVanished(platform::FileSystem& files, const std::string& path)
 {
-    Reading reading;
-    if (!files.exists(path))
-        return reading;
     try {
-        const auto file = files.open(path, platform::OpenMode::Read);
-        reading.read = true;
-        reading.fileNumber = std::to_string(file->number());
-        std::string line;
-        while (!reading.value && file->readLine(line)) {
-            if (line.find('=') != std::string::npos && sameKey(Data::KeyOfLine(line), key))
-                reading.value = Data::ValueOfLine(line);
-        }
+        return files.open(path, platform::OpenMode::Read);
     } catch (const platform::Failure& failure) {
-        if (!vanished(failure) || reading.read)
+        if (failure.kind() != platform::FailureKind::NotFound)
             throw;
+        return nullptr;
     }
+}
+
+// Reads the file from the start up to the first entry of key.
+std::optional<std::string> scanFor(platform::File& file, const std::string& key)
+{
+    std::string line;
+    while (file.readLine(line)) {
+        if (line.find('=') != std::string::npos && sameKey(Data::KeyOfLine(line), key))
+            return Data::ValueOfLine(line);
+    }
+    return std::nullopt;
+}
+
+// What reading the file at path finds for key. A version read under a settled stamp is parsed whole
+// and kept (when parsedFiles is given), so that the other keys of the unchanged file are found
+// without reading it again; such a finding is numbered with the file number the reading would have
+// taken.
+Reading readEntry(platform::FileSystem& files, ParsedFileCache* parsedFiles, const std::string& path,
+                  const TakenStamp& stamp, const std::string& key)
+{
+    const bool keepParsed = parsedFiles && stamp.settled;
+    if (keepParsed) {
+        if (const ParsedFile* parsed = parsedFiles->find(path, stamp.stamp))
+            return {true, files.fileNumbers().lowestFree(), parsed->valueOf(key)};
+    }
+    const auto file = openUnlessVanished(files, path);
+    if (!file)
+        return {};
+    Reading reading{true, file->number(), std::nullopt};
+    if (keepParsed)
+        reading.value = parsedFiles->keep(path, stamp.stamp, *file).valueOf(key);
+    else
+        reading.value = scanFor(*file, key);
     return reading;
 }
 
@@ -63,38 +71,45 @@ std::string Data::Query(const std::string& name, const std::string& key)
         return {};
     auto& files = m_services.files;
     const std::string path = ResolvePath(name);
-    const std::string tracedName = "Database " + trimBlanks(name);
-    const std::string tracedKey = " Query [" + trimBlanks(key) + "] ==>> ";
+    const auto traced = [&](const std::string& serial, const std::string& outcome) {
+        TraceLog("Database " + trimBlanks(name) + serial + " Query [" + trimBlanks(key) + "] ==>> " +
+                 outcome);
+    };
 
-    if (path.empty() || !files.exists(path)) {
+    // One look-up of the file's metadata serves the existence test, the caches and the length.
+    const auto status = path.empty() ? std::nullopt : files.ordinaryFileStat(path);
+    if (!status) {
         if (m_tracingOn)
-            TraceLog(tracedName + " serial " + tracedKey + "DATABANK NOT FOUND!!");
+            traced(" serial ", "DATABANK NOT FOUND!!");
         return {};
     }
+    const TakenStamp stamp = takeStamp(files, *status);
 
     if (!m_cachingOff) {
         bool fromWriteCache = false;
-        if (const auto cached = cachedQuery(path, key, fromWriteCache)) {
+        if (const auto cached = cachedQuery(path, stamp.stamp, key, fromWriteCache)) {
             if (m_tracingOn)
-                TraceLog(tracedName + tracedKey + "DeCached from " + (fromWriteCache ? "write" : "read") +
-                         " cache [" + *cached + "]");
+                traced("", std::string("DeCached from ") + (fromWriteCache ? "write" : "read") + " cache [" +
+                               *cached + "]");
             return *cached;
         }
     }
 
-    const auto length = currentLength(files, path);
-    if (length && *length == 0)
+    if (status->length == 0)
         return {};
-    const Reading reading = length ? readEntry(files, path, key) : Reading{};
+    const Reading reading = readEntry(files, m_cachingOff ? nullptr : &m_parsedFiles, path, stamp, key);
     const std::string value = reading.value.value_or("");
 
-    if (reading.value && value.empty())
+    const bool removing = reading.value && value.empty();
+    if (removing)
         removeEmptyEntry(name, key);
-    // A file that was gone has no stamp to keep its outcome under.
+    // A file that was gone has no stamp to keep its outcome under. The stamp taken before reading
+    // still holds for what was read unless the removal changed the file.
     if (reading.read && !m_cachingOff)
-        recordQuery(name, key, value);
+        recordQuery(name, key, value, removing ? std::nullopt : std::optional(stamp));
     if (m_tracingOn)
-        TraceLog(tracedName + " serial " + reading.fileNumber + tracedKey + "[" + value + "]");
+        traced(" serial " + (reading.fileNumber ? std::to_string(reading.fileNumber) : std::string()),
+               "[" + value + "]");
     return value;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,14 @@ class FileSystem
 
     // True when listFiles(path) finds an ordinary file.
     bool exists(const std::string& path) { return !listFiles(path).empty(); }
+    // The metadata of the ordinary file that exists(path) finds, or nothing when it finds none; one
+    // look-up where the file system allows it.
+    virtual std::optional<FileStat> ordinaryFileStat(const std::string& path);
+    // True once the file system's clock has moved far enough past the times in stat that any later
+    // change of the file is bound to give it a later change time. Until then a later version of the
+    // same length may carry the very same times (they advance in coarse steps), so the times cannot
+    // yet tell that version from this one.
+    virtual bool timesSettled(const FileStat& stat);
 };
 
 class DriveMap;
@@ -113,6 +122,7 @@ class HostFileSystem : public FileSystem
     std::vector<std::string> listDirectories(const std::string& directory) override;
     bool isDirectory(const std::string& path) override;
     FileStat stat(const std::string& path) override;
+    std::optional<FileStat> ordinaryFileStat(const std::string& path) override;
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
     void rename(const std::string& from, const std::string& to) override;
     void replace(const std::string& from, const std::string& to) override;

@@ -9,6 +9,7 @@
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
+#include "platform/host_file_stat.h"
 #include "platform/name_match.h"
 #include "platform/system_call.h"
 
@@ -110,13 +111,7 @@ FileStat HostFileSystem::stat(const std::string& path)
     };
     if (::stat(m_drives.toHost(path).c_str(), &status) != 0)
         throw failureFromErrno(errno, "read the attributes of", path);
-    return {static_cast<std::uint64_t>(status.st_size),
-            status.st_mtim.tv_sec,
-            status.st_mtim.tv_nsec,
-            status.st_ctim.tv_sec,
-            status.st_ctim.tv_nsec,
-            status.st_ino,
-            status.st_dev};
+    return fileStatOf(status);
 }
 
 std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode)

@@ -118,54 +118,36 @@ TEST_F(QueryTest, ReadIsTracedWithTheFileNumberItWasReadWith)
                           "12-11-2004 22:24:05| Database C:\\data.db serial 2 Query [absent] ==>> []\r\n");
 }
 
-// Removes one host file just before the databank's length is taken or the databank is opened for
-// reading, as another program may do at any moment.
+// Removes one host file just before the databank is opened for reading, as another program may do
+// at any moment after Query has seen the file.
 class VanishingFileSystem : public platform::HostFileSystem
 {
   public:
     using HostFileSystem::HostFileSystem;
 
     std::string hostFile;
-    bool beforeOpen = false;
 
-    platform::FileStat stat(const std::string& path) override
-    {
-        if (!beforeOpen)
-            vanish();
-        return HostFileSystem::stat(path);
-    }
     std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
     {
-        if (beforeOpen && mode == platform::OpenMode::Read)
-            vanish();
-        return HostFileSystem::open(path, mode);
-    }
-
-  private:
-    void vanish()
-    {
-        if (!hostFile.empty())
+        if (mode == platform::OpenMode::Read && !hostFile.empty()) {
             std::remove(hostFile.c_str());
-        hostFile.clear();
+            hostFile.clear();
+        }
+        return HostFileSystem::open(path, mode);
     }
 };
 
 TEST_F(QueryTest, DatabankRemovedWhileBeingReadHoldsNoEntry)
 {
-    for (const bool beforeOpen : {false, true}) {
-        std::remove(hostC("Prog/Database_IO.log").c_str());
-        write("data.db", "k=v\r\n");
-        VanishingFileSystem files(m_drives);
-        databank::Data data({m_drives, files, m_clock, m_environment, m_processes});
-        data.ResolvePath("start");
-        data.StartTrace(false);
-        files.hostFile = hostC("data.db");
-        files.beforeOpen = beforeOpen;
+    write("data.db", "k=v\r\n");
+    VanishingFileSystem files(m_drives);
+    databank::Data data({m_drives, files, m_clock, m_environment, m_processes});
+    data.ResolvePath("start");
+    data.StartTrace(false);
+    files.hostFile = hostC("data.db");
 
-        EXPECT_EQ(data.Query("C:\\data.db", "k"), "") << beforeOpen;
-        EXPECT_EQ(traceLog(), "12-11-2004 22:24:05| Database C:\\data.db serial  Query [k] ==>> []\r\n")
-            << beforeOpen;
-    }
+    EXPECT_EQ(data.Query("C:\\data.db", "k"), "");
+    EXPECT_EQ(traceLog(), "12-11-2004 22:24:05| Database C:\\data.db serial  Query [k] ==>> []\r\n");
 }
 
 TEST_F(QueryTest, DriveThatIsNotReadyFails)
