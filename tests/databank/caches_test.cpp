@@ -1,0 +1,430 @@
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "databank_fixture.h"
+#include "forwarding_file_system.h"
+
+namespace databanktest {
+namespace {
+
+using databank::CacheRings;
+
+// The caches over a file system whose times count as settled unless a test says otherwise, so that
+// what a look-up records may answer at once; reads of file content are counted.
+class CachesTest : public DatabankTest
+{
+  protected:
+    class WatchedFiles : public ReadCountingFileSystem
+    {
+      public:
+        using ReadCountingFileSystem::ReadCountingFileSystem;
+        bool settled = true;
+        bool timesSettled(const platform::FileStat&) override { return settled; }
+    };
+
+    CachesTest()
+    {
+        write("data.db", "Old=Yes\r\nNew=No\r\na=1\r\nb=2\r\nc=3\r\nd=4\r\n");
+        m_caching.ResolvePath("start"); // settles TempDir, which writes the location databank
+        m_caching.ClearCaches();
+    }
+
+    // The texts of the trace lines written since the last call, without date and time.
+    std::vector<std::string> traced()
+    {
+        std::vector<std::string> texts;
+        const std::string log = traceLog();
+        for (std::size_t at = m_traceSeen; at < log.size();) {
+            const std::size_t end = log.find("\r\n", at);
+            const std::size_t bar = log.find("| ", at);
+            texts.push_back(log.substr(bar + 2, end - bar - 2));
+            at = end + 2;
+        }
+        m_traceSeen = log.size();
+        return texts;
+    }
+    const CacheRings& rings() const { return m_caching.cacheRings(); }
+
+    WatchedFiles m_watched{m_files};
+    databank::Data m_caching{{m_drives, m_watched, m_clock, m_environment, m_processes}};
+    const std::string m_name = "C:\\data.db";
+    std::size_t m_traceSeen = 0;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(CachesTest, RepeatedQueryIsAnsweredFromTheReadCache)
+{
+    m_caching.StartTrace(false);
+    EXPECT_EQ(m_caching.Query(m_name, "a"), "1");
+    EXPECT_EQ(m_caching.Query(m_name, "a"), "1");
+    EXPECT_EQ(m_caching.Query(m_name, "x"), "");
+    EXPECT_EQ(m_caching.Query(m_name, "x"), "");
+    EXPECT_EQ(traced(), (Lines{"Database C:\\data.db serial 1 Query [a] ==>> [1]",
+                               "Database C:\\data.db Query [a] ==>> DeCached from read cache [1]",
+                               "Database C:\\data.db serial 1 Query [x] ==>> []",
+                               "Database C:\\data.db Query [x] ==>> DeCached from read cache []"}));
+    EXPECT_EQ(m_watched.reads, 1) << "the missing key is found in the databank read before";
+}
+
+TEST_F(CachesTest, EachNewEntryReplacesTheOldestStartingAtSlotOne)
+{
+    for (const char* key : {"a", "b", "c", "d"})
+        m_caching.Query(m_name, key);
+    const auto& read = rings().read;
+    EXPECT_EQ(read.index(), 1u);
+    EXPECT_EQ(read.slot(0).columns.key, "c");
+    EXPECT_EQ(read.slot(1).columns.key, "d");
+    EXPECT_EQ(read.slot(2).columns.key, "b");
+    EXPECT_EQ(read.slot(1).columns.path, "C:\\data.db");
+    EXPECT_EQ(read.slot(1).columns.value, "4");
+
+    m_caching.StartTrace(false);
+    for (const char* key : {"b", "c", "d", "a"})
+        m_caching.Query(m_name, key);
+    EXPECT_EQ(traced(), (Lines{"Database C:\\data.db Query [b] ==>> DeCached from read cache [2]",
+                               "Database C:\\data.db Query [c] ==>> DeCached from read cache [3]",
+                               "Database C:\\data.db Query [d] ==>> DeCached from read cache [4]",
+                               "Database C:\\data.db serial 1 Query [a] ==>> [1]"}));
+    EXPECT_EQ(read.index(), 2u) << "hits record nothing";
+}
+
+struct ExactCase
+{
+    const char* name;
+    const char* key;
+    bool fromCache;
+};
+
+TEST_F(CachesTest, LookUpComparesPathAndKeyExactlyAfterTrimming)
+{
+    const std::vector<ExactCase> cases = {
+        {"C:\\data.db", "Old", true},  {"C:\\data.db", "  Old ", true}, {"C:\\data.db", "OLD", false},
+        {"C:\\data.db", "old", false}, {"c:\\DATA.DB", "Old", false},
+    };
+    for (const auto& c : cases) {
+        m_caching.ClearCaches();
+        ASSERT_EQ(m_caching.Query(m_name, "Old"), "Yes");
+        EXPECT_EQ(m_caching.Query(c.name, c.key), "Yes") << c.name << "|" << c.key;
+        EXPECT_EQ(rings().read.index(), c.fromCache ? 1u : 2u) << c.name << "|" << c.key;
+    }
+}
+
+TEST_F(CachesTest, SetIsRememberedInTheWriteCache)
+{
+    m_caching.Set(m_name, " k ", " v ");
+    m_caching.StartTrace(false);
+    m_watched.reads = 0;
+    EXPECT_EQ(m_caching.Query(m_name, "k"), "v");
+    const std::string before = read("data.db");
+    const platform::FileStat stat = m_files.stat(m_name);
+    m_caching.Set(m_name, "k", "v");
+    EXPECT_EQ(traced(), (Lines{"Database C:\\data.db Query [k] ==>> DeCached from write cache [v]",
+                               "Database C:\\data.db Set [k] ==>> DeCached from write cache [v] value "
+                               "already recorded"}));
+    EXPECT_EQ(read("data.db"), before);
+    EXPECT_EQ(m_files.stat(m_name), stat) << "nothing was written";
+    EXPECT_EQ(m_watched.reads, 0);
+}
+
+TEST_F(CachesTest, ValuePaddedInPlaceIsRecordedPadded)
+{
+    m_caching.Set(m_name, "Old", "No");
+    const auto& slot = rings().write.slot(1);
+    EXPECT_EQ(slot.columns.key, "Old");
+    EXPECT_EQ(slot.columns.value, "No ");
+    EXPECT_EQ(m_caching.Query(m_name, "Old"), "No");
+    EXPECT_EQ(rings().read.index(), 0u) << "answered from the write cache";
+}
+
+TEST_F(CachesTest, FileChangedByAnotherProgramIsReadAgain)
+{
+    EXPECT_EQ(m_caching.Query(m_name, "a"), "1");
+    write("data.db", "a=10\r\n");
+    EXPECT_EQ(m_caching.Query(m_name, "a"), "10");
+    EXPECT_EQ(m_watched.reads, 2);
+}
+
+TEST_F(CachesTest, WhatWasLearntWhileTheFileTimesWereRecentNeverAnswers)
+{
+    m_watched.settled = false;
+    EXPECT_EQ(m_caching.Query(m_name, "a"), "1");
+    EXPECT_EQ(m_caching.Query(m_name, "a"), "1");
+    EXPECT_EQ(m_watched.reads, 2);
+    EXPECT_EQ(rings().read.index(), 2u) << "recorded all the same, in turn";
+
+    m_watched.settled = true;
+    EXPECT_EQ(m_caching.Query(m_name, "a"), "1");
+    EXPECT_EQ(m_watched.reads, 3) << "the earlier slots hold the same stamp but may not answer";
+    EXPECT_EQ(m_caching.Query(m_name, "b"), "2");
+    EXPECT_EQ(m_caching.Query(m_name, "a"), "1");
+    EXPECT_EQ(m_watched.reads, 3);
+}
+
+TEST_F(CachesTest, CachingOffReadsTheFileEveryTimeAndRecordsNothing)
+{
+    m_caching.setCachingOff(true);
+    m_caching.Set(m_name, "k", "v");
+    for (const char* key : {"k", "k", "a", "a"})
+        m_caching.Query(m_name, key);
+    EXPECT_EQ(m_watched.reads, 5) << "four reads and the scan of the in-place write";
+    EXPECT_EQ(rings().read.index(), 0u);
+    EXPECT_EQ(rings().write.index(), 0u);
+    EXPECT_FALSE(rings().read.slot(1).stamp);
+}
+
+TEST_F(CachesTest, WriteCachingOffLeavesOnlyTheReadCache)
+{
+    m_caching.setWriteCachingOff(true);
+    m_caching.Set(m_name, "k", "v");
+    m_caching.StartTrace(false);
+    EXPECT_EQ(m_caching.Query(m_name, "k"), "v");
+    EXPECT_EQ(m_caching.Query(m_name, "k"), "v");
+    m_caching.Set(m_name, "k", "v");
+    const Lines lines = traced();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Database C:\\data.db serial 1 Query [k] ==>> [v]");
+    EXPECT_EQ(lines[1], "Database C:\\data.db Query [k] ==>> DeCached from read cache [v]");
+    EXPECT_EQ(lines[3], " Methods:  Value already recorded. Aborting write.");
+    EXPECT_EQ(rings().write.index(), 0u);
+}
+
+TEST_F(CachesTest, ClearCachesEmptiesEveryRingAndStartsAgainAtSlotOne)
+{
+    m_caching.Query(m_name, "a");
+    m_caching.Set(m_name, "k", "v");
+    m_caching.NextFreeSerial(m_name, "File");
+    m_caching.QueryByLineNumber(m_name, 1);
+    m_caching.CountLines(m_name);
+    const int reads = m_watched.reads;
+
+    m_caching.ClearCaches();
+    EXPECT_FALSE(rings().read.slot(1).stamp);
+    EXPECT_TRUE(rings().read.slot(1).columns.key.empty());
+    EXPECT_FALSE(rings().write.slot(1).stamp);
+    EXPECT_FALSE(rings().serial.slot(1).stamp);
+    EXPECT_EQ(rings().serial.slot(1).columns.number, 0);
+    EXPECT_FALSE(rings().line.slot(1).stamp);
+    EXPECT_TRUE(rings().line.slot(1).columns.entry.Key.empty());
+    EXPECT_FALSE(rings().lineCount.slot(1).stamp);
+    for (std::size_t index : {rings().read.index(), rings().write.index(), rings().serial.index(),
+                              rings().line.index(), rings().lineCount.index()})
+        EXPECT_EQ(index, 0u);
+
+    EXPECT_EQ(m_caching.Query(m_name, "a"), "1");
+    EXPECT_EQ(m_watched.reads, reads + 1) << "the file is read again";
+    EXPECT_EQ(rings().read.slot(1).columns.key, "a");
+}
+
+TEST_F(CachesTest, ForgetCachedOfAPathOrANameEmptiesTheSlotsOfThatDatabank)
+{
+    write("Prog/data.db", "a=1\r\nb=2\r\nFile1=x\r\n");
+    m_caching.NextFreeSerial("data.db", "File");
+    m_caching.QueryByLineNumber("data.db", 1);
+    m_caching.CountLines("data.db");
+    m_caching.Set("data.db", "c", "3");
+    m_caching.Query("data.db", "a");
+    const std::size_t readIndex = rings().read.index();
+
+    std::string path = " c:\\prog\\DATA.db ";
+    m_caching.ForgetCached(path);
+    EXPECT_EQ(path, "C:\\PROG\\DATA.DB") << "the caller's text is trimmed and upper-cased";
+    for (std::size_t slot = 0; slot < 3; ++slot)
+        EXPECT_FALSE(rings().read.slot(slot).stamp) << slot;
+    EXPECT_FALSE(rings().write.slot(1).stamp);
+    EXPECT_TRUE(rings().serial.slot(1).stamp) << "the serial cache knows the databank by its name";
+    EXPECT_TRUE(rings().line.slot(1).stamp);
+    EXPECT_TRUE(rings().lineCount.slot(1).stamp);
+    EXPECT_EQ(rings().read.index(), readIndex);
+
+    std::string name = "data.db";
+    m_caching.ForgetCached(name);
+    EXPECT_FALSE(rings().serial.slot(1).stamp);
+    EXPECT_FALSE(rings().line.slot(1).stamp);
+    EXPECT_FALSE(rings().lineCount.slot(1).stamp);
+}
+
+TEST_F(CachesTest, ForgetCachedOfAKeyForgetsItInEveryDatabankAndKeepsTheIndex)
+{
+    write("other.db", "a=9\r\n");
+    m_caching.Query(m_name, "a");
+    m_caching.Query(m_name, "b");
+    m_caching.Query("C:\\other.db", "A");
+    std::string key = " a";
+    m_caching.ForgetCached(key);
+    EXPECT_EQ(key, "A");
+    EXPECT_FALSE(rings().read.slot(1).stamp);
+    EXPECT_TRUE(rings().read.slot(2).stamp);
+    EXPECT_FALSE(rings().read.slot(0).stamp);
+
+    // The next entries go on from the index: slot 1, then slot 2, though slot 0 stands empty.
+    m_caching.Query(m_name, "c");
+    m_caching.Query(m_name, "d");
+    EXPECT_EQ(rings().read.slot(1).columns.key, "c");
+    EXPECT_EQ(rings().read.slot(2).columns.key, "d");
+    EXPECT_FALSE(rings().read.slot(0).stamp);
+}
+
+TEST_F(CachesTest, AppendedSerialIsCountedOnWithoutReading)
+{
+    write("data.db", "File1=a\r\nFile2=b\r\nFile3=c\r\nFile4=d\r\n");
+    m_caching.AppendSerial(m_name, "File", "e");
+    EXPECT_EQ(read("data.db"), "File1=a\r\nFile2=b\r\nFile3=c\r\nFile4=d\r\nFile5=e\r\n");
+    const int reads = m_watched.reads;
+    EXPECT_EQ(m_caching.NextFreeSerial(m_name, "File"), 6);
+    EXPECT_EQ(m_watched.reads, reads);
+    EXPECT_EQ(rings().serial.index(), 2u) << "answered from the cache";
+    EXPECT_EQ(m_caching.NextFreeSerial(m_name, "file"), 6);
+    EXPECT_EQ(rings().serial.index(), 0u) << "the prefix is compared exactly: counted anew";
+}
+
+TEST_F(CachesTest, SerialCountOfAMissingDatabankIsNotCached)
+{
+    EXPECT_EQ(m_caching.NextFreeSerial("C:\\none.db", "File"), 1);
+    EXPECT_EQ(rings().serial.index(), 0u);
+    EXPECT_FALSE(rings().serial.slot(1).stamp);
+}
+
+TEST_F(CachesTest, RepeatedLineIsAnsweredFromTheLineCache)
+{
+    m_caching.StartTrace(false);
+    m_caching.QueryByLineNumber(m_name, 1);
+    m_caching.QueryByLineNumber(m_name, 2);
+    EXPECT_EQ(m_caching.QueryByLineNumber(m_name, 1), (databank::LineEntry{"Old", "Yes"}));
+    EXPECT_EQ(traced().back(), "Database C:\\data.db Query by linenumber [1] ==>> DeCached [Old = Yes]");
+    EXPECT_EQ(m_watched.reads, 2);
+}
+
+TEST_F(CachesTest, LineBeyondTheEndLeavesTheCountThatCountLinesGives)
+{
+    write("data.db", "a=1\r\nb=2\r\n\r\n");
+    EXPECT_EQ(m_caching.QueryByLineNumber(m_name, 9), databank::LineEntry{});
+    m_caching.StartTrace(false);
+    EXPECT_EQ(m_caching.CountLines(m_name), 2);
+    EXPECT_EQ(m_watched.reads, 1);
+    EXPECT_TRUE(traced().empty()) << "a count from the cache is not traced";
+}
+
+// Every Query of a fresh databank, literally read or answered from the databank parsed before,
+// gives the same values, trace lines and file effects.
+TEST_F(CachesTest, ParsedDatabankAnswersAsReadingTheFileDoes)
+{
+    const std::string bytes = "Old = Yes\r\n"
+                              "a=1\r\n"
+                              "A=2\r\n"
+                              "no entry\r\n"
+                              " =blank key\r\n"
+                              "v=b=c\r\n"
+                              "empty=  \r\n"
+                              "tab=\tx\t\r\n"
+                              "last=z";
+    const std::vector<std::string> keys = {"OLD", " a ",  "no entry", "  ", "v", "missing", "empty",
+                                           "tab", "last", "old",      "A",  "V", "LAST"};
+    std::vector<std::string> outcomes[2];
+    for (const bool cachingOff : {true, false}) {
+        write("data.db", bytes);
+        std::remove(hostC("Prog/Database_IO.log").c_str());
+        m_traceSeen = 0;
+        databank::Data data{{m_drives, m_watched, m_clock, m_environment, m_processes}};
+        data.setCachingOff(cachingOff);
+        data.ResolvePath("start");
+        data.StartTrace(false);
+        auto& outcome = outcomes[cachingOff ? 0 : 1];
+        // A file held open moves the numbers that reads take.
+        const auto held = m_files.open("C:\\FileLoc", platform::OpenMode::Read);
+        for (const std::string& key : keys)
+            outcome.push_back(key + "=" + data.Query(m_name, key));
+        for (std::string& line : traced())
+            outcome.push_back(line);
+        outcome.push_back(read("data.db"));
+    }
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_EQ(outcomes[1].back(), "Old = Yes\r\na=1\r\nA=2\r\nno entry\r\nv=b=c\r\ntab=\tx\t\r\nlast=z\r\n")
+        << "the empty entry was removed by a rewrite";
+}
+
+// A file system that keeps whole seconds: two versions of a file within one second and of one
+// length carry the same stamp.
+class WholeSecondsFileSystem : public ForwardingFileSystem
+{
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+
+    platform::FileStat stat(const std::string& path) override { return wholeSeconds(m_inner.stat(path)); }
+    std::optional<platform::FileStat> ordinaryFileStat(const std::string& path) override
+    {
+        auto stat = m_inner.ordinaryFileStat(path);
+        return stat ? std::optional(wholeSeconds(*stat)) : std::nullopt;
+    }
+
+  private:
+    static platform::FileStat wholeSeconds(platform::FileStat stat)
+    {
+        stat.modifiedNanoseconds = 0;
+        stat.changedNanoseconds = 0;
+        return stat;
+    }
+};
+
+// Waits for the start of a second, so that what follows at once falls within that second.
+void waitForAFreshSecond()
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now().time_since_epoch();
+    std::this_thread::sleep_for(seconds(1) - (now - duration_cast<seconds>(now)) + milliseconds(5));
+}
+
+TEST_F(CachesTest, ChangeWithinTheSameSecondKeepingTheLengthIsSeen)
+{
+    WholeSecondsFileSystem coarse(m_files);
+    for (platform::FileSystem* files :
+         {static_cast<platform::FileSystem*>(&coarse), static_cast<platform::FileSystem*>(&m_files)}) {
+        databank::Data data{{m_drives, *files, m_clock, m_environment, m_processes}};
+        data.ResolvePath("start");
+        waitForAFreshSecond();
+        write("ret.db", "New=Yes\r\nOld=No\r\n");
+        const platform::FileStat first = coarse.stat("C:\\ret.db");
+        EXPECT_EQ(data.Query("C:\\ret.db", "New"), "Yes");
+
+        // Another program writes the flag in place: "No " where "Yes" stood.
+        write("ret.db", "New=No \r\nOld=No\r\n");
+        ASSERT_EQ(coarse.stat("C:\\ret.db"), first) << "the test must run within one second";
+        EXPECT_EQ(data.Query("C:\\ret.db", "New"), "No");
+    }
+}
+
+// What a poll tick reads of an unchanged return databank: the metadata, never the content.
+TEST_F(CachesTest, PollTickOnAnUnchangedReturnDatabankReadsNoContent)
+{
+    std::string bytes = "MSGBOX=No\r\nOld=Yes\r\nNew=No\r\nCurrentDir=C:\\data\r\n";
+    for (int n = 1; n <= 10000; ++n)
+        bytes += "File" + std::to_string(n) + "=file" + std::to_string(n) + ".txt\r\nIsADir" +
+                 std::to_string(n) + "=No\r\n";
+    write("ret.db", bytes);
+    ReadCountingFileSystem counted(m_files);
+    databank::Data data{{m_drives, counted, m_clock, m_environment, m_processes}};
+    data.ResolvePath("start");
+    counted.reads = 0;
+    while (!m_files.timesSettled(m_files.stat("C:\\ret.db")))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+    for (int n = 1; n <= 10001; ++n) {
+        data.Query("C:\\ret.db", "File" + std::to_string(n));
+        data.Query("C:\\ret.db", "IsADir" + std::to_string(n));
+    }
+    EXPECT_EQ(counted.reads, 1) << "a refresh reads the unchanged databank once";
+    for (const char* key : {"MSGBOX", "New", "Old"})
+        data.Query("C:\\ret.db", key);
+    counted.reads = 0;
+    for (const char* key : {"MSGBOX", "New", "Old"})
+        data.Query("C:\\ret.db", key);
+    EXPECT_EQ(counted.reads, 0);
+}
+
+} // namespace
+} // namespace databanktest
