@@ -2,32 +2,100 @@
 
 #include <algorithm>
 
-#include "databank/data.h"
 #include "databank/text.h"
 
 namespace databank {
 
-ParsedFile::ParsedFile(platform::File& file)
+namespace {
+
+// Trimmed of blanks; an empty result still points into text, where the table measures positions.
+std::string_view trimmed(std::string_view text)
 {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return text.substr(0, 0);
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+namespace {
+
+// FNV-1a over the upper-cased bytes, so that keys equal regardless of case hash alike.
+std::uint32_t hashOf(std::string_view key)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : key)
+        hash = (hash ^ static_cast<unsigned char>(upperAscii(c))) * 16777619u;
+    return hash;
+}
+
+} // namespace
+
+ParsedFile::ParsedFile(platform::File& file, std::uint64_t length)
+{
+    struct Entry
+    {
+        std::size_t start;
+        std::size_t length;
+        std::size_t equals;
+    };
+    std::vector<Entry> entries;
+    m_text.reserve(static_cast<std::size_t>(length));
     std::string line;
     while (file.readLine(line)) {
         const auto equals = line.find('=');
         if (equals == std::string::npos)
             continue;
+        entries.push_back({m_text.size(), line.size(), equals});
+        m_text += line;
+    }
+
+    std::size_t size = 16;
+    while (3 * size < 4 * entries.size()) // at most three quarters used
+        size *= 2;
+    m_table.resize(size);
+    const std::string_view text = m_text;
+    for (const Entry& entry : entries) {
+        const std::string_view stored = text.substr(entry.start, entry.length);
+        const std::string_view key = trimmed(stored.substr(0, entry.equals));
+        const std::string_view value = trimmed(stored.substr(entry.equals + 1));
+        const std::uint32_t hash = hashOf(key);
+        Slot& slot = m_table[indexOf(key, hash)];
         // The first entry of a key is the one a scan from the start would stop at.
-        const auto [slot, added] =
-            m_firstValues.try_emplace(upperCase(trimBlanks(std::string_view(line).substr(0, equals))));
-        if (added)
-            slot->second = Data::ValueOfLine(line);
+        if (slot.keyStart != Slot::unused)
+            continue;
+        slot = {hash, static_cast<std::uint32_t>(key.data() - text.data()),
+                static_cast<std::uint32_t>(key.size()),
+                static_cast<std::uint32_t>(value.data() - text.data()),
+                static_cast<std::uint32_t>(value.size())};
+    }
+}
+
+std::size_t ParsedFile::indexOf(std::string_view key, std::uint32_t hash) const
+{
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_table[at];
+        if (slot.keyStart == Slot::unused ||
+            (slot.hash == hash &&
+             equalsIgnoringCase(std::string_view(m_text).substr(slot.keyStart, slot.keyLength), key)))
+            return at;
     }
 }
 
 std::optional<std::string> ParsedFile::valueOf(const std::string& key) const
 {
-    const auto found = m_firstValues.find(upperCase(trimBlanks(key)));
-    if (found == m_firstValues.end())
+    const std::string_view wanted = trimmed(key);
+    const Slot& slot = m_table[indexOf(wanted, hashOf(wanted))];
+    if (slot.keyStart == Slot::unused)
         return std::nullopt;
-    return found->second;
+    return std::string(std::string_view(m_text).substr(slot.valueStart, slot.valueLength));
 }
 
 const ParsedFile* ParsedFileCache::find(const std::string& path, const FileStamp& stamp) const
@@ -41,7 +109,7 @@ const ParsedFile* ParsedFileCache::find(const std::string& path, const FileStamp
 
 const ParsedFile& ParsedFileCache::keep(const std::string& path, const FileStamp& stamp, platform::File& file)
 {
-    auto parsed = std::make_unique<ParsedFile>(file);
+    auto parsed = std::make_unique<ParsedFile>(file, stamp.stat.length);
     std::erase_if(m_files, [&path](const Kept& kept) { return kept.path == path; });
     if (m_files.size() == capacity)
         m_files.erase(m_files.begin());

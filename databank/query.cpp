@@ -47,7 +47,8 @@ std::optional<std::string> scanFor(platform::File& file, const std::string& key)
 Reading readEntry(platform::FileSystem& files, ParsedFileCache* parsedFiles, const std::string& path,
                   const TakenStamp& stamp, const std::string& key)
 {
-    const bool keepParsed = parsedFiles && stamp.settled;
+    const bool keepParsed =
+        parsedFiles && stamp.settled && stamp.stamp.stat.length <= ParsedFileCache::largestFile;
     if (keepParsed) {
         if (const ParsedFile* parsed = parsedFiles->find(path, stamp.stamp))
             return {true, files.fileNumbers().lowestFree(), parsed->valueOf(key)};

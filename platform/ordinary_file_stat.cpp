@@ -28,10 +28,7 @@ std::optional<FileStat> HostFileSystem::ordinaryFileStat(const std::string& path
 {
     if (hasWildcards(path))
         return FileSystem::ordinaryFileStat(path);
-    const std::string full = m_drives.absolute(path);
-    if (full.back() == '\\')
-        return std::nullopt; // a drive's root names no file
-    const std::string host = m_drives.toHost(full);
+    const std::string host = m_drives.toHost(path); // a drive's root is a directory, no file
     struct stat status
     {
     };
