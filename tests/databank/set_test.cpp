@@ -153,6 +153,23 @@ TEST_F(SetTest, NothingHappensForBlankNamesKeysOrADirectoryPath)
     EXPECT_EQ(traceLog(), "");
 }
 
+// What stands at the path is no databank and can never hold the entry: Set fails, leaving it.
+TEST_F(SetTest, FailsWhereADirectoryOrHiddenFileStands)
+{
+    write("Data/dir/.keep", "");
+    write("Data/.hidden", "h=1\r\n");
+    for (const std::string name : {"C:\\Data\\dir", "C:\\Data\\.hidden"}) {
+        try {
+            m_data.Set(name, "k", "v");
+            ADD_FAILURE() << name << ": written";
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.kind(), platform::FailureKind::AlreadyExists) << name;
+        }
+    }
+    EXPECT_EQ(read("Data/.hidden"), "h=1\r\n");
+    EXPECT_EQ(m_files.listFiles("C:\\TEMP\\*"), std::vector<std::string>{});
+}
+
 TEST_F(SetTest, RefusesKeysAndValuesThatWouldInjectEntries)
 {
     write("Data/db", "k=1\r\n");
