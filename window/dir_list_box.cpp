@@ -46,6 +46,8 @@ DirListBox::DirListBox(platform::DriveMap& drives, platform::FileSystem& files, 
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setIndentation(12);
+    // Every entry stays open: a tree arrow would offer to close what cannot be closed.
+    setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         guarded([&] { setPath(item->data(0, PathRole).toByteArray().toStdString()); });
     });
