@@ -183,19 +183,21 @@ const std::string NoNodesLog =
     "MOX return file: C:\\MOX\\Return\r\nAbout to read OLM cluster nodes (1)\r\n\r\n";
 const std::string FileLocAsNodeLog = "MOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n"
                                      "1 - Found and added node: FileLoc\r\n\r\n";
-const std::string EmptyLocationLog = "MOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n\r\n";
 
 const BadStart badStarts[] = {
     // The first databank access writes the temporary directory back into a new location databank,
     // which then stands in the root that an empty nodes key lists.
     {"MissingLocationDatabank", [](BadStartTest&) {}, FileLocAsNodeLog, {"FileLoc"}, "Local ()"},
+    // A directory where the location databank should be reads as no databank; the empty nodes key
+    // then lists the root.
     {"UnreadableLocationDatabank",
      [](BadStartTest& test) {
          std::filesystem::create_directories(test.host("FileLoc"));
          test.file("loose-file", "");
      },
-     EmptyLocationLog,
-     {},
+     "MOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n1 - Found and added node: "
+     "loose-file\r\n\r\n",
+     {"loose-file"},
      "Local ()"},
     {"AbsentKeys",
      [](BadStartTest& test) {
@@ -241,8 +243,6 @@ const BadStart badStarts[] = {
 TEST_P(BadStartTest, StartUpGoesOnAndEnablesThePollTimer)
 {
     const BadStart& bad = GetParam();
-    if (std::string(bad.name) == "UnreadableLocationDatabank")
-        GTEST_SKIP() << "Set never returns when a directory stands where the location databank should be";
     bad.arrange(*this);
 
     startWindow();
