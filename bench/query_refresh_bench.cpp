@@ -161,6 +161,24 @@ void BM_Refresh(benchmark::State& state)
 }
 BENCHMARK(BM_Refresh)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// For comparison: the same refresh with CachingOff, every Query scanning the file from its start.
+void BM_RefreshScanning(benchmark::State& state)
+{
+    Setting setting(static_cast<int>(state.range(0)));
+    setting.m_data.setCachingOff(true);
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        refresh(setting.m_data);
+        state.SetIterationTime(cpuSeconds() - start);
+    }
+}
+BENCHMARK(BM_RefreshScanning)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // A poll tick on the unchanged databank, after one tick has read it.
 void BM_PollTickUnchanged(benchmark::State& state)
 {
