@@ -8,19 +8,6 @@
 
 namespace databank {
 
-namespace {
-
-// The caches compare texts exactly, some of them trimmed; a view spares a copy on every look-up.
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-} // namespace
-
 TakenStamp Data::stampOf(const std::string& path)
 {
     return takeStamp(m_services.files, m_services.files.stat(path));
@@ -29,22 +16,22 @@ TakenStamp Data::stampOf(const std::string& path)
 std::optional<std::string> Data::cachedQuery(const std::string& path, const FileStamp& stamp,
                                              const std::string& key, bool& fromWriteCache)
 {
-    const std::string_view wantedPath = trimmed(path);
-    const std::string_view wantedKey = trimmed(key);
+    const std::string_view wantedPath = blanksTrimmed(path);
+    const std::string_view wantedKey = blanksTrimmed(key);
     const auto matches = [&](const EntryColumns& slot) {
-        const std::string_view slotPath = trimmed(slot.path);
+        const std::string_view slotPath = blanksTrimmed(slot.path);
         return !slotPath.empty() && slotPath.back() != '\\' && slotPath == wantedPath &&
-               trimmed(slot.key) == wantedKey;
+               blanksTrimmed(slot.key) == wantedKey;
     };
     if (!m_writeCachingOff) {
         if (const EntryColumns* hit = m_rings.write.find(stamp, matches)) {
             fromWriteCache = true;
-            return std::string(trimmed(hit->value));
+            return std::string(blanksTrimmed(hit->value));
         }
     }
     fromWriteCache = false;
     if (const EntryColumns* hit = m_rings.read.find(stamp, matches))
-        return std::string(trimmed(hit->value));
+        return std::string(blanksTrimmed(hit->value));
     return std::nullopt;
 }
 
@@ -58,12 +45,12 @@ void Data::recordQuery(const std::string& name, const std::string& key, const st
 
 bool Data::writeAlreadyCached(const std::string& path, const std::string& key, const std::string& value)
 {
-    const std::string_view wantedPath = trimmed(path);
-    const std::string_view wantedKey = trimmed(key);
-    const std::string_view wantedValue = trimmed(value);
+    const std::string_view wantedPath = blanksTrimmed(path);
+    const std::string_view wantedKey = blanksTrimmed(key);
+    const std::string_view wantedValue = blanksTrimmed(value);
     return m_rings.write.find(stampOf(path).stamp, [&](const EntryColumns& slot) {
-        return trimmed(slot.path) == wantedPath && trimmed(slot.key) == wantedKey &&
-               trimmed(slot.value) == wantedValue;
+        return blanksTrimmed(slot.path) == wantedPath && blanksTrimmed(slot.key) == wantedKey &&
+               blanksTrimmed(slot.value) == wantedValue;
     }) != nullptr;
 }
 

@@ -8,24 +8,6 @@ namespace databank {
 
 namespace {
 
-// Trimmed of blanks; an empty result still points into text, where the table measures positions.
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return text.substr(0, 0);
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-} // namespace
-
-namespace {
-
 // FNV-1a over the upper-cased bytes, so that keys equal regardless of case hash alike.
 std::uint32_t hashOf(std::string_view key)
 {
@@ -63,8 +45,8 @@ ParsedFile::ParsedFile(platform::File& file, std::uint64_t length)
     const std::string_view text = m_text;
     for (const Entry& entry : entries) {
         const std::string_view stored = text.substr(entry.start, entry.length);
-        const std::string_view key = trimmed(stored.substr(0, entry.equals));
-        const std::string_view value = trimmed(stored.substr(entry.equals + 1));
+        const std::string_view key = blanksTrimmed(stored.substr(0, entry.equals));
+        const std::string_view value = blanksTrimmed(stored.substr(entry.equals + 1));
         const std::uint32_t hash = hashOf(key);
         Slot& slot = m_table[indexOf(key, hash)];
         // The first entry of a key is the one a scan from the start would stop at.
@@ -91,7 +73,7 @@ std::size_t ParsedFile::indexOf(std::string_view key, std::uint32_t hash) const
 
 std::optional<std::string> ParsedFile::valueOf(const std::string& key) const
 {
-    const std::string_view wanted = trimmed(key);
+    const std::string_view wanted = blanksTrimmed(key);
     const Slot& slot = m_table[indexOf(wanted, hashOf(wanted))];
     if (slot.keyStart == Slot::unused)
         return std::nullopt;

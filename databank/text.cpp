@@ -4,22 +4,22 @@
 
 namespace databank {
 
-namespace {
-
 char upperAscii(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-} // namespace
-
 std::string trimBlanks(std::string_view text)
+{
+    return std::string(blanksTrimmed(text));
+}
+
+std::string_view blanksTrimmed(std::string_view text)
 {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+        return text.substr(0, 0);
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string upperCase(std::string_view text)

@@ -7,6 +7,10 @@ namespace databank {
 
 // Texts of the databank format. "Blank" is the space character only: trimming leaves tabs alone.
 std::string trimBlanks(std::string_view text);
+// The same as a view into text; an empty result still points into text.
+std::string_view blanksTrimmed(std::string_view text);
+// The upper case of an ASCII letter; every other byte stays.
+char upperAscii(char c);
 // Upper case of the ASCII letters; every other byte stays (the code page's other letters are left
 // as they are, which keeps multi-byte texts intact).
 std::string upperCase(std::string_view text);
