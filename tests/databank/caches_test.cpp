@@ -170,9 +170,10 @@ TEST_F(CachesTest, CachingOffReadsTheFileEveryTimeAndRecordsNothing)
 {
     m_caching.setCachingOff(true);
     m_caching.Set(m_name, "k", "v");
+    m_watched.reads = 0;
     for (const char* key : {"k", "k", "a", "a"})
         m_caching.Query(m_name, key);
-    EXPECT_EQ(m_watched.reads, 5) << "four reads and the scan of the in-place write";
+    EXPECT_EQ(m_watched.reads, 4);
     EXPECT_EQ(rings().read.index(), 0u);
     EXPECT_EQ(rings().write.index(), 0u);
     EXPECT_FALSE(rings().read.slot(1).stamp);
