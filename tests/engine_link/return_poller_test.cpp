@@ -266,6 +266,9 @@ TEST_F(ReturnPollerTest, RefreshPressedWhileTheListsFillIsOverwrittenByTheRefres
 TEST_F(ReturnPollerTest, ReadFailingDuringARefreshEndsItAndTheNextTickTriesAgain)
 {
     engineWrites("CurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nFile2=b\r\nIsADir2=Yes\r\n");
+    // Once the databank's stamp has settled its reads are answered from memory; the fault shows
+    // only where every read reaches the file.
+    data.setCachingOff(true);
     window.duringEvents = [this] { files.failReads = true; };
 
     poller.tick();
