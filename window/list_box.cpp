@@ -5,8 +5,22 @@
 #include <QMouseEvent>
 
 #include "platform/failure.h"
+#include "window/display_text.h"
 
 namespace window {
+
+void ListBox::addEntry(const std::string& text)
+{
+    auto* item = new QListWidgetItem(displayText(text));
+    item->setData(Qt::UserRole, QByteArray::fromStdString(text));
+    addItem(item);
+}
+
+std::string ListBox::currentEntry() const
+{
+    const QListWidgetItem* item = currentItem();
+    return item ? item->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+}
 
 void ListBox::pick(int row)
 {

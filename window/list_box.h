@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QListWidget>
 
 namespace window {
@@ -13,6 +15,11 @@ class ListBox : public QListWidget
 
   public:
     using QListWidget::QListWidget;
+
+    // Appends an entry; its text is bytes in the system's code page, kept exactly as given.
+    void addEntry(const std::string& text);
+    // The picked entry's text as it was added; empty when nothing is picked.
+    std::string currentEntry() const;
 
     // Picks the entry at row and raises clicked() at once, before returning. Throws
     // platform::Failure(InvalidArgument) for a row that holds no entry.

@@ -162,7 +162,11 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     buildRemotePane(m_controls, this, layout);
 
     connect(m_controls.TargetComp, &DropDownList::clicked, this, &Window::onTargetCompClick);
+    connect(m_controls.RDirList, &ListBox::clicked, this, &Window::onRDirListClick);
+    connect(m_controls.Lower, &QPushButton::clicked, this, &Window::onLowerClick);
+    connect(m_controls.RFileList, &ListBox::clicked, this, &Window::onRFileListClick);
     connect(m_controls.RRefresh, &QTimer::timeout, this, &Window::onRRefreshTimer);
+    connect(m_controls.ForceRefresh, &QPushButton::clicked, this, &Window::onForceRefreshClick);
 
     showCurrentLocalDirectory();
 }

@@ -5,10 +5,12 @@
 #include <QWidget>
 
 #include "databank/data.h"
+#include "engine_link/return_poller.h"
 #include "platform/services.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
 #include "window/program_log.h"
+#include "window/remote_pane_port.h"
 
 namespace window {
 
@@ -44,8 +46,18 @@ class Window : public QWidget
 
     // A node was picked in TargetComp, by the user or by start-up.
     void onTargetCompClick();
+    // A directory was picked in RDirList.
+    void onRDirListClick();
+    // The Lower button: the parent of the directory on show.
+    void onLowerClick();
+    // A file was picked in RFileList.
+    void onRFileListClick();
+    // Starts the listing command and asks the engine for the listing of directory on node.
+    void requestListing(const std::string& directory, const std::string& node);
     // RRefresh's poll tick.
     void onRRefreshTimer();
+    // The Refresh button.
+    void onForceRefreshClick();
 
     databank::Data& m_data;
     platform::Services m_services;
@@ -53,6 +65,8 @@ class Window : public QWidget
     Controls m_controls;
     ProgramLog m_log;
     WindowState m_state;
+    RemotePanePort m_remotePane{m_controls, m_state, m_log, m_dialogs};
+    engine_link::ReturnPoller m_poller{m_data, m_remotePane};
 };
 
 } // namespace window

@@ -1,9 +1,74 @@
+#include "engine_link/listing_command.h"
+#include "engine_link/request.h"
+#include "window/display_text.h"
+#include "window/drop_down_list.h"
+#include "window/failure_box.h"
+#include "window/guarded.h"
+#include "window/list_box.h"
 #include "window/main_window.h"
+#include "window/text_box.h"
 
 namespace window {
 
-// Remote navigation asks the engine for the picked node's top directory here; until it does, a
-// pick changes nothing but the box.
-void Window::onTargetCompClick() {}
+namespace {
+
+// The directory above a remote one: everything before its last backslash, or the directory itself
+// when it has none ("C:").
+std::string parentDirectory(const std::string& directory)
+{
+    const auto cut = directory.rfind('\\');
+    return cut == std::string::npos ? directory : directory.substr(0, cut);
+}
+
+} // namespace
+
+// A node pick always starts at the node's top directory, whatever was shown before.
+void Window::onTargetCompClick()
+{
+    requestListing("C:", m_controls.TargetComp->text());
+}
+
+void Window::onRDirListClick()
+{
+    std::string directory;
+    guarded([&] { directory = m_state.CurrentRemoteDir + "\\" + m_controls.RDirList->currentEntry(); });
+    requestListing(directory, m_controls.TargetComp->text());
+}
+
+void Window::requestListing(const std::string& directory, const std::string& node)
+{
+    guarded([&] { engine_link::startListingCommand(m_data, directory); });
+    engine_link::writeRequest(m_data, engine_link::callDirectory(m_state.ReturnFilePath, node, directory),
+                              engine_link::Guarding::Guarded);
+}
+
+// Unlike the other navigation handlers this one stops at its first failure, and says so.
+void Window::onLowerClick()
+{
+    const std::string directory = parentDirectory(m_state.CurrentRemoteDir);
+    try {
+        engine_link::startListingCommand(m_data, directory);
+    } catch (const platform::Failure& failure) {
+        showFailure(m_dialogs, "The listing command could not be started for \"" + directory + "\".",
+                    failure);
+        return;
+    }
+    try {
+        engine_link::writeRequest(m_data,
+                                  engine_link::callDirectory(m_state.ReturnFilePath, std::nullopt, directory),
+                                  engine_link::Guarding::Unguarded);
+    } catch (const platform::Failure& failure) {
+        showFailure(m_dialogs, "The request for the listing of \"" + directory + "\" could not be written.",
+                    failure);
+    }
+}
+
+void Window::onRFileListClick()
+{
+    std::string name;
+    guarded([&] { name = m_controls.RFileList->currentEntry(); });
+    guarded([&] { m_controls.RFilename->setText(displayText(m_state.CurrentRemoteDir + "\\" + name)); });
+    guarded([&] { m_controls.RFilename->setTag(name); });
+}
 
 } // namespace window

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "databank/data.h"
+#include "platform/failure.h"
 #include "platform/services.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/temp_prefix.h"
@@ -27,12 +28,17 @@ class RecordingProcessStarter : public platform::ProcessStarter
 
     void start(const std::string& commandLine, const std::string& argument) override
     {
+        if (m_failing)
+            throw platform::Failure(platform::FailureKind::NotFound, "Cannot start " + commandLine);
         m_starts.push_back({commandLine, argument});
     }
     const std::vector<Start>& starts() const { return m_starts; }
+    // Makes every later start fail, as for a program that does not exist.
+    void setFailing(bool failing) { m_failing = failing; }
 
   private:
     std::vector<Start> m_starts;
+    bool m_failing = false;
 };
 
 using Entries = std::vector<std::pair<std::string, std::string>>;

@@ -1,0 +1,447 @@
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include "databank/text.h"
+#include "tests/support/window_fixture.h"
+#include "window/list_box.h"
+#include "window/text_box.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using windowtest::Entries;
+
+// One entry of a listing as the engine reports it.
+struct Entry
+{
+    std::string name;
+    std::string isADir;
+};
+
+// The window against an engine played by the test: the test takes each request the window writes,
+// checks its form, and answers by filling the return databank.
+class RemoteNavigationTest : public windowtest::WindowTest
+{
+  protected:
+    RemoteNavigationTest()
+    {
+        writeDatabank("FileLoc", {{"VORN_MOX_Input", "C:\\MOX\\Input"},
+                                  {"VORN_MOX_Return", "C:\\MOX\\Return"},
+                                  {"VORN_MOX_DRLS", "lister --quiet"},
+                                  {"OLMK Settings", "C:\\MOX\\Settings"},
+                                  {"OLMK Cluster Nodes", "C:\\MOX\\Nodes"},
+                                  {"Temporary path", "C:\\MOX\\Temp"}});
+        writeDatabank("MOX/Settings", {{"Describtion", "Desk One"}});
+        write("MOX/Temp/.keep", "");
+        write("MOX/Input/.keep", "");
+        write("MOX/Nodes/node-a", "");
+    }
+
+    // Starts the window and keeps its poll timer from ticking by itself: the test ticks it.
+    void start()
+    {
+        startWindow();
+        m_window->show();
+        auto* timer = control<QTimer>("RRefresh");
+        ASSERT_TRUE(timer->isActive());
+        ASSERT_EQ(timer->interval(), 1000);
+        timer->start(24 * 3600 * 1000);
+    }
+
+    // One tick of RRefresh, as its timer raises it.
+    void tick()
+    {
+        auto* timer = control<QTimer>("RRefresh");
+        QTimerEvent event(timer->timerId());
+        QCoreApplication::sendEvent(timer, &event);
+    }
+
+    // The request files in the input directory, oldest number first.
+    Lines requestNames() const
+    {
+        Lines names;
+        for (const auto& item : std::filesystem::directory_iterator(hostC("MOX/Input")))
+            if (item.path().filename().string() != ".keep")
+                names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end(),
+                  [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+        return names;
+    }
+
+    // Takes the one waiting request away as the engine does, after checking that it holds keys of a
+    // request only, in their fixed order, "moxAction" last, each line ended by CR LF.
+    std::string takeRequest()
+    {
+        const Lines names = requestNames();
+        if (names.size() != 1) {
+            ADD_FAILURE() << names.size() << " requests wait instead of one";
+            return {};
+        }
+        const std::string relative = "MOX/Input/" + names[0];
+        const std::string bytes = read(relative);
+        std::filesystem::remove(hostC(relative));
+        expectWellFormed(bytes);
+        return bytes;
+    }
+
+    static void expectWellFormed(const std::string& bytes)
+    {
+        const Lines order = {"ReturnFile", "FromName", "FromPath", "ToName", "ToPath", "moxAction"};
+        std::size_t next = 0;
+        std::size_t at = 0;
+        std::string lastKey;
+        while (at < bytes.size()) {
+            const auto end = bytes.find("\r\n", at);
+            ASSERT_NE(end, std::string::npos) << "a line without CR LF in " << bytes;
+            const std::string line = bytes.substr(at, end - at);
+            ASSERT_EQ(line.find_first_of("\r\n"), std::string::npos) << bytes;
+            lastKey = line.substr(0, line.find('='));
+            const auto place = std::find(order.begin() + static_cast<long>(next), order.end(), lastKey);
+            ASSERT_NE(place, order.end()) << "key " << lastKey << " out of order in " << bytes;
+            next = static_cast<std::size_t>(place - order.begin()) + 1;
+            at = end + 2;
+        }
+        EXPECT_EQ(lastKey, "moxAction") << bytes;
+    }
+
+    static std::string directoryRequest(const std::string& node, const std::string& directory)
+    {
+        return "ReturnFile=C:\\MOX\\Return\r\n" + (node.empty() ? "" : "ToName=" + node + "\r\n") +
+               (directory.empty() ? "" : "ToPath=" + directory + "\r\n") + "moxAction=Call_Directory\r\n";
+    }
+
+    // The engine's answer to a directory request: a return databank with the listing and whatever
+    // more it has to say, "New" set to "Yes".
+    void answer(const std::string& directory, const std::vector<Entry>& entries, const std::string& more = "")
+    {
+        std::string bytes = "CurrentDir=" + directory + "\r\n";
+        for (std::size_t n = 1; n <= entries.size(); ++n) {
+            const std::string number = std::to_string(n);
+            bytes += "File" + number + "=" + entries[n - 1].name + "\r\nIsADir" + number + "=" +
+                     entries[n - 1].isADir + "\r\nByteSize" + number + "=" + std::to_string(100 * n) + "\r\n";
+        }
+        bytes += "File" + std::to_string(entries.size() + 1) + "=\r\n";
+        write("MOX/Return", bytes + more + "New=Yes\r\n");
+    }
+
+    // A key of the return databank as any reader finds it: the first line of the key, trimmed.
+    std::string flag(const std::string& key) const
+    {
+        const std::string bytes = read("MOX/Return");
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const auto end = bytes.find("\r\n", at);
+            const std::string line = bytes.substr(at, end - at);
+            const auto equals = line.find('=');
+            if (equals != std::string::npos && databank::sameKey(line.substr(0, equals), key))
+                return databank::trimBlanks(line.substr(equals + 1));
+            at = end + 2;
+        }
+        return {};
+    }
+
+    Lines entries(const char* list) const
+    {
+        Lines result;
+        auto* box = control<QListWidget>(list);
+        for (int row = 0; row < box->count(); ++row)
+            result.push_back(box->item(row)->text().toStdString());
+        return result;
+    }
+
+    void clickEntry(const char* list, const std::string& name)
+    {
+        auto* box = control<QListWidget>(list);
+        const auto found = box->findItems(QString::fromStdString(name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        box->scrollToItem(found[0]);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(found[0]).center());
+    }
+
+    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+
+    Lines listedFor() const
+    {
+        Lines arguments;
+        for (const auto& start : m_processes.starts()) {
+            EXPECT_EQ(start.commandLine, "lister --quiet");
+            arguments.push_back(start.argument);
+        }
+        return arguments;
+    }
+
+    std::string logAfterStartUp() const
+    {
+        const std::string log = programLog();
+        const auto end = log.find("\r\n\r\n");
+        return end == std::string::npos ? log : log.substr(end + 4);
+    }
+
+    static std::string refreshLog(const std::string& directory, const std::vector<Entry>& entries)
+    {
+        std::string log = "Determined to refresh (3)\r\n3 - Got current remote directory path: " + directory +
+                          "\r\n3 - About to clear the boxes\r\n";
+        for (std::size_t n = 1; n <= entries.size() + 1; ++n) {
+            log += "3 - Current serial number:  " + std::to_string(n) + " \r\n3 - Got entry: ";
+            if (n <= entries.size()) {
+                log += entries[n - 1].name + "\r\n";
+                if (entries[n - 1].isADir == "No")
+                    log += "Added as a file\r\n";
+                else if (entries[n - 1].isADir == "Yes")
+                    log += "Added as a directory\r\n";
+            } else {
+                log += "\r\n";
+            }
+        }
+        return log + "About to set <Old> entry to <Yes>\r\n\r\n";
+    }
+};
+
+const std::vector<Entry> topOfNodeA = {{"data", "Yes"}, {"boot.ini", "No"}, {"Windows", "Yes"}};
+const std::vector<Entry> dataOfNodeA = {{"logs", "Yes"}, {"a.txt", "No"}, {"b.txt", "No"}};
+
+TEST_F(RemoteNavigationTest, WalkingANodeFollowsTheEnginesAnswers)
+{
+    write("MOX/Nodes/node-b", "");
+    start();
+
+    // Start-up picked the first node and asked for its top directory; nothing is shown yet.
+    const std::string nodeA = m_files.listFiles("C:\\MOX\\Nodes\\*").front();
+    const std::string nodeB = nodeA == "node-a" ? "node-b" : "node-a";
+    EXPECT_EQ(takeRequest(), directoryRequest(nodeA, "C:"));
+    EXPECT_EQ(listedFor(), Lines{"C:"});
+    EXPECT_EQ(flag("Old"), "No");
+
+    // The first tick shows what the return databank holds: nothing.
+    tick();
+    EXPECT_EQ(logAfterStartUp(), refreshLog("", {}));
+    EXPECT_EQ(flag("Old"), "Yes");
+    EXPECT_EQ(flag("New"), "No");
+
+    answer("C:", topOfNodeA);
+    tick();
+    EXPECT_EQ(entries("RFileList"), Lines{"boot.ini"});
+    EXPECT_EQ(entries("RDirList"), (Lines{"data", "Windows"}));
+    EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:");
+    EXPECT_EQ(flag("Old"), "Yes");
+    EXPECT_EQ(flag("New"), "No");
+    EXPECT_EQ(logAfterStartUp(), refreshLog("", {}) + refreshLog("C:", topOfNodeA));
+    EXPECT_TRUE(requestNames().empty());
+
+    // A shown listing is left alone.
+    tick();
+    EXPECT_EQ(logAfterStartUp(), refreshLog("", {}) + refreshLog("C:", topOfNodeA));
+
+    // A directory click asks for it; the lists wait for the answer.
+    clickEntry("RDirList", "data");
+    EXPECT_EQ(takeRequest(), directoryRequest(nodeA, "C:\\data"));
+    EXPECT_EQ(listedFor(), (Lines{"C:", "C:\\data"}));
+    EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:");
+    tick();
+    EXPECT_EQ(entries("RDirList"), (Lines{"data", "Windows"}));
+
+    answer("C:\\data", dataOfNodeA);
+    tick();
+    EXPECT_EQ(entries("RFileList"), (Lines{"a.txt", "b.txt"}));
+    EXPECT_EQ(entries("RDirList"), Lines{"logs"});
+    EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:\\data");
+
+    // A file click fills the name box and sends nothing.
+    clickEntry("RFileList", "b.txt");
+    EXPECT_EQ(control<window::TextBox>("RFilename")->text().toStdString(), "C:\\data\\b.txt");
+    EXPECT_EQ(control<window::TextBox>("RFilename")->tag(), "b.txt");
+    EXPECT_TRUE(requestNames().empty());
+
+    // Lower asks for the parent, naming no node.
+    click("Lower");
+    EXPECT_EQ(takeRequest(), directoryRequest("", "C:"));
+    EXPECT_EQ(listedFor().back(), "C:");
+
+    // Refresh shows the listing in the databank again at the next tick, once.
+    click("ForceRefresh");
+    click("ForceRefresh");
+    EXPECT_EQ(flag("Old"), "No");
+    EXPECT_EQ(flag("New"), "Yes");
+    const std::string before = logAfterStartUp();
+    tick();
+    tick();
+    EXPECT_EQ(logAfterStartUp(), before + refreshLog("C:\\data", dataOfNodeA));
+    EXPECT_EQ(flag("Old"), "Yes");
+    EXPECT_EQ(flag("New"), "No");
+
+    // Picking the other node with the keyboard asks for its top directory.
+    auto* nodes = control<QWidget>("TargetComp");
+    nodes->setFocus();
+    QTest::keyClick(nodes, nodeB == "node-b" ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(takeRequest(), directoryRequest(nodeB, "C:"));
+    EXPECT_EQ(m_dialogs.shown().size(), 0u);
+}
+
+TEST_F(RemoteNavigationTest, ArrowKeysAskForEachDirectoryPassedButFillingAsksForNone)
+{
+    start();
+    takeRequest();
+    answer("C:", {{"one", "Yes"}, {"two", "Yes"}, {"three", "Yes"}});
+    tick();
+    EXPECT_TRUE(requestNames().empty());
+
+    auto* list = control<QListWidget>("RDirList");
+    list->setFocus();
+    clickEntry("RDirList", "one");
+    EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\one"));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\two"));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\three"));
+
+    // A refresh while an entry is picked empties and refills the lists without a request.
+    click("ForceRefresh");
+    tick();
+    EXPECT_EQ(entries("RDirList"), (Lines{"one", "two", "three"}));
+    EXPECT_TRUE(requestNames().empty());
+}
+
+TEST_F(RemoteNavigationTest, RelayedMessageBoxComesOnceAndBeforeTheListing)
+{
+    start();
+    takeRequest();
+    const int style = 4 + 32 + 256; // Yes and No, question mark, second button first
+    m_dialogs.setNextAnswer(7);
+    answer("C:", topOfNodeA,
+           "MSGBOX_Text= Copy done \r\nMSGBOX_Type=" + std::to_string(style) +
+               "\r\nMSGBOX_Title=MOX\r\nMSGBOX=yes\r\n");
+
+    tick();
+    tick();
+
+    ASSERT_EQ(m_dialogs.shown().size(), 1u);
+    EXPECT_EQ(m_dialogs.shown()[0], (testsupport::ShownBox{"Copy done", style, "MOX"}));
+    EXPECT_EQ(flag("MSGBOX"), "No");
+    EXPECT_EQ(flag("MSGBOX_Text"), "Copy done");
+    EXPECT_EQ(entries("RDirList"), (Lines{"data", "Windows"}));
+    EXPECT_EQ(flag("Old"), "Yes");
+    EXPECT_EQ(flag("New"), "No");
+}
+
+TEST_F(RemoteNavigationTest, MessageTypeThatIsNoNumberGivesAPlainBox)
+{
+    start();
+    takeRequest();
+    for (const char* type : {"OK", "", "99999999999"}) {
+        answer("C:", {}, std::string("MSGBOX_Text=Hello\r\nMSGBOX_Type=") + type + "\r\nMSGBOX=Yes\r\n");
+        tick();
+        ASSERT_FALSE(m_dialogs.shown().empty());
+        EXPECT_EQ(m_dialogs.shown().back(), (testsupport::ShownBox{"Hello", 0, ""})) << type;
+    }
+    EXPECT_EQ(m_dialogs.shown().size(), 3u);
+}
+
+TEST_F(RemoteNavigationTest, LowerAsksForTheParentOfTheDirectoryOnShow)
+{
+    start();
+    takeRequest();
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\data\\logs", "C:\\data"}, {"C:\\data", "C:"}, {"C:", "C:"},
+        {"C:\\data\\", "C:\\data"},     {"", ""},
+    };
+    for (const auto& [shown, parent] : cases) {
+        SCOPED_TRACE(shown);
+        answer(shown, {{"x", "Yes"}});
+        tick();
+        ASSERT_EQ(m_window->state().CurrentRemoteDir, shown);
+
+        click("Lower");
+
+        EXPECT_EQ(takeRequest(), directoryRequest("", parent));
+        EXPECT_EQ(listedFor().back(), parent);
+    }
+}
+
+// Remote names can hold any character; each path reaches the listing command as one argument and
+// the request exactly as it was built.
+TEST_F(RemoteNavigationTest, DirectoryNamesWithAnyCharacterArePassedUnchanged)
+{
+    start();
+    takeRequest();
+    const Lines names = {"x; touch pwned", "$(touch pwned)", "a b=c", "`id` | tee pwned"};
+    std::vector<Entry> listing;
+    for (const std::string& name : names)
+        listing.push_back({name, "Yes"});
+    answer("C:\\data", listing);
+    tick();
+    ASSERT_EQ(entries("RDirList"), names);
+
+    for (const std::string& name : names) {
+        clickEntry("RDirList", name);
+        EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\data\\" + name));
+        EXPECT_EQ(listedFor().back(), "C:\\data\\" + name);
+    }
+    EXPECT_FALSE(exists("pwned"));
+}
+
+TEST_F(RemoteNavigationTest, ListingCommandThatCannotStart)
+{
+    m_processes.setFailing(true);
+    start();
+
+    // The node pick goes on to write its request.
+    EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:"));
+    answer("C:\\data", {{"x", "Yes"}});
+    tick();
+
+    // Lower stops and says why; no request is written.
+    click("Lower");
+    EXPECT_TRUE(requestNames().empty());
+    ASSERT_EQ(m_dialogs.shown().size(), 1u);
+    EXPECT_EQ(m_dialogs.shown()[0].style, 16);
+    EXPECT_EQ(m_dialogs.shown()[0].text,
+              "The listing command could not be started for \"C:\".\r\nCannot start lister --quiet");
+}
+
+TEST_F(RemoteNavigationTest, RequestThatCannotBeWritten)
+{
+    start();
+    takeRequest();
+    answer("C:\\data", {{"x", "Yes"}});
+    tick();
+    std::filesystem::remove_all(hostC("MOX/Input"));
+
+    clickEntry("RDirList", "x");
+    EXPECT_TRUE(m_dialogs.shown().empty());
+
+    click("Lower");
+    ASSERT_EQ(m_dialogs.shown().size(), 1u);
+    EXPECT_EQ(m_dialogs.shown()[0].style, 16);
+    EXPECT_TRUE(m_dialogs.shown()[0].text.starts_with(
+        "The request for the listing of \"C:\" could not be written.\r\n"))
+        << m_dialogs.shown()[0].text;
+    EXPECT_FALSE(exists("MOX/Input"));
+}
+
+TEST_F(RemoteNavigationTest, RefreshThatCannotMarkTheListingSaysWhy)
+{
+    writeDatabank("FileLoc", {{"VORN_MOX_Input", "C:\\MOX\\Input"},
+                              {"VORN_MOX_Return", "C:\\Gone\\Return"},
+                              {"OLMK Cluster Nodes", "C:\\MOX\\Nodes"},
+                              {"Temporary path", "C:\\MOX\\Temp"}});
+    start();
+
+    click("ForceRefresh");
+
+    ASSERT_EQ(m_dialogs.shown().size(), 1u);
+    EXPECT_EQ(m_dialogs.shown()[0].style, 16);
+    EXPECT_TRUE(m_dialogs.shown()[0].text.starts_with(
+        "The listing in \"C:\\Gone\\Return\" could not be marked for a refresh.\r\n"))
+        << m_dialogs.shown()[0].text;
+}
+
+} // namespace

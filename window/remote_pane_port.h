@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine_link/window_port.h"
+
+namespace window {
+
+class Dialogs;
+class ProgramLog;
+struct Controls;
+struct WindowState;
+
+// The window as the return databank's poll tick and Refresh button see it: the Remote pane's two
+// lists, CurrentRemoteDir, the message boxes and the program log.
+class RemotePanePort : public engine_link::WindowPort
+{
+  public:
+    RemotePanePort(Controls& controls, WindowState& state, ProgramLog& log, Dialogs& dialogs);
+
+    std::string returnFilePath() const override;
+    void setCurrentRemoteDir(const std::string& directory) override;
+    int remoteFileCount() const override;
+    int remoteDirectoryCount() const override;
+    void clearRemoteFiles() override;
+    void clearRemoteDirectories() override;
+    void appendRemoteFile(const std::string& name) override;
+    void appendRemoteDirectory(const std::string& name) override;
+    int showMessage(const std::string& text, std::int32_t style, const std::string& title) override;
+    void log(const std::string& line) override;
+    void processEvents() override;
+
+  private:
+    Controls& m_controls;
+    WindowState& m_state;
+    ProgramLog& m_log;
+    Dialogs& m_dialogs;
+};
+
+} // namespace window
