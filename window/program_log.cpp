@@ -1,5 +1,6 @@
 #include "window/program_log.h"
 
+#include "engine_link/log_number.h"
 #include "window/guarded.h"
 #include "window/windows_path.h"
 
@@ -20,10 +21,10 @@ void ProgramLog::write(std::string_view line)
     guarded([&] { m_file->write(bytes); });
 }
 
+// The engine link's poll tick writes numbers into this log too; both follow one rule.
 std::string ProgramLog::number(std::int64_t value)
 {
-    const std::string digits = std::to_string(value);
-    return (value < 0 ? digits : " " + digits) + " ";
+    return engine_link::logNumber(value);
 }
 
 } // namespace window
