@@ -66,6 +66,10 @@ class WindowTest : public ::testing::Test
     }
     // Writes key=value lines, each ended by CR LF.
     void writeDatabank(const std::string& relative, const Entries& entries) const;
+    // A location databank with every key (the engine's directories under C:\MOX, the listing command
+    // "lister --quiet"), the settings databank and a cluster-nodes directory of nodeFiles.
+    void writeCluster(const std::vector<std::string>& nodeFiles,
+                      const std::string& description = "Desk One") const;
     std::string programLog() const { return exists("Prog/MOXDESK.LOG") ? read("Prog/MOXDESK.LOG") : ""; }
 
     platform::Services services() { return {m_drives, m_files, m_clock, m_environment, m_processes}; }

@@ -35,16 +35,8 @@ class RemoteNavigationTest : public windowtest::WindowTest
   protected:
     RemoteNavigationTest()
     {
-        writeDatabank("FileLoc", {{"VORN_MOX_Input", "C:\\MOX\\Input"},
-                                  {"VORN_MOX_Return", "C:\\MOX\\Return"},
-                                  {"VORN_MOX_DRLS", "lister --quiet"},
-                                  {"OLMK Settings", "C:\\MOX\\Settings"},
-                                  {"OLMK Cluster Nodes", "C:\\MOX\\Nodes"},
-                                  {"Temporary path", "C:\\MOX\\Temp"}});
-        writeDatabank("MOX/Settings", {{"Describtion", "Desk One"}});
-        write("MOX/Temp/.keep", "");
+        writeCluster({"node-a"});
         write("MOX/Input/.keep", "");
-        write("MOX/Nodes/node-a", "");
     }
 
     // Starts the window and keeps its poll timer from ticking by itself: the test ticks it.

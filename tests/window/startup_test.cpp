@@ -20,21 +20,6 @@ using windowtest::Entries;
 class StartUpTest : public windowtest::WindowTest
 {
   protected:
-    // A location databank with every key, the settings databank and a cluster-nodes directory.
-    void writeCluster(const std::vector<std::string>& nodeFiles, const std::string& description = "Desk One")
-    {
-        writeDatabank("FileLoc", {{"VORN_MOX_Input", "C:\\MOX\\Input"},
-                                  {"VORN_MOX_Return", "C:\\MOX\\Return"},
-                                  {"VORN_MOX_DRLS", "lister --quiet"},
-                                  {"OLMK Settings", "C:\\MOX\\Settings"},
-                                  {"OLMK Cluster Nodes", "C:\\MOX\\Nodes"},
-                                  {"Temporary path", "C:\\MOX\\Temp"}});
-        writeDatabank("MOX/Settings", {{"Describtion", description}});
-        write("MOX/Temp/.keep", "");
-        for (const std::string& name : nodeFiles)
-            write("MOX/Nodes/" + name, "C=/srv/" + name + "\r\n");
-    }
-
     std::vector<std::string> nodeBox() const
     {
         std::vector<std::string> entries;
