@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "databank/data.h"
 #include "databank/set_progress.h"
@@ -10,9 +12,10 @@
 #include "platform/failure.h"
 
 // In-place writes hold the databank's swap file while they scan and write, so that no append or
-// inscription is lost to a concurrent rewrite. An inscription writes the whole file beside the
-// databank and puts it in place at once: a writer stopped half way then leaves the old value or
-// the new one, never a mix. The result is byte for byte what overwriting the value's bytes gives.
+// inscription is lost to a concurrent rewrite. An inscription writes the span from the first to the
+// last byte that differs in one write call: within one page of the file that reaches the file whole
+// or not at all, so a writer stopped half way leaves the old value or the new one, never a mix. A
+// span across a page boundary is written by putting a whole new file in place instead.
 
 namespace databank {
 
@@ -20,11 +23,14 @@ namespace {
 
 constexpr const char* LineEnd = "\r\n";
 constexpr std::size_t ChunkBytes = 64 * 1024;
+constexpr std::uint64_t PageBytes = 4096;
 
 // The first line of the key, as the scan found it.
 struct KeyLine
 {
-    std::size_t index = 0;    // among the lines read, from 0
+    std::size_t index = 0; // among the lines read, from 0
+    std::uint64_t start =
+        0; // S - 1: offset of its first byte, valid when every line before it ends with CR LF
     std::size_t length = 0;   // L: characters, without the line end
     std::size_t equalsAt = 0; // E: position of the first "=" in the line, from 1
     std::size_t room() const { return length - equalsAt; }
@@ -48,6 +54,7 @@ Scan scanFor(platform::File& file, const std::string& key, const std::string& va
     Scan scan;
     std::string line;
     for (std::size_t index = 0; file.readLine(line); ++index) {
+        const std::uint64_t start = scan.lengthWithCrLf;
         scan.lengthWithCrLf += line.size() + 2;
         scan.holdsLoneLineFeed = scan.holdsLoneLineFeed || line.find('\n') != std::string::npos;
         const auto equals = line.find('=');
@@ -57,7 +64,7 @@ Scan scanFor(platform::File& file, const std::string& key, const std::string& va
             scan.alreadyRecorded = true;
             return scan;
         }
-        scan.keyLine = KeyLine{index, line.size(), equals + 1};
+        scan.keyLine = KeyLine{index, start, line.size(), equals + 1};
         if (value.size() > scan.keyLine->room())
             return scan;
     }
@@ -71,6 +78,76 @@ bool endsWithLineEnd(platform::File& file, std::uint64_t length)
         return true;
     const int last = file.readByte(length);
     return last == '\r' || (last == '\n' && length > 1 && file.readByte(length - 1) == '\r');
+}
+
+// The key line's bytes from its "=" through its CR LF as the file holds them now. The swap file keeps
+// our writers out, but a writer that ignores it may have moved the line since the scan.
+std::string equalsThroughLineEnd(platform::File& file, const KeyLine& keyLine, const std::string& path)
+{
+    const std::uint64_t equalsPosition = keyLine.start + keyLine.equalsAt;
+    std::string bytes;
+    for (std::uint64_t k = 0; k < keyLine.room() + 3; ++k) {
+        const int byte = file.readByte(equalsPosition + k);
+        if (byte < 0)
+            break;
+        bytes += static_cast<char>(byte);
+    }
+    if (bytes.size() != keyLine.room() + 3 || bytes.front() != '=' || !bytes.ends_with(LineEnd))
+        throw platform::Failure(platform::FailureKind::Busy,
+                                "databank busy: " + path + " changed while it was being written");
+    return bytes;
+}
+
+// Writes the whole databank anew with the key line's room holding padded, and puts it in place.
+void replaceWithInscribed(platform::FileSystem& files, const platform::Clock& clock, const std::string& path,
+                          const KeyLine& keyLine, const std::string& padded)
+{
+    SiblingFile fresh(files, clock, path);
+    {
+        auto file = files.open(path, platform::OpenMode::Read);
+        std::string line;
+        std::string chunk;
+        for (std::size_t index = 0; file->readLine(line); ++index) {
+            if (index == keyLine.index)
+                line.replace(keyLine.equalsAt, keyLine.room(), padded);
+            (chunk += line) += LineEnd;
+            if (chunk.size() >= ChunkBytes) {
+                fresh.write(chunk);
+                chunk.clear();
+            }
+        }
+        fresh.write(chunk);
+    }
+    fresh.replaceDatabank();
+}
+
+// Overwrites the key line's room with padded and gives the number of bytes that differed.
+int inscribe(platform::FileSystem& files, const platform::Clock& clock, const std::string& path,
+             const KeyLine& keyLine, const std::string& padded)
+{
+    auto file = files.open(path, platform::OpenMode::ReadWrite);
+    const std::string old = equalsThroughLineEnd(*file, keyLine, path).substr(1, keyLine.room());
+    std::size_t first = padded.size();
+    std::size_t last = 0;
+    int changed = 0;
+    for (std::size_t k = 0; k < padded.size(); ++k) {
+        if (old[k] == padded[k])
+            continue;
+        first = std::min(first, k);
+        last = k;
+        ++changed;
+    }
+    if (changed == 0)
+        return 0;
+    const std::uint64_t offset = keyLine.start + keyLine.equalsAt + first;
+    const std::uint64_t end = keyLine.start + keyLine.equalsAt + last;
+    if (offset / PageBytes != end / PageBytes) {
+        file.reset();
+        replaceWithInscribed(files, clock, path, keyLine, padded);
+        return changed;
+    }
+    file->writeAt(offset + 1, std::string_view(padded).substr(first, last - first + 1));
+    return changed;
 }
 
 } // namespace
@@ -136,36 +213,7 @@ bool Data::WriteInPlace(const std::string& path, const std::string& key, const s
         }
         progress.valueWritten = padded;
 
-        int changed = 0;
-        SiblingFile fresh(files, m_services.clock, path);
-        {
-            auto file = files.open(path, platform::OpenMode::Read);
-            std::string line;
-            std::string chunk;
-            for (std::size_t index = 0; file->readLine(line); ++index) {
-                if (index == keyLine.index) {
-                    if (line.size() != keyLine.length)
-                        throw platform::Failure(platform::FailureKind::Busy,
-                                                "databank busy: " + path +
-                                                    " changed while it was being written");
-                    for (std::size_t k = 0; k < room; ++k) {
-                        if (line[keyLine.equalsAt + k] != padded[k]) {
-                            line[keyLine.equalsAt + k] = padded[k];
-                            ++changed;
-                        }
-                    }
-                }
-                (chunk += line) += LineEnd;
-                if (chunk.size() >= ChunkBytes) {
-                    fresh.write(chunk);
-                    chunk.clear();
-                }
-            }
-            fresh.write(chunk);
-        }
-        if (changed > 0)
-            fresh.replaceDatabank();
-        progress.inscribed = changed;
+        progress.inscribed = inscribe(files, m_services.clock, path, keyLine, padded);
         return true;
     }
 }

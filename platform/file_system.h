@@ -53,6 +53,9 @@ class File
     // Byte at position (counted from 1), or -1 past the end.
     virtual int readByte(std::uint64_t position) = 0;
     virtual void writeByte(std::uint64_t position, unsigned char byte) = 0;
+    // Writes bytes from position (counted from 1). The host does it in one write call, so bytes
+    // that lie within one page of the file reach it whole or not at all when the writer is killed.
+    virtual void writeAt(std::uint64_t position, std::string_view bytes);
     // Puts what was written on disk.
     virtual void sync() = 0;
     // Takes an exclusive kernel lock on the file without waiting; false when another open file

@@ -93,16 +93,30 @@ int HostFile::readByte(std::uint64_t position)
 
 void HostFile::writeByte(std::uint64_t position, unsigned char byte)
 {
-    const off_t offset = offsetOf(position, m_path);
-    const ssize_t count = retryOnInterrupt([&] { return ::pwrite(m_fd, &byte, 1, offset); });
-    if (count < 0)
-        throw failureFromErrno(errno, "write", m_path);
-    if (count == 0)
-        throw Failure(FailureKind::Io, "Cannot write " + m_path + ": nothing was written");
+    const auto character = static_cast<char>(byte);
+    writeAt(position, std::string_view(&character, 1));
+}
+
+void HostFile::writeAt(std::uint64_t position, std::string_view bytes)
+{
+    const auto start = static_cast<std::uint64_t>(offsetOf(position, m_path));
+    std::uint64_t at = start;
+    for (std::string_view rest = bytes; !rest.empty();) {
+        const ssize_t count = retryOnInterrupt(
+            [&] { return ::pwrite(m_fd, rest.data(), rest.size(), static_cast<off_t>(at)); });
+        if (count < 0)
+            throw failureFromErrno(errno, "write", m_path);
+        if (count == 0)
+            throw Failure(FailureKind::Io, "Cannot write " + m_path + ": nothing was written");
+        rest.remove_prefix(static_cast<std::size_t>(count));
+        at += static_cast<std::uint64_t>(count);
+    }
     // Lines still buffered must read as the file now stands.
-    const auto at = static_cast<std::uint64_t>(offset);
-    if (at >= m_bufferStart && at < m_bufferStart + m_end)
-        m_buffer[at - m_bufferStart] = static_cast<char>(byte);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint64_t offset = start + i;
+        if (offset >= m_bufferStart && offset < m_bufferStart + m_end)
+            m_buffer[offset - m_bufferStart] = bytes[i];
+    }
 }
 
 void HostFile::sync()

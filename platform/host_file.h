@@ -21,6 +21,7 @@ class HostFile : public File
     void write(std::string_view bytes) override;
     int readByte(std::uint64_t position) override;
     void writeByte(std::uint64_t position, unsigned char byte) override;
+    void writeAt(std::uint64_t position, std::string_view bytes) override;
     void sync() override;
     bool tryLock() override;
 

@@ -121,6 +121,12 @@ class FailingFile : public platform::File
         m_owner.step();
         m_real->writeByte(position, byte);
     }
+    // One write call of the host: it fails whole, as a killed writer's would not land half.
+    void writeAt(std::uint64_t position, std::string_view bytes) override
+    {
+        m_owner.step();
+        m_real->writeAt(position, bytes);
+    }
     void sync() override
     {
         m_owner.step();

@@ -1,10 +1,12 @@
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/failure.h"
 #include "write_fixture.h"
@@ -243,6 +245,32 @@ TEST_F(SetTest, WriteBackNeedsNoTemporaryDirectory)
         EXPECT_EQ(read("FileLoc"), c.after) << c.what;
         EXPECT_EQ(m_files.listFiles("C:\\*"), std::vector<std::string>{"FileLoc"}) << c.what;
     }
+}
+
+std::uint64_t inodeOf(const std::string& hostPath)
+{
+    struct stat status
+    {
+    };
+    EXPECT_EQ(::stat(hostPath.c_str(), &status), 0) << hostPath;
+    return status.st_ino;
+}
+
+// A value that fits is written into the file where it stands; only a span that crosses a page of
+// the file, which one write call could leave half done, is written by replacing the whole file.
+TEST_F(SetTest, InscriptionWritesIntoTheFileUnlessTheSpanCrossesAPage)
+{
+    write("Data/db", "a=1\r\nNew=Yes\r\nb=2\r\n");
+    const auto before = inodeOf(hostC("Data/db"));
+    m_data.Set("C:\\Data\\db", "New", "No");
+    EXPECT_EQ(read("Data/db"), "a=1\r\nNew=No \r\nb=2\r\n");
+    EXPECT_EQ(inodeOf(hostC("Data/db")), before);
+
+    // "f=" and CR LF around a filler that puts the value's third byte at offset 4096.
+    const std::string filler = "f=" + std::string(4096 - 2 - 2 - 2 - 2, 'x') + "\r\n";
+    write("Data/page", filler + "k=abcdef\r\n");
+    m_data.Set("C:\\Data\\page", "k", "uvwxyz");
+    EXPECT_EQ(read("Data/page"), filler + "k=uvwxyz\r\n");
 }
 
 TEST_F(SetTest, EntriesListsTheFileInOrder)

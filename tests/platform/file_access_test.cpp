@@ -110,6 +110,8 @@ TEST_F(FileAccessTest, SingleBytesAreReadAndWrittenAtPositionsCountedFromOne)
                          "c");
     EXPECT_EQ(failureKindOf([&] { file->readByte(0); }), FailureKind::InvalidArgument);
     EXPECT_EQ(failureKindOf([&] { file->writeByte(0, 'x'); }), FailureKind::InvalidArgument);
+    file->writeAt(2, "XY");
+    EXPECT_EQ(read("b"), "aXY");
 }
 
 TEST_F(FileAccessTest, LinesReadAfterAByteWriteShowTheNewByte)
