@@ -169,6 +169,8 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     connect(m_controls.ForceRefresh, &QPushButton::clicked, this, &Window::onForceRefreshClick);
 
     showCurrentLocalDirectory();
+    connectLocalPane();
+    connectFileCommands();
 }
 
 // The local lists start at the process's current drive and directory. A drive that is not ready

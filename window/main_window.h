@@ -39,6 +39,28 @@ class Window : public QWidget
   private:
     void showCurrentLocalDirectory();
 
+    // Local pane (local_pane.cpp, local_commands.cpp).
+    void connectLocalPane();
+    void onDriveChange();
+    void onLDirListChange();
+    void onLFileListClick();
+    // The file selected in LFileList with its directory; the directory and "\" when none is.
+    std::string SelectedLocalPath() const;
+    void onLPropertiesClick();
+    void onLDeleteClick();
+    // Rename and Copy: the same questions, then move or copy the selected file to LFilename's text.
+    void moveOrCopyLocalFile(bool copy);
+
+    // Remote file commands (remote_commands.cpp) and Compare (compare.cpp).
+    void connectFileCommands();
+    void onDownloadClick();
+    void onUploadClick();
+    void onRDeleteClick();
+    // RCopy and RRename: the same refusal and question, then a request for action.
+    void copyOrRenameRemoteFile(const char* action);
+    void onRPropertiesClick();
+    void onCompareClick();
+
     // Adds a file name of the cluster-nodes directory to the node list, unless it names no node.
     void AddNodeEntry(const std::string& name);
     // Lets the window system catch up with what is pending.

@@ -1,0 +1,92 @@
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "engine_link/request.h"
+#include "platform/failure.h"
+#include "window/date_time_text.h"
+#include "window/display_text.h"
+#include "window/drop_down_list.h"
+#include "window/guarded.h"
+#include "window/local_file.h"
+#include "window/main_window.h"
+#include "window/text_box.h"
+
+namespace window {
+
+namespace {
+
+// The size line, when both sizes are known (above 0).
+std::string sizeVerdict(std::int32_t local, std::int32_t remote)
+{
+    if (local <= 0 || remote <= 0)
+        return "";
+    if (local > remote)
+        return "Local file is bigger.\r\n";
+    return local == remote ? "Local file is just as big.\r\n" : "Local file is smaller.\r\n";
+}
+
+// The age line, when both stamps are known, by time to the second and not by their texts.
+std::string ageVerdict(const std::optional<platform::DateTime>& local,
+                       const std::optional<platform::DateTime>& remote)
+{
+    if (!local || !remote)
+        return "";
+    if (earlier(*local, *remote))
+        return "Local file is older.\r\n";
+    return earlier(*remote, *local) ? "Local file is newer.\r\n" : "Local file is just as old.\r\n";
+}
+
+} // namespace
+
+// Compares what is known at once: the local file, and the remote entry clicked last as the listing
+// in the return databank describes it. Only on Yes does the engine get a request to compare.
+void Window::onCompareClick()
+{
+    const std::string localPath = bytesOf(m_controls.LFilename->text());
+    std::optional<platform::DateTime> localStamp;
+    std::int32_t localSize = 0;
+    guarded([&] {
+        const platform::FileStat stat = localFileStat(m_services.files, localPath);
+        platform::DateTime modified = platform::localDateTime(stat.modifiedSeconds);
+        modified.nanosecond = 0;
+        localStamp = modified;
+    });
+    guarded([&] {
+        const platform::FileStat stat = localFileStat(m_services.files, localPath);
+        // A size beyond 32 bits is not known, as on the remote side.
+        if (stat.length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            throw platform::Failure(platform::FailureKind::InvalidArgument,
+                                    "Size beyond 32 bits: " + localPath);
+        localSize = static_cast<std::int32_t>(stat.length);
+    });
+    std::optional<std::int32_t> serial;
+    guarded([&] { serial = m_data.SerialOf(m_state.ReturnFilePath, "File", m_controls.RFilename->tag()); });
+    const std::string number = serial ? std::to_string(*serial) : "";
+    std::int32_t remoteSize = 0;
+    guarded([&] {
+        remoteSize = databank::Data::LeadingNumber(m_data.Query(m_state.ReturnFilePath, "ByteSize" + number));
+    });
+    // A stamp that none of the known forms reads cannot be ordered in time: it gives no age line.
+    std::optional<platform::DateTime> remoteStamp;
+    guarded(
+        [&] { remoteStamp = readDateTime(m_data.Query(m_state.ReturnFilePath, "DateTimeStamp" + number)); });
+
+    std::string message = sizeVerdict(localSize, remoteSize) + ageVerdict(localStamp, remoteStamp);
+    if (message.empty())
+        message = "No data to compare!";
+    message += "\r\nDetails?";
+    if (m_dialogs.show(message, style::YesNo + style::Information, "Compare local and remote file") !=
+        button::Yes)
+        return;
+    engine_link::writeRequest(m_data,
+                              {.returnFile = m_state.ReturnFilePath,
+                               .fromName = m_state.LocalDescription,
+                               .fromPath = bytesOf(m_controls.LFilename->text()),
+                               .toName = m_controls.TargetComp->text(),
+                               .toPath = bytesOf(m_controls.RFilename->text()),
+                               .moxAction = "Compare"},
+                              engine_link::Guarding::Guarded);
+}
+
+} // namespace window

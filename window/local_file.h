@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace window {
+
+// What the file system records about the local file that path names. Throws platform::Failure
+// when it names none: a missing file, a directory or a wildcard pattern.
+platform::FileStat localFileStat(platform::FileSystem& files, const std::string& path);
+
+} // namespace window
