@@ -91,7 +91,7 @@ void Window::onUploadClick()
 void Window::copyOrRenameRemoteFile(const char* action)
 {
     const auto source = [this] {
-        return m_state.CurrentRemoteDir + "\\" + selectedEntryOf(*m_controls.RFileList);
+        return m_state.CurrentRemoteDir + "\\" + m_controls.RFileList->currentEntry();
     };
     const std::string target = bytesOf(m_controls.RFilename->text());
     if (guardedTest([&] { return target == source(); }, true)) {
