@@ -1,0 +1,467 @@
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <utime.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/support/window_fixture.h"
+#include "window/date_time_text.h"
+#include "window/dialogs.h"
+#include "window/dir_list_box.h"
+#include "window/display_text.h"
+#include "window/drive_list_box.h"
+#include "window/file_list_box.h"
+#include "window/text_box.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+using testsupport::ShownBox;
+
+constexpr int Yes = window::button::Yes;
+constexpr int No = window::button::No;
+
+// The local pane over C:\work: a.txt, b.log, log, a hidden file and a subdirectory with one file.
+class LocalPaneTest : public windowtest::WindowTest
+{
+  protected:
+    LocalPaneTest()
+    {
+        write("work/a.txt", "alpha");
+        write("work/b.log", "bravo");
+        write("work/log", "lima");
+        write("work/.hidden.txt", "secret");
+        write("work/sub/c.txt", "charlie");
+        write("other/x.txt", "x-ray");
+        write("root.txt", "");
+        m_drives.setCurrentDirectory("C:\\work");
+    }
+
+    void start()
+    {
+        makeWindow();
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    window::FileListBox* fileList() const { return control<window::FileListBox>("LFileList"); }
+    window::DirListBox* dirList() const { return control<window::DirListBox>("LDirList"); }
+    window::TextBox* lFilename() const { return control<window::TextBox>("LFilename"); }
+
+    Names listed() const
+    {
+        Names names;
+        for (int row = 0; row < fileList()->count(); ++row)
+            names.push_back(fileList()->item(row)->text().toStdString());
+        return names;
+    }
+
+    void clickFile(const std::string& name)
+    {
+        const auto found = fileList()->findItems(window::displayText(name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        QTest::mouseClick(fileList()->viewport(), Qt::LeftButton, {},
+                          fileList()->visualItemRect(found[0]).center());
+    }
+
+    void openDirectory(const std::string& name)
+    {
+        const auto found =
+            dirList()->findItems(window::displayText(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << name;
+        const QPoint at = dirList()->visualItemRect(found[0]).center();
+        // A double click follows a click on the same place.
+        QTest::mouseClick(dirList()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dirList()->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    void type(const std::string& text) { lFilename()->setText(window::displayText(text)); }
+    std::string typed() const { return window::bytesOf(lFilename()->text()); }
+    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+
+    bool onDisk(const std::string& relative) const { return std::filesystem::exists(hostC(relative)); }
+};
+
+TEST_F(LocalPaneTest, TheListsFollowTheDirectoryOpened)
+{
+    start();
+    EXPECT_EQ(listed(), (Names{"a.txt", "b.log", "log"}));
+
+    openDirectory("sub");
+
+    EXPECT_EQ(dirList()->path(), "C:\\work\\sub");
+    EXPECT_EQ(fileList()->path(), "C:\\work\\sub");
+    EXPECT_EQ(listed(), Names{"c.txt"});
+
+    dirList()->setCurrentItem(dirList()->topLevelItem(0));
+    QTest::keyClick(dirList(), Qt::Key_Return);
+
+    EXPECT_EQ(fileList()->path(), "C:\\");
+    EXPECT_EQ(listed(), Names{"root.txt"});
+}
+
+TEST_F(LocalPaneTest, ADriveChangeShowsItsCurrentDirectoryAndADriveNotReadyChangesNothing)
+{
+    m_prefix.addDrive('D', m_prefix.root() + "/d");
+    testsupport::TempPrefix::writeFile(m_prefix.root() + "/d/deep/d.txt", "");
+    m_prefix.addDrive('E', m_prefix.root() + "/missing-e", true);
+    m_drives.setCurrentDirectory("D:\\deep");
+    m_drives.setCurrentDirectory("C:\\work");
+    start();
+    auto* drive = control<window::DriveListBox>("Drive");
+
+    drive->setDrive('D');
+
+    EXPECT_EQ(dirList()->path(), "D:\\deep");
+    EXPECT_EQ(fileList()->path(), "D:\\deep");
+    EXPECT_EQ(listed(), Names{"d.txt"});
+
+    drive->setDrive('E');
+
+    EXPECT_EQ(drive->currentText().toStdString(), "e:");
+    EXPECT_EQ(dirList()->path(), "D:\\deep");
+    EXPECT_EQ(fileList()->path(), "D:\\deep");
+    EXPECT_EQ(listed(), Names{"d.txt"});
+    EXPECT_TRUE(m_dialogs.shown().empty());
+}
+
+TEST_F(LocalPaneTest, AClickInTheFileListReplacesWhatWasTyped)
+{
+    start();
+    type("C:\\typed\\by\\hand.txt");
+
+    clickFile("b.log");
+    EXPECT_EQ(typed(), "C:\\work\\b.log");
+
+    // A click on the file already selected still puts its path back.
+    type("C:\\typed.txt");
+    clickFile("b.log");
+    EXPECT_EQ(typed(), "C:\\work\\b.log");
+
+    // The keyboard moves the selection as a click does.
+    QTest::keyClick(fileList(), Qt::Key_Down);
+    EXPECT_EQ(typed(), "C:\\work\\log");
+}
+
+TEST_F(LocalPaneTest, AFileInADrivesRootGetsOneBackslash)
+{
+    m_drives.setCurrentDirectory("C:\\");
+    start();
+
+    clickFile("root.txt");
+
+    EXPECT_EQ(typed(), "C:\\root.txt");
+}
+
+// A file time as the local wall clock shows it.
+std::time_t localTime(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    parts.tm_isdst = -1;
+    return std::mktime(&parts);
+}
+
+TEST_F(LocalPaneTest, PropertiesShowTheFirstMatchingNameAndTheTimeOfTheFileNamed)
+{
+    const std::time_t modified = localTime(2024, 2, 1, 10, 0, 0);
+    const utimbuf times{modified, modified};
+    ASSERT_EQ(::utime(hostC("work/a.txt").c_str(), &times), 0);
+    ASSERT_EQ(::utime(hostC("work/.hidden.txt").c_str(), &times), 0);
+    const std::string stamp = window::regionalDateTime({2024, 2, 1, 10, 0, 0, 0});
+    start();
+
+    const struct
+    {
+        const char* path;
+        std::string message;
+    } cases[] = {
+        {"C:\\work\\a.txt", "Filename: a.txt\r\nDate, time stamp: " + stamp + "\r\n"},
+        {"c:\\WORK\\A.TXT", "Filename: a.txt\r\nDate, time stamp: " + stamp + "\r\n"},
+        {"a.txt", "Filename: a.txt\r\nDate, time stamp: " + stamp + "\r\n"},
+        {"C:\\work\\*.log", "Filename: b.log\r\n"},
+        {"C:\\work\\nothing.txt", "Filename: \r\n"},
+        {"C:\\work\\sub", "Filename: \r\n"},
+        {"", "Filename: \r\n"},
+        // A hidden file matches no name, but has a time.
+        {"C:\\work\\.hidden.txt", "Filename: \r\nDate, time stamp: " + stamp + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        type(c.path);
+        click("LProperties");
+        EXPECT_EQ(m_dialogs.shown().back(), (ShownBox{c.message, 64, "Local file properties"})) << c.path;
+    }
+    EXPECT_EQ(m_dialogs.shown().size(), std::size(cases));
+}
+
+TEST_F(LocalPaneTest, DeleteAnsweredNoDeletesNothingAndRefreshes)
+{
+    start();
+    type("C:\\work\\a.txt");
+    write("work/late.txt", "");
+    m_dialogs.setNextAnswer(No);
+
+    click("LDelete");
+
+    const ShownBox question{"Are you sure you want to delete this file??\r\nC:\\work\\a.txt", 20,
+                            "Are you sure?"};
+    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>{question});
+    EXPECT_TRUE(onDisk("work/a.txt"));
+    EXPECT_EQ(listed(), (Names{"a.txt", "b.log", "late.txt", "log"}));
+}
+
+TEST_F(LocalPaneTest, DeleteTakesAFileSpecificationButNeverADirectory)
+{
+    write("work/a2.txt", "");
+    std::filesystem::create_directories(hostC("work/dir.txt"));
+    start();
+
+    const struct
+    {
+        const char* path;
+        Names gone;
+    } cases[] = {
+        {"C:\\work\\sub", {}},
+        {"C:\\work\\missing.txt", {}},
+        {"C:\\work\\*.txt", {"work/a.txt", "work/a2.txt"}},
+        {"C:\\work\\LOG", {"work/log"}},
+    };
+    for (const auto& c : cases) {
+        m_dialogs.setNextAnswer(Yes);
+        type(c.path);
+        click("LDelete");
+        for (const std::string& gone : c.gone)
+            EXPECT_FALSE(onDisk(gone)) << c.path << ": " << gone;
+    }
+
+    EXPECT_EQ(m_dialogs.shown().size(), std::size(cases)); // the questions only
+    EXPECT_TRUE(onDisk("work/sub/c.txt"));
+    EXPECT_TRUE(onDisk("work/dir.txt"));
+    EXPECT_TRUE(onDisk("work/.hidden.txt"));
+    EXPECT_TRUE(onDisk("work/b.log"));
+    EXPECT_EQ(listed(), Names{"b.log"});
+}
+
+struct MoveCase
+{
+    const char* name;
+    const char* button; // LRename or LCopy
+    const char* select; // the file clicked in the list; nullptr for none
+    const char* target; // LFilename's text when the button is clicked
+    std::vector<int> answers;
+    bool asks;                                              // the overwrite question is shown
+    bool refuses;                                           // "Pick a diffirent filename!" is shown
+    std::vector<std::pair<std::string, std::string>> files; // relative path and content afterwards
+    std::vector<std::string> missing;                       // relative paths gone afterwards
+    bool refreshed;
+};
+
+class LocalMoveTest : public LocalPaneTest, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(LocalMoveTest, RenameAndCopyAskFirstAndNeverReplaceUnasked)
+{
+    const MoveCase& c = GetParam();
+    start();
+    if (c.select != nullptr)
+        clickFile(c.select);
+    type(c.target);
+    for (int answer : c.answers)
+        m_dialogs.setNextAnswer(answer);
+    write("work/late.txt", "");
+    control<QPushButton>(c.button)->setFocus(); // where a click on the button leaves the focus
+
+    click(c.button);
+
+    std::vector<ShownBox> boxes;
+    if (c.asks)
+        boxes.push_back({"Are you sure you want to overwrite this local file??\r\n" + std::string(c.target),
+                         20, "Are you sure?"});
+    if (c.refuses)
+        boxes.push_back({"Pick a diffirent filename!", 64, "Nonsense"});
+    EXPECT_EQ(m_dialogs.shown(), boxes);
+    for (const auto& [path, content] : c.files) {
+        ASSERT_TRUE(onDisk(path)) << path;
+        EXPECT_EQ(read(path), content) << path;
+    }
+    for (const std::string& path : c.missing)
+        EXPECT_FALSE(onDisk(path)) << path;
+    const Names names = listed();
+    EXPECT_EQ(std::find(names.begin(), names.end(), "late.txt") != names.end(), c.refreshed);
+    EXPECT_EQ(m_window->focusWidget() == lFilename(), c.refuses);
+    EXPECT_EQ(typed(), c.target);
+}
+
+std::string caseName(const ::testing::TestParamInfo<MoveCase>& param)
+{
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocalMoveTest,
+    ::testing::Values(MoveCase{"RenameToANewName",
+                               "LRename",
+                               "a.txt",
+                               "C:\\work\\new.dat",
+                               {},
+                               false,
+                               false,
+                               {{"work/new.dat", "alpha"}},
+                               {"work/a.txt"},
+                               true},
+                      MoveCase{"CopyToANewName",
+                               "LCopy",
+                               "a.txt",
+                               "C:\\work\\new.dat",
+                               {},
+                               false,
+                               false,
+                               {{"work/new.dat", "alpha"}, {"work/a.txt", "alpha"}},
+                               {},
+                               true},
+                      MoveCase{"RenameIntoAnotherDirectory",
+                               "LRename",
+                               "a.txt",
+                               "C:\\other\\moved.txt",
+                               {},
+                               false,
+                               false,
+                               {{"other/moved.txt", "alpha"}},
+                               {"work/a.txt"},
+                               true},
+                      MoveCase{"OwnPathAnsweredNo",
+                               "LRename",
+                               "a.txt",
+                               "C:\\work\\a.txt",
+                               {No},
+                               true,
+                               false,
+                               {{"work/a.txt", "alpha"}},
+                               {},
+                               false},
+                      MoveCase{"OwnPathAnsweredYes",
+                               "LCopy",
+                               "a.txt",
+                               "C:\\work\\a.txt",
+                               {Yes},
+                               true,
+                               true,
+                               {{"work/a.txt", "alpha"}},
+                               {},
+                               false},
+                      MoveCase{"OtherCaseIsAnotherName",
+                               "LRename",
+                               "a.txt",
+                               "C:\\work\\A.TXT",
+                               {Yes},
+                               true,
+                               false,
+                               {{"work/A.TXT", "alpha"}},
+                               {"work/a.txt"},
+                               true},
+                      // "log" is listed, so any name holding it asks, even in another directory.
+                      MoveCase{"SubstringClashAnsweredNo",
+                               "LCopy",
+                               "a.txt",
+                               "C:\\other\\catalog.txt",
+                               {No},
+                               true,
+                               false,
+                               {},
+                               {"other/catalog.txt"},
+                               false},
+                      MoveCase{"SubstringClashAnsweredYes",
+                               "LCopy",
+                               "a.txt",
+                               "C:\\other\\catalog.txt",
+                               {Yes},
+                               true,
+                               false,
+                               {{"other/catalog.txt", "alpha"}},
+                               {},
+                               true},
+                      MoveCase{"RenameOntoAnExistingFileFailsSilently",
+                               "LRename",
+                               "a.txt",
+                               "C:\\work\\b.log",
+                               {Yes},
+                               true,
+                               false,
+                               {{"work/a.txt", "alpha"}, {"work/b.log", "bravo"}},
+                               {},
+                               true},
+                      MoveCase{"CopyOntoAnExistingFileReplacesIt",
+                               "LCopy",
+                               "a.txt",
+                               "C:\\work\\b.log",
+                               {Yes},
+                               true,
+                               false,
+                               {{"work/a.txt", "alpha"}, {"work/b.log", "alpha"}},
+                               {},
+                               true},
+                      // A file that the list on show cannot name is still never replaced unasked.
+                      MoveCase{"CopyOntoAFileElsewhereAsks",
+                               "LCopy",
+                               "a.txt",
+                               "C:\\other\\x.txt",
+                               {No},
+                               true,
+                               false,
+                               {{"other/x.txt", "x-ray"}},
+                               {},
+                               false},
+                      MoveCase{"RenameOntoAFileElsewhereFailsSilently",
+                               "LRename",
+                               "a.txt",
+                               "C:\\other\\x.txt",
+                               {},
+                               false,
+                               false,
+                               {{"other/x.txt", "x-ray"}, {"work/a.txt", "alpha"}},
+                               {},
+                               true},
+                      MoveCase{"CopyOntoADirectoryFailsSilently",
+                               "LCopy",
+                               "a.txt",
+                               "C:\\work\\sub",
+                               {},
+                               false,
+                               false,
+                               {{"work/sub/c.txt", "charlie"}, {"work/a.txt", "alpha"}},
+                               {},
+                               true},
+                      MoveCase{"RenameWithNoFileSelectedDoesNothing",
+                               "LRename",
+                               nullptr,
+                               "C:\\work\\new.dat",
+                               {},
+                               false,
+                               false,
+                               {{"work/a.txt", "alpha"}},
+                               {"work/new.dat"},
+                               false},
+                      MoveCase{"CopyWithNoFileSelectedDoesNothing",
+                               "LCopy",
+                               nullptr,
+                               "C:\\work\\new.dat",
+                               {},
+                               false,
+                               false,
+                               {{"work/a.txt", "alpha"}},
+                               {"work/new.dat"},
+                               false}),
+    caseName);
+
+} // namespace
