@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,11 @@ struct MoveCase
     std::vector<std::string> missing;                       // relative paths gone afterwards
     bool refreshed;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LocalMoveTest : public LocalPaneTest, public ::testing::WithParamInterface<MoveCase>
 {

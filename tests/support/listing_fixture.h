@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/window_fixture.h"
+
+namespace windowtest {
+
+// One file of a remote listing as the engine reports it; an empty size or stamp is left out.
+struct RemoteFile
+{
+    std::string name;
+    std::string size;
+    std::string stamp;
+};
+
+// A started window on node-a of a cluster ("Desk One" is the local node) whose poll timer only the
+// test ticks, with the local lists on C:\work and the engine's requests taken by the test.
+class ListingTest : public WindowTest
+{
+  protected:
+    ListingTest();
+
+    // Starts the window and drops the request of its first node pick.
+    void start();
+    // Shows a remote listing of directory as the engine reports it, through one poll tick.
+    void showListing(const std::string& directory, const std::vector<RemoteFile>& files);
+    // A mouse click on the remote file of that name.
+    void clickRemoteFile(const std::string& name);
+    void click(const char* button);
+    // Sets the text of a text box (LFilename, RFilename) as the user types it.
+    void type(const char* box, const std::string& text);
+    // The requests written since the last call, in the order of their numbers; taken away as the
+    // engine takes them.
+    std::vector<std::string> takeRequests();
+};
+
+} // namespace windowtest

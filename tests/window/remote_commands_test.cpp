@@ -1,0 +1,293 @@
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/listing_fixture.h"
+#include "window/dialogs.h"
+#include "window/text_box.h"
+
+namespace {
+
+using testsupport::ShownBox;
+using windowtest::Entries;
+using Requests = std::vector<std::string>;
+
+constexpr int Yes = window::button::Yes;
+constexpr int No = window::button::No;
+
+// A request file as the window writes it: key=value lines in the order given, each ended by CR LF.
+std::string request(const Entries& entries)
+{
+    std::string bytes;
+    for (const auto& [key, value] : entries)
+        bytes += key + "=" + value + "\r\n";
+    return bytes;
+}
+
+ShownBox sure(const std::string& question, const std::string& path)
+{
+    return {question + "\r\n" + path, 20, "Are you sure?"};
+}
+
+const std::string overwriteLocal = "Are you sure you want to overwrite this local file??";
+const std::string overwriteRemote = "Are you sure you want to overwrite this remote file??";
+
+class RemoteCommandsTest : public windowtest::ListingTest
+{
+  protected:
+    std::string remoteName() const { return control<window::TextBox>("RFilename")->text().toStdString(); }
+    std::string log() const { return programLog(); }
+};
+
+TEST_F(RemoteCommandsTest, DownloadAsksWhenAListedLocalNameOccursInTheRemotePath)
+{
+    write("work/a", "local");
+    start();
+
+    const struct
+    {
+        const char* remote;
+        std::vector<int> answers;
+        bool asks;
+        const char* destination;
+        bool sends;
+    } cases[] = {
+        {"C:\\DATA\\x.txt", {No}, true, "C:\\work\\x.txt", false},
+        {"C:\\data\\x.txt", {Yes}, true, "C:\\work\\x.txt", true},
+        {"C:\\node\\b.txt", {}, false, "C:\\work\\b.txt", true},
+        {"b.txt", {}, false, "C:\\work\\b.txt", true},
+    };
+    for (const auto& c : cases) {
+        type("RFilename", c.remote);
+        for (int answer : c.answers)
+            m_dialogs.setNextAnswer(answer);
+        const std::size_t shownBefore = m_dialogs.shown().size();
+
+        click("Download");
+
+        if (c.asks) {
+            ASSERT_EQ(m_dialogs.shown().size(), shownBefore + 1) << c.remote;
+            EXPECT_EQ(m_dialogs.shown().back(), sure(overwriteLocal, c.destination)) << c.remote;
+        } else {
+            EXPECT_EQ(m_dialogs.shown().size(), shownBefore) << c.remote;
+        }
+        const Requests expected = !c.sends ? Requests{}
+                                           : Requests{request({{"ReturnFile", "C:\\MOX\\Return"},
+                                                               {"FromName", "node-a"},
+                                                               {"FromPath", c.remote},
+                                                               {"ToName", "Desk One"},
+                                                               {"ToPath", c.destination},
+                                                               {"moxAction", "Copy"}})};
+        EXPECT_EQ(takeRequests(), expected) << c.remote;
+    }
+}
+
+TEST_F(RemoteCommandsTest, DownloadNeverReplacesALocalFileUnasked)
+{
+    start();
+    showListing("C:\\data", {{"new.txt", "5", ""}});
+    clickRemoteFile("new.txt");
+    // Made after the local list was read: the list cannot name it.
+    write("work/new.txt", "keep me");
+    m_dialogs.setNextAnswer(No);
+
+    click("Download");
+
+    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>{sure(overwriteLocal, "C:\\work\\new.txt")});
+    EXPECT_EQ(takeRequests(), Requests{});
+}
+
+TEST_F(RemoteCommandsTest, UploadSendsTheLocalPathAsBothSourceAndTarget)
+{
+    start();
+    showListing("C:\\data", {{"a.txt", "1", ""}, {"b.txt", "2", ""}});
+    const std::string upload = request({{"ReturnFile", "C:\\MOX\\Return"},
+                                        {"FromName", "Desk One"},
+                                        {"FromPath", "C:\\work\\A.TXT"},
+                                        {"ToName", "node-a"},
+                                        {"ToPath", "C:\\work\\A.TXT"},
+                                        {"moxAction", "Copy"}});
+    type("LFilename", "C:\\work\\A.TXT");
+
+    m_dialogs.setNextAnswer(No);
+    click("Upload");
+    EXPECT_EQ(takeRequests(), Requests{});
+
+    m_dialogs.setNextAnswer(Yes);
+    click("Upload");
+    EXPECT_EQ(takeRequests(), Requests{upload});
+
+    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>(2, sure(overwriteRemote, "C:\\work\\A.TXT")));
+}
+
+TEST_F(RemoteCommandsTest, AnEmptyRemoteListNeverAsksToOverwrite)
+{
+    start();
+    showListing("C:\\data", {});
+    type("LFilename", "C:\\work\\a.txt");
+    type("RFilename", "C:\\data\\a.txt");
+
+    for (const char* button : {"Upload", "RCopy", "RRename"})
+        click(button);
+
+    EXPECT_TRUE(m_dialogs.shown().empty());
+    const Requests sent = takeRequests();
+    ASSERT_EQ(sent.size(), 3u);
+    // With no entry selected the source is the directory and "\" alone.
+    EXPECT_EQ(sent[1], request({{"ReturnFile", "C:\\MOX\\Return"},
+                                {"FromPath", "C:\\data\\"},
+                                {"ToName", "node-a"},
+                                {"ToPath", "C:\\data\\a.txt"},
+                                {"moxAction", "Copy"}}));
+}
+
+struct CopyOrRenameCase
+{
+    const char* name;
+    const char* target; // RFilename's text; nullptr keeps what the click put there
+    std::vector<int> answers;
+    std::vector<ShownBox> boxes;
+    bool sends;
+    bool focusInRFilename;
+};
+
+class RemoteCopyOrRenameTest : public RemoteCommandsTest,
+                               public ::testing::WithParamInterface<std::pair<const char*, CopyOrRenameCase>>
+{
+};
+
+TEST_P(RemoteCopyOrRenameTest, TheSameNameIsRefusedFirstThenAClashAsks)
+{
+    const auto& [button, c] = GetParam();
+    start();
+    showListing("C:\\data", {{"a.txt", "1", ""}, {"b.txt", "2", ""}});
+    clickRemoteFile("a.txt");
+    if (c.target != nullptr)
+        type("RFilename", c.target);
+    for (int answer : c.answers)
+        m_dialogs.setNextAnswer(answer);
+    control<window::TextBox>("LFilename")->setFocus();
+
+    click(button);
+
+    EXPECT_EQ(m_dialogs.shown(), c.boxes);
+    const std::string action = std::string(button) == "RCopy" ? "Copy" : "Rename";
+    const Requests expected = c.sends ? Requests{request({{"ReturnFile", "C:\\MOX\\Return"},
+                                                          {"FromPath", "C:\\data\\a.txt"},
+                                                          {"ToName", "node-a"},
+                                                          {"ToPath", c.target},
+                                                          {"moxAction", action}})}
+                                      : Requests{};
+    EXPECT_EQ(takeRequests(), expected);
+    EXPECT_EQ(m_window->focusWidget() == control<window::TextBox>("RFilename"), c.focusInRFilename);
+}
+
+void PrintTo(const std::pair<const char*, CopyOrRenameCase>& c, std::ostream* os)
+{
+    *os << c.first << " " << c.second.name;
+}
+
+const ShownBox refusal{"Pick a diffirent filename!", 64, "Nonsense"};
+
+std::vector<std::pair<const char*, CopyOrRenameCase>> copyOrRenameCases()
+{
+    const std::vector<CopyOrRenameCase> cases = {
+        {"SamePath", nullptr, {}, {refusal}, false, true},
+        {"OtherCaseAnsweredNo",
+         "C:\\DATA\\A.TXT",
+         {No},
+         {sure(overwriteRemote, "C:\\DATA\\A.TXT")},
+         false,
+         false},
+        {"OtherCaseAnsweredYes",
+         "C:\\DATA\\A.TXT",
+         {Yes},
+         {sure(overwriteRemote, "C:\\DATA\\A.TXT")},
+         true,
+         false},
+        {"NoClash", "C:\\data\\new.txt", {}, {}, true, false},
+        {"SubstringClash",
+         "C:\\data\\ab.txt.old",
+         {Yes},
+         {sure(overwriteRemote, "C:\\data\\ab.txt.old")},
+         true,
+         false},
+    };
+    std::vector<std::pair<const char*, CopyOrRenameCase>> all;
+    for (const char* button : {"RCopy", "RRename"})
+        for (const CopyOrRenameCase& c : cases)
+            all.emplace_back(button, c);
+    return all;
+}
+
+std::string copyOrRenameName(const ::testing::TestParamInfo<std::pair<const char*, CopyOrRenameCase>>& param)
+{
+    return std::string(param.param.first) + param.param.second.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoteCopyOrRenameTest, ::testing::ValuesIn(copyOrRenameCases()),
+                         copyOrRenameName);
+
+TEST_F(RemoteCommandsTest, DeleteAlwaysAsksAndSendsOnlyOnYes)
+{
+    start();
+    type("RFilename", "C:\\data\\a.txt");
+
+    m_dialogs.setNextAnswer(No);
+    click("RDelete");
+    EXPECT_EQ(takeRequests(), Requests{});
+
+    m_dialogs.setNextAnswer(Yes);
+    click("RDelete");
+    EXPECT_EQ(takeRequests(), Requests{request({{"ReturnFile", "C:\\MOX\\Return"},
+                                                {"ToName", "node-a"},
+                                                {"ToPath", "C:\\data\\a.txt"},
+                                                {"moxAction", "Delete"}})});
+
+    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>(2, sure("Are you sure you want to delete this file??",
+                                                               "C:\\data\\a.txt")));
+}
+
+// The log lines of one RProperties click, for the serial number as the log writes it.
+std::string propertiesLog(const std::string& number, const std::string& message)
+{
+    return "About to determine properties (2)\r\n2 - Found file under serial number:" + number +
+           "\r\n2 - About to construct message (2.5)\r\n2.5 - Constructed message: [" + message +
+           "]\r\n2 - About to display message box\r\n\r\n";
+}
+
+TEST_F(RemoteCommandsTest, PropertiesDescribeTheFileClickedLastAsTheEngineWroteIt)
+{
+    start();
+    showListing("C:\\data",
+                {{"a.txt", "10", "01.02.2024 10:00:00"}, {"b.txt", "1024", ""}, {"c.txt", "", ""}});
+
+    const struct
+    {
+        const char* click; // nullptr for no click
+        const char* number;
+        std::string message;
+    } cases[] = {
+        {nullptr, " 0 ", "Filename: \r\n"},
+        {"b.txt", " 2 ", "Filename: b.txt\r\nSize (in bytes): 1024\r\n"},
+        {"a.txt", " 1 ", "Filename: a.txt\r\nSize (in bytes): 10\r\nDate, time stamp: 01.02.2024 10:00:00"},
+        {"c.txt", " 3 ", "Filename: c.txt\r\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.click != nullptr)
+            clickRemoteFile(c.click);
+        // What the user types afterwards does not change which file is described.
+        type("RFilename", "C:\\data\\b.txt");
+        const std::string before = log();
+
+        click("RProperties");
+
+        EXPECT_EQ(m_dialogs.shown().back(), (ShownBox{c.message, 64, "Remote file properties"}));
+        EXPECT_EQ(log().substr(before.size()), propertiesLog(c.number, c.message));
+    }
+    EXPECT_EQ(m_dialogs.shown().size(), std::size(cases));
+    EXPECT_EQ(takeRequests(), Requests{});
+}
+
+} // namespace
