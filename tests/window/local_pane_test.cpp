@@ -1,15 +1,13 @@
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <utime.h>
-
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/support/file_times.h"
 #include "tests/support/window_fixture.h"
 #include "window/date_time_text.h"
 #include "window/dialogs.h"
@@ -159,26 +157,10 @@ TEST_F(LocalPaneTest, AFileInADrivesRootGetsOneBackslash)
     EXPECT_EQ(typed(), "C:\\root.txt");
 }
 
-// A file time as the local wall clock shows it.
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return std::mktime(&parts);
-}
-
 TEST_F(LocalPaneTest, PropertiesShowTheFirstMatchingNameAndTheTimeOfTheFileNamed)
 {
-    const std::time_t modified = localTime(2024, 2, 1, 10, 0, 0);
-    const utimbuf times{modified, modified};
-    ASSERT_EQ(::utime(hostC("work/a.txt").c_str(), &times), 0);
-    ASSERT_EQ(::utime(hostC("work/.hidden.txt").c_str(), &times), 0);
+    testsupport::setModified(hostC("work/a.txt"), {2024, 2, 1, 10, 0, 0, 0});
+    testsupport::setModified(hostC("work/.hidden.txt"), {2024, 2, 1, 10, 0, 0, 0});
     const std::string stamp = window::regionalDateTime({2024, 2, 1, 10, 0, 0, 0});
     start();
 
