@@ -6,15 +6,10 @@
 #include "window/local_file.h"
 #include "window/main_window.h"
 #include "window/name_clash.h"
+#include "window/questions.h"
 #include "window/text_box.h"
 
 namespace window {
-
-namespace {
-
-constexpr const char* SureTitle = "Are you sure?";
-
-} // namespace
 
 // LFilename may hold a pattern: the name shown is the first file it matches, while the time stamp
 // is that of a file of exactly that name, so a pattern shows a name and no time.
@@ -40,9 +35,7 @@ void Window::onLPropertiesClick()
 void Window::onLDeleteClick()
 {
     const std::string path = bytesOf(m_controls.LFilename->text());
-    const int answer = m_dialogs.show("Are you sure you want to delete this file??\r\n" + path,
-                                      style::YesNo + style::Stop, SureTitle);
-    if (answer == button::Yes)
+    if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path))
         guarded([&] { m_services.files.removeMatching(path); });
     guarded([&] { m_controls.LFileList->refresh(); });
 }
@@ -59,14 +52,13 @@ void Window::moveOrCopyLocalFile(bool copy)
     const bool due = guardedTest(
         [&] {
             return nameClash(entriesOf(*m_controls.LFileList), target) ||
-                   (copy && m_services.files.exists(target));
+                   (copy && localFileExists(m_services.files, target));
         },
         true);
-    if (due && m_dialogs.show("Are you sure you want to overwrite this local file??\r\n" + target,
-                              style::YesNo + style::Stop, SureTitle) != button::Yes)
+    if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", target))
         return;
     if (guardedTest([&] { return target == SelectedLocalPath(); }, true)) {
-        m_dialogs.show("Pick a diffirent filename!", style::Ok + style::Information, "Nonsense");
+        refuseSameName(m_dialogs);
         m_controls.LFilename->setFocus();
         return;
     }

@@ -11,4 +11,17 @@ platform::FileStat localFileStat(platform::FileSystem& files, const std::string&
     return files.stat(path);
 }
 
+bool localFileExists(platform::FileSystem& files, const std::string& path)
+{
+    try {
+        localFileStat(files, path);
+        return true;
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::NotFound ||
+            failure.kind() == platform::FailureKind::InvalidArgument)
+            return false;
+        throw;
+    }
+}
+
 } // namespace window

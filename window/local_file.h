@@ -10,4 +10,8 @@ namespace window {
 // when it names none: a missing file, a directory or a wildcard pattern.
 platform::FileStat localFileStat(platform::FileSystem& files, const std::string& path);
 
+// True when a file, hidden or not, stands at path. Throws platform::Failure when that cannot be
+// told (a drive that is not ready).
+bool localFileExists(platform::FileSystem& files, const std::string& path);
+
 } // namespace window

@@ -9,8 +9,10 @@
 #include "window/guarded.h"
 #include "window/list_box.h"
 #include "window/list_entries.h"
+#include "window/local_file.h"
 #include "window/main_window.h"
 #include "window/name_clash.h"
+#include "window/questions.h"
 #include "window/text_box.h"
 #include "window/windows_path.h"
 
@@ -18,8 +20,7 @@ namespace window {
 
 namespace {
 
-constexpr const char* SureTitle = "Are you sure?";
-constexpr const char* OverwriteRemote = "Are you sure you want to overwrite this remote file??\r\n";
+constexpr const char* OverwriteRemote = "Are you sure you want to overwrite this remote file??";
 
 // Where a download lands: the bare name of the remote file in the local directory. A remote path
 // such as C:\data\a.txt cannot be put after a local directory whole.
@@ -56,11 +57,10 @@ void Window::onDownloadClick()
     const bool due = guardedTest(
         [&] {
             return nameClash(entriesOf(*m_controls.LFileList), remote) ||
-                   m_services.files.exists(destination);
+                   localFileExists(m_services.files, destination);
         },
         true);
-    if (due && m_dialogs.show("Are you sure you want to overwrite this local file??\r\n" + destination,
-                              style::YesNo + style::Stop, SureTitle) != button::Yes)
+    if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
         return;
     const std::string source = bytesOf(m_controls.RFilename->text());
     send(m_data, {.returnFile = m_state.ReturnFilePath,
@@ -76,7 +76,7 @@ void Window::onUploadClick()
 {
     const std::string local = bytesOf(m_controls.LFilename->text());
     const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), local); }, true);
-    if (due && m_dialogs.show(OverwriteRemote + local, style::YesNo + style::Stop, SureTitle) != button::Yes)
+    if (due && !confirmed(m_dialogs, OverwriteRemote, local))
         return;
     const std::string path = bytesOf(m_controls.LFilename->text());
     send(m_data, {.returnFile = m_state.ReturnFilePath,
@@ -95,12 +95,12 @@ void Window::copyOrRenameRemoteFile(const char* action)
     };
     const std::string target = bytesOf(m_controls.RFilename->text());
     if (guardedTest([&] { return target == source(); }, true)) {
-        m_dialogs.show("Pick a diffirent filename!", style::Ok + style::Information, "Nonsense");
+        refuseSameName(m_dialogs);
         m_controls.RFilename->setFocus();
         return;
     }
     const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), target); }, true);
-    if (due && m_dialogs.show(OverwriteRemote + target, style::YesNo + style::Stop, SureTitle) != button::Yes)
+    if (due && !confirmed(m_dialogs, OverwriteRemote, target))
         return;
     send(m_data, {.returnFile = m_state.ReturnFilePath,
                   .fromName = std::nullopt,
@@ -112,9 +112,8 @@ void Window::copyOrRenameRemoteFile(const char* action)
 
 void Window::onRDeleteClick()
 {
-    if (m_dialogs.show("Are you sure you want to delete this file??\r\n" +
-                           bytesOf(m_controls.RFilename->text()),
-                       style::YesNo + style::Stop, SureTitle) != button::Yes)
+    if (!confirmed(m_dialogs, "Are you sure you want to delete this file??",
+                   bytesOf(m_controls.RFilename->text())))
         return;
     send(m_data, {.returnFile = m_state.ReturnFilePath,
                   .fromName = std::nullopt,
