@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes a demo location in a new prefix directory: drive C: with the location databank C:\FileLoc,
 # the engine's directories, the cluster settings and a cluster-nodes directory of three nodes whose
-# drives are folders inside the prefix. Z: maps the whole host file system, as in every new prefix.
+# drives are folders inside the prefix, filled with sample trees by make-demo-trees.sh. Z: maps the
+# whole host file system, as in every new prefix.
 #
 #     scripts/make-demo-location.sh PREFIX
 set -euo pipefail
@@ -54,18 +55,13 @@ nodes="$c/MOX/Nodes"
 mkdir -p "$nodes"
 databank "$nodes/OLMCREATE.DIR" 'Created=by make-demo-location.sh'
 databank "$nodes/0.0.0.0" 'Node=demo-desk'
-for node in node-a node-b node-c; do
-    root="$prefix/cluster/$node/c"
-    databank "$nodes/$node" "Drive C=$root"
-    mkdir -p "$root/data/logs" "$root/reports"
-    printf 'Hello from %s\r\n' "$node" >"$root/readme.txt"
-    printf 'first line\r\nsecond line\r\n' >"$root/data/notes.txt"
-    printf '%s started\r\n' "$node" >"$root/data/logs/start.log"
+node_names=(node-a node-b node-c)
+for node in "${node_names[@]}"; do
+    databank "$nodes/$node" "Drive C=$prefix/cluster/$node/c"
 done
 
-# Something to browse in the Local pane.
-mkdir -p "$c/Documents/Letters"
-printf 'A local file to upload\r\n' >"$c/Documents/upload-me.txt"
-printf 'Dear node,\r\n' >"$c/Documents/Letters/letter.txt"
+# What the drives hold: nested directories, files of several sizes and dates, a directory of
+# 10,000 files on node-a, and the local C:\Documents to upload from.
+"$(dirname "$0")/make-demo-trees.sh" "$prefix/cluster" "$c" "${node_names[@]}"
 
 echo "Demo location made in $prefix"

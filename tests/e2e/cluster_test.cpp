@@ -1,0 +1,299 @@
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include "databank/data.h"
+#include "platform/services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/temp_prefix.h"
+#include "window/display_text.h"
+#include "window/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// The machine running the tests is shared and slow at times: waits end when the window shows what
+// is awaited, and give up only after this long.
+constexpr int WaitMs = 60000;
+
+// What the Remote pane shows of one directory.
+struct Shown
+{
+    std::string directory;
+    Lines directories;
+    Lines files;
+
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Lines& lines)
+{
+    out << "{";
+    for (const std::string& line : lines)
+        out << " " << line;
+    return out << " }";
+}
+
+std::ostream& operator<<(std::ostream& out, const Shown& shown)
+{
+    return out << shown.directory << " dirs" << shown.directories << " files" << shown.files;
+}
+
+// MOXDESK in this process, offscreen, on the real host services, and the real mox-engine as a child
+// process on the same prefix: a cluster of two nodes whose drives C: are host folders, and the
+// local node "Desk One", whose C: is the prefix's. The test drives the window through its controls
+// and waits for the poll timer to show the engine's answers.
+class ClusterTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        makeCluster();
+        startEngine();
+        ASSERT_FALSE(HasFatalFailure());
+        startWindow();
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        stopEngine();
+        if (HasFailure())
+            std::cerr << "--- mox-engine.log ---\n"
+                      << readIfThere(hostC("MOX/mox-engine.log")) << "--- end of MOXDESK.LOG ---\n"
+                      << lastPart(readIfThere(hostC("Prog/MOXDESK.LOG")));
+    }
+
+    std::string hostC(const std::string& relative) const { return m_prefix.driveC() + "/" + relative; }
+    std::string nodeC(const std::string& node, const std::string& relative) const
+    {
+        return m_prefix.root() + "/cluster/" + node + "/c/" + relative;
+    }
+    static void write(const std::string& hostPath, const std::string& bytes)
+    {
+        testsupport::TempPrefix::writeFile(hostPath, bytes);
+    }
+    static std::string readIfThere(const std::string& hostPath)
+    {
+        return fs::exists(hostPath) ? testsupport::TempPrefix::readFile(hostPath) : "(none)\n";
+    }
+
+    static std::string lastPart(const std::string& text)
+    {
+        constexpr std::size_t Length = 3000;
+        return text.size() > Length ? text.substr(text.size() - Length) : text;
+    }
+
+    void makeCluster()
+    {
+        m_prefix.addDrive('Z', "/");
+        write(hostC("FileLoc"), "VORN_MOX_Input=C:\\MOX\\Input\r\nVORN_MOX_Return=C:\\MOX\\Return\r\n"
+                                "VORN_MOX_DRLS=true\r\nOLMK Settings=C:\\MOX\\Settings\r\n"
+                                "OLMK Cluster Nodes=C:\\MOX\\Nodes\r\nTemporary path=C:\\MOX\\Temp\r\n");
+        write(hostC("MOX/Settings"), "Describtion=Desk One\r\n");
+        fs::create_directories(hostC("MOX/Input"));
+        fs::create_directories(hostC("MOX/Temp"));
+        fs::create_directories(hostC("Prog"));
+        write(hostC("MOX/Nodes/OLMCREATE.DIR"), "");
+        write(hostC("MOX/Nodes/0.0.0.0"), "");
+        for (const char* node : {"node-a", "node-b"})
+            write(hostC(std::string("MOX/Nodes/") + node),
+                  std::string("Drive C=") + nodeC(node, "") + "\r\n");
+
+        write(nodeC("node-a", "readme.txt"), "node-a readme\r\n");
+        write(nodeC("node-a", "data/notes.txt"), "first line\r\nsecond line\r\n");
+        write(nodeC("node-a", "data/logs/start.log"), "node-a started\r\n");
+        write(nodeC("node-a", "Documents/welcome.txt"), "welcome\r\n");
+        write(nodeC("node-b", "boot.ini"), "[boot]\r\n");
+        write(nodeC("node-b", "projects/alpha/plan.txt"), "plan\r\n");
+        fs::create_directories(nodeC("node-b", "Documents"));
+
+        write(hostC("Documents/upload-me.txt"), "A local file to upload\r\n");
+    }
+
+    void startEngine()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MOXDESK_PREFIX"), QString::fromStdString(m_prefix.prefix()));
+        m_engine.setProcessEnvironment(environment);
+        m_engine.setProcessChannelMode(QProcess::MergedChannels);
+        m_engine.start(QStringLiteral(MOX_ENGINE), {});
+        ASSERT_TRUE(m_engine.waitForStarted(WaitMs))
+            << MOX_ENGINE << ": " << m_engine.errorString().toStdString();
+    }
+
+    void stopEngine()
+    {
+        if (m_engine.state() == QProcess::NotRunning)
+            return;
+        m_engine.terminate();
+        if (!m_engine.waitForFinished(WaitMs)) {
+            ADD_FAILURE() << "mox-engine did not stop on SIGTERM";
+            m_engine.kill();
+            m_engine.waitForFinished(WaitMs);
+        }
+        EXPECT_EQ(m_engine.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_engine.exitCode(), 0) << m_engine.readAll().toStdString();
+    }
+
+    void startWindow()
+    {
+        // The Local pane opens on the current directory, as MOXDESK does where it is started.
+        m_drives.setCurrentDirectory("C:\\Documents");
+        m_window = std::make_unique<window::Window>(m_data, services(), m_dialogs);
+        m_window->load();
+        m_window->show();
+    }
+
+    platform::Services services() { return {m_drives, m_files, m_clock, m_environment, m_processes}; }
+
+    template <typename Control> Control* control(const char* name) const
+    {
+        auto* found = m_window->findChild<Control*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    Lines entries(const char* list) const
+    {
+        Lines result;
+        const auto* box = control<QListWidget>(list);
+        for (int row = 0; row < box->count(); ++row)
+            result.push_back(box->item(row)->text().toStdString());
+        return result;
+    }
+
+    Shown shown() const
+    {
+        return {m_window->state().CurrentRemoteDir, entries("RDirList"), entries("RFileList")};
+    }
+
+    // Waits until the Remote pane shows expected, and says what it shows instead when it never does.
+    void expectShown(const Shown& expected)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == expected; }, WaitMs))
+            << "shows " << shown() << " instead of " << expected;
+    }
+
+    // Every request written so far has been carried out and taken away, none was rejected and the
+    // engine had nothing to complain about.
+    void expectRequestsDone()
+    {
+        const auto waiting = [this] {
+            return std::count_if(fs::directory_iterator(hostC("MOX/Input")), fs::directory_iterator(),
+                                 [](const auto&) { return true; });
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return waiting() == 0; }, WaitMs)) << waiting() << " requests wait";
+        EXPECT_FALSE(fs::exists(hostC("MOX/rejected")) && !fs::is_empty(hostC("MOX/rejected")));
+        EXPECT_EQ(m_dialogs.shown().size(), m_expectedBoxes);
+    }
+
+    void clickEntry(const char* list, const std::string& name)
+    {
+        auto* box = control<QListWidget>(list);
+        const auto found = box->findItems(window::displayText(name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name << " in " << list;
+        box->scrollToItem(found[0]);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(found[0]).center());
+    }
+
+    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+
+    // Picks the node in TargetComp with the arrow keys, as a user moving through the list does.
+    void pickNode(const std::string& node)
+    {
+        auto* nodes = control<QComboBox>("TargetComp");
+        const int wanted = nodes->findText(QString::fromStdString(node));
+        ASSERT_GE(wanted, 0) << node;
+        ASSERT_NE(wanted, nodes->currentIndex()) << node << " is picked already";
+        nodes->setFocus();
+        while (nodes->currentIndex() != wanted)
+            QTest::keyClick(nodes, wanted > nodes->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    }
+
+    int refreshesLogged() const
+    {
+        const std::string log = readIfThere(hostC("Prog/MOXDESK.LOG"));
+        int count = 0;
+        for (auto at = log.find("Determined to refresh (3)"); at != std::string::npos;
+             at = log.find("Determined to refresh (3)", at + 1))
+            ++count;
+        return count;
+    }
+
+    testsupport::TempPrefix m_prefix;
+    platform::DriveMap m_drives{m_prefix.prefix()};
+    platform::HostFileSystem m_files{m_drives};
+    platform::SystemClock m_clock;
+    platform::FakeEnvironment m_environment{"C:\\Prog"};
+    platform::HostProcessStarter m_processes;
+    databank::Data m_data{services()};
+    testsupport::FakeDialogs m_dialogs;
+    std::size_t m_expectedBoxes = 0;
+    std::unique_ptr<window::Window> m_window;
+    QProcess m_engine;
+};
+
+const Shown topOfNodeA{"C:", {"data", "Documents"}, {"readme.txt"}};
+const Shown topOfNodeB{"C:", {"Documents", "projects"}, {"boot.ini"}};
+
+TEST_F(ClusterTest, WalkingTheNodes)
+{
+    // Start-up picked the first node the cluster-nodes directory gave and asked for its top.
+    auto* nodes = control<QComboBox>("TargetComp");
+    ASSERT_EQ(nodes->count(), 2);
+    const bool nodeAFirst = nodes->itemText(0) == "node-a";
+    expectShown(nodeAFirst ? topOfNodeA : topOfNodeB);
+    expectRequestsDone();
+
+    // Node pick.
+    pickNode(nodeAFirst ? "node-b" : "node-a");
+    expectShown(nodeAFirst ? topOfNodeB : topOfNodeA);
+    if (nodeAFirst) {
+        pickNode("node-a");
+        expectShown(topOfNodeA);
+    }
+    expectRequestsDone();
+
+    // Directory clicks, down two levels.
+    clickEntry("RDirList", "data");
+    expectShown({"C:\\data", {"logs"}, {"notes.txt"}});
+    clickEntry("RDirList", "logs");
+    expectShown({"C:\\data\\logs", {}, {"start.log"}});
+    expectRequestsDone();
+
+    // Lower, back up to the top; the engine answers for the node on show.
+    click("Lower");
+    expectShown({"C:\\data", {"logs"}, {"notes.txt"}});
+    click("Lower");
+    expectShown(topOfNodeA);
+    expectRequestsDone();
+
+    // Refresh shows the listing again at the next tick: the lists are refilled, so the pick is gone.
+    clickEntry("RFileList", "readme.txt");
+    ASSERT_EQ(control<QListWidget>("RFileList")->currentRow(), 0);
+    const int before = refreshesLogged();
+    click("ForceRefresh");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshesLogged() > before; }, WaitMs));
+    EXPECT_EQ(refreshesLogged(), before + 1);
+    EXPECT_EQ(shown(), topOfNodeA);
+    EXPECT_EQ(control<QListWidget>("RFileList")->currentRow(), -1);
+    expectRequestsDone();
+}
+
+} // namespace
