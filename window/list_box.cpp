@@ -9,6 +9,14 @@
 
 namespace window {
 
+// Every entry is one line of text. Telling the view so spares it measuring every entry again each
+// time it lays the list out: the poll tick lets the window catch up after each entry it adds, and
+// with all entries measured each time a listing of 10,000 entries took minutes to show.
+ListBox::ListBox(QWidget* parent) : QListWidget(parent)
+{
+    setUniformItemSizes(true);
+}
+
 void ListBox::addEntry(const std::string& text)
 {
     auto* item = new QListWidgetItem(displayText(text));

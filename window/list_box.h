@@ -14,7 +14,7 @@ class ListBox : public QListWidget
     Q_OBJECT
 
   public:
-    using QListWidget::QListWidget;
+    explicit ListBox(QWidget* parent = nullptr);
 
     // Appends an entry; its text is bytes in the system's code page, kept exactly as given.
     void addEntry(const std::string& text);
