@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -53,6 +54,9 @@ std::ostream& operator<<(std::ostream& out, const Shown& shown)
 {
     return out << shown.directory << " dirs" << shown.directories << " files" << shown.files;
 }
+
+const Shown topOfNodeA{"C:", {"data", "Documents"}, {"readme.txt"}};
+const Shown topOfNodeB{"C:", {"Documents", "projects"}, {"boot.ini"}};
 
 // MOXDESK in this process, offscreen, on the real host services, and the real mox-engine as a child
 // process on the same prefix: a cluster of two nodes whose drives C: are host folders, and the
@@ -214,6 +218,52 @@ class ClusterTest : public ::testing::Test
 
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
 
+    // Replaces what the text box holds by typing.
+    void type(const char* box, const std::string& text)
+    {
+        auto* edit = control<QLineEdit>(box);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(text));
+        ASSERT_EQ(edit->text().toStdString(), text);
+    }
+
+    std::string text(const char* box) const { return control<QLineEdit>(box)->text().toStdString(); }
+
+    // Waits until the host file holds bytes, or is gone when bytes is empty.
+    void expectFile(const std::string& hostPath, const std::string& bytes)
+    {
+        const auto holds = [&] {
+            return bytes.empty() ? !fs::exists(hostPath) : readIfThere(hostPath) == bytes;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(holds, WaitMs)) << hostPath << " holds " << readIfThere(hostPath);
+    }
+
+    // The next message box the window shows, once it has been shown.
+    testsupport::ShownBox expectBox()
+    {
+        ++m_expectedBoxes;
+        if (!QTest::qWaitFor([&] { return m_dialogs.shown().size() >= m_expectedBoxes; }, WaitMs)) {
+            ADD_FAILURE() << "no message box came";
+            return {};
+        }
+        return m_dialogs.shown()[m_expectedBoxes - 1];
+    }
+
+    // The node on show, starting from wherever start-up went.
+    void showTopOfNodeA()
+    {
+        auto* nodes = control<QComboBox>("TargetComp");
+        ASSERT_EQ(nodes->count(), 2);
+        if (nodes->itemText(0) == "node-a") {
+            expectShown(topOfNodeA);
+            return;
+        }
+        expectShown(topOfNodeB);
+        pickNode("node-a");
+        expectShown(topOfNodeA);
+    }
+
     // Picks the node in TargetComp with the arrow keys, as a user moving through the list does.
     void pickNode(const std::string& node)
     {
@@ -248,9 +298,6 @@ class ClusterTest : public ::testing::Test
     std::unique_ptr<window::Window> m_window;
     QProcess m_engine;
 };
-
-const Shown topOfNodeA{"C:", {"data", "Documents"}, {"readme.txt"}};
-const Shown topOfNodeB{"C:", {"Documents", "projects"}, {"boot.ini"}};
 
 TEST_F(ClusterTest, WalkingTheNodes)
 {
@@ -293,6 +340,92 @@ TEST_F(ClusterTest, WalkingTheNodes)
     EXPECT_EQ(refreshesLogged(), before + 1);
     EXPECT_EQ(shown(), topOfNodeA);
     EXPECT_EQ(control<QListWidget>("RFileList")->currentRow(), -1);
+    expectRequestsDone();
+}
+
+TEST_F(ClusterTest, FileCommandsReachTheNodesAndTheLists)
+{
+    showTopOfNodeA();
+    expectRequestsDone();
+    const std::string notes = "first line\r\nsecond line\r\n";
+    const std::string upload = "A local file to upload\r\n";
+
+    // Download: the remote file lands in the local directory under its bare name.
+    clickEntry("RDirList", "data");
+    expectShown({"C:\\data", {"logs"}, {"notes.txt"}});
+    clickEntry("RFileList", "notes.txt");
+    ASSERT_EQ(text("RFilename"), "C:\\data\\notes.txt");
+    click("Download");
+    expectFile(hostC("Documents/notes.txt"), notes);
+    expectRequestsDone();
+    EXPECT_EQ(shown(), (Shown{"C:\\data", {"logs"}, {"notes.txt"}}));
+    EXPECT_EQ(readIfThere(nodeC("node-a", "data/notes.txt")), notes);
+
+    // Upload: the local file goes to the same path on the node; the directory on show is listed anew.
+    click("Lower");
+    expectShown(topOfNodeA);
+    clickEntry("RDirList", "Documents");
+    expectShown({"C:\\Documents", {}, {"welcome.txt"}});
+    clickEntry("LFileList", "upload-me.txt");
+    ASSERT_EQ(text("LFilename"), "C:\\Documents\\upload-me.txt");
+    click("Upload");
+    expectShown({"C:\\Documents", {}, {"upload-me.txt", "welcome.txt"}});
+    expectFile(nodeC("node-a", "Documents/upload-me.txt"), upload);
+    expectRequestsDone();
+
+    // Remote duplicate under a new name.
+    clickEntry("RFileList", "upload-me.txt");
+    type("RFilename", "C:\\Documents\\copy.txt");
+    click("RCopy");
+    expectShown({"C:\\Documents", {}, {"copy.txt", "upload-me.txt", "welcome.txt"}});
+    expectFile(nodeC("node-a", "Documents/copy.txt"), upload);
+    expectFile(nodeC("node-a", "Documents/upload-me.txt"), upload);
+    expectRequestsDone();
+
+    // Remote rename.
+    clickEntry("RFileList", "copy.txt");
+    type("RFilename", "C:\\Documents\\renamed.txt");
+    click("RRename");
+    expectShown({"C:\\Documents", {}, {"renamed.txt", "upload-me.txt", "welcome.txt"}});
+    expectFile(nodeC("node-a", "Documents/renamed.txt"), upload);
+    expectFile(nodeC("node-a", "Documents/copy.txt"), "");
+    expectRequestsDone();
+
+    // Remote delete, confirmed.
+    clickEntry("RFileList", "renamed.txt");
+    m_dialogs.setNextAnswer(window::button::Yes);
+    click("RDelete");
+    EXPECT_EQ(expectBox(), (testsupport::ShownBox{
+                               "Are you sure you want to delete this file??\r\nC:\\Documents\\renamed.txt",
+                               20, "Are you sure?"}));
+    expectShown({"C:\\Documents", {}, {"upload-me.txt", "welcome.txt"}});
+    expectFile(nodeC("node-a", "Documents/renamed.txt"), "");
+    expectRequestsDone();
+
+    // Compare the uploaded file with its original: the window's verdict at once, the engine's on Yes.
+    ASSERT_EQ(text("LFilename"), "C:\\Documents\\upload-me.txt");
+    clickEntry("RFileList", "upload-me.txt");
+    m_dialogs.setNextAnswer(window::button::Yes);
+    click("Compare");
+    EXPECT_EQ(expectBox(), (testsupport::ShownBox{
+                               "Local file is just as big.\r\nLocal file is just as old.\r\n\r\nDetails?", 68,
+                               "Compare local and remote file"}));
+    const testsupport::ShownBox engineVerdict = expectBox();
+    EXPECT_EQ(engineVerdict.style, 64);
+    EXPECT_EQ(engineVerdict.title, "Compare");
+    EXPECT_TRUE(engineVerdict.text.starts_with(
+        "Compared C:\\Documents\\upload-me.txt on Desk One with C:\\Documents\\upload-me.txt on node-a:"))
+        << engineVerdict.text;
+    EXPECT_TRUE(engineVerdict.text.ends_with("contents the same.")) << engineVerdict.text;
+    expectRequestsDone();
+
+    // Refresh shows what the node holds now, and nothing was lost on the way.
+    const int before = refreshesLogged();
+    click("ForceRefresh");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshesLogged() > before; }, WaitMs));
+    EXPECT_EQ(shown(), (Shown{"C:\\Documents", {}, {"upload-me.txt", "welcome.txt"}}));
+    EXPECT_EQ(readIfThere(hostC("Documents/upload-me.txt")), upload);
+    EXPECT_EQ(readIfThere(nodeC("node-a", "Documents/welcome.txt")), "welcome\r\n");
     expectRequestsDone();
 }
 
