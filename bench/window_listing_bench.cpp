@@ -10,7 +10,7 @@
 #include <QTimerEvent>
 
 #include "databank/data.h"
-#include "platform/services.h"
+#include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
 #include "window/dialogs.h"
 #include "window/main_window.h"
@@ -33,7 +33,7 @@ class ListingWindow
                          "Temporary path=C:\\MOX\\Temp\r\n");
         write("MOX/Temp/.keep", "");
         write("Prog/.keep", "");
-        m_window = std::make_unique<window::Window>(m_data, services(), m_dialogs);
+        m_window = std::make_unique<window::Window>(m_data, m_host.services(), m_dialogs);
         m_window->load();
         m_window->show();
         m_timer = m_window->findChild<QTimer*>(QStringLiteral("RRefresh"));
@@ -64,17 +64,11 @@ class ListingWindow
   private:
     void write(const std::string& relative, const std::string& bytes) const
     {
-        testsupport::TempPrefix::writeFile(m_prefix.driveC() + "/" + relative, bytes);
+        testsupport::TempPrefix::writeFile(m_host.prefix.driveC() + "/" + relative, bytes);
     }
-    platform::Services services() { return {m_drives, m_files, m_clock, m_environment, m_processes}; }
 
-    testsupport::TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
-    platform::HostFileSystem m_files{m_drives};
-    platform::SystemClock m_clock;
-    platform::FakeEnvironment m_environment{"C:\\Prog"};
-    platform::HostProcessStarter m_processes;
-    databank::Data m_data{services()};
+    testsupport::HostPrefix m_host;
+    databank::Data m_data{m_host.services()};
     NoDialogs m_dialogs;
     std::unique_ptr<window::Window> m_window;
     QTimer* m_timer = nullptr;

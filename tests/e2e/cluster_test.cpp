@@ -17,8 +17,8 @@
 #include <QTest>
 
 #include "databank/data.h"
-#include "platform/services.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
 #include "window/display_text.h"
 #include "window/main_window.h"
@@ -83,10 +83,10 @@ class ClusterTest : public ::testing::Test
                       << lastPart(readIfThere(hostC("Prog/MOXDESK.LOG")));
     }
 
-    std::string hostC(const std::string& relative) const { return m_prefix.driveC() + "/" + relative; }
+    std::string hostC(const std::string& relative) const { return m_host.prefix.driveC() + "/" + relative; }
     std::string nodeC(const std::string& node, const std::string& relative) const
     {
-        return m_prefix.root() + "/cluster/" + node + "/c/" + relative;
+        return m_host.prefix.root() + "/cluster/" + node + "/c/" + relative;
     }
     static void write(const std::string& hostPath, const std::string& bytes)
     {
@@ -105,7 +105,7 @@ class ClusterTest : public ::testing::Test
 
     void makeCluster()
     {
-        m_prefix.addDrive('Z', "/");
+        m_host.prefix.addDrive('Z', "/");
         write(hostC("FileLoc"), "VORN_MOX_Input=C:\\MOX\\Input\r\nVORN_MOX_Return=C:\\MOX\\Return\r\n"
                                 "VORN_MOX_DRLS=true\r\nOLMK Settings=C:\\MOX\\Settings\r\n"
                                 "OLMK Cluster Nodes=C:\\MOX\\Nodes\r\nTemporary path=C:\\MOX\\Temp\r\n");
@@ -133,7 +133,7 @@ class ClusterTest : public ::testing::Test
     void startEngine()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOXDESK_PREFIX"), QString::fromStdString(m_prefix.prefix()));
+        environment.insert(QStringLiteral("MOXDESK_PREFIX"), QString::fromStdString(m_host.prefix.prefix()));
         m_engine.setProcessEnvironment(environment);
         m_engine.setProcessChannelMode(QProcess::MergedChannels);
         m_engine.start(QStringLiteral(MOX_ENGINE), {});
@@ -158,13 +158,11 @@ class ClusterTest : public ::testing::Test
     void startWindow()
     {
         // The Local pane opens on the current directory, as MOXDESK does where it is started.
-        m_drives.setCurrentDirectory("C:\\Documents");
-        m_window = std::make_unique<window::Window>(m_data, services(), m_dialogs);
+        m_host.drives.setCurrentDirectory("C:\\Documents");
+        m_window = std::make_unique<window::Window>(m_data, m_host.services(), m_dialogs);
         m_window->load();
         m_window->show();
     }
-
-    platform::Services services() { return {m_drives, m_files, m_clock, m_environment, m_processes}; }
 
     template <typename Control> Control* control(const char* name) const
     {
@@ -286,13 +284,8 @@ class ClusterTest : public ::testing::Test
         return count;
     }
 
-    testsupport::TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
-    platform::HostFileSystem m_files{m_drives};
-    platform::SystemClock m_clock;
-    platform::FakeEnvironment m_environment{"C:\\Prog"};
-    platform::HostProcessStarter m_processes;
-    databank::Data m_data{services()};
+    testsupport::HostPrefix m_host;
+    databank::Data m_data{m_host.services()};
     testsupport::FakeDialogs m_dialogs;
     std::size_t m_expectedBoxes = 0;
     std::unique_ptr<window::Window> m_window;
