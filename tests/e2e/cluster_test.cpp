@@ -55,7 +55,7 @@ std::ostream& operator<<(std::ostream& out, const Shown& shown)
     return out << shown.directory << " dirs" << shown.directories << " files" << shown.files;
 }
 
-const Shown topOfNodeA{"C:", {"data", "Documents"}, {"readme.txt"}};
+const Shown topOfNodeA{"C:", {"bulk", "data", "Documents"}, {"readme.txt"}};
 const Shown topOfNodeB{"C:", {"Documents", "projects"}, {"boot.ini"}};
 
 // MOXDESK in this process, offscreen, on the real host services, and the real mox-engine as a child
@@ -123,11 +123,26 @@ class ClusterTest : public ::testing::Test
         write(nodeC("node-a", "data/notes.txt"), "first line\r\nsecond line\r\n");
         write(nodeC("node-a", "data/logs/start.log"), "node-a started\r\n");
         write(nodeC("node-a", "Documents/welcome.txt"), "welcome\r\n");
+        for (const std::string& name : bulkFiles())
+            write(nodeC("node-a", "bulk/" + name), "");
         write(nodeC("node-b", "boot.ini"), "[boot]\r\n");
         write(nodeC("node-b", "projects/alpha/plan.txt"), "plan\r\n");
         fs::create_directories(nodeC("node-b", "Documents"));
 
         write(hostC("Documents/upload-me.txt"), "A local file to upload\r\n");
+    }
+
+    // More files than the lists lay out in one round.
+    static Lines bulkFiles()
+    {
+        Lines names;
+        for (int n = 1; n <= 250; ++n)
+            names.push_back("file-" +
+                            std::string(n < 10    ? "00"
+                                        : n < 100 ? "0"
+                                                  : "") +
+                            std::to_string(n) + ".txt");
+        return names;
     }
 
     void startEngine()
@@ -320,6 +335,15 @@ TEST_F(ClusterTest, WalkingTheNodes)
     // Lower, back up to the top; the engine answers for the node on show.
     click("Lower");
     expectShown({"C:\\data", {"logs"}, {"notes.txt"}});
+    click("Lower");
+    expectShown(topOfNodeA);
+    expectRequestsDone();
+
+    // A long listing is shown whole, and its last entry can be clicked.
+    clickEntry("RDirList", "bulk");
+    expectShown({"C:\\bulk", {}, bulkFiles()});
+    clickEntry("RFileList", "file-250.txt");
+    EXPECT_EQ(text("RFilename"), "C:\\bulk\\file-250.txt");
     click("Lower");
     expectShown(topOfNodeA);
     expectRequestsDone();
