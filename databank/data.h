@@ -190,6 +190,11 @@ private:
     void writeBackTempDir();
     // Removes the entry of key, which a read found with an empty value.
     void removeEmptyEntry(const std::string& name, const std::string& key);
+    // RemoveEntry of a key that a read found in the file. Set's refusal of keys does not apply: the
+    // file itself holds the key (one with a lone LF in it, say), and a removal writes no line of it.
+    void removeFoundEntry(const std::string& name, const std::string& key);
+    // Set once the arguments passed its refusal.
+    void writeKey(const std::string& name, const std::string& key, const std::string& value);
 
     // Serial and line cache hooks (caches.cpp). name is the databank name as the caller passed it,
     // path its resolved file, which exists.

@@ -14,7 +14,7 @@ void Data::removeEmptyEntry(const std::string& name, const std::string& key)
     // that follows rewrites it.
     if (m_tempDir.empty())
         return;
-    RemoveEntry(name, key);
+    removeFoundEntry(name, key);
 }
 
 } // namespace databank

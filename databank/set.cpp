@@ -19,6 +19,17 @@ void refuseInjection(const std::string& key, const std::string& value)
                                 "invalid value for key \"" + key + "\": a value may not hold CR or LF");
 }
 
+// A databank name or key of blanks alone names nothing to write.
+bool namesNothing(const std::string& name, const std::string& key)
+{
+    return trimBlanks(name).empty() || trimBlanks(key).empty();
+}
+
+std::string removeEntryTrace(const std::string& name, const std::string& key)
+{
+    return "Database " + name + " serial " + " RemoveEntry [" + key + "]";
+}
+
 std::string numberText(const std::optional<int>& number)
 {
     return number ? std::to_string(*number) : std::string();
@@ -28,9 +39,15 @@ std::string numberText(const std::optional<int>& number)
 
 void Data::Set(const std::string& name, const std::string& key, const std::string& value)
 {
-    if (trimBlanks(name).empty() || trimBlanks(key).empty())
+    if (!namesNothing(name, key))
+        refuseInjection(key, value);
+    writeKey(name, key, value);
+}
+
+void Data::writeKey(const std::string& name, const std::string& key, const std::string& value)
+{
+    if (namesNothing(name, key))
         return;
-    refuseInjection(key, value);
     const std::string path = ResolvePath(name);
     if (path.empty() || path.back() == '\\')
         return;
@@ -69,8 +86,15 @@ void Data::Set(const std::string& name, const std::string& key, const std::strin
 void Data::RemoveEntry(const std::string& name, const std::string& key)
 {
     if (m_tracingOn)
-        TraceLog("Database " + name + " serial " + " RemoveEntry [" + key + "]");
+        TraceLog(removeEntryTrace(name, key));
     Set(name, key, std::string());
+}
+
+void Data::removeFoundEntry(const std::string& name, const std::string& key)
+{
+    if (m_tracingOn)
+        TraceLog(removeEntryTrace(name, key));
+    writeKey(name, key, std::string());
 }
 
 void Data::StandardWrite(const std::string& path, const std::string& key, const std::string& value,

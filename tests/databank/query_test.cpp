@@ -45,6 +45,7 @@ TEST_F(QueryTest, FindsTheFirstEntryWhoseKeyMatches)
         {"padding of in-place values is trimmed", "k=v     \r\n", "k", "v"},
         {"entry with an empty value", "k=   \r\n", "k", "", ""},
         {"first entry wins even when empty", "k=\r\nk=v\r\n", "k", "", ""},
+        {"empty entry whose key holds a lone LF", "a\nb=\r\nc=1\r\n", "a\nb", "", "c=1\r\n"},
         {"missing key", "a=1\r\n", "b", ""},
         {"lone CR ends a line", "a=1\rb=2\r", "b", "2"},
         {"last line without line end", "a=1\r\nb=2", "b", "2"},

@@ -1,0 +1,147 @@
+// The engine's reading of a request file against its rules: random bytes as a request file, read
+// with ReadLines and parsed. Complete once a "moxAction" entry with a value is there; then
+// unparsable for a line that is no entry, an unknown or repeated key, an unknown action or no
+// "ReturnFile"; else every field as its entry gives it. Every value is also read as a node path,
+// which must stay on its drive and read back the same.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/node_path.h"
+#include "engine/request.h"
+#include "engine/request_failure.h"
+#include "fuzz/support/fuzz_check.h"
+#include "fuzz/support/fuzz_site.h"
+#include "fuzz/support/reference_lines.h"
+
+using namespace fuzzsupport;
+
+namespace {
+
+using State = engine::ParsedRequest::State;
+
+const char* const RequestKeys[] = {"FromName", "FromPath", "ToName", "ToPath", "ReturnFile", "moxAction"};
+const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename", "Delete", "Compare"};
+
+struct Expected
+{
+    State state = State::Incomplete;
+    std::map<std::string, std::string> fields; // request key -> value, for the keys given a value
+    std::string actionName;
+};
+
+Expected expectedOf(const std::vector<std::string>& lines)
+{
+    Expected expected;
+    bool complete = false;
+    for (const std::string& line : lines)
+        complete = complete || (line.find('=') != std::string::npos && keysMatch(keyOf(line), "moxAction") &&
+                                !valueOf(line).empty());
+    if (!complete)
+        return expected;
+    expected.state = State::Unparsable;
+    std::vector<std::string> seen;
+    for (const std::string& line : lines) {
+        if (trimmed(line).empty())
+            continue;
+        if (line.find('=') == std::string::npos || keyOf(line).empty())
+            return expected;
+        const std::string key = keyOf(line);
+        for (const std::string& earlier : seen) {
+            if (keysMatch(earlier, key))
+                return expected;
+        }
+        seen.push_back(key);
+        const char* known = nullptr;
+        for (const char* requestKey : RequestKeys) {
+            if (keysMatch(requestKey, key))
+                known = requestKey;
+        }
+        if (known == nullptr)
+            return expected;
+        if (!valueOf(line).empty())
+            expected.fields[known] = valueOf(line);
+    }
+    for (const char* action : ActionNames) {
+        if (upper(action) == upper(expected.fields["moxAction"]))
+            expected.actionName = action;
+    }
+    if (expected.actionName.empty() || !expected.fields.contains("ReturnFile"))
+        return expected;
+    expected.state = State::Complete;
+    return expected;
+}
+
+std::optional<std::string> fieldOf(const Expected& expected, const char* key)
+{
+    const auto found = expected.fields.find(key);
+    return found == expected.fields.end() ? std::nullopt : std::optional(found->second);
+}
+
+bool isRefused(char c)
+{
+    return c == ':' || c == '*' || c == '?' || static_cast<unsigned char>(c) < 0x20;
+}
+
+void checkNodePath(const std::string& text)
+{
+    engine::NodePath path;
+    try {
+        path = engine::parseNodePath(text);
+    } catch (const engine::RequestFailure&) {
+        return;
+    }
+    FUZZ_REQUIRE(path.drive >= 'A' && path.drive <= 'Z', "node path " + shown(text) + " has a drive letter");
+    for (const std::string& component : path.components) {
+        FUZZ_REQUIRE(!component.empty() && component != "." && component != "..",
+                     "node path " + shown(text) + " has no empty, . or .. component");
+        for (const char c : component)
+            FUZZ_REQUIRE(!isRefused(c) && c != '\\' && c != '/',
+                         "node path " + shown(text) + " has plain names");
+    }
+    const engine::NodePath again = engine::parseNodePath(path.text());
+    FUZZ_REQUIRE(again.drive == path.drive && again.components == path.components,
+                 "node path " + shown(text) + " reads back the same from " + shown(path.text()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const FuzzSite& site = FuzzSite::instance();
+    site.reset();
+    site.write("7", bytes);
+    FreshData fresh;
+    const std::vector<std::string> lines = fresh.data.ReadLines("C:\\db\\7");
+    FUZZ_REQUIRE(lines == referenceLines(bytes), "ReadLines gives the file's lines");
+    // Any value may be a path the engine is asked to use.
+    for (const std::string& line : lines) {
+        if (line.find('=') != std::string::npos)
+            checkNodePath(valueOf(line));
+    }
+
+    const engine::ParsedRequest parsed = engine::parseRequest("7", lines);
+    const Expected expected = expectedOf(lines);
+    FUZZ_REQUIRE(parsed.state == expected.state, "state " + std::to_string(static_cast<int>(parsed.state)) +
+                                                     ", expected " +
+                                                     std::to_string(static_cast<int>(expected.state)));
+    if (parsed.state == State::Unparsable)
+        FUZZ_REQUIRE(!parsed.reason.empty(), "an unparsable request says why");
+    if (parsed.state != State::Complete)
+        return 0;
+    const engine::Request& request = parsed.request;
+    FUZZ_REQUIRE(request.number == "7", "the request keeps its number");
+    FUZZ_REQUIRE(request.actionName == expected.actionName, "action " + request.actionName);
+    FUZZ_REQUIRE(request.returnFile == expected.fields.at("ReturnFile"),
+                 "ReturnFile " + shown(request.returnFile));
+    FUZZ_REQUIRE(request.fromName == fieldOf(expected, "FromName"), "FromName");
+    FUZZ_REQUIRE(request.fromPath == fieldOf(expected, "FromPath"), "FromPath");
+    FUZZ_REQUIRE(request.toName == fieldOf(expected, "ToName"), "ToName");
+    FUZZ_REQUIRE(request.toPath == fieldOf(expected, "ToPath"), "ToPath");
+    return 0;
+}
