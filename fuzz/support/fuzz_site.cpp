@@ -37,7 +37,7 @@ std::string FuzzSite::hostDb(const std::string& name) const
     return m_prefix.driveC() + "/db/" + name;
 }
 
-std::optional<std::string> FuzzSite::read(const std::string& name) const
+std::optional<std::string> FuzzSite::hostPathOf(const std::string& name) const
 {
     // Drive paths match regardless of case, so the databank may stand under any case of its name.
     std::optional<std::string> found;
@@ -45,14 +45,22 @@ std::optional<std::string> FuzzSite::read(const std::string& name) const
         if (!sameName(entry.path().filename().string(), name))
             continue;
         FUZZ_REQUIRE(!found, "one databank file for " + name);
-        found = testsupport::TempPrefix::readFile(entry.path().string());
+        found = entry.path().string();
     }
     return found;
 }
 
+std::optional<std::string> FuzzSite::read(const std::string& name) const
+{
+    const auto path = hostPathOf(name);
+    if (!path)
+        return std::nullopt;
+    return testsupport::TempPrefix::readFile(*path);
+}
+
 void FuzzSite::write(const std::string& name, const std::string& bytes) const
 {
-    testsupport::TempPrefix::writeFile(hostDb(name), bytes);
+    testsupport::TempPrefix::writeFile(hostPathOf(name).value_or(hostDb(name)), bytes);
 }
 
 void FuzzSite::reset() const

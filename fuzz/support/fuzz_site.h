@@ -20,10 +20,9 @@ class FuzzSite
     static FuzzSite& instance();
 
     platform::DriveMap& drives() { return m_drives; }
-    // Host path of a file in C:\db.
-    std::string hostDb(const std::string& name) const;
     // The bytes of the file in C:\db named name regardless of case, or nothing when none stands there.
     std::optional<std::string> read(const std::string& name) const;
+    // Writes the file in C:\db named name regardless of case, or makes it.
     void write(const std::string& name, const std::string& bytes) const;
     // Removes everything from C:\db.
     void reset() const;
@@ -32,6 +31,10 @@ class FuzzSite
     std::string leftovers(const std::string& databank) const;
 
   private:
+    std::string hostDb(const std::string& name) const;
+    // The host path of the file in C:\db named name regardless of case.
+    std::optional<std::string> hostPathOf(const std::string& name) const;
+
     testsupport::TempPrefix m_prefix;
     platform::DriveMap m_drives;
 };
