@@ -1,7 +1,7 @@
 // Set, RemoveEntry and Query against a model of one databank. The input is a starting file (none,
 // raw bytes, or lines ended by CR LF) and a sequence of operations; after each the file must hold
 // exactly the model's bytes (a Query answered by the caches may leave an empty entry in place),
-// Query must give the model's value, refused arguments must fail with
+// Query must give the model's value (in any letter case), refused arguments must fail with
 // InvalidArgument and change nothing, and no swap or new file may be left behind. Writes by
 // "another program" in between make the caches notice changes through the file's stamp.
 
@@ -91,7 +91,10 @@ class Run
         const std::optional<std::string> before = m_model.bytes();
         const std::string expected = m_model.query(key);
         const std::string value = m_fresh.data.Query(name, key);
-        FUZZ_REQUIRE(value == expected, what + " gave " + shown(value) + ", expected " + shown(expected));
+        // The write cache answers with the value last Set as it was passed, also when that Set found
+        // it in the file already, as letter case is ignored there: the file may hold it in another case.
+        FUZZ_REQUIRE(upper(value) == upper(expected),
+                     what + " gave " + shown(value) + ", expected " + shown(expected));
         // A read that the caches answer gives the same value without reading the file, and so
         // leaves an entry with an empty value in it until a read of the file meets it.
         if (m_model.bytes() != before && m_site.read("bank") == before)
