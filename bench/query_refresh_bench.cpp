@@ -67,6 +67,7 @@ class CountingFiles : public databanktest::ReadCountingFileSystem
             m_inner->writeByte(position, byte);
         }
         void sync() override { m_inner->sync(); }
+        void truncate(std::uint64_t length) override { m_inner->truncate(length); }
         bool tryLock() override { return m_inner->tryLock(); }
 
       private:

@@ -137,6 +137,11 @@ public:
 
     // The full path of the first numbered file ("1", "2", ...) in dir that does not exist yet.
     std::string FreeNumberedFile(const std::string& dir);
+    // FreeNumberedFile's name, taken for this writer by creating the file empty and exclusively, so
+    // that writers sharing dir never write into one file; a number taken in between, or held by a
+    // directory or hidden file, is passed over. A new request is named this way: while it is empty
+    // or lacks its last key, readers see it as incomplete.
+    std::string ClaimNumberedFile(const std::string& dir);
 
     // --- Whole databanks (the transfer engine's requests and answers) ------------------------
 
@@ -208,6 +213,9 @@ private:
                     const LineEntry& entry);
     std::optional<std::int32_t> cachedLineCount(const std::string& name, const std::string& path);
     void recordLineCount(const std::string& name, const std::string& path, std::int32_t count);
+
+    // The first numbered file of dir from number first on that does not exist yet.
+    std::string freeNumberedFileFrom(const std::string& dir, std::int32_t first);
 
     // --- Writing (set.cpp, in_place.cpp, swap.cpp, rewrite.cpp) ------------------------------
 

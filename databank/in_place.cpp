@@ -71,6 +71,21 @@ Scan scanFor(platform::File& file, const std::string& key, const std::string& va
     return scan;
 }
 
+// Appends bytes to a file of length bytes. A write that fails half way (a full disk) is taken back,
+// so that no cut line is left to read as an entry with a cut value.
+void appendWhole(platform::File& file, std::uint64_t length, const std::string& bytes)
+{
+    try {
+        file.write(bytes);
+    } catch (const platform::Failure&) {
+        try {
+            file.truncate(length);
+        } catch (const platform::Failure&) {
+        }
+        throw;
+    }
+}
+
 // True when the file's last line has its line end (a lone CR or CR LF), or the file is empty.
 bool endsWithLineEnd(platform::File& file, std::uint64_t length)
 {
@@ -146,7 +161,17 @@ int inscribe(platform::FileSystem& files, const platform::Clock& clock, const st
         replaceWithInscribed(files, clock, path, keyLine, padded);
         return changed;
     }
-    file->writeAt(offset + 1, std::string_view(padded).substr(first, last - first + 1));
+    const std::size_t span = last - first + 1;
+    try {
+        file->writeAt(offset + 1, std::string_view(padded).substr(first, span));
+    } catch (const platform::Failure&) {
+        // A write that failed half way is undone, so that the old value stands whole.
+        try {
+            file->writeAt(offset + 1, std::string_view(old).substr(first, span));
+        } catch (const platform::Failure&) {
+        }
+        throw;
+    }
     return changed;
 }
 
@@ -194,7 +219,8 @@ bool Data::WriteInPlace(const std::string& path, const std::string& key, const s
         if (!scan.keyLine) {
             progress.methods += "Appending. ";
             // The new entry must stand on a line of its own.
-            files.open(path, platform::OpenMode::Append)->write(lastLineUnended ? LineEnd + entry : entry);
+            appendWhole(*files.open(path, platform::OpenMode::Append), length,
+                        lastLineUnended ? LineEnd + entry : entry);
             return true;
         }
 

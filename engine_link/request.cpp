@@ -36,7 +36,7 @@ std::string writeRequest(databank::Data& data, const Request& request, Guarding 
     std::string directory;
     runStep(guarding, [&] { directory = data.Query(databank::Data::LocationDatabank, "VORN_MOX_Input"); });
     std::string name;
-    runStep(guarding, [&] { name = data.FreeNumberedFile(directory); });
+    runStep(guarding, [&] { name = data.ClaimNumberedFile(directory); });
     for (const auto& [key, value] : request.entries())
         runStep(guarding, [&] { data.Set(name, key, value); });
     return name;

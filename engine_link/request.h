@@ -34,7 +34,8 @@ Request callDirectory(const std::string& returnFile, std::optional<std::string> 
                       const std::string& directory);
 
 // Writes request into a new numbered file of the engine's input directory ("VORN_MOX_Input" of the
-// location databank) and gives that file's name. Each databank call is a step of its own: guarded,
+// location databank), claimed first (Data::ClaimNumberedFile) so that two writers never share one,
+// and gives that file's name. Each databank call is a step of its own: guarded,
 // a failing step is skipped (a failed naming leaves the name empty, so nothing at all is written);
 // unguarded, the first failure ends the writing and is thrown, leaving the keys written so far.
 std::string writeRequest(databank::Data& data, const Request& request, Guarding guarding);

@@ -58,6 +58,8 @@ class File
     virtual void writeAt(std::uint64_t position, std::string_view bytes);
     // Puts what was written on disk.
     virtual void sync() = 0;
+    // Cuts the file to length bytes (takes back a write that failed half way).
+    virtual void truncate(std::uint64_t length) = 0;
     // Takes an exclusive kernel lock on the file without waiting; false when another open file
     // description holds one. The lock goes with the file when it is closed.
     virtual bool tryLock() = 0;

@@ -125,6 +125,12 @@ void HostFile::sync()
         throw failureFromErrno(errno, "flush", m_path);
 }
 
+void HostFile::truncate(std::uint64_t length)
+{
+    if (retryOnInterrupt([&] { return ::ftruncate(m_fd, static_cast<off_t>(length)); }) != 0)
+        throw failureFromErrno(errno, "truncate", m_path);
+}
+
 bool HostFile::tryLock()
 {
     if (retryOnInterrupt([&] { return ::flock(m_fd, LOCK_EX | LOCK_NB); }) == 0)

@@ -23,6 +23,7 @@ class HostFile : public File
     void writeByte(std::uint64_t position, unsigned char byte) override;
     void writeAt(std::uint64_t position, std::string_view bytes) override;
     void sync() override;
+    void truncate(std::uint64_t length) override;
     bool tryLock() override;
 
   private:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "databank_fixture.h"
+#include "forwarding_file_system.h"
 #include "platform/failure.h"
 
 namespace databanktest {
@@ -57,6 +58,36 @@ TEST_F(FreeNumberedFileTest, NumberIsFreeAgainOnceItsFileIsGone)
 TEST_F(FreeNumberedFileTest, EmptyDirectoryNamesTheRootOfTheCurrentDrive)
 {
     EXPECT_EQ(m_data.FreeNumberedFile(""), "\\1");
+}
+
+// A listing that misses the files made since a moment ago, as another writer's file made between
+// the test of a number and its creation is missed.
+class LateListingFileSystem : public ForwardingFileSystem
+{
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+
+    std::vector<std::string> listFiles(const std::string& pattern) override
+    {
+        if (missNext) {
+            missNext = false;
+            return {};
+        }
+        return m_inner.listFiles(pattern);
+    }
+    bool missNext = true;
+};
+
+TEST_F(FreeNumberedFileTest, ClaimTakesTheFreeNumberAndPassesOverOneTakenSinceItsTest)
+{
+    write("In/1", "k=v\r\n");
+    LateListingFileSystem late(m_files);
+    databank::Data data({m_drives, late, m_clock, m_environment, m_processes});
+
+    EXPECT_EQ(data.ClaimNumberedFile("C:\\In"), "C:\\In\\2");
+    EXPECT_EQ(read("In/1"), "k=v\r\n");
+    EXPECT_EQ(read("In/2"), "");
+    EXPECT_EQ(data.ClaimNumberedFile("C:\\In"), "C:\\In\\3");
 }
 
 TEST_F(FreeNumberedFileTest, DriveThatIsNotReadyFails)

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -14,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "failing_file_system.h"
 #include "platform/failure.h"
+#include "platform/fault_injecting_file_system.h"
 #include "write_fixture.h"
 
 namespace databanktest {
@@ -62,10 +63,12 @@ struct Scenario
     std::string after;
 };
 
-// A writer that fails at any one of its file steps leaves the databank complete, with its old
-// content or its new one, and the next writer completes the write.
+// A writer that fails at any one of its file steps, or whose write lands only in part (a full
+// disk), leaves the databank complete, with its old content or its new one, and the next writer
+// completes the write.
 TEST_F(WriteSafetyTest, WriterFailingAtAnyStepLeavesOldOrNewContent)
 {
+    using Mode = platform::FaultInjectingFileSystem::Mode;
     const std::vector<Scenario> scenarios = {
         {"append", "a=1\r\nb=2\r\n", "k", "v", "a=1\r\nb=2\r\nk=v\r\n"},
         {"new databank", "-", "k", "v", "k=v\r\n"},
@@ -74,29 +77,33 @@ TEST_F(WriteSafetyTest, WriterFailingAtAnyStepLeavesOldOrNewContent)
         {"removal", "a=1\r\nk=abc\r\nb=2\r\n", "k", "", "a=1\r\nb=2\r\n"},
     };
     for (const auto& s : scenarios) {
-        for (int step = 1;; ++step) {
-            std::remove(hostC("Data/Nodes/db").c_str());
-            if (s.before != "-")
-                write("Data/Nodes/db", s.before);
-            FailingFileSystem failing(m_files);
-            platform::FakeClock clock;
-            databank::Data data({m_drives, failing, clock, m_environment, m_processes});
-            data.InitDatabank();
-            failing.failAt(step);
-            try {
-                data.Set("C:\\Data\\Nodes\\db", s.key, s.value);
-            } catch (const platform::Failure&) {
-            }
-            const std::string what = std::string(s.what) + ", failing at step " + std::to_string(step);
-            const std::string now = exists("Data/Nodes/db") ? read("Data/Nodes/db") : "-";
-            EXPECT_TRUE(now == s.before || now == s.after) << what << ": " << now;
-            EXPECT_EQ(m_files.listFiles("C:\\Data\\Nodes\\*").size(), now == "-" ? 0u : 1u) << what;
+        for (const Mode mode : {Mode::Fail, Mode::ShortWrite}) {
+            for (int step = 1;; ++step) {
+                std::remove(hostC("Data/Nodes/db").c_str());
+                if (s.before != "-")
+                    write("Data/Nodes/db", s.before);
+                platform::FaultInjectingFileSystem failing(m_files);
+                platform::FakeClock clock;
+                databank::Data data({m_drives, failing, clock, m_environment, m_processes});
+                data.InitDatabank();
+                failing.failAt(step, ENOSPC, platform::FaultInjectingFileSystem::Persistence::Once, mode);
+                try {
+                    data.Set("C:\\Data\\Nodes\\db", s.key, s.value);
+                } catch (const platform::Failure&) {
+                }
+                const std::string what = std::string(s.what) +
+                                         (mode == Mode::ShortWrite ? ", cut" : ", failing") + " at step " +
+                                         std::to_string(step);
+                const std::string now = exists("Data/Nodes/db") ? read("Data/Nodes/db") : "-";
+                EXPECT_TRUE(now == s.before || now == s.after) << what << ": " << now;
+                EXPECT_EQ(m_files.listFiles("C:\\Data\\Nodes\\*").size(), now == "-" ? 0u : 1u) << what;
 
-            databank::Data next({m_drives, m_files, clock, m_environment, m_processes});
-            next.Set("C:\\Data\\Nodes\\db", s.key, s.value);
-            EXPECT_EQ(read("Data/Nodes/db"), s.after) << what << ", written again";
-            if (!failing.failed())
-                break;
+                databank::Data next({m_drives, m_files, clock, m_environment, m_processes});
+                next.Set("C:\\Data\\Nodes\\db", s.key, s.value);
+                EXPECT_EQ(read("Data/Nodes/db"), s.after) << what << ", written again";
+                if (!failing.failed())
+                    break;
+            }
         }
     }
 }

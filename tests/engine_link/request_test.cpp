@@ -125,15 +125,16 @@ TEST_F(RequestTest, MissingInputDirectoryWritesNothingAndGuardedWritingGoesOn)
     EXPECT_FALSE(existsC("Gone"));
 }
 
-TEST_F(RequestTest, SubdirectoryTakingTheFreeNumberReceivesNoKeys)
+TEST_F(RequestTest, SubdirectoryHoldingTheFreeNumberIsPassedOver)
 {
     writeC("In/1", "x=1\r\n");
     writeC("In/2", "x=2\r\n");
     std::filesystem::create_directories(hostC("In/3"));
 
-    EXPECT_EQ(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:"), Guarding::Guarded), "C:\\In\\3");
+    EXPECT_EQ(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:"), Guarding::Guarded), "C:\\In\\4");
     EXPECT_TRUE(std::filesystem::is_empty(hostC("In/3")));
     EXPECT_EQ(readC("In/1"), "x=1\r\n");
+    EXPECT_EQ(readC("In/4"), "ReturnFile=C:\\ret\r\nToName=node-a\r\nToPath=C:\r\nmoxAction=Call_Directory\r\n");
 }
 
 TEST_F(RequestTest, EmptyInputDirectoryNamesRequestsFromTheRoot)
