@@ -1,9 +1,10 @@
 // Kill loop: a writer doing one kind of write after another is killed with SIGKILL at a random
 // moment; the databank then holds the outcome of the writes it acknowledged, or of one more, and
 // the next writer takes over any swap file the dead one held and completes its write.
-// Arguments: kills per kind, seconds per kind.
+// Arguments: kills per kind, seconds per kind, seed of the kill moments.
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
     const Scale scale = Scale::fromArguments(argc, argv, 30);
     std::signal(SIGPIPE, SIG_IGN);
     Site site;
-    std::mt19937 random(20261213);
+    std::mt19937 random(argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 20261213u);
     int status = 0;
     for (const WriteKind& kind : writeKinds()) {
         Figures figures("kill loop, " + kind.name);

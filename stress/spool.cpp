@@ -111,10 +111,14 @@ int main(int argc, char** argv)
     NumberPipe written;
     const pid_t first = forkChild([&] { return produce(site, "P0", scale.runs, written); });
     const pid_t second = forkChild([&] { return produce(site, "P1", scale.runs, written); });
-    while (running(first) || running(second))
+    // The acknowledgements are read as they come, so that no producer waits on a full pipe.
+    std::int64_t acknowledged = 0;
+    while (running(first) || running(second)) {
         engine.pass();
+        acknowledged += static_cast<std::int64_t>(written.drain().size());
+    }
     drain();
-    std::int64_t acknowledged = static_cast<std::int64_t>(written.drain().size());
+    acknowledged += static_cast<std::int64_t>(written.drain().size());
     figures.add("requests acknowledged", acknowledged);
 
     // Producers killed at random moments.
