@@ -29,8 +29,11 @@ std::string Data::ClaimNumberedFile(const std::string& dir)
 {
     for (std::int32_t first = 1;;) {
         std::string candidate = freeNumberedFileFrom(dir, first);
+        // Claimed where Set will write the request, which for a name without a drive (an empty
+        // input directory gives "\1") is not where the number was tested.
+        const std::string path = ResolvePath(candidate);
         try {
-            m_services.files.open(candidate, platform::OpenMode::CreateExclusive);
+            m_services.files.open(path, platform::OpenMode::CreateExclusive);
             return candidate;
         } catch (const platform::Failure& failure) {
             if (failure.kind() != platform::FailureKind::AlreadyExists)

@@ -90,6 +90,17 @@ TEST_F(FreeNumberedFileTest, ClaimTakesTheFreeNumberAndPassesOverOneTakenSinceIt
     EXPECT_EQ(data.ClaimNumberedFile("C:\\In"), "C:\\In\\3");
 }
 
+// With no input directory requests are named "\1", "\2", ...: each is claimed where Set writes
+// it (under the program's directory), so nothing is left behind in the root of the current drive.
+TEST_F(FreeNumberedFileTest, ARootedNameIsClaimedWhereSetWritesIt)
+{
+    EXPECT_EQ(m_data.ClaimNumberedFile(""), "\\1");
+    EXPECT_EQ(m_data.ClaimNumberedFile(""), "\\2");
+    EXPECT_TRUE(exists("Prog/1"));
+    EXPECT_TRUE(exists("Prog/2"));
+    EXPECT_FALSE(exists("1"));
+}
+
 TEST_F(FreeNumberedFileTest, DriveThatIsNotReadyFails)
 {
     m_prefix.addDrive('Q', m_prefix.root() + "/absent", true);
