@@ -31,7 +31,7 @@ void Window::onLPropertiesClick()
     m_dialogs.show(message, style::Ok + style::Information, "Local file properties");
 }
 
-// The text is a file specification: a pattern deletes every file it matches, never a directory.
+// The text names files as a pattern does: every file it matches is deleted, never a directory.
 void Window::onLDeleteClick()
 {
     const std::string path = bytesOf(m_controls.LFilename->text());
