@@ -26,7 +26,7 @@ off_t offsetOf(std::uint64_t position, const std::string& path)
 } // namespace
 
 HostFile::HostFile(int fd, std::string path, FileNumber number)
-    : File(std::move(number)), m_fd(fd), m_path(std::move(path)), m_buffer(bufferSize)
+    : File(std::move(number)), m_fd(fd), m_path(std::move(path))
 {
 }
 
@@ -40,7 +40,9 @@ bool HostFile::refill()
     m_bufferStart += m_end;
     m_begin = 0;
     m_end = 0;
-    const ssize_t count = retryOnInterrupt([&] { return ::read(m_fd, m_buffer.data(), m_buffer.size()); });
+    if (!m_buffer)
+        m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    const ssize_t count = retryOnInterrupt([&] { return ::read(m_fd, m_buffer.get(), bufferSize); });
     if (count < 0)
         throw failureFromErrno(errno, "read", m_path);
     m_end = static_cast<std::size_t>(count);
@@ -55,8 +57,8 @@ bool HostFile::readLine(std::string& line)
         if (m_begin == m_end && !refill())
             return readAny;
         readAny = true;
-        const char* start = m_buffer.data() + m_begin;
-        const char* stop = m_buffer.data() + m_end;
+        const char* start = m_buffer.get() + m_begin;
+        const char* stop = m_buffer.get() + m_end;
         const char* cr = std::find(start, stop, '\r');
         line.append(start, cr);
         m_begin += static_cast<std::size_t>(cr - start);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/file_system.h"
 
@@ -32,7 +32,8 @@ class HostFile : public File
 
     int m_fd;
     std::string m_path;
-    std::vector<char> m_buffer;
+    // Made on the first read: most opens only write, test a byte or take a lock.
+    std::unique_ptr<char[]> m_buffer;
     std::size_t m_begin = 0;         // next unread byte in m_buffer
     std::size_t m_end = 0;           // end of the valid bytes in m_buffer
     std::uint64_t m_bufferStart = 0; // file offset of m_buffer[0]

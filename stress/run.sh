@@ -2,9 +2,14 @@
 # Runs the stress campaigns and prints their figures; exits non-zero when any campaign found a
 # violation (or failed to run).
 #   stress/run.sh quick|full [build-dir] [campaign...]
-# quick takes a couple of minutes (CI); full takes the figures of docs/RELIABILITY.md (about half
-# an hour: each campaign is also bounded in time, and prints how much it did).
+# quick takes a couple of minutes (CI); full takes the figures of docs/RELIABILITY.md (about an
+# hour: each campaign is also bounded in time, and prints how much it did).
+# The campaigns' databanks go to $TMPDIR, by default a memory file system: a killed process leaves
+# the same file contents there as on a disk, and the writers' fsyncs do not slow the rounds down.
 set -uo pipefail
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 scale=${1:-quick}
 build=${2:-build}
 shift $(( $# > 2 ? 2 : $# ))
@@ -21,9 +26,9 @@ declare -A quick=(
   [spool]="200 60 8"          # requests per producer, seconds, producers killed
 )
 declare -A full=(
-  [kill_loop]="10000 150"
+  [kill_loop]="10000 1200"
   [io_error_sweep]="1"
-  [hammer]="100000 420"
+  [hammer]="100000 1800"
   [slow_writers]="3"
   [stale_cache]="1000"
   [spool]="10000 600 200"
