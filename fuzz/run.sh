@@ -34,6 +34,13 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR
 fi
 
+# Every input makes and frees thousands of small blocks (paths, lines, directory handles). Without
+# the stacks of where each block was made and freed, and with a smaller quarantine of freed blocks,
+# the fuzzers run about 40% faster; a report then names the faulty access only, and running the
+# fuzzer program on its saved input (not through this script) gives the whole report.
+ASAN_OPTIONS=${ASAN_OPTIONS-malloc_context_size=0:quarantine_size_mb=16}
+export ASAN_OPTIONS
+
 for target in $which; do
     program=$build/fuzz/${target}_fuzzer
     [ -x "$program" ] || { echo "$program is not built" >&2; exit 2; }
