@@ -52,18 +52,22 @@ std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
     if (hasWildcards(directory))
         throw Failure(FailureKind::InvalidArgument,
                       "Wildcards are allowed only in the file name: " + pattern);
-    std::string hostDirectory;
-    try {
-        hostDirectory = m_drives.toHost(directory);
-    } catch (const Failure& failure) {
-        throw Failure(failure.kind(), "Cannot list " + pattern + ": " + failure.what(), failure.osError());
-    }
-    if (name.empty())
-        return {};
+    const auto toHost = [&](const std::string& path) {
+        try {
+            return m_drives.toHost(path);
+        } catch (const Failure& failure) {
+            throw Failure(failure.kind(), "Cannot list " + pattern + ": " + failure.what(), failure.osError());
+        }
+    };
 
     std::vector<std::string> names;
+    if (name.empty()) {
+        toHost(directory); // a drive not ready still fails the listing
+        return names;
+    }
     if (!hasWildcards(name)) {
-        const std::string host = m_drives.toHost(full);
+        // The file's own host path resolves its directory as well: no second look-up of that.
+        const std::string host = toHost(full);
         struct stat status
         {
         };
@@ -72,7 +76,7 @@ std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
             names.push_back(found);
         return names;
     }
-    DirectoryReader reader(hostDirectory);
+    DirectoryReader reader(toHost(directory));
     if (reader.openError() != 0 && reader.openError() != ENOENT && reader.openError() != ENOTDIR)
         throw failureFromErrno(reader.openError(), "list", pattern);
     while (const dirent* entry = reader.next()) {

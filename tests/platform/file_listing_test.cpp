@@ -86,12 +86,15 @@ TEST_F(FileListingTest, BadPatternsAndMissingDrivesFail)
 {
     prefix.addDrive('E', prefix.root() + "/gone", true);
     EXPECT_EQ(failureKindOf([&] { files.listFiles("C:\\d*r\\x.txt"); }), FailureKind::InvalidArgument);
-    try {
-        files.listFiles("E:\\data\\*.txt");
-        ADD_FAILURE();
-    } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.kind(), FailureKind::NotReady);
-        EXPECT_NE(std::string(failure.what()).find("E:\\data\\*.txt"), std::string::npos) << failure.what();
+    for (const std::string pattern : {"E:\\data\\*.txt", "E:\\data\\x.txt", "E:\\data\\"}) {
+        try {
+            files.listFiles(pattern);
+            ADD_FAILURE() << pattern;
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.kind(), FailureKind::NotReady) << pattern;
+            EXPECT_NE(std::string(failure.what()).find("Cannot list " + pattern), std::string::npos)
+                << failure.what();
+        }
     }
 }
 
