@@ -2,7 +2,7 @@
 # Runs the stress campaigns and prints their figures; exits non-zero when any campaign found a
 # violation (or failed to run).
 #   stress/run.sh quick|full [build-dir] [campaign...]
-# quick takes a couple of minutes (CI); full takes the figures of docs/RELIABILITY.md (about half
+# quick takes about a minute (CI); full takes the figures of docs/RELIABILITY.md (about half
 # an hour: each campaign is also bounded in time, and prints how much it did).
 # The campaigns' databanks go to $TMPDIR, by default a memory file system: a killed process leaves
 # the same file contents there as on a disk, and the writers' fsyncs do not slow the rounds down.
