@@ -372,12 +372,13 @@ class WholeSecondsFileSystem : public ForwardingFileSystem
     }
 };
 
-// Waits for the start of a second, so that what follows at once falls within that second.
+// Waits for the start of a second, so that what follows at once falls within that second. File
+// stamps come from a clock that may lag the system clock by a tick, hence the margin.
 void waitForAFreshSecond()
 {
     using namespace std::chrono;
     const auto now = system_clock::now().time_since_epoch();
-    std::this_thread::sleep_for(seconds(1) - (now - duration_cast<seconds>(now)) + milliseconds(5));
+    std::this_thread::sleep_for(seconds(1) - (now - duration_cast<seconds>(now)) + milliseconds(20));
 }
 
 TEST_F(CachesTest, ChangeWithinTheSameSecondKeepingTheLengthIsSeen)
@@ -387,15 +388,21 @@ TEST_F(CachesTest, ChangeWithinTheSameSecondKeepingTheLengthIsSeen)
          {static_cast<platform::FileSystem*>(&coarse), static_cast<platform::FileSystem*>(&m_files)}) {
         databank::Data data{{m_drives, *files, m_clock, m_environment, m_processes}};
         data.ResolvePath("start");
-        waitForAFreshSecond();
-        write("ret.db", "New=Yes\r\nOld=No\r\n");
-        const platform::FileStat first = coarse.stat("C:\\ret.db");
-        EXPECT_EQ(data.Query("C:\\ret.db", "New"), "Yes");
+        // A loaded machine may push the second write into the next second; such a round proves
+        // nothing about the stamp, so it is tried again.
+        bool sameStamp = false;
+        for (int round = 0; round < 5 && !sameStamp; ++round) {
+            waitForAFreshSecond();
+            write("ret.db", "New=Yes\r\nOld=No\r\n");
+            const platform::FileStat first = coarse.stat("C:\\ret.db");
+            EXPECT_EQ(data.Query("C:\\ret.db", "New"), "Yes");
 
-        // Another program writes the flag in place: "No " where "Yes" stood.
-        write("ret.db", "New=No \r\nOld=No\r\n");
-        ASSERT_EQ(coarse.stat("C:\\ret.db"), first) << "the test must run within one second";
-        EXPECT_EQ(data.Query("C:\\ret.db", "New"), "No");
+            // Another program writes the flag in place: "No " where "Yes" stood.
+            write("ret.db", "New=No \r\nOld=No\r\n");
+            sameStamp = coarse.stat("C:\\ret.db") == first;
+            EXPECT_EQ(data.Query("C:\\ret.db", "New"), "No");
+        }
+        EXPECT_TRUE(sameStamp) << "no round wrote both versions within one second";
     }
 }
 
