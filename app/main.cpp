@@ -6,8 +6,8 @@
 #include "databank/data.h"
 #include "platform/failure.h"
 #include "platform/services.h"
+#include "window/dialogs.h"
 #include "window/main_window.h"
-#include "window/message_box_dialogs.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/failure.h"
@@ -7,19 +9,41 @@
 namespace engine_link {
 
 // How a handler runs its steps. A guarded handler skips a step that fails and goes on with the next
-// one; in an unguarded handler the failure ends the handler and reaches its caller.
+// one; in an unguarded handler the failure ends the handler and reaches its caller. Only a
+// platform::Failure is a step's failure: anything else is a fault of the program and never skipped.
 enum class Guarding { Guarded, Unguarded };
 
-template <typename Step> void runStep(Guarding guarding, Step&& step)
+// Runs step guarded: a failure ends the step and nothing else.
+template <typename Step> void guarded(Step&& step)
 {
-    if (guarding == Guarding::Unguarded) {
-        std::forward<Step>(step)();
-        return;
-    }
     try {
         std::forward<Step>(step)();
     } catch (const platform::Failure&) {
     }
+}
+
+// Runs step as guarding says.
+template <typename Step> void runStep(Guarding guarding, Step&& step)
+{
+    if (guarding == Guarding::Guarded)
+        guarded(std::forward<Step>(step));
+    else
+        std::forward<Step>(step)();
+}
+
+// A guarded read: what read gives, or nothing when it fails.
+template <typename Read> auto guardedRead(Read&& read)
+{
+    std::optional<std::decay_t<std::invoke_result_t<Read>>> value;
+    guarded([&] { value.emplace(std::forward<Read>(read)()); });
+    return value;
+}
+
+// A guarded test: the test's own result, or onFailure when its evaluation fails (the branch the
+// handler's rules name, such as "a clash" or "a refresh is due").
+template <typename Test> bool guardedTest(Test&& test, bool onFailure)
+{
+    return guardedRead(std::forward<Test>(test)).value_or(onFailure);
 }
 
 } // namespace engine_link

@@ -6,7 +6,6 @@
 #include "databank/data.h"
 #include "databank/text.h"
 #include "engine_link/guarding.h"
-#include "engine_link/log_number.h"
 
 namespace engine_link {
 
@@ -137,11 +136,7 @@ void ReturnPoller::refresh(const std::string& returnFile)
 
 std::optional<std::string> ReturnPoller::read(const std::string& returnFile, const std::string& key)
 {
-    try {
-        return m_data.Query(returnFile, key);
-    } catch (const platform::Failure&) {
-        return std::nullopt;
-    }
+    return guardedRead([&] { return m_data.Query(returnFile, key); });
 }
 
 void ReturnPoller::log(const std::string& line)

@@ -34,4 +34,11 @@ class WindowPort
     virtual void processEvents() = 0;
 };
 
+// A number as the program log writes it, here and in the window's own handlers: the place of the
+// sign (a blank, or "-"), the digits, and one blank after them: " 1 ", "-3 ".
+inline std::string logNumber(std::int64_t number)
+{
+    return (number < 0 ? "" : " ") + std::to_string(number) + " ";
+}
+
 } // namespace engine_link

@@ -4,13 +4,10 @@
 
 #include "engine_link/request.h"
 #include "platform/failure.h"
-#include "window/date_time_text.h"
 #include "window/display_text.h"
-#include "window/drop_down_list.h"
-#include "window/guarded.h"
-#include "window/local_file.h"
+#include "window/file_checks.h"
+#include "window/list_controls.h"
 #include "window/main_window.h"
-#include "window/text_box.h"
 
 namespace window {
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
+#include <QLineEdit>
+
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -12,7 +17,21 @@ class DriveListBox;
 class DropDownList;
 class FileListBox;
 class ListBox;
-class TextBox;
+
+// A one-line text box with a tag: a hidden text attached to it that the user cannot see or edit.
+class TextBox : public QLineEdit
+{
+    Q_OBJECT
+
+  public:
+    using QLineEdit::QLineEdit;
+
+    const std::string& tag() const { return m_tag; }
+    void setTag(std::string tag) { m_tag = std::move(tag); }
+
+  private:
+    std::string m_tag;
+};
 
 // Every control of the window, by the name it carries (also its object name). The window owns them.
 struct Controls

@@ -1,34 +1,38 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include <QMessageBox>
+
+#include "platform/failure.h"
 
 namespace window {
 
 // Windows message-box style numbers: a button set, an icon and a default button, added together.
 namespace style {
-constexpr int Ok = 0;
-constexpr int OkCancel = 1;
-constexpr int AbortRetryIgnore = 2;
-constexpr int YesNoCancel = 3;
-constexpr int YesNo = 4;
-constexpr int RetryCancel = 5;
-constexpr int Stop = 16;
-constexpr int Question = 32;
-constexpr int Exclamation = 48;
-constexpr int Information = 64;
-constexpr int DefaultButton2 = 256;
-constexpr int DefaultButton3 = 512;
+enum : int {
+    // The button sets, numbered in Windows order.
+    Ok = 0,
+    OkCancel,
+    AbortRetryIgnore,
+    YesNoCancel,
+    YesNo,
+    RetryCancel,
+    // The icons.
+    Stop = 0x10,
+    Question = 0x20,
+    Exclamation = 0x30,
+    Information = 0x40,
+    // The default button when it is not the first one.
+    DefaultButton2 = 0x100,
+    DefaultButton3 = 0x200,
+};
 } // namespace style
 
 // Windows message-box button numbers, as Dialogs::show() gives them.
 namespace button {
-constexpr int Ok = 1;
-constexpr int Cancel = 2;
-constexpr int Abort = 3;
-constexpr int Retry = 4;
-constexpr int Ignore = 5;
-constexpr int Yes = 6;
-constexpr int No = 7;
+enum : int { Ok = 1, Cancel, Abort, Retry, Ignore, Yes, No };
 } // namespace button
 
 // Every modal message box of the window goes through this, so that tests can answer in advance.
@@ -42,5 +46,40 @@ class Dialogs
     // Gives the number of the button that closed it.
     virtual int show(const std::string& text, int style, const std::string& title) = 0;
 };
+
+// Message boxes of the toolkit, modal to parent.
+class MessageBoxDialogs : public Dialogs
+{
+  public:
+    explicit MessageBoxDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    void setParent(QWidget* parent) { m_parent = parent; }
+    int show(const std::string& text, int style, const std::string& title) override;
+
+  private:
+    QWidget* m_parent;
+};
+
+// Builds the box that MessageBoxDialogs::show() runs: the buttons, icon and default button of a
+// Windows style number. A negative style, or a button set or icon that Windows does not define,
+// gives an OK button and no icon in that part; a default button beyond the set is the first one.
+std::unique_ptr<QMessageBox> buildMessageBox(const std::string& text, int style, const std::string& title,
+                                             QWidget* parent);
+
+// The Windows button number of a box's standard button.
+int windowsButtonOf(QMessageBox::StandardButton button);
+
+// The window's own questions and notices.
+
+// Asks a confirmation: question, CR LF and the path concerned, with Yes and No and the stop icon.
+// True only on the answer Yes.
+bool confirmed(Dialogs& dialogs, const std::string& question, const std::string& path);
+
+// Refuses to copy or rename a file onto its own name.
+void refuseSameName(Dialogs& dialogs);
+
+// Tells the user why a handler that stops at its first failure stopped: what could not be done,
+// then, on a line of its own, the cause.
+void showFailure(Dialogs& dialogs, const std::string& what, const platform::Failure& failure);
 
 } // namespace window

@@ -1,12 +1,9 @@
 #include <QPushButton>
 
-#include "window/dir_list_box.h"
 #include "window/display_text.h"
-#include "window/drive_list_box.h"
-#include "window/file_list_box.h"
-#include "window/guarded.h"
+#include "window/file_checks.h"
+#include "window/list_controls.h"
 #include "window/main_window.h"
-#include "window/text_box.h"
 #include "window/windows_path.h"
 
 namespace window {
@@ -49,6 +46,66 @@ void Window::onLFileListClick()
 std::string Window::SelectedLocalPath() const
 {
     return withTrailingBackslash(m_controls.LFileList->path()) + m_controls.LFileList->fileName();
+}
+
+// LFilename may hold a pattern: the name shown is the first file it matches, while the time stamp
+// is that of a file of exactly that name, so a pattern shows a name and no time.
+void Window::onLPropertiesClick()
+{
+    const std::string path = bytesOf(m_controls.LFilename->text());
+    std::string name;
+    guarded([&] {
+        const std::vector<std::string> names = m_services.files.listFiles(path);
+        if (!names.empty())
+            name = names.front();
+    });
+    std::string message = "Filename: " + name + "\r\n";
+    guarded([&] {
+        const platform::FileStat stat = localFileStat(m_services.files, path);
+        message +=
+            "Date, time stamp: " + regionalDateTime(platform::localDateTime(stat.modifiedSeconds)) + "\r\n";
+    });
+    m_dialogs.show(message, style::Ok + style::Information, "Local file properties");
+}
+
+// The text names files as a pattern does: every file it matches is deleted, never a directory.
+void Window::onLDeleteClick()
+{
+    const std::string path = bytesOf(m_controls.LFilename->text());
+    if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path))
+        guarded([&] { m_services.files.removeMatching(path); });
+    guarded([&] { m_controls.LFileList->refresh(); });
+}
+
+// The overwrite question comes before the same-name check here, unlike the remote commands.
+void Window::moveOrCopyLocalFile(bool copy)
+{
+    // With no file selected there is no file to rename or copy.
+    if (m_controls.LFileList->fileName().empty())
+        return;
+    const std::string target = bytesOf(m_controls.LFilename->text());
+    // A copy replaces what stands at the target, so a file there counts as a clash even when the list
+    // on show cannot name it (another directory); a rename never replaces.
+    const bool due = guardedTest(
+        [&] {
+            return nameClash(entriesOf(*m_controls.LFileList), target) ||
+                   (copy && localFileExists(m_services.files, target));
+        },
+        true);
+    if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", target))
+        return;
+    if (guardedTest([&] { return target == SelectedLocalPath(); }, true)) {
+        refuseSameName(m_dialogs);
+        m_controls.LFilename->setFocus();
+        return;
+    }
+    guarded([&] {
+        if (copy)
+            m_services.files.copy(SelectedLocalPath(), target);
+        else
+            m_services.files.rename(SelectedLocalPath(), target);
+    });
+    guarded([&] { m_controls.LFileList->refresh(); });
 }
 
 } // namespace window

@@ -1,27 +1,79 @@
 #include "window/main_window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
 
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
-#include "window/dir_list_box.h"
-#include "window/drive_list_box.h"
-#include "window/drop_down_list.h"
-#include "window/file_list_box.h"
-#include "window/guarded.h"
-#include "window/list_box.h"
-#include "window/pictures.h"
-#include "window/text_box.h"
-#include "window/twips.h"
+#include "window/list_controls.h"
+
+// The pictures live in a static library: its resources are registered by hand, since nothing else
+// would pull them into the program.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(moxdesk);
+}
 
 namespace window {
 
 namespace {
 
 constexpr int PollInterval = 1000; // ms
+
+// The window's own pictures: "moxdesk" (the window icon), "delete", "properties", "duplicate" and
+// "lower".
+QIcon picture(const QString& name)
+{
+    static const bool registered = (registerPictures(), true);
+    (void)registered;
+    return QIcon(QStringLiteral(":/pictures/") + name);
+}
+
+// The layout is given in twips, 1440 to the inch: 15 twips a pixel at 96 dots per inch, fewer on a
+// screen that scales its pixels up.
+class Twips
+{
+  public:
+    explicit Twips(double logicalDotsPerInch) : m_pixelsPerTwip(logicalDotsPerInch / 1440.0) {}
+    // The converter for the primary screen.
+    static Twips ofScreen();
+
+    int pixels(int twips) const;
+    QRect rect(int left, int top, int width, int height) const;
+    QSize size(int width, int height) const;
+
+  private:
+    double m_pixelsPerTwip;
+};
+
+Twips Twips::ofScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return Twips(screen != nullptr ? screen->logicalDotsPerInch() : 96.0);
+}
+
+int Twips::pixels(int twips) const
+{
+    return static_cast<int>(std::lround(twips * m_pixelsPerTwip));
+}
+
+QRect Twips::rect(int left, int top, int width, int height) const
+{
+    return QRect(pixels(left), pixels(top), pixels(width), pixels(height));
+}
+
+QSize Twips::size(int width, int height) const
+{
+    return QSize(pixels(width), pixels(height));
+}
 
 // A place in twips, relative to the frame that holds the control.
 struct Place
@@ -38,35 +90,35 @@ class Layout
   public:
     explicit Layout(Twips twips) : m_twips(twips) {}
 
-    template <typename Control> Control* place(Control* control, const char* name, Place at) const
+    template <typename Control> Control* place(Control* control, const std::string& name, Place at) const
     {
-        control->setObjectName(QString::fromLatin1(name));
+        control->setObjectName(QString::fromStdString(name));
         control->setGeometry(m_twips.rect(at.left, at.top, at.width, at.height));
         return control;
     }
 
-    QGroupBox* frame(QWidget* holder, const char* name, const char* caption, Place at) const
+    QGroupBox* frame(QWidget* holder, const std::string& name, const char* caption, Place at) const
     {
         return place(new QGroupBox(QString::fromLatin1(caption), holder), name, at);
     }
 
-    QLabel* label(QWidget* holder, const char* name, const char* caption, Place at) const
+    QLabel* label(QWidget* holder, const std::string& name, const char* caption, Place at) const
     {
         auto* label = place(new QLabel(QString::fromLatin1(caption), holder), name, at);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
 
-    QPushButton* button(QWidget* holder, const char* name, const char* caption, const char* tooltip,
-                        Place at) const
+    QPushButton* button(QWidget* holder, const std::string& name, const char* caption,
+                        const std::string& tooltip, Place at) const
     {
         auto* button = place(new QPushButton(QString::fromLatin1(caption), holder), name, at);
-        button->setToolTip(QString::fromLatin1(tooltip));
+        button->setToolTip(QString::fromStdString(tooltip));
         return button;
     }
 
-    QPushButton* pictureButton(QWidget* holder, const char* name, const char* picture, const char* tooltip,
-                               Place at) const
+    QPushButton* pictureButton(QWidget* holder, const std::string& name, const char* picture,
+                               const std::string& tooltip, Place at) const
     {
         QPushButton* button = this->button(holder, name, "", tooltip, at);
         button->setIcon(window::picture(QString::fromLatin1(picture)));
@@ -75,7 +127,7 @@ class Layout
         return button;
     }
 
-    TextBox* textBox(QWidget* holder, const char* name, const char* text, Place at) const
+    TextBox* textBox(QWidget* holder, const std::string& name, const char* text, Place at) const
     {
         return place(new TextBox(QString::fromLatin1(text), holder), name, at);
     }
@@ -83,6 +135,24 @@ class Layout
   private:
     Twips m_twips;
 };
+
+using FileButtons = std::tuple<QPushButton*, QPushButton*, QPushButton*, QPushButton*>;
+
+// The buttons both panes' quick commands start with, at the same places: Properties, Copy, Delete
+// and Rename, named with the pane's prefix ("L" or "R") and saying in their tool tips whose file
+// they act on ("local" or "remote").
+FileButtons fileButtons(QWidget* frame, const Layout& layout, const std::string& prefix,
+                        const std::string& whose)
+{
+    return {layout.pictureButton(frame, prefix + "Properties", "properties",
+                                 "Get " + whose + " file properties", {120, 240, 375, 375}),
+            layout.pictureButton(frame, prefix + "Copy", "duplicate", "Duplicate " + whose + " file",
+                                 {600, 240, 375, 375}),
+            layout.pictureButton(frame, prefix + "Delete", "delete", "Delete " + whose + " file",
+                                 {960, 240, 375, 375}),
+            layout.button(frame, prefix + "Rename", "Rename", "Rename " + whose + " file",
+                          {1320, 240, 855, 375})};
+}
 
 void buildLocalPane(Controls& c, QWidget* window, const Layout& layout, platform::Services& services)
 {
@@ -98,13 +168,7 @@ void buildLocalPane(Controls& c, QWidget* window, const Layout& layout, platform
     c.Label3 = layout.label(c.LFrame, "Label3", "Drive:", {120, 3120, 2295, 255});
     c.Drive = layout.place(new DriveListBox(services.drives, c.LFrame), "Drive", {120, 3360, 4935, 315});
     c.Frame3 = layout.frame(c.LFrame, "Frame3", "Quick commands", {120, 3720, 4935, 735});
-    c.LProperties = layout.pictureButton(c.Frame3, "LProperties", "properties", "Get local file properties",
-                                         {120, 240, 375, 375});
-    c.LCopy =
-        layout.pictureButton(c.Frame3, "LCopy", "duplicate", "Duplicate local file", {600, 240, 375, 375});
-    c.LDelete =
-        layout.pictureButton(c.Frame3, "LDelete", "delete", "Delete local file", {960, 240, 375, 375});
-    c.LRename = layout.button(c.Frame3, "LRename", "Rename", "Rename local file", {1320, 240, 855, 375});
+    std::tie(c.LProperties, c.LCopy, c.LDelete, c.LRename) = fileButtons(c.Frame3, layout, "L", "local");
     c.Compare = layout.button(c.Frame3, "Compare", "Compare", "Compare local and remote file",
                               {2280, 240, 1215, 375});
     c.Upload = layout.button(c.Frame3, "Upload", "Upload", "Upload local file", {3600, 240, 1215, 375});
@@ -125,13 +189,7 @@ void buildRemotePane(Controls& c, QWidget* window, const Layout& layout)
     c.Label5 = layout.label(c.Frame2, "Label5", "Node:", {120, 3120, 2295, 255});
     c.TargetComp = layout.place(new DropDownList(c.Frame2), "TargetComp", {120, 3360, 4935, 315});
     c.Frame4 = layout.frame(c.Frame2, "Frame4", "Quick commands", {120, 3720, 4935, 735});
-    c.RProperties = layout.pictureButton(c.Frame4, "RProperties", "properties", "Get remote file properties",
-                                         {120, 240, 375, 375});
-    c.RCopy =
-        layout.pictureButton(c.Frame4, "RCopy", "duplicate", "Duplicate remote file", {600, 240, 375, 375});
-    c.RDelete =
-        layout.pictureButton(c.Frame4, "RDelete", "delete", "Delete remote file", {960, 240, 375, 375});
-    c.RRename = layout.button(c.Frame4, "RRename", "Rename", "Rename remote file", {1320, 240, 855, 375});
+    std::tie(c.RProperties, c.RCopy, c.RDelete, c.RRename) = fileButtons(c.Frame4, layout, "R", "remote");
     c.ForceRefresh =
         layout.button(c.Frame4, "ForceRefresh", "Refresh", "Refresh above boxes", {2280, 240, 1215, 375});
     c.Download =

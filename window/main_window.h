@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "databank/data.h"
+#include "engine_link/guarding.h"
 #include "engine_link/return_poller.h"
 #include "platform/services.h"
 #include "window/controls.h"
@@ -13,6 +14,10 @@
 #include "window/remote_pane_port.h"
 
 namespace window {
+
+// The handlers run their steps through the engine link's guarded-step helpers, as the poll tick does.
+using engine_link::guarded;
+using engine_link::guardedTest;
 
 // What the window keeps for as long as it lives, beside its controls.
 struct WindowState
@@ -39,7 +44,7 @@ class Window : public QWidget
   private:
     void showCurrentLocalDirectory();
 
-    // Local pane (local_pane.cpp, local_commands.cpp).
+    // Local pane (local_pane.cpp).
     void connectLocalPane();
     void onDriveChange();
     void onLDirListChange();
@@ -61,11 +66,13 @@ class Window : public QWidget
     void onRPropertiesClick();
     void onCompareClick();
 
+    // Start-up (startup.cpp).
     // Adds a file name of the cluster-nodes directory to the node list, unless it names no node.
     void AddNodeEntry(const std::string& name);
     // Lets the window system catch up with what is pending.
     void processPendingEvents();
 
+    // Remote navigation and the poll tick (remote_navigation.cpp).
     // A node was picked in TargetComp, by the user or by start-up.
     void onTargetCompClick();
     // A directory was picked in RDirList.

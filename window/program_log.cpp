@@ -1,7 +1,7 @@
 #include "window/program_log.h"
 
-#include "engine_link/log_number.h"
-#include "window/guarded.h"
+#include "engine_link/guarding.h"
+#include "engine_link/window_port.h"
 #include "window/windows_path.h"
 
 namespace window {
@@ -18,7 +18,7 @@ void ProgramLog::write(std::string_view line)
         return;
     std::string bytes(line);
     bytes += "\r\n";
-    guarded([&] { m_file->write(bytes); });
+    engine_link::guarded([&] { m_file->write(bytes); });
 }
 
 // The engine link's poll tick writes numbers into this log too; both follow one rule.

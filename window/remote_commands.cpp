@@ -4,16 +4,9 @@
 
 #include "engine_link/request.h"
 #include "window/display_text.h"
-#include "window/drop_down_list.h"
-#include "window/file_list_box.h"
-#include "window/guarded.h"
-#include "window/list_box.h"
-#include "window/list_entries.h"
-#include "window/local_file.h"
+#include "window/file_checks.h"
+#include "window/list_controls.h"
 #include "window/main_window.h"
-#include "window/name_clash.h"
-#include "window/questions.h"
-#include "window/text_box.h"
 #include "window/windows_path.h"
 
 namespace window {
@@ -90,9 +83,7 @@ void Window::onUploadClick()
 // The same-name check comes before the overwrite question here, unlike the local commands.
 void Window::copyOrRenameRemoteFile(const char* action)
 {
-    const auto source = [this] {
-        return m_state.CurrentRemoteDir + "\\" + m_controls.RFileList->currentEntry();
-    };
+    const auto source = [this] { return m_state.CurrentRemoteDir + "\\" + m_controls.RFileList->text(); };
     const std::string target = bytesOf(m_controls.RFilename->text());
     if (guardedTest([&] { return target == source(); }, true)) {
         refuseSameName(m_dialogs);

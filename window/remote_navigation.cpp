@@ -1,12 +1,8 @@
 #include "engine_link/listing_command.h"
 #include "engine_link/request.h"
 #include "window/display_text.h"
-#include "window/drop_down_list.h"
-#include "window/failure_box.h"
-#include "window/guarded.h"
-#include "window/list_box.h"
+#include "window/list_controls.h"
 #include "window/main_window.h"
-#include "window/text_box.h"
 
 namespace window {
 
@@ -31,7 +27,7 @@ void Window::onTargetCompClick()
 void Window::onRDirListClick()
 {
     std::string directory;
-    guarded([&] { directory = m_state.CurrentRemoteDir + "\\" + m_controls.RDirList->currentEntry(); });
+    guarded([&] { directory = m_state.CurrentRemoteDir + "\\" + m_controls.RDirList->text(); });
     requestListing(directory, m_controls.TargetComp->text());
 }
 
@@ -66,9 +62,26 @@ void Window::onLowerClick()
 void Window::onRFileListClick()
 {
     std::string name;
-    guarded([&] { name = m_controls.RFileList->currentEntry(); });
+    guarded([&] { name = m_controls.RFileList->text(); });
     guarded([&] { m_controls.RFilename->setText(displayText(m_state.CurrentRemoteDir + "\\" + name)); });
     guarded([&] { m_controls.RFilename->setTag(name); });
+}
+
+void Window::onRRefreshTimer()
+{
+    m_poller.tick();
+}
+
+// Unlike the poll tick this handler stops at its first failure, and says so.
+void Window::onForceRefreshClick()
+{
+    try {
+        m_poller.forceRefresh();
+    } catch (const platform::Failure& failure) {
+        showFailure(m_dialogs,
+                    "The listing in \"" + m_state.ReturnFilePath + "\" could not be marked for a refresh.",
+                    failure);
+    }
 }
 
 } // namespace window

@@ -4,7 +4,7 @@
 
 #include "window/controls.h"
 #include "window/dialogs.h"
-#include "window/list_box.h"
+#include "window/list_controls.h"
 #include "window/main_window.h"
 #include "window/program_log.h"
 

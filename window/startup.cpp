@@ -4,8 +4,7 @@
 
 #include "databank/text.h"
 #include "window/display_text.h"
-#include "window/drop_down_list.h"
-#include "window/guarded.h"
+#include "window/list_controls.h"
 #include "window/main_window.h"
 
 namespace window {

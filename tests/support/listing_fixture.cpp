@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include "window/controls.h"
 #include "window/display_text.h"
-#include "window/list_box.h"
-#include "window/text_box.h"
+#include "window/list_controls.h"
 
 namespace windowtest {
 

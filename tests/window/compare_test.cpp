@@ -5,9 +5,9 @@
 
 #include "tests/support/file_times.h"
 #include "tests/support/listing_fixture.h"
-#include "window/date_time_text.h"
+#include "window/controls.h"
 #include "window/dialogs.h"
-#include "window/text_box.h"
+#include "window/display_text.h"
 
 namespace {
 

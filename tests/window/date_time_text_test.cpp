@@ -5,7 +5,7 @@
 
 #include <QLocale>
 
-#include "window/date_time_text.h"
+#include "window/display_text.h"
 
 namespace {
 

@@ -6,9 +6,7 @@
 
 #include "platform/failure.h"
 #include "tests/support/window_fixture.h"
-#include "window/dir_list_box.h"
-#include "window/drive_list_box.h"
-#include "window/file_list_box.h"
+#include "window/list_controls.h"
 
 namespace {
 

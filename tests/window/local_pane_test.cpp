@@ -9,13 +9,10 @@
 
 #include "tests/support/file_times.h"
 #include "tests/support/window_fixture.h"
-#include "window/date_time_text.h"
+#include "window/controls.h"
 #include "window/dialogs.h"
-#include "window/dir_list_box.h"
 #include "window/display_text.h"
-#include "window/drive_list_box.h"
-#include "window/file_list_box.h"
-#include "window/text_box.h"
+#include "window/list_controls.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "window/message_box_dialogs.h"
+#include "window/dialogs.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 #include <QTest>
 
 #include "platform/failure.h"
-#include "window/drop_down_list.h"
-#include "window/list_box.h"
+#include "window/list_controls.h"
 
 namespace {
 

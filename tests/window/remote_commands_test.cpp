@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "tests/support/listing_fixture.h"
+#include "window/controls.h"
 #include "window/dialogs.h"
-#include "window/text_box.h"
 
 namespace {
 

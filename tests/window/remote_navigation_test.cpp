@@ -12,9 +12,9 @@
 
 #include "databank/text.h"
 #include "tests/support/window_fixture.h"
+#include "window/controls.h"
 #include "window/display_text.h"
-#include "window/list_box.h"
-#include "window/text_box.h"
+#include "window/list_controls.h"
 
 namespace {
 

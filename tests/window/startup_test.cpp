@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "tests/support/window_fixture.h"
-#include "window/drop_down_list.h"
+#include "window/list_controls.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
-#include "window/local_file.h"
+#include "window/file_checks.h"
 
+#include <algorithm>
+
+#include "databank/text.h"
 #include "platform/failure.h"
 
 namespace window {
@@ -22,6 +25,14 @@ bool localFileExists(platform::FileSystem& files, const std::string& path)
             return false;
         throw;
     }
+}
+
+bool nameClash(const std::vector<std::string>& names, const std::string& text)
+{
+    const std::string upperText = databank::upperCase(text);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return upperText.find(databank::upperCase(name)) != std::string::npos;
+    });
 }
 
 } // namespace window

@@ -1,0 +1,274 @@
+#include "window/list_controls.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyle>
+
+#include "engine_link/guarding.h"
+#include "platform/failure.h"
+#include "window/display_text.h"
+#include "window/windows_path.h"
+
+namespace window {
+
+namespace {
+
+// Where an entry keeps its bytes: the text it was added with or, in the directory tree, the full
+// path it stands for.
+constexpr int BytesRole = Qt::UserRole;
+
+std::string bytesIn(const QVariant& data)
+{
+    return data.toByteArray().toStdString();
+}
+
+// Where the two Qt lists under PickList differ.
+
+void append(QListWidget& list, const std::string& text)
+{
+    auto* item = new QListWidgetItem(displayText(text));
+    item->setData(BytesRole, QByteArray::fromStdString(text));
+    list.addItem(item);
+}
+
+void append(QComboBox& box, const std::string& text)
+{
+    box.addItem(displayText(text), QByteArray::fromStdString(text));
+}
+
+QVariant pickedBytes(const QListWidget& list)
+{
+    const QListWidgetItem* item = list.currentItem();
+    return item ? item->data(BytesRole) : QVariant();
+}
+
+QVariant pickedBytes(const QComboBox& box)
+{
+    return box.currentData(BytesRole);
+}
+
+void setPicked(QListWidget& list, int row)
+{
+    list.setCurrentRow(row);
+}
+
+void setPicked(QComboBox& box, int index)
+{
+    box.setCurrentIndex(index);
+}
+
+QString driveText(char drive)
+{
+    return QChar(std::tolower(static_cast<unsigned char>(drive))) + QStringLiteral(":");
+}
+
+// The directories of a full path below its drive's root ("C:\a\b" gives a and b).
+std::vector<std::string> components(const std::string& directory)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 3; // after "C:\"
+    while (start < directory.size()) {
+        const std::size_t end = std::min(directory.find('\\', start), directory.size());
+        parts.push_back(directory.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+QTreeWidgetItem* treeEntry(const QString& text, const std::string& path, QStyle::StandardPixmap picture)
+{
+    auto* item = new QTreeWidgetItem({text});
+    item->setIcon(0, QApplication::style()->standardIcon(picture));
+    item->setData(0, BytesRole, QByteArray::fromStdString(path));
+    return item;
+}
+
+} // namespace
+
+std::vector<std::string> entriesOf(const QListWidget& list)
+{
+    std::vector<std::string> entries;
+    for (int row = 0; row < list.count(); ++row)
+        entries.push_back(bytesIn(list.item(row)->data(BytesRole)));
+    return entries;
+}
+
+template <typename QtList> void PickList<QtList>::addEntry(const std::string& text)
+{
+    append(*this, text);
+}
+
+template <typename QtList> std::string PickList<QtList>::text() const
+{
+    return bytesIn(pickedBytes(*this));
+}
+
+template <typename QtList> void PickList<QtList>::pick(int index)
+{
+    if (index < 0 || index >= this->count())
+        throw platform::Failure(platform::FailureKind::InvalidArgument,
+                                "No entry " + std::to_string(index) + " to pick");
+    setPicked(*this, index);
+    raiseClicked();
+}
+
+template class PickList<QListWidget>;
+template class PickList<QComboBox>;
+
+// Every entry is one line of text. Telling the view so spares it measuring every entry again each
+// time it lays the list out: the poll tick lets the window catch up after each entry it adds, and
+// with all entries measured each time a listing of 10,000 entries took minutes to show.
+ListBox::ListBox(QWidget* parent) : PickList(parent)
+{
+    setUniformItemSizes(true);
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event)
+{
+    QListWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) != nullptr)
+        emit clicked();
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && currentRow() >= 0)
+        emit clicked();
+}
+
+DropDownList::DropDownList(QWidget* parent) : PickList(parent)
+{
+    setEditable(false);
+    connect(this, &QComboBox::activated, this, &DropDownList::clicked);
+}
+
+DriveListBox::DriveListBox(platform::DriveMap& drives, QWidget* parent) : QComboBox(parent), m_drives(drives)
+{
+    refresh();
+}
+
+void DriveListBox::refresh()
+{
+    const char selected = drive();
+    const QSignalBlocker quiet(this);
+    clear();
+    for (char letter : m_drives.drives())
+        addItem(driveText(letter), QChar(letter));
+    setCurrentIndex(selected != 0 ? findData(QChar(selected)) : -1);
+}
+
+char DriveListBox::drive() const
+{
+    const QVariant letter = currentData();
+    return letter.isValid() ? static_cast<char>(letter.toChar().toLatin1()) : char(0);
+}
+
+void DriveListBox::setDrive(char drive)
+{
+    const int index = findData(QChar(std::toupper(static_cast<unsigned char>(drive))));
+    if (index < 0)
+        throw platform::Failure(platform::FailureKind::NotFound,
+                                std::string("No such drive: ") + drive + ":");
+    setCurrentIndex(index);
+}
+
+template <typename QtView>
+DirectoryList<QtView>::DirectoryList(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent)
+    : QtView(parent), m_drives(drives), m_files(files)
+{
+}
+
+template <typename QtView> void DirectoryList<QtView>::setPath(const std::string& directory)
+{
+    const std::string full = m_drives.absolute(directory);
+    if (!m_files.isDirectory(full))
+        throw platform::Failure(platform::FailureKind::NotFound, "No such directory: " + directory);
+    std::vector<std::string> names = namesIn(full);
+    const bool changed = full != m_path;
+    m_path = full;
+    fill(full, std::move(names));
+    if (changed)
+        directoryChanged();
+}
+
+template <typename QtView> void DirectoryList<QtView>::refresh()
+{
+    if (!m_path.empty())
+        fill(m_path, namesIn(m_path));
+}
+
+template class DirectoryList<QTreeWidget>;
+template class DirectoryList<QListWidget>;
+
+DirListBox::DirListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent)
+    : DirectoryList(drives, files, parent)
+{
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(12);
+    // Every entry stays open: a tree arrow would offer to close what cannot be closed.
+    setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
+    connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        engine_link::guarded([&] { setPath(bytesIn(item->data(0, BytesRole))); });
+    });
+}
+
+std::vector<std::string> DirListBox::namesIn(const std::string& directory)
+{
+    return fileSystem().listDirectories(directory);
+}
+
+void DirListBox::fill(const std::string& directory, std::vector<std::string> subdirectories)
+{
+    clear();
+    std::string path = directory.substr(0, 3);
+    QTreeWidgetItem* current = treeEntry(displayText(path), path, QStyle::SP_DriveHDIcon);
+    addTopLevelItem(current);
+    for (const std::string& part : components(directory)) {
+        path = withTrailingBackslash(path) + part;
+        QTreeWidgetItem* child = treeEntry(displayText(part), path, QStyle::SP_DirOpenIcon);
+        current->addChild(child);
+        current = child;
+    }
+    sortForDisplay(subdirectories);
+    for (const std::string& name : subdirectories)
+        current->addChild(
+            treeEntry(displayText(name), withTrailingBackslash(directory) + name, QStyle::SP_DirClosedIcon));
+    expandAll();
+    setCurrentItem(current);
+}
+
+FileListBox::FileListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent)
+    : DirectoryList(drives, files, parent)
+{
+}
+
+std::string FileListBox::fileName() const
+{
+    const QListWidgetItem* item = currentItem();
+    return item != nullptr && item->isSelected() ? bytesIn(item->data(BytesRole)) : std::string();
+}
+
+std::vector<std::string> FileListBox::namesIn(const std::string& directory)
+{
+    return fileSystem().listFiles(withTrailingBackslash(directory) + "*");
+}
+
+void FileListBox::fill(const std::string&, std::vector<std::string> names)
+{
+    sortForDisplay(names);
+    clear();
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(displayText(name), this);
+        item->setData(BytesRole, QByteArray::fromStdString(name));
+    }
+}
+
+} // namespace window

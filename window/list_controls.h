@@ -1,0 +1,165 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "platform/drive_map.h"
+#include "platform/file_system.h"
+
+namespace window {
+
+// The window's list controls. Each entry keeps the bytes it was added with (text in the system's
+// code page) beside its display text, so that an action uses a name exactly as it came, valid text
+// or not.
+
+// The entries of a list box (ListBox, FileListBox) as the bytes they were added with, first to last.
+std::vector<std::string> entriesOf(const QListWidget& list);
+
+// What ListBox and DropDownList share over their Qt list (QListWidget or QComboBox): entries the
+// user picks but never edits, and a clicked() that comes whenever an entry is picked, by the user or
+// by the program through pick(), and never when entries are added or removed.
+template <typename QtList> class PickList : public QtList
+{
+  public:
+    using QtList::QtList;
+
+    // Appends an entry; its text is bytes in the system's code page, kept exactly as given.
+    void addEntry(const std::string& text);
+    // The picked entry's text as it was added; empty when nothing is picked.
+    std::string text() const;
+    // Picks the entry at index and raises clicked() at once, before returning. Throws
+    // platform::Failure(InvalidArgument) for an index that holds no entry.
+    void pick(int index);
+
+  protected:
+    // Emits clicked(), a signal only a class of its own can declare.
+    virtual void raiseClicked() = 0;
+};
+
+// A list box: a click on an entry, or moving the pick with the keyboard, picks it.
+class ListBox : public PickList<QListWidget>
+{
+    Q_OBJECT
+
+  public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+  signals:
+    void clicked();
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void raiseClicked() override { emit clicked(); }
+};
+
+// A drop-down list: the mouse, the wheel or the arrow keys pick an entry.
+class DropDownList : public PickList<QComboBox>
+{
+    Q_OBJECT
+
+  public:
+    explicit DropDownList(QWidget* parent = nullptr);
+
+  signals:
+    void clicked();
+
+  private:
+    void raiseClicked() override { emit clicked(); }
+};
+
+// The drives of the drive map as a drop-down list, each shown by its lower-case letter ("c:"),
+// whether it is ready or not.
+class DriveListBox : public QComboBox
+{
+    Q_OBJECT
+
+  public:
+    explicit DriveListBox(platform::DriveMap& drives, QWidget* parent = nullptr);
+
+    // Re-reads the drives, keeping the selected one where it is still there.
+    void refresh();
+    // The selected drive's upper-case letter, or 0 when none is selected.
+    char drive() const;
+    // Selects a drive, ready or not. Throws platform::Failure(NotFound) for a drive the map does not
+    // hold.
+    void setDrive(char drive);
+
+  private:
+    platform::DriveMap& m_drives;
+};
+
+// What DirListBox and FileListBox share over their Qt view: the local directory they list, read
+// through the platform so that it shows Windows-style paths.
+template <typename QtView> class DirectoryList : public QtView
+{
+  public:
+    DirectoryList(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent);
+
+    // The directory listed, in its full form ("C:\" or "C:\a\b"); empty until one is set.
+    const std::string& path() const { return m_path; }
+    // Lists a directory; a bare drive ("D:") gives that drive's current directory. Throws
+    // platform::Failure when it is not an existing directory or cannot be read, leaving the list as
+    // it was.
+    void setPath(const std::string& directory);
+    // Reads the directory again.
+    void refresh();
+
+  protected:
+    platform::FileSystem& fileSystem() const { return m_files; }
+    // The names the list shows for directory.
+    virtual std::vector<std::string> namesIn(const std::string& directory) = 0;
+    // Shows the names read for directory in place of what the list showed.
+    virtual void fill(const std::string& directory, std::vector<std::string> names) = 0;
+    // Another directory is listed now.
+    virtual void directoryChanged() {}
+
+  private:
+    platform::DriveMap& m_drives;
+    platform::FileSystem& m_files;
+    std::string m_path;
+};
+
+// A directory tree list: the drive's root, each directory down to the current one, then the current
+// directory's subdirectories. Opening an entry (double click or Enter) makes it current.
+class DirListBox : public DirectoryList<QTreeWidget>
+{
+    Q_OBJECT
+
+  public:
+    DirListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent = nullptr);
+
+  signals:
+    // The current directory changed, by the program or by the user.
+    void pathChanged();
+
+  private:
+    std::vector<std::string> namesIn(const std::string& directory) override;
+    void fill(const std::string& directory, std::vector<std::string> subdirectories) override;
+    void directoryChanged() override { emit pathChanged(); }
+};
+
+// A file list: the ordinary files of one directory (no subdirectories, no hidden files), bare
+// names in alphabetical order.
+class FileListBox : public DirectoryList<QListWidget>
+{
+    Q_OBJECT
+
+  public:
+    FileListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent = nullptr);
+
+    // The selected file's bare name; empty when none is selected.
+    std::string fileName() const;
+
+  private:
+    std::vector<std::string> namesIn(const std::string& directory) override;
+    void fill(const std::string& directory, std::vector<std::string> names) override;
+};
+
+} // namespace window
