@@ -1,43 +1,27 @@
-#include <cstdio>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "databank/data.h"
 #include "databank/sibling_file.h"
 #include "databank/text.h"
+#include "platform/date_time_text.h"
 #include "platform/failure.h"
 
 namespace databank {
 
 namespace {
 
-using platform::DateTime;
 using platform::Failure;
 using platform::FailureKind;
-
-// "HH:MM:SS MM-DD-YYYY": when CreateDatabank made the databank.
-std::string creationTime(const DateTime& time)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d %02d-%02d-%04d", time.hour, time.minute, time.second,
-                  time.month, time.day, time.year);
-    return text;
-}
-
-// "DD.MM.YYYY HH:MM:SS": the last change of a databank that existed before CreateDatabank met it.
-std::string modificationTime(const DateTime& time)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", time.day, time.month, time.year,
-                  time.hour, time.minute, time.second);
-    return text;
-}
 
 // Creates the databank with its two markers; it appears whole or not at all. A file that another
 // program made since the test is never replaced: false then, and the databank counts as existing.
 bool createMarked(platform::FileSystem& files, const platform::Clock& clock, const std::string& path)
 {
     SiblingFile fresh(files, clock, path);
-    fresh.write("INTERNAL FLAG = EXISTS!\r\nTDS = " + creationTime(clock.now()) + "\r\n");
+    fresh.write("INTERNAL FLAG = EXISTS!\r\nTDS = " +
+                platform::dateTimeText(clock.now(), "hh:mm:ss MM-DD-YYYY") + "\r\n");
     return fresh.createDatabank();
 }
 
@@ -51,8 +35,10 @@ void Data::CreateDatabank(const std::string& name)
     auto& files = m_services.files;
     if (!files.exists(path) && createMarked(files, m_services.clock, path))
         return;
-    if (Query(name, "TDS").empty())
-        Set(name, "TDS", modificationTime(platform::localDateTime(files.stat(path).modifiedSeconds)));
+    if (Query(name, "TDS").empty()) {
+        const auto modified = platform::localDateTime(files.stat(path).modifiedSeconds);
+        Set(name, "TDS", platform::dateTimeText(modified, "DD.MM.YYYY hh:mm:ss"));
+    }
     if (Query(name, "INTERNAL FLAG") != "EXISTS!")
         Set(name, "INTERNAL FLAG", "EXISTS!");
 }
@@ -73,6 +59,45 @@ void Data::DeleteDatabank(const std::string& name)
         // Another program deleted it since the test: the databank is gone, as asked.
         if (failure.kind() != FailureKind::NotFound)
             throw;
+    }
+}
+
+// --- Numbered files ---------------------------------------------------------------------------
+
+std::string Data::FreeNumberedFile(const std::string& dir)
+{
+    return freeNumberedFileFrom(dir, 1);
+}
+
+std::string Data::freeNumberedFileFrom(const std::string& dir, std::int32_t first)
+{
+    const std::string base = (!dir.empty() && dir.back() == '\\') ? dir : dir + "\\";
+    for (std::int32_t number = first;; ++number) {
+        std::string candidate = base + std::to_string(number);
+        if (!m_services.files.exists(candidate))
+            return candidate;
+        // The counter is 32 bits wide; stepping past its end would wrap onto names already taken.
+        if (number == std::numeric_limits<std::int32_t>::max())
+            throw platform::Failure(platform::FailureKind::Io, "no free file number left in " + dir);
+    }
+}
+
+std::string Data::ClaimNumberedFile(const std::string& dir)
+{
+    for (std::int32_t first = 1;;) {
+        std::string candidate = freeNumberedFileFrom(dir, first);
+        // Claimed where Set will write the request, which for a name without a drive (an empty
+        // input directory gives "\1") is not where the number was tested.
+        const std::string path = ResolvePath(candidate);
+        try {
+            m_services.files.open(path, platform::OpenMode::CreateExclusive);
+            return candidate;
+        } catch (const platform::Failure& failure) {
+            if (failure.kind() != platform::FailureKind::AlreadyExists)
+                throw;
+        }
+        // Taken in between by another writer, or a directory or hidden file stands there.
+        first = static_cast<std::int32_t>(std::stol(candidate.substr(candidate.rfind('\\') + 1))) + 1;
     }
 }
 

@@ -2,20 +2,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "databank/cache_rings.h"
-#include "databank/file_stamp.h"
-#include "databank/line_entry.h"
-#include "databank/parsed_file_cache.h"
+#include "databank/caches.h"
+#include "databank/text.h"
+#include "platform/file_system.h"
 #include "platform/services.h"
 
 namespace databank {
 
 class SwapHold;
-struct SetProgress;
 
 // The databank library. A databank is a text file of key=value lines (CR LF written after every
 // line; CR LF or a lone CR ends a line when reading, a lone LF stays inside the line). Databanks are
@@ -29,13 +28,13 @@ struct SetProgress;
 // One object owns the module state for the whole run: a program makes one, a test makes a fresh one.
 class Data
 {
-public:
+  public:
     explicit Data(platform::Services services);
+
+    // --- Module state, paths and trace (paths_and_trace.cpp) ---------------------------------
 
     // The databank that locates everything else; its key "Temporary path" belongs to this library.
     static constexpr const char* LocationDatabank = "C:\\FileLoc";
-
-    // --- Paths and trace ---------------------------------------------------------------------
 
     // The file path of a databank name: a name holding ":" stands for itself, any other is put
     // under RunPath; a result beginning with "\" gets TempDir in front. Runs InitDatabank on the
@@ -44,11 +43,6 @@ public:
     // Settles TempDir ("Temporary path" of the location databank, else OLM, TEMP, TMP, else the
     // program's directory; written back when the location databank had none) and RunPath.
     void InitDatabank();
-    // The text before the first "=", trimmed of blanks. Throws Failure(InvalidArgument) for a line
-    // without "=".
-    static std::string KeyOfLine(const std::string& line);
-    // The text after the first "=", trimmed of blanks; a line without "=" gives itself trimmed.
-    static std::string ValueOfLine(const std::string& line);
     // Appends one line, "MM-DD-YYYY HH:MM:SS" + fraction + "| " + text + CR LF, to
     // RunPath\Database_IO.log (the program's directory), opening and closing the log for it.
     void TraceLog(const std::string& text);
@@ -56,14 +50,44 @@ public:
     // tracing on.
     void StartTrace(bool keepOld);
 
-    // --- Reading -----------------------------------------------------------------------------
+    const std::string& TempDir() const { return m_tempDir; }
+    const std::string& RunPath() const { return m_runPath; }
+    bool TracingOn() const { return m_tracingOn; }
+    bool CachingOff() const { return m_cachingOff; }
+    bool WriteCachingOff() const { return m_writeCachingOff; }
+    void setCachingOff(bool off) { m_cachingOff = off; }
+    void setWriteCachingOff(bool off) { m_writeCachingOff = off; }
+
+    platform::Services& services() { return m_services; }
+
+    // --- Lines and numbers of the format (text.cpp) ------------------------------------------
+
+    // The text before the first "=", trimmed of blanks. Throws Failure(InvalidArgument) for a line
+    // without "=".
+    static std::string KeyOfLine(const std::string& line);
+    // The text after the first "=", trimmed of blanks; a line without "=" gives itself trimmed.
+    static std::string ValueOfLine(const std::string& line);
+    // The number at the start of text: blanks, tabs and line feeds ignored; sign, decimals, E or D
+    // exponent, or &H / &O digits read as a 32-bit pattern (&HFFFFFFFF is -1); rounded half to
+    // even. No number gives 0. Throws Failure(InvalidArgument) when it does not fit 32 bits.
+    static std::int32_t LeadingNumber(const std::string& text);
+    // LeadingNumber from the first character below "A" on (digits, blank, "-", ...); 0 when none.
+    static std::int32_t TrailingNumber(const std::string& text);
+
+    // --- Reading (query.cpp) -----------------------------------------------------------------
 
     // The value of the first entry whose key matches (trimmed, regardless of case), trimmed; the
     // empty text when the databank, the key or the value is missing or an argument is empty. An
     // entry found with an empty value is removed from the file.
     std::string Query(const std::string& name, const std::string& key);
+    // Every entry of the databank in file order, key and value trimmed; entries whose value is
+    // empty count as none. A databank that does not exist has none.
+    std::vector<LineEntry> Entries(const std::string& name);
+    // Every line of the databank in file order, split as Query reads them; none when no ordinary
+    // file exists at its path. Changes nothing (unlike Query, it leaves empty entries in place).
+    std::vector<std::string> ReadLines(const std::string& name);
 
-    // --- Writing -----------------------------------------------------------------------------
+    // --- Writing (set.cpp, in_place.cpp, swap_file.cpp) --------------------------------------
 
     // Adds, replaces or (for a value empty after trimming) removes a key. Appends or overwrites in
     // place where it can, else rewrites the file under the swap-file guard. Throws
@@ -72,17 +96,19 @@ public:
     void Set(const std::string& name, const std::string& key, const std::string& value);
     // Set with an empty value.
     void RemoveEntry(const std::string& name, const std::string& key);
+    // Rewrites the databank in one crash-safe step under the swap-file guard: the present lines
+    // that keepLine accepts, in order, then newLines, each ended by CR LF. The new file is written
+    // beside the old one and put in its place at once, so readers see the old databank or the new
+    // one, never a part of either. Throws Failure(InvalidArgument) for a new line holding CR or LF.
+    void RewriteLines(const std::string& name, const std::function<bool(const std::string&)>& keepLine,
+                      const std::vector<std::string>& newLines);
     // The swap-file path of a resolved databank path, given at a moment when no file stands there:
-    // waits while another writer holds it (see swap.cpp for the guard's rules). Throws
+    // waits while another writer holds it (see swap_file.cpp for the guard's rules). Throws
     // Failure(Busy) when a live writer holds it past the wait. Writers of this library take the
     // swap file with rewriteUnderSwap instead, which keeps it locked for the whole write.
     std::string AllocateSwap(const std::string& path);
 
-    // Every entry of the databank in file order, key and value trimmed; entries whose value is
-    // empty count as none. A databank that does not exist has none.
-    std::vector<LineEntry> Entries(const std::string& name);
-
-    // --- Serial entries ----------------------------------------------------------------------
+    // --- Serial entries (serial_entries.cpp) -------------------------------------------------
     // A list is keyed prefix + 1, prefix + 2, ... without gaps; an empty value counts as free.
 
     // The key (as the file spells it) of the last entry whose value equals value (both trimmed,
@@ -91,8 +117,6 @@ public:
     std::string FindSerial(const std::string& name, const std::string& prefix, const std::string& value);
     // LeadingNumber of FindSerial's key after as many characters as prefix has; 0 when none.
     std::int32_t SerialOf(const std::string& name, const std::string& prefix, const std::string& value);
-    // LeadingNumber from the first character below "A" on (digits, blank, "-", ...); 0 when none.
-    static std::int32_t TrailingNumber(const std::string& text);
     // The key of the last entry whose untrimmed value contains the trimmed text, regardless of case.
     std::string FindEntry(const std::string& name, const std::string& text);
     // The smallest n from 1 whose key prefix + n (prefix untrimmed) holds no value.
@@ -111,12 +135,8 @@ public:
     // Rewrites the databank (crash-safe, under the swap-file guard) without the lines whose key
     // contains the trimmed prefix, regardless of case; every other line stays as it was.
     void RemoveAllSerials(const std::string& name, const std::string& prefix);
-    // The number at the start of text: blanks, tabs and line feeds ignored; sign, decimals, E or D
-    // exponent, or &H / &O digits read as a 32-bit pattern (&HFFFFFFFF is -1); rounded half to
-    // even. No number gives 0. Throws Failure(InvalidArgument) when it does not fit 32 bits.
-    static std::int32_t LeadingNumber(const std::string& text);
 
-    // --- Line access, creating and deleting --------------------------------------------------
+    // --- Line access (line_access.cpp) -------------------------------------------------------
 
     // The entry on line number (lines counted from 1, every line counts); the empty entry when the
     // line holds no "=", lies outside the file, or the databank is missing or empty.
@@ -124,6 +144,9 @@ public:
     // The number of lines, not counting an empty last line. Throws Failure(NotFound) for a
     // databank that does not exist.
     std::int32_t CountLines(const std::string& name);
+
+    // --- Creating and deleting databanks and request files (create_delete.cpp) ---------------
+
     // Makes a missing databank holding "INTERNAL FLAG = EXISTS!" and "TDS = HH:MM:SS MM-DD-YYYY"
     // (never replacing a file another program made meanwhile); gives an existing one the markers it
     // lacks ("TDS" then its last change as DD.MM.YYYY HH:MM:SS). Throws Failure(InvalidArgument)
@@ -132,9 +155,6 @@ public:
     // Deletes the databank's file, or only sets "INTERNAL FLAG" to "DELETED!" when its
     // "Unreal delete" is YES (trimmed, any case). A missing databank is no failure.
     void DeleteDatabank(const std::string& name);
-
-    // --- Request files -----------------------------------------------------------------------
-
     // The full path of the first numbered file ("1", "2", ...) in dir that does not exist yet.
     std::string FreeNumberedFile(const std::string& dir);
     // FreeNumberedFile's name, taken for this writer by creating the file empty and exclusively, so
@@ -143,19 +163,7 @@ public:
     // or lacks its last key, readers see it as incomplete.
     std::string ClaimNumberedFile(const std::string& dir);
 
-    // --- Whole databanks (the transfer engine's requests and answers) ------------------------
-
-    // Every line of the databank in file order, split as Query reads them; none when no ordinary
-    // file exists at its path. Changes nothing (unlike Query, it leaves empty entries in place).
-    std::vector<std::string> ReadLines(const std::string& name);
-    // Rewrites the databank in one crash-safe step under the swap-file guard: the present lines
-    // that keepLine accepts, in order, then newLines, each ended by CR LF. The new file is written
-    // beside the old one and put in its place at once, so readers see the old databank or the new
-    // one, never a part of either. Throws Failure(InvalidArgument) for a new line holding CR or LF.
-    void RewriteLines(const std::string& name, const std::function<bool(const std::string&)>& keepLine,
-                      const std::vector<std::string>& newLines);
-
-    // --- Caches ------------------------------------------------------------------------------
+    // --- Caches (caches.cpp) -----------------------------------------------------------------
 
     // Empties every slot of the five rings and sets their indexes to 0.
     void ClearCaches();
@@ -165,59 +173,46 @@ public:
     // What the rings hold, for inspection.
     const CacheRings& cacheRings() const { return m_rings; }
 
-    // --- Module state ------------------------------------------------------------------------
+  private:
+    // --- Reading (query.cpp) -----------------------------------------------------------------
 
-    const std::string& TempDir() const { return m_tempDir; }
-    const std::string& RunPath() const { return m_runPath; }
-    bool TracingOn() const { return m_tracingOn; }
-    bool CachingOff() const { return m_cachingOff; }
-    bool WriteCachingOff() const { return m_writeCachingOff; }
-    void setCachingOff(bool off) { m_cachingOff = off; }
-    void setWriteCachingOff(bool off) { m_writeCachingOff = off; }
+    // The databank file at path opened for reading, or nothing when no ordinary file stands there
+    // (another program may remove it between the test and the opening; it then holds no entry).
+    static std::unique_ptr<platform::File> openIfPresent(platform::FileSystem& files,
+                                                         const std::string& path);
 
-    platform::Services& services() { return m_services; }
+    // --- Writing (set.cpp, in_place.cpp, swap_file.cpp) --------------------------------------
 
-private:
-    // The stamp by which the caches notice that the file at path changed; fails when no file is there.
-    TakenStamp stampOf(const std::string& path);
+    // What one call of Set did, gathered for its trace lines and its write-cache record.
+    struct SetProgress
+    {
+        // The methods the call went through, in the words its trace line uses.
+        std::string methods;
+        // The value as written: as passed, or padded by an inscription.
+        std::string valueWritten;
+        // Bytes an inscription changed; none when the call did not inscribe.
+        std::optional<int> inscribed;
+        // File numbers of a rewrite: the new databank file and the swap file.
+        std::optional<int> newFileNumber;
+        std::optional<int> swapFileNumber;
+    };
 
-    // Query's hooks (caches.cpp). stamp is the one Query took of the file at path. unchangedStamp is
-    // that stamp when the file was only read since; without it the stamp is taken anew.
-    std::optional<std::string> cachedQuery(const std::string& path, const FileStamp& stamp,
-                                           const std::string& key, bool& fromWriteCache);
-    void recordQuery(const std::string& name, const std::string& key, const std::string& value,
-                     const std::optional<TakenStamp>& unchangedStamp);
-    bool writeAlreadyCached(const std::string& path, const std::string& key, const std::string& value);
-    void recordWrite(const std::string& path, const std::string& key, const std::string& value);
-
-    // Writing seams, filled by the writing side.
-    // Stores TempDir as "Temporary path" of the location databank, which had no value for it.
-    void writeBackTempDir();
-    // Removes the entry of key, which a read found with an empty value.
-    void removeEmptyEntry(const std::string& name, const std::string& key);
+    // Set once the arguments passed its refusal.
+    void writeKey(const std::string& name, const std::string& key, const std::string& value);
     // RemoveEntry of a key that a read found in the file. Set's refusal of keys does not apply: the
     // file itself holds the key (one with a lone LF in it, say), and a removal writes no line of it.
     void removeFoundEntry(const std::string& name, const std::string& key);
-    // Set once the arguments passed its refusal.
-    void writeKey(const std::string& name, const std::string& key, const std::string& value);
-
-    // Serial and line cache hooks (caches.cpp). name is the databank name as the caller passed it,
-    // path its resolved file, which exists.
-    std::optional<std::int32_t> cachedNextFreeSerial(const std::string& name, const std::string& path,
-                                                     const std::string& prefix);
-    void recordNextFreeSerial(const std::string& name, const std::string& path, const std::string& prefix,
-                              std::int32_t next);
-    std::optional<LineEntry> cachedLine(const std::string& name, const std::string& path,
-                                        std::int32_t number);
-    void recordLine(const std::string& name, const std::string& path, std::int32_t number,
-                    const LineEntry& entry);
-    std::optional<std::int32_t> cachedLineCount(const std::string& name, const std::string& path);
-    void recordLineCount(const std::string& name, const std::string& path, std::int32_t count);
-
-    // The first numbered file of dir from number first on that does not exist yet.
-    std::string freeNumberedFileFrom(const std::string& dir, std::int32_t first);
-
-    // --- Writing (set.cpp, in_place.cpp, swap.cpp, rewrite.cpp) ------------------------------
+    // Stores TempDir as "Temporary path" of the location databank, which had no value for it
+    // (InitDatabank).
+    void writeBackTempDir();
+    // Removes the entry of key, which Query found with an empty value.
+    void removeEmptyEntry(const std::string& name, const std::string& key);
+    // Appends, inscribes or finds the value already recorded (true), or reports that the value
+    // does not fit the old one's room (false, nothing written).
+    bool WriteInPlace(const std::string& path, const std::string& key, const std::string& value,
+                      SetProgress& progress);
+    void StandardWrite(const std::string& path, const std::string& key, const std::string& value,
+                       SetProgress& progress);
 
     // File numbers of a rewrite: the file that took the new content and the swap file (0 when the
     // temporary directory could hold none).
@@ -249,12 +244,36 @@ private:
     enum class StaleTest { MovedAside, Live, Changed };
     StaleTest moveAsideIfStale(const std::string& swapPath, const platform::FileStat& seen);
 
-    // Appends, inscribes or finds the value already recorded (true), or reports that the value
-    // does not fit the old one's room (false, nothing written).
-    bool WriteInPlace(const std::string& path, const std::string& key, const std::string& value,
-                      SetProgress& progress);
-    void StandardWrite(const std::string& path, const std::string& key, const std::string& value,
-                       SetProgress& progress);
+    // --- Creating and deleting (create_delete.cpp) -------------------------------------------
+
+    // The first numbered file of dir from number first on that does not exist yet.
+    std::string freeNumberedFileFrom(const std::string& dir, std::int32_t first);
+
+    // --- Caches (caches.cpp) -----------------------------------------------------------------
+
+    // The stamp by which the caches notice that the file at path changed; fails when no file is there.
+    TakenStamp stampOf(const std::string& path);
+    // Query's hooks. stamp is the one Query took of the file at path. unchangedStamp is
+    // that stamp when the file was only read since; without it the stamp is taken anew.
+    std::optional<std::string> cachedQuery(const std::string& path, const FileStamp& stamp,
+                                           const std::string& key, bool& fromWriteCache);
+    void recordQuery(const std::string& name, const std::string& key, const std::string& value,
+                     const std::optional<TakenStamp>& unchangedStamp);
+    bool writeAlreadyCached(const std::string& path, const std::string& key, const std::string& value);
+    void recordWrite(const std::string& path, const std::string& key, const std::string& value);
+
+    // Serial and line cache hooks. name is the databank name as the caller passed it,
+    // path its resolved file, which exists.
+    std::optional<std::int32_t> cachedNextFreeSerial(const std::string& name, const std::string& path,
+                                                     const std::string& prefix);
+    void recordNextFreeSerial(const std::string& name, const std::string& path, const std::string& prefix,
+                              std::int32_t next);
+    std::optional<LineEntry> cachedLine(const std::string& name, const std::string& path,
+                                        std::int32_t number);
+    void recordLine(const std::string& name, const std::string& path, std::int32_t number,
+                    const LineEntry& entry);
+    std::optional<std::int32_t> cachedLineCount(const std::string& name, const std::string& path);
+    void recordLineCount(const std::string& name, const std::string& path, std::int32_t count);
 
     platform::Services m_services;
 

@@ -5,9 +5,8 @@
 #include <string_view>
 
 #include "databank/data.h"
-#include "databank/set_progress.h"
 #include "databank/sibling_file.h"
-#include "databank/swap_hold.h"
+#include "databank/swap_file.h"
 #include "databank/text.h"
 #include "platform/failure.h"
 
@@ -22,7 +21,6 @@ namespace databank {
 namespace {
 
 constexpr const char* LineEnd = "\r\n";
-constexpr std::size_t ChunkBytes = 64 * 1024;
 constexpr std::uint64_t PageBytes = 4096;
 
 // The first line of the key, as the scan found it.
@@ -120,18 +118,14 @@ void replaceWithInscribed(platform::FileSystem& files, const platform::Clock& cl
     SiblingFile fresh(files, clock, path);
     {
         auto file = files.open(path, platform::OpenMode::Read);
-        std::string line;
-        std::string chunk;
-        for (std::size_t index = 0; file->readLine(line); ++index) {
-            if (index == keyLine.index)
-                line.replace(keyLine.equalsAt, keyLine.room(), padded);
-            (chunk += line) += LineEnd;
-            if (chunk.size() >= ChunkBytes) {
-                fresh.write(chunk);
-                chunk.clear();
-            }
-        }
-        fresh.write(chunk);
+        fresh.writeLines(
+            *file,
+            [&keyLine, &padded](std::size_t index, std::string& line) {
+                if (index == keyLine.index)
+                    line.replace(keyLine.equalsAt, keyLine.room(), padded);
+                return true;
+            },
+            std::string(), nullptr);
     }
     fresh.replaceDatabank();
 }

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "databank/data.h"
-#include "databank/open_if_present.h"
 #include "databank/text.h"
 
 namespace databank {

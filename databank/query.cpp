@@ -114,4 +114,40 @@ std::string Data::Query(const std::string& name, const std::string& key)
     return value;
 }
 
+std::vector<LineEntry> Data::Entries(const std::string& name)
+{
+    std::vector<LineEntry> entries;
+    const auto file = openIfPresent(m_services.files, ResolvePath(name));
+    if (!file)
+        return entries;
+    std::string line;
+    while (file->readLine(line)) {
+        if (line.find('=') == std::string::npos)
+            continue;
+        LineEntry entry{KeyOfLine(line), ValueOfLine(line)};
+        if (!entry.Value.empty())
+            entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<std::string> Data::ReadLines(const std::string& name)
+{
+    std::vector<std::string> lines;
+    const std::unique_ptr<platform::File> file = openIfPresent(m_services.files, ResolvePath(name));
+    if (file == nullptr)
+        return lines;
+    std::string line;
+    while (file->readLine(line))
+        lines.push_back(line);
+    return lines;
+}
+
+std::unique_ptr<platform::File> Data::openIfPresent(platform::FileSystem& files, const std::string& path)
+{
+    if (path.empty() || !files.exists(path))
+        return nullptr;
+    return openUnlessVanished(files, path);
+}
+
 } // namespace databank

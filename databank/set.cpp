@@ -1,11 +1,17 @@
+#include <cstddef>
+#include <memory>
+
 #include "databank/data.h"
-#include "databank/set_progress.h"
+#include "databank/sibling_file.h"
+#include "databank/swap_file.h"
 #include "databank/text.h"
 #include "platform/failure.h"
 
 namespace databank {
 
 namespace {
+
+constexpr const char* LineEnd = "\r\n";
 
 // A key holding "=" or a line end, or a value holding a line end, would put other entries into
 // the file than the one asked for.
@@ -115,6 +121,74 @@ void Data::StandardWrite(const std::string& path, const std::string& key, const 
         if (numbers->swapFile != 0)
             progress.swapFileNumber = numbers->swapFile;
     }
+}
+
+void Data::writeBackTempDir()
+{
+    Set(LocationDatabank, "Temporary path", m_tempDir);
+}
+
+void Data::removeEmptyEntry(const std::string& name, const std::string& key)
+{
+    // While the temporary directory is still being settled there is nowhere to put a swap file.
+    // The entry met then is "Temporary path" of the location databank, empty, and the write-back
+    // that follows rewrites it.
+    if (m_tempDir.empty())
+        return;
+    removeFoundEntry(name, key);
+}
+
+// --- Rewriting under the swap file -----------------------------------------------------------
+
+std::optional<Data::RewriteNumbers>
+Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const std::string&)>& keepLine,
+                       const std::string& lastLine)
+{
+    auto& files = m_services.files;
+    // The new file is made before the swap file is taken, so that it holds the lower file number.
+    std::unique_ptr<SiblingFile> fresh;
+    if (files.exists(path))
+        fresh = std::make_unique<SiblingFile>(files, m_services.clock, path);
+    SwapHold swap = takeSwap(path, SwapWait::Traced);
+
+    if (!files.exists(path)) {
+        if (!lastLine.empty())
+            files.open(path, platform::OpenMode::Append)->write(lastLine + LineEnd);
+        return std::nullopt;
+    }
+    if (!fresh)
+        fresh = std::make_unique<SiblingFile>(files, m_services.clock, path);
+    const RewriteNumbers numbers{fresh->number(), swap.held() ? swap.file().number() : 0};
+    {
+        // The swap file keeps the previous content while the write runs, as other writers expect;
+        // the databank itself stays whole until the new content takes its place.
+        auto previous = files.open(path, platform::OpenMode::Read);
+        fresh->writeLines(
+            *previous, [&keepLine](std::size_t, std::string& line) { return keepLine(line); },
+            lastLine.empty() ? std::string() : lastLine + LineEnd, swap.held() ? &swap.file() : nullptr);
+    }
+    fresh->replaceDatabank();
+    swap.release();
+    return numbers;
+}
+
+void Data::RewriteLines(const std::string& name, const std::function<bool(const std::string&)>& keepLine,
+                        const std::vector<std::string>& newLines)
+{
+    std::string block;
+    for (const std::string& line : newLines) {
+        if (line.find_first_of("\r\n") != std::string::npos)
+            throw platform::Failure(platform::FailureKind::InvalidArgument,
+                                    "A line break inside a new line: " + line);
+        if (!block.empty())
+            block += "\r\n";
+        block += line;
+    }
+    const std::string path = ResolvePath(name);
+    if (path.empty() || path.ends_with('\\'))
+        return;
+    // The block goes in as the rewrite's last line: its inner line ends make it the new lines.
+    rewriteUnderSwap(path, keepLine, block);
 }
 
 } // namespace databank

@@ -1,5 +1,6 @@
 #include "databank/sibling_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -8,6 +9,10 @@
 namespace databank {
 
 namespace {
+
+constexpr const char* LineEnd = "\r\n";
+// Lines are gathered into writes of about this size.
+constexpr std::size_t ChunkBytes = 64 * 1024;
 
 // Directory part (with its separator) and name of a path: "C:\a\b" gives "C:\a\" and "b".
 std::pair<std::string, std::string> splitPath(const std::string& path)
@@ -50,6 +55,35 @@ SiblingFile::~SiblingFile()
         m_files.remove(m_path);
     } catch (const platform::Failure&) {
     }
+}
+
+void SiblingFile::writeLines(platform::File& previous,
+                             const std::function<bool(std::size_t, std::string&)>& edit,
+                             const std::string& tail, platform::File* original)
+{
+    std::string line;
+    std::string toOriginal;
+    std::string toFresh;
+    std::size_t chunkRead = 0;
+    for (std::size_t index = 0; previous.readLine(line); ++index) {
+        chunkRead += line.size() + 2;
+        if (original)
+            (toOriginal += line) += LineEnd;
+        if (edit(index, line))
+            (toFresh += line) += LineEnd;
+        if (chunkRead >= ChunkBytes) {
+            if (original)
+                original->write(toOriginal);
+            write(toFresh);
+            toOriginal.clear();
+            toFresh.clear();
+            chunkRead = 0;
+        }
+    }
+    toFresh += tail;
+    if (original)
+        original->write(toOriginal);
+    write(toFresh);
 }
 
 void SiblingFile::finish()

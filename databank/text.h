@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/name_match.h"
+
 namespace databank {
 
 // Texts of the databank format. "Blank" is the space character only: trimming leaves tabs alone.
@@ -14,9 +16,18 @@ char upperAscii(char c);
 // Upper case of the ASCII letters; every other byte stays (the code page's other letters are left
 // as they are, which keeps multi-byte texts intact).
 std::string upperCase(std::string_view text);
-// Equal after both are upper-cased.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Equal regardless of the case of ASCII letters, the rule by which file names compare too.
+using platform::equalsIgnoringCase;
 // Equal after both are trimmed and upper-cased: the rule by which keys match.
 bool sameKey(std::string_view a, std::string_view b);
+
+// One entry of a databank; both texts are empty when no entry was found.
+struct LineEntry
+{
+    std::string Key;
+    std::string Value;
+
+    friend bool operator==(const LineEntry&, const LineEntry&) = default;
+};
 
 } // namespace databank

@@ -1,18 +1,13 @@
 #include "engine/date_stamp.h"
 
-#include <cstdio>
-
 #include "platform/clock.h"
+#include "platform/date_time_text.h"
 
 namespace engine {
 
 std::string dateTimeStamp(std::int64_t secondsSinceEpoch)
 {
-    const platform::DateTime time = platform::localDateTime(secondsSinceEpoch);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", time.day, time.month, time.year,
-                  time.hour, time.minute, time.second);
-    return text;
+    return platform::dateTimeText(platform::localDateTime(secondsSinceEpoch), "DD.MM.YYYY hh:mm:ss");
 }
 
 } // namespace engine

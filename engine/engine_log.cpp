@@ -3,22 +3,11 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/date_time_text.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 
 namespace engine {
-
-namespace {
-
-std::string timeStamp(const platform::DateTime& time)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d ", time.year, time.month, time.day,
-                  time.hour, time.minute, time.second);
-    return text;
-}
-
-} // namespace
 
 EngineLog::EngineLog(platform::FileSystem& files, platform::Clock& clock, std::string path,
                      std::ostream& errors)
@@ -28,7 +17,8 @@ EngineLog::EngineLog(platform::FileSystem& files, platform::Clock& clock, std::s
 
 void EngineLog::write(const std::string& text)
 {
-    const std::string line = timeStamp(m_clock.now()) + printable(text) + "\n";
+    const std::string line =
+        platform::dateTimeText(m_clock.now(), "YYYY-MM-DD hh:mm:ss ") + printable(text) + "\n";
     m_errors << line << std::flush;
     if (m_fileFailed)
         return;

@@ -1,10 +1,13 @@
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "databank_fixture.h"
 #include "forwarding_file_system.h"
@@ -349,8 +352,9 @@ TEST_F(CachesTest, ParsedDatabankAnswersAsReadingTheFileDoes)
         << "the empty entry was removed by a rewrite";
 }
 
-// A file system that keeps whole seconds: two versions of a file within one second and of one
-// length carry the same stamp.
+// A file system that keeps whole seconds and no change time of its own (the change time it gives
+// is the modification time, as on FAT): two versions of a file of one length that carry one
+// modification time carry the same stamp.
 class WholeSecondsFileSystem : public ForwardingFileSystem
 {
   public:
@@ -367,42 +371,42 @@ class WholeSecondsFileSystem : public ForwardingFileSystem
     static platform::FileStat wholeSeconds(platform::FileStat stat)
     {
         stat.modifiedNanoseconds = 0;
+        stat.changedSeconds = stat.modifiedSeconds;
         stat.changedNanoseconds = 0;
         return stat;
     }
 };
 
-// Waits for the start of a second, so that what follows at once falls within that second. File
-// stamps come from a clock that may lag the system clock by a tick, hence the margin.
-void waitForAFreshSecond()
+// Sets both times of a host file to the whole second given (seconds since the epoch).
+void setFileTimes(const std::string& hostPath, std::int64_t second)
 {
-    using namespace std::chrono;
-    const auto now = system_clock::now().time_since_epoch();
-    std::this_thread::sleep_for(seconds(1) - (now - duration_cast<seconds>(now)) + milliseconds(20));
+    const timespec times[2] = {{static_cast<time_t>(second), 0}, {static_cast<time_t>(second), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hostPath.c_str(), times, 0), 0) << hostPath;
 }
 
 TEST_F(CachesTest, ChangeWithinTheSameSecondKeepingTheLengthIsSeen)
 {
+    // Both versions carry one second, a minute ahead of the clock: like a second that has only just
+    // begun, it is too recent for a stamp to be settled, and stays so however slowly the test runs.
+    const std::int64_t second =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() +
+        60;
     WholeSecondsFileSystem coarse(m_files);
     for (platform::FileSystem* files :
          {static_cast<platform::FileSystem*>(&coarse), static_cast<platform::FileSystem*>(&m_files)}) {
         databank::Data data{{m_drives, *files, m_clock, m_environment, m_processes}};
         data.ResolvePath("start");
-        // A loaded machine may push the second write into the next second; such a round proves
-        // nothing about the stamp, so it is tried again.
-        bool sameStamp = false;
-        for (int round = 0; round < 5 && !sameStamp; ++round) {
-            waitForAFreshSecond();
-            write("ret.db", "New=Yes\r\nOld=No\r\n");
-            const platform::FileStat first = coarse.stat("C:\\ret.db");
-            EXPECT_EQ(data.Query("C:\\ret.db", "New"), "Yes");
+        write("ret.db", "New=Yes\r\nOld=No\r\n");
+        setFileTimes(hostC("ret.db"), second);
+        const platform::FileStat first = coarse.stat("C:\\ret.db");
+        EXPECT_EQ(data.Query("C:\\ret.db", "New"), "Yes");
 
-            // Another program writes the flag in place: "No " where "Yes" stood.
-            write("ret.db", "New=No \r\nOld=No\r\n");
-            sameStamp = coarse.stat("C:\\ret.db") == first;
-            EXPECT_EQ(data.Query("C:\\ret.db", "New"), "No");
-        }
-        EXPECT_TRUE(sameStamp) << "no round wrote both versions within one second";
+        // Another program writes the flag in place: "No " where "Yes" stood.
+        write("ret.db", "New=No \r\nOld=No\r\n");
+        setFileTimes(hostC("ret.db"), second);
+        ASSERT_EQ(coarse.stat("C:\\ret.db"), first) << "both versions carry one stamp";
+        EXPECT_EQ(data.Query("C:\\ret.db", "New"), "No");
     }
 }
 

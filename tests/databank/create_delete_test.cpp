@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -9,19 +11,35 @@
 #include <utime.h>
 
 #include "databank_fixture.h"
+#include "forwarding_file_system.h"
 #include "platform/failure.h"
 
 namespace databanktest {
 namespace {
 
-class CreateDeleteTest : public DatabankTest
+// A listing that misses, once, the files made since a moment ago: as when another program makes a
+// databank, or another writer a numbered file, between the test for it and its creation.
+class LateListingFileSystem : public ForwardingFileSystem
+{
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+
+    std::vector<std::string> listFiles(const std::string& pattern) override
+    {
+        if (missNext) {
+            missNext = false;
+            return {};
+        }
+        return m_inner.listFiles(pattern);
+    }
+    bool missNext = false;
+};
+
+class CreateDeleteTest : public OneDatabankTest
 {
   protected:
-    CreateDeleteTest() { write("Data/.keep", ""); }
+    CreateDeleteTest() : OneDatabankTest("bank") {}
 
-    const std::string m_name = "C:\\Data\\bank";
-    void fill(const std::string& bytes) const { write("Data/bank", bytes); }
-    std::string content() const { return read("Data/bank"); }
     // Every name in the databank's directory, hidden ones too.
     std::vector<std::string> directory() const
     {
@@ -70,30 +88,13 @@ TEST_F(CreateDeleteTest, DeletedMarkerBecomesExistsAgain)
     EXPECT_EQ(m_data.Query(m_name, "TDS"), "01.02.2003 04:05:06");
 }
 
-// A file system on which the databank appears only after CreateDatabank looked for it, as when
-// another program creates it in between.
-class LateFileSystem : public platform::HostFileSystem
-{
-  public:
-    using HostFileSystem::HostFileSystem;
-    std::vector<std::string> listFiles(const std::string& pattern) override
-    {
-        if (m_hideFirstListing) {
-            m_hideFirstListing = false;
-            return {};
-        }
-        return HostFileSystem::listFiles(pattern);
-    }
-    bool m_hideFirstListing = false;
-};
-
 TEST_F(CreateDeleteTest, FileMadeByAnotherProgramMeanwhileIsNeverReplaced)
 {
-    LateFileSystem files{m_drives};
+    LateListingFileSystem files{m_files};
     databank::Data data{platform::Services{m_drives, files, m_clock, m_environment, m_processes}};
     data.ResolvePath(m_name);
     fill("TDS=01.02.2003 04:05:06\r\nTheirs=1\r\n");
-    files.m_hideFirstListing = true;
+    files.missNext = true;
     data.CreateDatabank(m_name);
     EXPECT_EQ(content(), "TDS=01.02.2003 04:05:06\r\nTheirs=1\r\nINTERNAL FLAG=EXISTS!\r\n");
     EXPECT_EQ(directory(), (std::vector<std::string>{".keep", "bank"}));
@@ -126,6 +127,86 @@ TEST_F(CreateDeleteTest, UnrealDeleteOtherThanYesDeletes)
     fill("Unreal delete=no\r\n");
     m_data.DeleteDatabank(m_name);
     EXPECT_FALSE(exists("Data/bank"));
+}
+
+// --- Numbered files ---------------------------------------------------------------------------
+
+using FreeNumberedFileTest = DatabankTest;
+
+struct NumberCase
+{
+    const char* what;
+    std::vector<std::string> files; // in the directory
+    bool trailingBackslash;
+    std::string expected; // the number picked
+};
+
+TEST_F(FreeNumberedFileTest, FirstNumberWithoutAnOrdinaryFileWins)
+{
+    const std::vector<NumberCase> cases = {
+        {"empty directory", {".keep"}, false, "1"},
+        {"trailing backslash", {".keep"}, true, "1"},
+        {"first gap", {"1", "2", "4"}, false, "3"},
+        {"first gap, trailing backslash", {"1", "2", "4"}, true, "3"},
+        {"other names do not count", {"01", "1.txt", "x"}, false, "1"},
+        {"a directory is no file", {"1", "2", "3/.keep"}, false, "3"},
+        {"missing directory", {}, false, "1"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const std::string dir = "Case" + std::to_string(i);
+        for (const auto& file : c.files)
+            write(dir + "/" + file, "k=v\r\n");
+        const std::string windowsDir = "C:\\" + dir;
+        EXPECT_EQ(m_data.FreeNumberedFile(windowsDir + (c.trailingBackslash ? "\\" : "")),
+                  windowsDir + "\\" + c.expected)
+            << c.what;
+    }
+}
+
+TEST_F(FreeNumberedFileTest, NumberIsFreeAgainOnceItsFileIsGone)
+{
+    write("In/1", "k=v\r\n");
+    EXPECT_EQ(m_data.FreeNumberedFile("C:\\In"), "C:\\In\\2");
+    write("In/2", "k=v\r\n");
+    EXPECT_EQ(m_data.FreeNumberedFile("C:\\In"), "C:\\In\\3");
+    std::remove(hostC("In/1").c_str());
+    EXPECT_EQ(m_data.FreeNumberedFile("C:\\In"), "C:\\In\\1");
+}
+
+TEST_F(FreeNumberedFileTest, EmptyDirectoryNamesTheRootOfTheCurrentDrive)
+{
+    EXPECT_EQ(m_data.FreeNumberedFile(""), "\\1");
+}
+
+TEST_F(FreeNumberedFileTest, ClaimTakesTheFreeNumberAndPassesOverOneTakenSinceItsTest)
+{
+    write("In/1", "k=v\r\n");
+    LateListingFileSystem late(m_files);
+    late.missNext = true;
+    databank::Data data({m_drives, late, m_clock, m_environment, m_processes});
+
+    EXPECT_EQ(data.ClaimNumberedFile("C:\\In"), "C:\\In\\2");
+    EXPECT_EQ(read("In/1"), "k=v\r\n");
+    EXPECT_EQ(read("In/2"), "");
+    EXPECT_EQ(data.ClaimNumberedFile("C:\\In"), "C:\\In\\3");
+}
+
+// With no input directory requests are named "\1", "\2", ...: each is claimed where Set writes
+// it (under the program's directory), so nothing is left behind in the root of the current drive.
+TEST_F(FreeNumberedFileTest, ARootedNameIsClaimedWhereSetWritesIt)
+{
+    EXPECT_EQ(m_data.ClaimNumberedFile(""), "\\1");
+    EXPECT_EQ(m_data.ClaimNumberedFile(""), "\\2");
+    EXPECT_TRUE(exists("Prog/1"));
+    EXPECT_TRUE(exists("Prog/2"));
+    EXPECT_FALSE(exists("1"));
+}
+
+TEST_F(FreeNumberedFileTest, DriveThatIsNotReadyFails)
+{
+    m_prefix.addDrive('Q', m_prefix.root() + "/absent", true);
+    EXPECT_THROW(m_data.FreeNumberedFile("Q:\\In"), platform::Failure);
 }
 
 } // namespace

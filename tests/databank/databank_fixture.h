@@ -44,4 +44,20 @@ class DatabankTest : public ::testing::Test
     databank::Data m_data{platform::Services{m_drives, m_files, m_clock, m_environment, m_processes}};
 };
 
+// A DatabankTest about one databank, C:\Data\<file>, in a directory that exists.
+class OneDatabankTest : public DatabankTest
+{
+  protected:
+    explicit OneDatabankTest(const std::string& file) : m_name("C:\\Data\\" + file), m_file("Data/" + file)
+    {
+        write("Data/.keep", "");
+    }
+
+    void fill(const std::string& bytes) const { write(m_file, bytes); }
+    std::string content() const { return read(m_file); }
+
+    const std::string m_name;
+    const std::string m_file;
+};
+
 } // namespace databanktest

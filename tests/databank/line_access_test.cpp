@@ -12,11 +12,10 @@ namespace {
 
 using databank::LineEntry;
 
-class LineAccessTest : public DatabankTest
+class LineAccessTest : public OneDatabankTest
 {
   protected:
-    const std::string m_name = "C:\\Data\\lines";
-    void fill(const std::string& bytes) const { write("Data/lines", bytes); }
+    LineAccessTest() : OneDatabankTest("lines") {}
 };
 
 struct CountCase

@@ -12,18 +12,14 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // Trace lines of the serial and line operations, each checked without its time stamp.
-class SerialAndLineTraceTest : public DatabankTest
+class SerialAndLineTraceTest : public OneDatabankTest
 {
   protected:
-    SerialAndLineTraceTest()
+    SerialAndLineTraceTest() : OneDatabankTest("ret")
     {
-        write("Data/.keep", "");
         m_data.ResolvePath(m_name); // the start-up lines of the first access stay out of the log
         m_data.StartTrace(false);
     }
-
-    const std::string m_name = "C:\\Data\\ret";
-    void fill(const std::string& bytes) const { write("Data/ret", bytes); }
 
     // The texts traced since the last call.
     Texts traced()

@@ -8,14 +8,10 @@
 namespace databanktest {
 namespace {
 
-class SerialListsTest : public DatabankTest
+class SerialListsTest : public OneDatabankTest
 {
   protected:
-    SerialListsTest() { write("Data/.keep", ""); }
-
-    const std::string m_name = "C:\\Data\\ret";
-    void fill(const std::string& bytes) const { write("Data/ret", bytes); }
-    std::string content() const { return read("Data/ret"); }
+    SerialListsTest() : OneDatabankTest("ret") {}
 };
 
 TEST_F(SerialListsTest, NextFreeSerialIsTheFirstNumberWithoutAValue)

@@ -12,19 +12,15 @@ namespace databanktest {
 namespace {
 
 // RemoveAllSerials and SimpleAddSerial: writes of whole prefixes and of chosen numbers.
-class SerialRewriteTest : public DatabankTest
+class SerialRewriteTest : public OneDatabankTest
 {
   protected:
-    SerialRewriteTest()
+    SerialRewriteTest() : OneDatabankTest("ret")
     {
-        write("Data/.keep", "");
         m_data.ResolvePath(m_name); // settles TempDir (C:\Prog here)
     }
 
-    const std::string m_name = "C:\\Data\\ret";
     const std::string m_swap = "C:\\Prog\\DSP.Data.ret.TMP";
-    void fill(const std::string& bytes) const { write("Data/ret", bytes); }
-    std::string content() const { return read("Data/ret"); }
 
     // Another live writer's swap file: created and locked as this library's writers do.
     std::unique_ptr<platform::File> holdSwap()

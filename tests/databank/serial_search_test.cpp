@@ -9,11 +9,10 @@
 namespace databanktest {
 namespace {
 
-class SerialSearchTest : public DatabankTest
+class SerialSearchTest : public OneDatabankTest
 {
   protected:
-    const std::string m_name = "C:\\Data\\ret";
-    void fill(const std::string& bytes) const { write("Data/ret", bytes); }
+    SerialSearchTest() : OneDatabankTest("ret") {}
 };
 
 struct SearchCase

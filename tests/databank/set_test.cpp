@@ -202,36 +202,25 @@ TEST_F(SetTest, QueryRemovesAnEntryWithAnEmptyValue)
 struct WriteBackCase
 {
     const char* what;
+    std::string temp;   // TEMP, which names the temporary directory
     std::string before; // "-" for no location databank
     std::string after;
 };
 
+// A temporary directory that does not exist can hold no swap file: the writes go ahead without, and
+// leave nothing beside the location databank either way.
 TEST_F(SetTest, InitialisationWritesTheTemporaryDirectoryBack)
 {
     const std::vector<WriteBackCase> cases = {
-        {"appended as the last line", "other=1\r\n", "other=1\r\nTemporary path=C:\\TEMP\r\n"},
-        {"location databank created", "-", "Temporary path=C:\\TEMP\r\n"},
-        {"empty value replaced", "Temporary path=\r\nother=1\r\n", "other=1\r\nTemporary path=C:\\TEMP\r\n"},
-        {"value present: nothing written", "Temporary path=D:\\T\r\n", "Temporary path=D:\\T\r\n"},
-    };
-    for (const auto& c : cases) {
-        std::remove(hostC("FileLoc").c_str());
-        if (c.before != "-")
-            write("FileLoc", c.before);
-        platform::FakeEnvironment environment;
-        environment.setVariable("TEMP", "C:\\TEMP");
-        databank::Data data({m_drives, m_files, m_clock, environment, m_processes});
-        data.InitDatabank();
-        EXPECT_EQ(read("FileLoc"), c.after) << c.what;
-    }
-}
-
-// A temporary directory that does not exist can hold no swap file: the writes go ahead without.
-TEST_F(SetTest, WriteBackNeedsNoTemporaryDirectory)
-{
-    const std::vector<WriteBackCase> cases = {
-        {"location databank created", "-", "Temporary path=C:\\Missing\r\n"},
-        {"empty value rewritten", "Temporary path=\r\nother=1\r\n",
+        {"appended as the last line", "C:\\TEMP", "other=1\r\n", "other=1\r\nTemporary path=C:\\TEMP\r\n"},
+        {"location databank created", "C:\\TEMP", "-", "Temporary path=C:\\TEMP\r\n"},
+        {"empty value replaced", "C:\\TEMP", "Temporary path=\r\nother=1\r\n",
+         "other=1\r\nTemporary path=C:\\TEMP\r\n"},
+        {"value present: nothing written", "C:\\TEMP", "Temporary path=D:\\T\r\n",
+         "Temporary path=D:\\T\r\n"},
+        {"no temporary directory, location databank created", "C:\\Missing", "-",
+         "Temporary path=C:\\Missing\r\n"},
+        {"no temporary directory, empty value rewritten", "C:\\Missing", "Temporary path=\r\nother=1\r\n",
          "other=1\r\nTemporary path=C:\\Missing\r\n"},
     };
     for (const auto& c : cases) {
@@ -239,7 +228,7 @@ TEST_F(SetTest, WriteBackNeedsNoTemporaryDirectory)
         if (c.before != "-")
             write("FileLoc", c.before);
         platform::FakeEnvironment environment;
-        environment.setVariable("TEMP", "C:\\Missing");
+        environment.setVariable("TEMP", c.temp);
         databank::Data data({m_drives, m_files, m_clock, environment, m_processes});
         data.InitDatabank();
         EXPECT_EQ(read("FileLoc"), c.after) << c.what;

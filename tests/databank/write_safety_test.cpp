@@ -4,10 +4,11 @@
 #include <exception>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "forwarding_file_system.h"
 #include "platform/failure.h"
 #include "platform/fault_injecting_file_system.h"
 #include "write_fixture.h"
@@ -22,12 +24,85 @@
 namespace databanktest {
 namespace {
 
+// A file system that passes every call on until the one numbered stopAt (from 1): there it tells
+// through the pipe that it got there and waits to be killed. A databank changes only through these
+// calls or a file one of them opened, so a writer stopped before each of them in turn is found in
+// every state a kill can leave it in.
+class StoppingFileSystem : public ForwardingFileSystem
+{
+  public:
+    StoppingFileSystem(platform::FileSystem& inner, int stopAt, int reached)
+        : ForwardingFileSystem(inner), m_stopAt(stopAt), m_reached(reached)
+    {
+    }
+
+    std::vector<std::string> listFiles(const std::string& pattern) override
+    {
+        step();
+        return m_inner.listFiles(pattern);
+    }
+    platform::FileStat stat(const std::string& path) override
+    {
+        step();
+        return m_inner.stat(path);
+    }
+    std::optional<platform::FileStat> ordinaryFileStat(const std::string& path) override
+    {
+        step();
+        return m_inner.ordinaryFileStat(path);
+    }
+    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
+    {
+        step();
+        return m_inner.open(path, mode);
+    }
+    void rename(const std::string& from, const std::string& to) override
+    {
+        step();
+        m_inner.rename(from, to);
+    }
+    void replace(const std::string& from, const std::string& to) override
+    {
+        step();
+        m_inner.replace(from, to);
+    }
+    void remove(const std::string& path) override
+    {
+        step();
+        m_inner.remove(path);
+    }
+
+  private:
+    void step()
+    {
+        if (++m_steps < m_stopAt)
+            return;
+        const char note = 's';
+        if (::write(m_reached, &note, 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
+    }
+
+    int m_stopAt;
+    int m_reached;
+    int m_steps = 0;
+};
+
 class WriteSafetyTest : public WriteTest
 {
   protected:
+    // Where a child stops: at its step numbered step, telling so through the pipe reached.
+    struct StopPoint
+    {
+        int step;
+        int reached;
+    };
+
     // Runs body in a child process over the same prefix, with a Data of its own whose clock is
-    // given; the child ends with 0 when body returns, 1 when it throws.
-    template <typename Body> pid_t startChild(platform::Clock& clock, Body body)
+    // given, stopping where stop says; the child ends with 0 when body returns, 1 when it throws.
+    template <typename Body>
+    pid_t startChild(platform::Clock& clock, Body body, std::optional<StopPoint> stop = std::nullopt)
     {
         const pid_t pid = ::fork();
         if (pid != 0)
@@ -35,7 +110,11 @@ class WriteSafetyTest : public WriteTest
         int status = 0;
         try {
             platform::DriveMap drives(m_prefix.prefix());
-            platform::HostFileSystem files(drives);
+            platform::HostFileSystem host(drives);
+            std::optional<StoppingFileSystem> stopping;
+            if (stop)
+                stopping.emplace(host, stop->step, stop->reached);
+            platform::FileSystem& files = stopping ? static_cast<platform::FileSystem&>(*stopping) : host;
             platform::FakeEnvironment environment;
             databank::Data data({drives, files, clock, environment, m_processes});
             body(data);
@@ -131,6 +210,8 @@ void writeForever(databank::Data& data, unsigned seed)
     }
 }
 
+// The writer is stopped at a different step of its run each round, and killed there: every kind of
+// step of every write method comes to be the last one some writer made.
 TEST_F(WriteSafetyTest, WriterKilledAtAnyMomentLeavesTheDatabankComplete)
 {
     std::string base;
@@ -140,10 +221,17 @@ TEST_F(WriteSafetyTest, WriterKilledAtAnyMomentLeavesTheDatabankComplete)
 
     int killedHoldingTheSwapFile = 0;
     for (int round = 0; round < 60; ++round) {
+        int reached[2];
+        ASSERT_EQ(::pipe(reached), 0);
         platform::FakeClock clock; // lets a stale swap file of an earlier round be moved aside at once
         const pid_t child = startChild(
-            clock, [round](databank::Data& data) { writeForever(data, static_cast<unsigned>(round)); });
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + 613 * round));
+            clock, [round](databank::Data& data) { writeForever(data, static_cast<unsigned>(round)); },
+            StopPoint{1 + 7 * round, reached[1]});
+        ::close(reached[1]);
+        char note = 0;
+        ASSERT_EQ(::read(reached[0], &note, 1), 1)
+            << "round " << round << ": the writer ended before its step";
+        ::close(reached[0]);
         ::kill(child, SIGKILL);
         waitFor(child);
 

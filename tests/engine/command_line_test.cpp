@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -79,21 +80,46 @@ TEST_F(CommandLineTest, SecondEngineOnTheSameInputDirectoryIsRefused)
     EXPECT_TRUE(requestWaits("1"));
 }
 
+// True once a handler of this program stands for SIGTERM, in place of the default that ends it.
+bool terminationHandled()
+{
+    struct sigaction current
+    {
+    };
+    ::sigaction(SIGTERM, nullptr, &current);
+    return current.sa_handler != SIG_DFL;
+}
+
+// Waits until done() holds; the test's own time limit bounds the wait.
+template <typename Done> void waitUntil(Done done)
+{
+    while (!done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 TEST_F(CommandLineTest, RunsUntilTermThenStopsCleanly)
 {
+    ASSERT_FALSE(terminationHandled());
     int status = -1;
-    std::thread engineThread([&] { status = run({}); });
+    std::atomic<bool> ended = false;
+    std::thread engineThread([&] {
+        status = run({});
+        ended = true;
+    });
     request("1", {{"ReturnFile", "C:\\mox\\ret"},
                   {"ToName", "node-a"},
                   {"ToPath", "C:"},
                   {"moxAction", "Call_Directory"}});
-    for (int i = 0; i < 200 && requestWaits("1"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(requestWaits("1")) << "taken while running";
-    std::raise(SIGTERM);
+    // The engine stops on SIGTERM only once its handler stands; raised before, the signal would end
+    // the test program.
+    waitUntil([&] { return ended || (terminationHandled() && !requestWaits("1")); });
+    EXPECT_FALSE(ended) << "the engine ended before it was stopped";
+    if (!ended)
+        std::raise(SIGTERM);
     engineThread.join();
     EXPECT_EQ(status, 0);
     EXPECT_NE(read("mox/mox-engine.log").find("stopped"), std::string::npos);
+    EXPECT_FALSE(terminationHandled()) << "the default is back once the engine stopped";
 }
 
 } // namespace

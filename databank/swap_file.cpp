@@ -1,9 +1,11 @@
+#include "databank/swap_file.h"
+
 #include <cmath>
-#include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "databank/data.h"
-#include "databank/swap_hold.h"
+#include "platform/date_time_text.h"
 #include "platform/failure.h"
 
 // The swap file guards a databank against other writers. Rules of this library's writers:
@@ -20,6 +22,27 @@
 //   writes go ahead without one rather than fail.
 
 namespace databank {
+
+SwapHold::SwapHold(platform::FileSystem& files, std::string path, std::unique_ptr<platform::File> file)
+    : m_files(&files), m_path(std::move(path)), m_file(std::move(file))
+{
+}
+
+SwapHold::~SwapHold()
+{
+    try {
+        release();
+    } catch (const platform::Failure&) {
+    }
+}
+
+void SwapHold::release()
+{
+    if (!m_file)
+        return;
+    auto file = std::move(m_file);
+    m_files->remove(m_path);
+}
 
 namespace {
 
@@ -53,20 +76,6 @@ std::optional<platform::FileStat> statIfPresent(platform::FileSystem& files, con
             return std::nullopt;
         throw;
     }
-}
-
-std::string twoDigits(int value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
-
-// "20041211-222405": the moment a stale swap file was moved aside.
-std::string stamp(const platform::DateTime& time)
-{
-    return std::to_string(time.year) + twoDigits(time.month) + twoDigits(time.day) + "-" +
-           twoDigits(time.hour) + twoDigits(time.minute) + twoDigits(time.second);
 }
 
 } // namespace
@@ -111,7 +120,9 @@ Data::StaleTest Data::moveAsideIfStale(const std::string& swapPath, const platfo
     const auto now = statIfPresent(files, swapPath);
     if (!now || !sameFile(*now, seen))
         return StaleTest::Changed;
-    const std::string aside = swapPath + "." + stamp(m_services.clock.now());
+    // The moment it was moved aside, as "20041211-222405".
+    const std::string aside =
+        swapPath + "." + platform::dateTimeText(m_services.clock.now(), "YYYYMMDD-hhmmss");
     for (int attempt = 1;; ++attempt) {
         try {
             files.rename(swapPath, attempt == 1 ? aside : aside + "-" + std::to_string(attempt));

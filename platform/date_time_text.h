@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+// A date and time as text in a fixed form. In pattern, "YYYY" stands for the year in four digits,
+// "MM" for the month, "DD" for the day, "hh" for the hour (0 to 23), "mm" for the minute and "ss"
+// for the second, each in two digits; every other character stands for itself. The program's
+// files use these forms, whatever the region:
+//   "DD.MM.YYYY hh:mm:ss"  listings and a databank's last change
+//   "MM-DD-YYYY hh:mm:ss"  trace lines
+//   "hh:mm:ss MM-DD-YYYY"  when a databank was made
+//   "YYYY-MM-DD hh:mm:ss"  the engine's log
+//   "YYYYMMDD-hhmmss"      names of files kept aside
+std::string dateTimeText(const DateTime& time, std::string_view pattern);
+
+} // namespace platform
