@@ -86,6 +86,20 @@ WindowsPath WindowsPath::operator/(std::string_view relative) const
     return result;
 }
 
+WindowsPath WindowsPath::resolved(const WindowsPath& other) const
+{
+    if (other.hasDrive() && (other.isRooted() || other.m_drive != m_drive))
+        return other;
+    WindowsPath result = *this;
+    if (other.isRooted()) {
+        result.m_rooted = true;
+        result.m_components.clear();
+    }
+    result.m_components.insert(result.m_components.end(), other.m_components.begin(),
+                               other.m_components.end());
+    return result;
+}
+
 WindowsPath WindowsPath::normalized() const
 {
     WindowsPath result = *this;

@@ -23,7 +23,8 @@ namespace platform {
 // very start, and is kept in upper case ("c:" is drive C). Anything else stays in the components as
 // it is: their case, "." and ".." (until normalized()), and characters Windows refuses in names
 // (":", "*", "?", control characters), which the callers that must refuse them check themselves.
-// Reading never fails: every text is some path.
+// A network name is no form of its own: "\\server\share" reads as "\server\share". Reading never
+// fails: every text is some path, and nothing here throws but std::bad_alloc.
 //
 // Paths compare, order and hash regardless of the case of ASCII letters ("C:\Data" == "c:\DATA");
 // other bytes compare exactly. "C:", "C:\" and "\" are three different paths.
@@ -65,6 +66,12 @@ class WindowsPath
     // path ("a\b", "a/b"), split as text is read. A drive or a leading separator in relative are not
     // read as such: a listed name such as "c:" stays one component, and "\b" adds just "b".
     WindowsPath operator/(std::string_view relative) const;
+    // other read with this path as the directory it starts from, as Windows resolves a path against
+    // a current directory: other itself when it is absolute or names another drive; this path's
+    // drive with other's root and components when other is rooted without a drive ("\x"); else this
+    // path with other's components after its own ("x", or "C:x" when this path is on drive C).
+    // Unlike "/", this reads other's drive and root ("C:\a" resolving "D:x" gives "D:x").
+    WindowsPath resolved(const WindowsPath& other) const;
     // "." components dropped and each ".." taking away the component before it. At a root ".." is
     // dropped (a root is its own parent, "C:\..\x" is "C:\x"); in a path that is not rooted a
     // leading ".." is kept, since what it climbs is not known yet ("..\x", "C:..\x").

@@ -155,6 +155,30 @@ TEST(WindowsPathTest, JoinsChildNamesAndRelativePaths)
         EXPECT_EQ((WindowsPath(c.base) / c.relative).text(), c.joined) << c.base << " / " << c.relative;
 }
 
+TEST(WindowsPathTest, ResolvesAPathAsWindowsDoesFromACurrentDirectory)
+{
+    const struct
+    {
+        std::string directory, other, resolved;
+    } cases[] = {
+        {"C:\\a\\b", "x\\y", "C:\\a\\b\\x\\y"},
+        {"C:\\a\\b", "\\x", "C:\\x"},
+        {"C:\\a\\b", "/", "C:\\"},
+        {"C:\\a\\b", "c:x", "C:\\a\\b\\x"},
+        {"C:\\a\\b", "C:", "C:\\a\\b"},
+        {"C:\\a\\b", "d:\\x", "D:\\x"},
+        {"C:\\a\\b", "D:x", "D:x"},
+        {"C:\\a\\b", "c:\\x", "C:\\x"},
+        {"C:\\a\\b", "..\\x", "C:\\a\\b\\..\\x"},
+        {"C:\\a\\b", "", "C:\\a\\b"},
+        {"\\a", "C:x", "C:x"},
+        {"a", "b", "a\\b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowsPath(c.directory).resolved(WindowsPath(c.other)).text(), c.resolved)
+            << c.directory << " resolving " << c.other;
+}
+
 TEST(WindowsPathTest, NormalizesDotsWithoutClimbingAboveARoot)
 {
     const struct
