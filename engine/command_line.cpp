@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
+#include "protocol/location.h"
 
 namespace engine {
 
@@ -63,8 +64,8 @@ int run(bool once, std::ostream& errors)
         return 1;
     }
     if (config.returnDatabank.empty())
-        log.write("warning: the location databank names no return databank (VORN_MOX_Return); every "
-                  "request will be refused");
+        log.write(std::string("warning: the location databank names no return databank (") +
+                  protocol::location_key::Return + "); every request will be refused");
     if (!host.services().files.isDirectory(config.inputDirectory))
         log.write("warning: the input directory " + config.inputDirectory + " does not exist (yet)");
     log.write("started on " + config.inputDirectory + ", answering into " + config.returnDatabank);

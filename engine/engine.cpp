@@ -4,18 +4,18 @@
 
 #include "databank/data.h"
 #include "databank/text.h"
-#include "engine/request.h"
 #include "engine/return_databank.h"
 #include "platform/failure.h"
+#include "protocol/request.h"
 
 namespace engine {
 
 namespace {
 
-std::string describeEntries(const Request& request)
+std::string describeEntries(const protocol::ParsedRequest& parsed)
 {
     std::string text;
-    for (const auto& [key, value] : request.entries)
+    for (const auto& [key, value] : parsed.entries)
         text += (text.empty() ? "" : ", ") + key + "=" + value;
     return text;
 }
@@ -59,26 +59,28 @@ void Engine::take(const std::string& number)
         m_pending.erase(pending);
     }
 
-    const ParsedRequest parsed = parseRequest(number, m_data.ReadLines(path));
-    if (parsed.state == ParsedRequest::State::Incomplete) {
+    const protocol::ParsedRequest parsed = protocol::parseRequest(m_data.ReadLines(path));
+    if (parsed.state == protocol::ParsedRequest::State::Incomplete) {
         if (m_spool.incompleteTooLong(number))
-            reject(number, "still incomplete (no moxAction) after 60 seconds");
+            reject(number, std::string("still incomplete (no ") + protocol::request_key::MoxAction +
+                               ") after 60 seconds");
         return;
     }
     m_spool.forget(number);
-    if (parsed.state == ParsedRequest::State::Unparsable) {
+    if (parsed.state == protocol::ParsedRequest::State::Unparsable) {
         reject(number, "cannot be parsed: " + parsed.reason);
         return;
     }
-    const Request& request = parsed.request;
-    m_log.write("request " + number + " " + request.actionName + ": " + describeEntries(request));
+    const protocol::Request& request = parsed.request;
+    m_log.write("request " + number + " " + protocol::actionName(request.action) + ": " +
+                describeEntries(parsed));
     if (!isOurReturnDatabank(request.returnFile)) {
-        reject(number, "refused: its ReturnFile " + request.returnFile + " is not the return databank " +
-                           m_config.returnDatabank);
+        reject(number, std::string("refused: its ") + protocol::request_key::ReturnFile + " " +
+                           request.returnFile + " is not the return databank " + m_config.returnDatabank);
         return;
     }
     ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
-    const Answer result = m_handler.handle(request, returnDatabank);
+    const Answer result = m_handler.handle(number, request, returnDatabank);
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
     m_pending[number] = {m_data.services().files.stat(path), result};

@@ -2,6 +2,7 @@
 
 #include "databank/data.h"
 #include "engine/request_failure.h"
+#include "protocol/location.h"
 
 namespace engine {
 
@@ -34,15 +35,14 @@ std::string EngineConfig::lockPath() const
 EngineConfig readEngineConfig(databank::Data& data)
 {
     EngineConfig config;
-    const std::string input = data.Query(databank::Data::LocationDatabank, "VORN_MOX_Input");
+    const std::string input = protocol::inputDirectory(data);
     if (input.empty())
         throw RequestFailure(std::string("the location databank ") + databank::Data::LocationDatabank +
-                             " names no input directory (VORN_MOX_Input)");
+                             " names no input directory (" + protocol::location_key::Input + ")");
     config.inputDirectory = data.services().drives.absolute(input);
-    config.returnDatabank = data.Query(databank::Data::LocationDatabank, "VORN_MOX_Return");
-    config.nodesDirectory = data.Query(databank::Data::LocationDatabank, "OLMK Cluster Nodes");
-    const std::string settings = data.Query(databank::Data::LocationDatabank, "OLMK Settings");
-    config.localDescription = data.Query(settings, "Describtion");
+    config.returnDatabank = protocol::returnDatabank(data);
+    config.nodesDirectory = protocol::clusterNodesDirectory(data);
+    config.localDescription = protocol::localDescription(data, protocol::clusterSettings(data));
     return config;
 }
 

@@ -6,17 +6,11 @@
 #include "engine/request_failure.h"
 #include "platform/failure.h"
 #include "platform/real_path.h"
+#include "protocol/location.h"
 
 namespace engine {
 
 namespace {
-
-// Files in the cluster-nodes directory that name no node.
-bool isNodeFileName(const std::string& trimmed)
-{
-    return !trimmed.empty() && !databank::equalsIgnoringCase(trimmed, "OLMCREATE.DIR") &&
-           trimmed != "0.0.0.0";
-}
 
 bool isWithin(const std::string& path, const std::string& root)
 {
@@ -59,7 +53,8 @@ Node NodeMap::find(const std::string& name)
         throw RequestFailure("no node was named");
     if (databank::equalsIgnoringCase(wanted, databank::trimBlanks(m_config.localDescription)))
         return {wanted, true, {}};
-    if (!m_config.nodesDirectory.empty() && isNodeFileName(wanted)) {
+    if (!m_config.nodesDirectory.empty() &&
+        protocol::classifyNodeFile(wanted) == protocol::NodeFileKind::Node) {
         std::string directory = m_config.nodesDirectory;
         if (!directory.ends_with('\\'))
             directory += '\\';

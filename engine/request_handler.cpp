@@ -21,7 +21,8 @@ const std::string& required(const std::optional<std::string>& value, const char*
 
 RequestHandler::RequestHandler(NodeMap& nodes, FileActions& actions) : m_nodes(nodes), m_actions(actions) {}
 
-Answer RequestHandler::handle(const Request& request, ReturnDatabank& returnDatabank)
+Answer RequestHandler::handle(const std::string& number, const protocol::Request& request,
+                              ReturnDatabank& returnDatabank)
 {
     Answer answer;
     try {
@@ -29,48 +30,48 @@ Answer RequestHandler::handle(const Request& request, ReturnDatabank& returnData
         relistIfShown(changed, returnDatabank, answer);
     } catch (const std::runtime_error& failure) {
         // RequestFailure and platform::Failure alike: the user is told, the engine goes on.
-        answer.messageBox = MessageBox{"Request " + request.number + " (" + request.actionName +
+        answer.messageBox = MessageBox{"Request " + number + " (" + protocol::actionName(request.action) +
                                            ") failed: " + failure.what(),
                                        StopStyle, Title};
     }
     return answer;
 }
 
-std::vector<std::string> RequestHandler::perform(const Request& request, ReturnDatabank& returnDatabank,
-                                                 Answer& answer)
+std::vector<std::string> RequestHandler::perform(const protocol::Request& request,
+                                                 ReturnDatabank& returnDatabank, Answer& answer)
 {
     // A request without a node means the node of the listing on show (as "Lower" sends it).
     const std::string toNode = request.toName.value_or(returnDatabank.shownNode());
     switch (request.action) {
-    case Action::CallDirectory: {
+    case protocol::Action::CallDirectory: {
         const std::string shown = returnDatabank.shownDirectory();
         answer.listing = listing(toNode, request.toPath.value_or(shown.empty() ? "C:" : shown));
         return {};
     }
-    case Action::Copy: {
-        const NodeLocation from =
-            locate(request.fromName.value_or(toNode), required(request.fromPath, "FromPath"));
-        const NodeLocation to = locate(toNode, required(request.toPath, "ToPath"));
+    case protocol::Action::Copy: {
+        const NodeLocation from = locate(request.fromName.value_or(toNode),
+                                         required(request.fromPath, protocol::request_key::FromPath));
+        const NodeLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
         m_actions.copy(from, to);
         return {directoryOf(to)};
     }
-    case Action::Rename: {
-        const NodeLocation from = locate(toNode, required(request.fromPath, "FromPath"));
-        const NodeLocation to = locate(toNode, required(request.toPath, "ToPath"));
+    case protocol::Action::Rename: {
+        const NodeLocation from = locate(toNode, required(request.fromPath, protocol::request_key::FromPath));
+        const NodeLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
         std::vector<std::string> changed{directoryOf(from), directoryOf(to)};
         m_actions.rename(from, to);
         return changed;
     }
-    case Action::Delete: {
-        const NodeLocation file = locate(toNode, required(request.toPath, "ToPath"));
+    case protocol::Action::Delete: {
+        const NodeLocation file = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
         std::string changed = directoryOf(file);
         m_actions.remove(file);
         return {changed};
     }
-    case Action::Compare: {
-        const NodeLocation a =
-            locate(request.fromName.value_or(toNode), required(request.fromPath, "FromPath"));
-        const NodeLocation b = locate(toNode, required(request.toPath, "ToPath"));
+    case protocol::Action::Compare: {
+        const NodeLocation a = locate(request.fromName.value_or(toNode),
+                                      required(request.fromPath, protocol::request_key::FromPath));
+        const NodeLocation b = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
         answer.messageBox = MessageBox{m_actions.compare(a, b), InformationStyle, "Compare"};
         return {};
     }

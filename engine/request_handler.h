@@ -6,7 +6,7 @@
 #include "engine/answer.h"
 #include "engine/file_actions.h"
 #include "engine/node_map.h"
-#include "engine/request.h"
+#include "protocol/request.h"
 
 namespace engine {
 
@@ -20,13 +20,16 @@ class RequestHandler
   public:
     RequestHandler(NodeMap& nodes, FileActions& actions);
 
-    Answer handle(const Request& request, ReturnDatabank& returnDatabank);
+    // number: the request file's name in the input directory, for the messages.
+    Answer handle(const std::string& number, const protocol::Request& request,
+                  ReturnDatabank& returnDatabank);
 
     static constexpr const char* Title = "MOX engine";
 
   private:
     // The action's own work; gives the host directories it changed.
-    std::vector<std::string> perform(const Request& request, ReturnDatabank& returnDatabank, Answer& answer);
+    std::vector<std::string> perform(const protocol::Request& request, ReturnDatabank& returnDatabank,
+                                     Answer& answer);
     Listing listing(const std::string& node, const std::string& path);
     NodeLocation locate(const std::string& node, const std::string& path);
     // The directory holding location, as a canonical host path.

@@ -4,17 +4,12 @@
 #include <limits>
 
 #include "databank/data.h"
-#include "databank/text.h"
 #include "engine_link/guarding.h"
+#include "protocol/return_databank.h"
 
 namespace engine_link {
 
 namespace {
-
-bool isYes(const std::string& flag)
-{
-    return databank::equalsIgnoringCase(databank::trimBlanks(flag), "YES");
-}
 
 // Clears a flag when the scope ends, however it ends.
 class Busy
@@ -46,48 +41,47 @@ void ReturnPoller::tick()
 
 void ReturnPoller::forceRefresh()
 {
-    const std::string returnFile = m_window.returnFilePath();
-    m_data.Set(returnFile, "Old", "No");
-    m_data.Set(returnFile, "New", "Yes");
+    protocol::ReturnReader answers(m_data, m_window.returnFilePath());
+    answers.setListingShown(false);
+    answers.setListingNew(true);
 }
 
 void ReturnPoller::relayMessage(const std::string& returnFile)
 {
     // A flag that cannot be read shows nothing: an empty box every second would tell the user
     // nothing and keep coming back.
-    std::string waiting;
-    runStep(Guarding::Guarded, [&] { waiting = m_data.Query(returnFile, "MSGBOX"); });
-    if (!isYes(waiting))
+    protocol::ReturnReader answers(m_data, returnFile);
+    bool waiting = false;
+    runStep(Guarding::Guarded, [&] { waiting = answers.messageWaiting(); });
+    if (!waiting)
         return;
     std::string text;
     std::int32_t style = 0;
     std::string title;
-    runStep(Guarding::Guarded, [&] { text = databank::trimBlanks(m_data.Query(returnFile, "MSGBOX_Text")); });
-    runStep(Guarding::Guarded, [&] {
-        style = databank::Data::LeadingNumber(databank::trimBlanks(m_data.Query(returnFile, "MSGBOX_Type")));
-    });
-    runStep(Guarding::Guarded,
-            [&] { title = databank::trimBlanks(m_data.Query(returnFile, "MSGBOX_Title")); });
+    runStep(Guarding::Guarded, [&] { text = answers.messageText(); });
+    runStep(Guarding::Guarded, [&] { style = answers.messageStyle(); });
+    runStep(Guarding::Guarded, [&] { title = answers.messageTitle(); });
     runStep(Guarding::Guarded, [&] { m_window.showMessage(text, style, title); });
-    runStep(Guarding::Guarded, [&] { m_data.Set(returnFile, "MSGBOX", "No"); });
+    runStep(Guarding::Guarded, [&] { answers.messageShown(); });
 }
 
 bool ReturnPoller::refreshDue(const std::string& returnFile)
 {
+    protocol::ReturnReader answers(m_data, returnFile);
     // A test that cannot be evaluated counts as calling for a refresh.
     bool listsEmpty = true;
     runStep(Guarding::Guarded,
             [&] { listsEmpty = m_window.remoteFileCount() + m_window.remoteDirectoryCount() == 0; });
     if (listsEmpty)
-        runStep(Guarding::Guarded, [&] { m_data.Set(returnFile, "Old", "No"); });
+        runStep(Guarding::Guarded, [&] { answers.setListingShown(false); });
 
     bool fresh = true;
-    runStep(Guarding::Guarded, [&] { fresh = isYes(m_data.Query(returnFile, "New")); });
+    runStep(Guarding::Guarded, [&] { fresh = answers.listingNew(); });
     if (fresh)
-        runStep(Guarding::Guarded, [&] { m_data.Set(returnFile, "Old", "No"); });
+        runStep(Guarding::Guarded, [&] { answers.setListingShown(false); });
 
     bool shown = false;
-    runStep(Guarding::Guarded, [&] { shown = isYes(m_data.Query(returnFile, "Old")); });
+    runStep(Guarding::Guarded, [&] { shown = answers.listingShown(); });
     return !shown;
 }
 
@@ -96,7 +90,7 @@ void ReturnPoller::refresh(const std::string& returnFile)
     log("Determined to refresh (3)");
     // A read that fails ends the refresh without marking the listing shown, so the next tick tries
     // again; going on would list the previous entry again for every failed read.
-    const auto directory = read(returnFile, "CurrentDir");
+    const auto directory = read(returnFile, protocol::return_key::CurrentDir);
     if (!directory)
         return;
     runStep(Guarding::Guarded, [&] { m_window.setCurrentRemoteDir(*directory); });
@@ -109,17 +103,17 @@ void ReturnPoller::refresh(const std::string& returnFile)
     for (std::int16_t n = 1;; ++n) {
         const std::string number = std::to_string(n);
         log("3 - Current serial number: " + logNumber(n));
-        const auto name = read(returnFile, "File" + number);
+        const auto name = read(returnFile, protocol::return_key::File + number);
         if (!name)
             return;
         log("3 - Got entry: " + *name);
-        const auto kind = read(returnFile, "IsADir" + number);
+        const auto kind = read(returnFile, protocol::return_key::IsADir + number);
         if (!kind)
             return;
-        if (*kind == "No") {
+        if (*kind == protocol::No) {
             runStep(Guarding::Guarded, [&] { m_window.appendRemoteFile(*name); });
             log("Added as a file");
-        } else if (*kind == "Yes") {
+        } else if (*kind == protocol::Yes) {
             runStep(Guarding::Guarded, [&] { m_window.appendRemoteDirectory(*name); });
             log("Added as a directory");
         }
@@ -129,8 +123,9 @@ void ReturnPoller::refresh(const std::string& returnFile)
     }
 
     log("About to set <Old> entry to <Yes>");
-    runStep(Guarding::Guarded, [&] { m_data.Set(returnFile, "Old", "Yes"); });
-    runStep(Guarding::Guarded, [&] { m_data.Set(returnFile, "New", "No"); });
+    protocol::ReturnReader answers(m_data, returnFile);
+    runStep(Guarding::Guarded, [&] { answers.setListingShown(true); });
+    runStep(Guarding::Guarded, [&] { answers.setListingNew(false); });
     log("");
 }
 

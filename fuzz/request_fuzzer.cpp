@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "engine/node_path.h"
-#include "engine/request.h"
 #include "engine/request_failure.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/fuzz_site.h"
 #include "fuzz/support/reference_lines.h"
+#include "protocol/request.h"
 
 using namespace fuzzsupport;
 
 namespace {
 
-using State = engine::ParsedRequest::State;
+using State = protocol::ParsedRequest::State;
 
 const char* const RequestKeys[] = {"FromName", "FromPath", "ToName", "ToPath", "ReturnFile", "moxAction"};
 const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename", "Delete", "Compare"};
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkNodePath(valueOf(line));
     }
 
-    const engine::ParsedRequest parsed = engine::parseRequest("7", lines);
+    const protocol::ParsedRequest parsed = protocol::parseRequest(lines);
     const Expected expected = expectedOf(lines);
     FUZZ_REQUIRE(parsed.state == expected.state, "state " + std::to_string(static_cast<int>(parsed.state)) +
                                                      ", expected " +
@@ -134,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(!parsed.reason.empty(), "an unparsable request says why");
     if (parsed.state != State::Complete)
         return 0;
-    const engine::Request& request = parsed.request;
-    FUZZ_REQUIRE(request.number == "7", "the request keeps its number");
-    FUZZ_REQUIRE(request.actionName == expected.actionName, "action " + request.actionName);
+    const protocol::Request& request = parsed.request;
+    const std::string actionName = protocol::actionName(request.action);
+    FUZZ_REQUIRE(actionName == expected.actionName, "action " + actionName);
     FUZZ_REQUIRE(request.returnFile == expected.fields.at("ReturnFile"),
                  "ReturnFile " + shown(request.returnFile));
     FUZZ_REQUIRE(request.fromName == fieldOf(expected, "FromName"), "FromName");

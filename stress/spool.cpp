@@ -40,7 +40,7 @@ int produce(const Site& site, const std::string& producer, std::int64_t count, c
     Library library(site, clock);
     for (std::int64_t i = 1; count == 0 || i <= count; ++i) {
         engine_link::writeRequest(
-            library.data(), engine_link::callDirectory(ReturnDatabank, std::nullopt, toPathOf(producer, i)),
+            library.data(), protocol::listingRequest(ReturnDatabank, std::nullopt, toPathOf(producer, i)),
             engine_link::Guarding::Unguarded);
         written.send(i);
     }

@@ -195,16 +195,16 @@ WriteKind removeAllSerials()
     return kind;
 }
 
-engine_link::Request requestNumber(std::int64_t i)
+protocol::Request requestNumber(std::int64_t i)
 {
-    return engine_link::callDirectory(ReturnDatabank, std::nullopt, "C:\\dir" + std::to_string(i));
+    return protocol::listingRequest(ReturnDatabank, std::nullopt, "C:\\dir" + std::to_string(i));
 }
 
 // The request files: exactly requests 1..n complete, and at most one incomplete file holding the
 // first entries of a request (a writer stopped while writing it).
 std::string checkRequests(const Site& site, std::int64_t n)
 {
-    const auto order = requestNumber(0).entries();
+    const auto order = protocol::requestEntries(requestNumber(0));
     std::multiset<std::string> complete;
     int incomplete = 0;
     for (const std::string& name : site.list(InputDirectory)) {

@@ -2,6 +2,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/failure.h"
 #include "window/display_text.h"
@@ -57,17 +58,15 @@ void Window::onCompareClick()
                                     "Size beyond 32 bits: " + localPath);
         localSize = static_cast<std::int32_t>(stat.length);
     });
-    std::optional<std::int32_t> serial;
-    guarded([&] { serial = m_data.SerialOf(m_state.ReturnFilePath, "File", m_controls.RFilename->tag()); });
-    const std::string number = serial ? std::to_string(*serial) : "";
+    const std::optional<std::int32_t> serial =
+        engine_link::listedFileSerial(m_data, m_state.ReturnFilePath, m_controls.RFilename->tag());
+    const engine_link::ListedFileDetails remote =
+        engine_link::listedFileDetails(m_data, m_state.ReturnFilePath, serial);
+    // A size beyond 32 bits stays unknown.
     std::int32_t remoteSize = 0;
-    guarded([&] {
-        remoteSize = databank::Data::LeadingNumber(m_data.Query(m_state.ReturnFilePath, "ByteSize" + number));
-    });
+    guarded([&] { remoteSize = databank::Data::LeadingNumber(remote.byteSize); });
     // A stamp that none of the known forms reads cannot be ordered in time: it gives no age line.
-    std::optional<platform::DateTime> remoteStamp;
-    guarded(
-        [&] { remoteStamp = readDateTime(m_data.Query(m_state.ReturnFilePath, "DateTimeStamp" + number)); });
+    const std::optional<platform::DateTime> remoteStamp = readDateTime(remote.dateTimeStamp);
 
     std::string message = sizeVerdict(localSize, remoteSize) + ageVerdict(localStamp, remoteStamp);
     if (message.empty())
@@ -77,12 +76,10 @@ void Window::onCompareClick()
         button::Yes)
         return;
     engine_link::writeRequest(m_data,
-                              {.returnFile = m_state.ReturnFilePath,
-                               .fromName = m_state.LocalDescription,
-                               .fromPath = bytesOf(m_controls.LFilename->text()),
-                               .toName = m_controls.TargetComp->text(),
-                               .toPath = bytesOf(m_controls.RFilename->text()),
-                               .moxAction = "Compare"},
+                              protocol::compareRequest(m_state.ReturnFilePath, m_state.LocalDescription,
+                                                       bytesOf(m_controls.LFilename->text()),
+                                                       m_controls.TargetComp->text(),
+                                                       bytesOf(m_controls.RFilename->text())),
                               engine_link::Guarding::Guarded);
 }
 

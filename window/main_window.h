@@ -61,8 +61,8 @@ class Window : public QWidget
     void onDownloadClick();
     void onUploadClick();
     void onRDeleteClick();
-    // RCopy and RRename: the same refusal and question, then a request for action.
-    void copyOrRenameRemoteFile(const char* action);
+    // RCopy and RRename: the same refusal and question, then a request to copy or to rename.
+    void copyOrRenameRemoteFile(bool copy);
     void onRPropertiesClick();
     void onCompareClick();
 

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
@@ -22,7 +23,7 @@ std::string downloadDestination(const std::string& localDirectory, const std::st
     return withTrailingBackslash(localDirectory) + remotePath.substr(remotePath.rfind('\\') + 1);
 }
 
-void send(databank::Data& data, const engine_link::Request& request)
+void send(databank::Data& data, const protocol::Request& request)
 {
     engine_link::writeRequest(data, request, engine_link::Guarding::Guarded);
 }
@@ -33,8 +34,8 @@ void Window::connectFileCommands()
 {
     connect(m_controls.Download, &QPushButton::clicked, this, &Window::onDownloadClick);
     connect(m_controls.Upload, &QPushButton::clicked, this, &Window::onUploadClick);
-    connect(m_controls.RCopy, &QPushButton::clicked, this, [this] { copyOrRenameRemoteFile("Copy"); });
-    connect(m_controls.RRename, &QPushButton::clicked, this, [this] { copyOrRenameRemoteFile("Rename"); });
+    connect(m_controls.RCopy, &QPushButton::clicked, this, [this] { copyOrRenameRemoteFile(true); });
+    connect(m_controls.RRename, &QPushButton::clicked, this, [this] { copyOrRenameRemoteFile(false); });
     connect(m_controls.RDelete, &QPushButton::clicked, this, &Window::onRDeleteClick);
     connect(m_controls.RProperties, &QPushButton::clicked, this, &Window::onRPropertiesClick);
     connect(m_controls.Compare, &QPushButton::clicked, this, &Window::onCompareClick);
@@ -56,12 +57,9 @@ void Window::onDownloadClick()
     if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
         return;
     const std::string source = bytesOf(m_controls.RFilename->text());
-    send(m_data, {.returnFile = m_state.ReturnFilePath,
-                  .fromName = m_controls.TargetComp->text(),
-                  .fromPath = source,
-                  .toName = m_state.LocalDescription,
-                  .toPath = downloadDestination(m_controls.LFileList->path(), source),
-                  .moxAction = "Copy"});
+    send(m_data, protocol::downloadRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(), source,
+                                           m_state.LocalDescription,
+                                           downloadDestination(m_controls.LFileList->path(), source)));
 }
 
 // The remote target path is the same text as the local source path.
@@ -72,16 +70,12 @@ void Window::onUploadClick()
     if (due && !confirmed(m_dialogs, OverwriteRemote, local))
         return;
     const std::string path = bytesOf(m_controls.LFilename->text());
-    send(m_data, {.returnFile = m_state.ReturnFilePath,
-                  .fromName = m_state.LocalDescription,
-                  .fromPath = path,
-                  .toName = m_controls.TargetComp->text(),
-                  .toPath = path,
-                  .moxAction = "Copy"});
+    send(m_data, protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path,
+                                         m_controls.TargetComp->text(), path));
 }
 
 // The same-name check comes before the overwrite question here, unlike the local commands.
-void Window::copyOrRenameRemoteFile(const char* action)
+void Window::copyOrRenameRemoteFile(bool copy)
 {
     const auto source = [this] { return m_state.CurrentRemoteDir + "\\" + m_controls.RFileList->text(); };
     const std::string target = bytesOf(m_controls.RFilename->text());
@@ -93,12 +87,9 @@ void Window::copyOrRenameRemoteFile(const char* action)
     const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), target); }, true);
     if (due && !confirmed(m_dialogs, OverwriteRemote, target))
         return;
-    send(m_data, {.returnFile = m_state.ReturnFilePath,
-                  .fromName = std::nullopt,
-                  .fromPath = source(),
-                  .toName = m_controls.TargetComp->text(),
-                  .toPath = bytesOf(m_controls.RFilename->text()),
-                  .moxAction = action});
+    const auto request = copy ? protocol::remoteCopyRequest : protocol::remoteRenameRequest;
+    send(m_data, request(m_state.ReturnFilePath, m_controls.TargetComp->text(), source(),
+                         bytesOf(m_controls.RFilename->text())));
 }
 
 void Window::onRDeleteClick()
@@ -106,12 +97,8 @@ void Window::onRDeleteClick()
     if (!confirmed(m_dialogs, "Are you sure you want to delete this file??",
                    bytesOf(m_controls.RFilename->text())))
         return;
-    send(m_data, {.returnFile = m_state.ReturnFilePath,
-                  .fromName = std::nullopt,
-                  .fromPath = std::nullopt,
-                  .toName = m_controls.TargetComp->text(),
-                  .toPath = bytesOf(m_controls.RFilename->text()),
-                  .moxAction = "Delete"});
+    send(m_data, protocol::deleteRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(),
+                                         bytesOf(m_controls.RFilename->text())));
 }
 
 // Describes the file clicked last in RFileList (the tag), not what RFilename holds now, with size
@@ -120,20 +107,17 @@ void Window::onRPropertiesClick()
 {
     const std::string& name = m_controls.RFilename->tag();
     m_log.write("About to determine properties (2)");
-    std::optional<std::int32_t> serial;
-    guarded([&] { serial = m_data.SerialOf(m_state.ReturnFilePath, "File", name); });
+    const std::optional<std::int32_t> serial =
+        engine_link::listedFileSerial(m_data, m_state.ReturnFilePath, name);
     m_log.write("2 - Found file under serial number:" + (serial ? ProgramLog::number(*serial) : ""));
-    const std::string number = serial ? std::to_string(*serial) : "";
-    std::string size;
-    std::string stamp;
-    guarded([&] { size = m_data.Query(m_state.ReturnFilePath, "ByteSize" + number); });
-    guarded([&] { stamp = m_data.Query(m_state.ReturnFilePath, "DateTimeStamp" + number); });
+    const engine_link::ListedFileDetails details =
+        engine_link::listedFileDetails(m_data, m_state.ReturnFilePath, serial);
     m_log.write("2 - About to construct message (2.5)");
     std::string message = "Filename: " + name + "\r\n";
-    if (!size.empty())
-        message += "Size (in bytes): " + size + "\r\n";
-    if (!stamp.empty())
-        message += "Date, time stamp: " + stamp;
+    if (!details.byteSize.empty())
+        message += "Size (in bytes): " + details.byteSize + "\r\n";
+    if (!details.dateTimeStamp.empty())
+        message += "Date, time stamp: " + details.dateTimeStamp;
     m_log.write("2.5 - Constructed message: [" + message + "]");
     m_log.write("2 - About to display message box");
     processPendingEvents();

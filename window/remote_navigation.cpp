@@ -34,7 +34,7 @@ void Window::onRDirListClick()
 void Window::requestListing(const std::string& directory, const std::string& node)
 {
     guarded([&] { engine_link::startListingCommand(m_data, directory); });
-    engine_link::writeRequest(m_data, engine_link::callDirectory(m_state.ReturnFilePath, node, directory),
+    engine_link::writeRequest(m_data, protocol::listingRequest(m_state.ReturnFilePath, node, directory),
                               engine_link::Guarding::Guarded);
 }
 
@@ -51,7 +51,7 @@ void Window::onLowerClick()
     }
     try {
         engine_link::writeRequest(m_data,
-                                  engine_link::callDirectory(m_state.ReturnFilePath, std::nullopt, directory),
+                                  protocol::listingRequest(m_state.ReturnFilePath, std::nullopt, directory),
                                   engine_link::Guarding::Unguarded);
     } catch (const platform::Failure& failure) {
         showFailure(m_dialogs, "The request for the listing of \"" + directory + "\" could not be written.",

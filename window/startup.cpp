@@ -2,7 +2,8 @@
 #include <QGroupBox>
 #include <QTimer>
 
-#include "databank/text.h"
+#include "engine_link/listed_file.h"
+#include "protocol/location.h"
 #include "window/display_text.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
@@ -16,23 +17,19 @@ void Window::load()
 
     guarded([&] { m_log.open(m_services.files, m_services.environment.programDirectory()); });
     guarded([&] { processPendingEvents(); });
-    guarded(
-        [&] { m_state.ReturnFilePath = m_data.Query(databank::Data::LocationDatabank, "VORN_MOX_Return"); });
-    guarded([&] { settings = m_data.Query(databank::Data::LocationDatabank, "OLMK Settings"); });
-    guarded([&] { m_state.LocalDescription = m_data.Query(settings, "Describtion"); });
+    guarded([&] { m_state.ReturnFilePath = protocol::returnDatabank(m_data); });
+    guarded([&] { settings = protocol::clusterSettings(m_data); });
+    guarded([&] { m_state.LocalDescription = protocol::localDescription(m_data, settings); });
     guarded([&] {
         m_controls.LFrame->setTitle(QStringLiteral("Local (") + displayText(m_state.LocalDescription) +
                                     QStringLiteral(")"));
     });
     guarded([&] { m_log.write("MOX return file: " + m_state.ReturnFilePath); });
     // The listing in the return databank is not the one on show yet.
-    guarded([&] { m_data.Set(m_state.ReturnFilePath, "Old", "No"); });
+    guarded([&] { engine_link::markListingUnseen(m_data, m_state.ReturnFilePath); });
     guarded([&] { m_log.write("About to read OLM cluster nodes (1)"); });
     guarded([&] { processPendingEvents(); });
-    guarded([&] {
-        const std::string directory = m_data.Query(databank::Data::LocationDatabank, "OLMK Cluster Nodes");
-        nodes = m_services.files.listFiles(directory + "\\*");
-    });
+    guarded([&] { nodes = m_services.files.listFiles(protocol::clusterNodesDirectory(m_data) + "\\*"); });
     guarded([&] {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             AddNodeEntry(nodes[i]);
@@ -51,16 +48,20 @@ void Window::load()
 
 void Window::AddNodeEntry(const std::string& name)
 {
-    const std::string node = databank::upperCase(databank::trimBlanks(name));
-    if (node.empty()) {
+    switch (protocol::classifyNodeFile(name)) {
+    case protocol::NodeFileKind::Blank:
         m_log.write("1 - Found blank entry");
-    } else if (node == "OLMCREATE.DIR") { // the directory's dircheck file
+        break;
+    case protocol::NodeFileKind::DirCheck:
         m_log.write("1 - Found dircheck file");
-    } else if (node == "0.0.0.0") {
+        break;
+    case protocol::NodeFileKind::LocalNode:
         m_log.write("1 - Found local node file");
-    } else {
+        break;
+    case protocol::NodeFileKind::Node:
         m_controls.TargetComp->addEntry(name);
         m_log.write("1 - Found and added node: " + name);
+        break;
     }
 }
 

@@ -1,17 +1,38 @@
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "databank_fixture.h"
-#include "engine_link/request.h"
+#include "databank/text.h"
+#include "protocol/request.h"
+#include "tests/engine_link/databank_fixture.h"
 
 namespace {
 
-using engine_link::callDirectory;
-using engine_link::Guarding;
-using engine_link::Request;
-using engine_link::writeRequest;
+using protocol::Request;
+
+// The two ways a handler runs the writer's steps.
+enum class Guarding { Guarded, Unguarded };
+
+const auto callDirectory = &protocol::listingRequest;
+
+std::string writeRequest(databank::Data& data, const Request& request, Guarding guarding)
+{
+    return protocol::writeRequest(data, request, [guarding](const std::function<void()>& step) {
+        if (guarding == Guarding::Unguarded) {
+            step();
+            return;
+        }
+        try {
+            step();
+        } catch (const platform::Failure&) {
+        }
+    });
+}
 
 class RequestTest : public DatabankFixture
 {
@@ -29,12 +50,8 @@ TEST_F(RequestTest, DirectoryRequestHoldsItsFourKeysInOrderWithCrLf)
 
 TEST_F(RequestTest, AllSixKeysStandInTheirFixedOrderWithMoxActionLast)
 {
-    const Request copy{.returnFile = "C:\\ret",
-                       .fromName = "local",
-                       .fromPath = "C:\\up\\a.txt",
-                       .toName = "node-b",
-                       .toPath = "C:\\down\\a.txt",
-                       .moxAction = "Copy"};
+    const Request copy =
+        protocol::uploadRequest("C:\\ret", "local", "C:\\up\\a.txt", "node-b", "C:\\down\\a.txt");
 
     writeRequest(data, copy, Guarding::Unguarded);
 
@@ -134,7 +151,8 @@ TEST_F(RequestTest, SubdirectoryHoldingTheFreeNumberIsPassedOver)
     EXPECT_EQ(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:"), Guarding::Guarded), "C:\\In\\4");
     EXPECT_TRUE(std::filesystem::is_empty(hostC("In/3")));
     EXPECT_EQ(readC("In/1"), "x=1\r\n");
-    EXPECT_EQ(readC("In/4"), "ReturnFile=C:\\ret\r\nToName=node-a\r\nToPath=C:\r\nmoxAction=Call_Directory\r\n");
+    EXPECT_EQ(readC("In/4"),
+              "ReturnFile=C:\\ret\r\nToName=node-a\r\nToPath=C:\r\nmoxAction=Call_Directory\r\n");
 }
 
 TEST_F(RequestTest, EmptyInputDirectoryNamesRequestsFromTheRoot)
@@ -142,6 +160,78 @@ TEST_F(RequestTest, EmptyInputDirectoryNamesRequestsFromTheRoot)
     writeC("FileLoc", "Temporary path=C:\\Prog\r\n");
 
     EXPECT_EQ(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:"), Guarding::Guarded), "\\1");
+}
+
+// Each command's request, written as the window writes it and read as the engine reads it, carries
+// the same fields, with the keys of its action's row in the row's order and "moxAction" last.
+TEST_F(RequestTest, EveryActionReadsBackAsItWasBuilt)
+{
+    struct Case
+    {
+        const char* command;
+        Request request;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"listing",
+         protocol::listingRequest("C:\\ret", "node-a", "C:\\data"),
+         {"ReturnFile", "ToName", "ToPath", "moxAction"}},
+        {"listing without a node",
+         protocol::listingRequest("C:\\ret", std::nullopt, "C:"),
+         {"ReturnFile", "ToPath", "moxAction"}},
+        {"download",
+         protocol::downloadRequest("C:\\ret", "node-a", "C:\\r\\a.txt", "Desk One", "C:\\l\\a.txt"),
+         {"ReturnFile", "FromName", "FromPath", "ToName", "ToPath", "moxAction"}},
+        {"upload",
+         protocol::uploadRequest("C:\\ret", "Desk One", "C:\\l\\b.txt", "node-a", "C:\\l\\b.txt"),
+         {"ReturnFile", "FromName", "FromPath", "ToName", "ToPath", "moxAction"}},
+        {"remote copy",
+         protocol::remoteCopyRequest("C:\\ret", "node-a", "C:\\r\\a.txt", "C:\\r\\c.txt"),
+         {"ReturnFile", "FromPath", "ToName", "ToPath", "moxAction"}},
+        {"remote rename",
+         protocol::remoteRenameRequest("C:\\ret", "node-a", "C:\\r\\a.txt", "C:\\r\\d.txt"),
+         {"ReturnFile", "FromPath", "ToName", "ToPath", "moxAction"}},
+        {"delete",
+         protocol::deleteRequest("C:\\ret", "node-a", "C:\\r\\a.txt"),
+         {"ReturnFile", "ToName", "ToPath", "moxAction"}},
+        {"compare",
+         protocol::compareRequest("C:\\ret", "Desk One", "C:\\l\\e.txt", "node-a", "C:\\r\\e.txt"),
+         {"ReturnFile", "FromName", "FromPath", "ToName", "ToPath", "moxAction"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string name = writeRequest(data, c.request, Guarding::Unguarded);
+
+        const protocol::ParsedRequest parsed = protocol::parseRequest(data.ReadLines(name));
+
+        ASSERT_EQ(parsed.state, protocol::ParsedRequest::State::Complete) << parsed.reason;
+        EXPECT_EQ(parsed.request, c.request);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : parsed.entries)
+            keys.push_back(key);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(parsed.entries.back().second, protocol::actionName(c.request.action));
+    }
+}
+
+// The window's commands and the engine's actions are tied by these names; the engine refuses any other.
+TEST_F(RequestTest, ActionNamesAreTheEnginesAndReadRegardlessOfCase)
+{
+    const std::pair<protocol::Action, const char*> names[] = {
+        {protocol::Action::CallDirectory, "Call_Directory"},
+        {protocol::Action::Copy, "Copy"},
+        {protocol::Action::Rename, "Rename"},
+        {protocol::Action::Delete, "Delete"},
+        {protocol::Action::Compare, "Compare"},
+    };
+    for (const auto& [action, name] : names) {
+        SCOPED_TRACE(name);
+        EXPECT_STREQ(protocol::actionName(action), name);
+        const protocol::ParsedRequest parsed =
+            protocol::parseRequest({"returnfile = C:\\ret", " MOXACTION=" + databank::upperCase(name)});
+        ASSERT_EQ(parsed.state, protocol::ParsedRequest::State::Complete);
+        EXPECT_EQ(parsed.request.action, action);
+    }
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace databank {
+class Data;
+}
+
+namespace engine_link {
+
+// What the return databank's listing says of one file, as the window's Properties and Compare read
+// it. Each databank call is a guarded step of its own: one that fails is skipped.
+
+// The serial of the listed file named name (0 when the listing holds none); nothing when the lookup
+// failed.
+std::optional<std::int32_t> listedFileSerial(databank::Data& data, const std::string& returnFile,
+                                             const std::string& name);
+
+struct ListedFileDetails
+{
+    std::string byteSize;      // empty when unknown or unreadable
+    std::string dateTimeStamp; // "DD.MM.YYYY HH:MM:SS"; empty when unknown or unreadable
+};
+
+// The size and the stamp of the entry with serial; without a serial the unnumbered keys are read,
+// which no listing holds.
+ListedFileDetails listedFileDetails(databank::Data& data, const std::string& returnFile,
+                                    std::optional<std::int32_t> serial);
+
+// Marks the listing in the return databank as not on show, so that the next poll tick shows it.
+// Throws platform::Failure when the write fails.
+void markListingUnseen(databank::Data& data, const std::string& returnFile);
+
+} // namespace engine_link

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+namespace databank {
+class Data;
+}
+
+namespace protocol {
+
+// The location databank (databank::Data::LocationDatabank) tells both programs where everything is.
+namespace location_key {
+inline constexpr const char* Input = "VORN_MOX_Input";            // the engine's input directory
+inline constexpr const char* Return = "VORN_MOX_Return";          // the return databank
+inline constexpr const char* ListingCommand = "VORN_MOX_DRLS";    // started for each remote listing
+inline constexpr const char* ClusterSettings = "OLMK Settings";   // the cluster settings databank
+inline constexpr const char* ClusterNodes = "OLMK Cluster Nodes"; // one node file per node
+} // namespace location_key
+
+// The cluster settings' key for this machine's node name, spelled as the settings spell it.
+inline constexpr const char* DescriptionKey = "Describtion";
+
+// One reader per key, each a single Query, so that callers that run every databank call as a step
+// of its own keep their order. Each throws platform::Failure when the read fails.
+std::string inputDirectory(databank::Data& data);
+std::string returnDatabank(databank::Data& data);
+std::string listingCommand(databank::Data& data);
+std::string clusterSettings(databank::Data& data);
+std::string clusterNodesDirectory(databank::Data& data);
+// "Describtion" of the cluster settings databank named settings (see clusterSettings).
+std::string localDescription(databank::Data& data, const std::string& settings);
+
+// What a file name of the cluster-nodes directory stands for. Names are compared with the blanks
+// around them trimmed and regardless of letter case.
+enum class NodeFileKind {
+    Blank,     // an empty or blank name
+    DirCheck,  // "OLMCREATE.DIR", the directory's dircheck file
+    LocalNode, // "0.0.0.0", the local node's own file
+    Node,      // any other name: a node of the cluster
+};
+NodeFileKind classifyNodeFile(const std::string& name);
+
+} // namespace protocol

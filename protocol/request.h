@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace databank {
+class Data;
+}
+
+namespace protocol {
+
+// A request is a databank the window writes into the engine's input directory, one per action.
+namespace request_key {
+inline constexpr const char* ReturnFile = "ReturnFile"; // the return databank to answer into
+inline constexpr const char* FromName = "FromName";     // the node the source lies on
+inline constexpr const char* FromPath = "FromPath";     // the source path
+inline constexpr const char* ToName = "ToName";         // the node the target lies on
+inline constexpr const char* ToPath = "ToPath";         // the target path
+inline constexpr const char* MoxAction = "moxAction";   // the action; written last
+} // namespace request_key
+
+enum class Action { CallDirectory, Copy, Rename, Delete, Compare };
+
+// One row of the request table.
+struct ActionKeys
+{
+    Action action;
+    const char* name;              // as "moxAction" gives it
+    std::vector<const char*> keys; // the keys its requests carry, in the order they are written
+};
+
+// The request table: one row per action, in the order of Action.
+const std::vector<ActionKeys>& requestTable();
+// The action's name as "moxAction" gives it ("Call_Directory", "Copy", ...).
+const char* actionName(Action action);
+
+// One request. A key left unset is one the request does not carry and is not written; a key set to
+// the empty text is still passed to Set, which then writes nothing for it. The engine reads an
+// entry with an empty value as absent.
+struct Request
+{
+    Action action = Action::CallDirectory;
+    std::string returnFile;
+    std::optional<std::string> fromName{};
+    std::optional<std::string> fromPath{};
+    std::optional<std::string> toName{};
+    std::optional<std::string> toPath{};
+
+    bool operator==(const Request&) const = default;
+};
+
+// The window's requests, one builder per command.
+// The listing of directory on node; without a node the engine lists on the node on show.
+Request listingRequest(std::string returnFile, std::optional<std::string> node, std::string directory);
+// A copy of remotePath on remoteNode to localPath on localNode.
+Request downloadRequest(std::string returnFile, std::string remoteNode, std::string remotePath,
+                        std::string localNode, std::string localPath);
+// A copy of localPath on localNode to remotePath on remoteNode.
+Request uploadRequest(std::string returnFile, std::string localNode, std::string localPath,
+                      std::string remoteNode, std::string remotePath);
+// A copy, or a renaming, of fromPath to toPath, both on node.
+Request remoteCopyRequest(std::string returnFile, std::string node, std::string fromPath, std::string toPath);
+Request remoteRenameRequest(std::string returnFile, std::string node, std::string fromPath,
+                            std::string toPath);
+// The deletion of path on node.
+Request deleteRequest(std::string returnFile, std::string node, std::string path);
+// The engine's comparison of localPath on localNode with remotePath on remoteNode.
+Request compareRequest(std::string returnFile, std::string localNode, std::string localPath,
+                       std::string remoteNode, std::string remotePath);
+
+// The entries a request is written as: the keys of its action's row that it sets, in the row's
+// order, then "moxAction", last, so that a request file is complete exactly when it holds that key.
+std::vector<std::pair<std::string, std::string>> requestEntries(const Request& request);
+
+// Runs one step of a write made of several databank calls: directly, so that a failure ends the
+// write, or skipping a step that fails.
+using StepRunner = std::function<void(const std::function<void()>&)>;
+
+// Writes request into a new numbered file of the engine's input directory ("VORN_MOX_Input" of the
+// location databank), claimed first (Data::ClaimNumberedFile) so that two writers never share one,
+// and gives that file's name. Each databank call is a step run by runStep: reading the directory,
+// claiming the file, then one Set per entry. When a runner skips failed steps, a failed naming leaves
+// the name empty, so nothing at all is written.
+std::string writeRequest(databank::Data& data, const Request& request, const StepRunner& runStep);
+
+// What the lines of a request file amount to.
+struct ParsedRequest
+{
+    enum class State { Incomplete, Unparsable, Complete };
+    State state = State::Incomplete;
+    std::string reason; // why it is unparsable
+    Request request;
+    std::vector<std::pair<std::string, std::string>> entries; // every key and value, in file order
+};
+
+// Reads a request file's lines. A request is complete once its "moxAction" entry is there (the
+// writer puts it last); until then it is incomplete, whatever its lines hold, since its writer may
+// be in the middle of a line. A complete request is unparsable when a line is no entry, a key is
+// unknown or given twice, the action is unknown, or no "ReturnFile" says where to answer. Keys
+// match regardless of case and blanks; an entry with an empty value counts as absent.
+ParsedRequest parseRequest(const std::vector<std::string>& lines);
+
+} // namespace protocol

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace databank {
+class Data;
+}
+
+namespace protocol {
+
+// The return databank ("VORN_MOX_Return" of the location databank): the engine's answers to the
+// window, a listing and a message box, with the flags of the handshake between the two.
+namespace return_key {
+// The listing, written by the engine. The numbered keys run from 1; an empty "File"n ends it.
+inline constexpr const char* CurrentNode = "CurrentNode";     // the node listed (the engine's own)
+inline constexpr const char* CurrentDir = "CurrentDir";       // the directory listed
+inline constexpr const char* File = "File";                   // + n: an entry's name
+inline constexpr const char* IsADir = "IsADir";               // + n: "Yes" for a directory, "No" for a file
+inline constexpr const char* ByteSize = "ByteSize";           // + n: the size in bytes
+inline constexpr const char* DateTimeStamp = "DateTimeStamp"; // + n: "DD.MM.YYYY HH:MM:SS", local time
+// The flags: "New" is set by the engine with each listing and cleared by the window once shown;
+// "Old" is set by the window once it shows the listing and cleared to ask for it again.
+inline constexpr const char* New = "New";
+inline constexpr const char* Old = "Old";
+// The message box, written by the engine ("MSGBOX" last) and cleared by the window once shown.
+inline constexpr const char* MessageBox = "MSGBOX";
+inline constexpr const char* MessageText = "MSGBOX_Text";
+inline constexpr const char* MessageType = "MSGBOX_Type"; // a Windows message-box style number
+inline constexpr const char* MessageTitle = "MSGBOX_Title";
+} // namespace return_key
+
+// The values of the flags and of "IsADir"n.
+inline constexpr const char* Yes = "Yes";
+inline constexpr const char* No = "No";
+
+// Whether a flag says "Yes" (blanks and letter case do not count).
+bool isYes(const std::string& flag);
+
+// The window's side. Each member is one databank call and throws platform::Failure when it fails,
+// so that the caller can run each as a step of its own.
+class ReturnReader
+{
+  public:
+    ReturnReader(databank::Data& data, std::string name);
+
+    // Whether a message box waits to be shown ("MSGBOX" is "Yes").
+    bool messageWaiting();
+    // The waiting message box's text, style number and title, trimmed.
+    std::string messageText();
+    std::int32_t messageStyle();
+    std::string messageTitle();
+    // Marks the message box shown ("MSGBOX" = "No").
+    void messageShown();
+
+    // Whether the engine wrote a listing not yet shown ("New" is "Yes").
+    bool listingNew();
+    // Whether the window shows the listing in the databank ("Old" is "Yes").
+    bool listingShown();
+    void setListingNew(bool isNew);
+    void setListingShown(bool shown);
+
+    // The serial n of the listed entry named name ("File"n = name), 0 when none is.
+    std::int32_t serialOf(const std::string& name);
+    // "ByteSize"n and "DateTimeStamp"n of the entry numbered number (a serial's digits).
+    std::string byteSize(const std::string& number);
+    std::string dateTimeStamp(const std::string& number);
+
+  private:
+    databank::Data& m_data;
+    std::string m_name;
+};
+
+// One entry of a listing as the engine writes it.
+struct ListedEntry
+{
+    std::string name;
+    bool isDirectory = false;
+    std::uint64_t byteSize = 0;
+    std::string dateTimeStamp; // "DD.MM.YYYY HH:MM:SS"
+};
+
+struct ListingAnswer
+{
+    std::string node;
+    std::string directory; // "C:" or "C:\a\b"
+    std::vector<ListedEntry> entries;
+};
+
+// The engine's side.
+class ReturnWriter
+{
+  public:
+    ReturnWriter(databank::Data& data, std::string name);
+
+    // Writes a message box: its text, style and title through Set, then "MSGBOX" = "Yes". A line
+    // break in the text or the title becomes a blank, since it would end the databank line.
+    void writeMessageBox(const std::string& text, std::int32_t style, const std::string& title);
+    // Replaces the listing (every listing line, see isListingLine) with listing's lines.
+    void writeListing(const ListingAnswer& listing);
+
+    // The node and directory of the listing written last; empty when none was.
+    std::string shownNode();
+    std::string shownDirectory();
+
+    // Whether a line belongs to a listing (and goes when the next listing is written): the keys
+    // "CurrentNode", "CurrentDir", "New" and the numbered entry keys; blank lines go too.
+    static bool isListingLine(const std::string& line);
+    // The lines of a listing answer: "CurrentNode", "CurrentDir", the numbered entries and, last,
+    // "New" = "Yes".
+    static std::vector<std::string> listingLines(const ListingAnswer& listing);
+
+  private:
+    databank::Data& m_data;
+    std::string m_name;
+};
+
+} // namespace protocol

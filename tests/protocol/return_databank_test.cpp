@@ -1,0 +1,94 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "protocol/return_databank.h"
+#include "tests/engine_link/databank_fixture.h"
+
+namespace {
+
+class ReturnDatabankTest : public DatabankFixture
+{
+  protected:
+    protocol::ReturnWriter engine{data, "C:\\ret"};
+    protocol::ReturnReader window{data, "C:\\ret"};
+};
+
+// What the engine writes is what the window reads.
+TEST_F(ReturnDatabankTest, ListingReadsBackByName)
+{
+    engine.writeListing({"node-a",
+                         "C:\\data",
+                         {{"logs", true, 0, "01.02.2024 03:04:05"},
+                          {"a.txt", false, 1234, "30.06.2024 23:59:59"},
+                          {"b.txt", false, 0, "31.12.1999 00:00:00"}}});
+
+    EXPECT_TRUE(window.listingNew());
+    EXPECT_EQ(engine.shownNode(), "node-a");
+    EXPECT_EQ(engine.shownDirectory(), "C:\\data");
+    EXPECT_EQ(window.serialOf("a.txt"), 2);
+    EXPECT_EQ(window.byteSize("2"), "1234");
+    EXPECT_EQ(window.dateTimeStamp("2"), "30.06.2024 23:59:59");
+    EXPECT_EQ(window.serialOf("c.txt"), 0);
+    EXPECT_EQ(readC("ret"),
+              "CurrentNode=node-a\r\nCurrentDir=C:\\data\r\n"
+              "File1=logs\r\nIsADir1=Yes\r\nByteSize1=0\r\nDateTimeStamp1=01.02.2024 03:04:05\r\n"
+              "File2=a.txt\r\nIsADir2=No\r\nByteSize2=1234\r\nDateTimeStamp2=30.06.2024 23:59:59\r\n"
+              "File3=b.txt\r\nIsADir3=No\r\nByteSize3=0\r\nDateTimeStamp3=31.12.1999 00:00:00\r\n"
+              "New=Yes\r\n");
+}
+
+TEST_F(ReturnDatabankTest, MessageBoxReadsBackOnOneLineUntilShown)
+{
+    engine.writeMessageBox("Request 7 failed:\r\nno such\nfile", 16, "MOX\rengine");
+
+    ASSERT_TRUE(window.messageWaiting());
+    EXPECT_EQ(window.messageText(), "Request 7 failed:  no such file");
+    EXPECT_EQ(window.messageStyle(), 16);
+    EXPECT_EQ(window.messageTitle(), "MOX engine");
+    window.messageShown();
+    EXPECT_FALSE(window.messageWaiting());
+}
+
+// A new listing replaces exactly the lines of the one before; the flags and the message stay.
+TEST(ListingLineTest, OnlyTheListingsKeysAndBlankLinesBelongToIt)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"CurrentDir=C:\\a", true},
+        {"currentnode=node-a", true},
+        {" NEW =Yes", true},
+        {"File12=a.txt", true},
+        {"isadir3=No", true},
+        {"ByteSize1=0", true},
+        {"DateTimeStamp9=x", true},
+        {"", true},
+        {"   ", true},
+        {"File=a.txt", false},
+        {"File1a=a.txt", false},
+        {"Files=a", false},
+        {"Old=Yes", false},
+        {"MSGBOX=Yes", false},
+        {"MSGBOX_Text=File1", false},
+        {"File1 a.txt", false},
+        {"Remark=File1", false},
+    };
+    for (const auto& [line, listing] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(protocol::ReturnWriter::isListingLine(line), listing);
+    }
+}
+
+TEST_F(ReturnDatabankTest, FlagsReadAsYesRegardlessOfCaseAndBlanks)
+{
+    writeC("ret", "New= yes \r\nOld=No\r\n");
+
+    EXPECT_TRUE(window.listingNew());
+    EXPECT_FALSE(window.listingShown());
+    window.setListingShown(true);
+    window.setListingNew(false);
+    EXPECT_FALSE(window.listingNew());
+    EXPECT_TRUE(window.listingShown());
+    EXPECT_EQ(data.Query("C:\\ret", "Old"), "Yes");
+}
+
+} // namespace
