@@ -16,19 +16,12 @@
 
 namespace {
 
-// The repository holding this file.
-std::string repository()
-{
-    const std::string file = __FILE__;
-    return file.substr(0, file.rfind("/tests/window/"));
-}
-
 TEST(DemoLocation, MoxdeskStartsOnItWithThreeNodes)
 {
     testsupport::TempPrefix temporary;
     const std::string prefix = temporary.root() + "/demo";
     const std::string command =
-        "'" + repository() + "/scripts/make-demo-location.sh' '" + prefix + "' >/dev/null";
+        "'" + std::string(MOXDESK_SOURCE_DIR) + "/scripts/make-demo-location.sh' '" + prefix + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     platform::DriveMap drives(prefix);
@@ -66,7 +59,7 @@ TEST(DemoLocation, TheScriptRefusesAPrefixThatHoldsSomething)
     testsupport::TempPrefix temporary;
     testsupport::TempPrefix::writeFile(temporary.root() + "/taken/keep.txt", "mine");
     const std::string command =
-        "'" + repository() + "/scripts/make-demo-location.sh' '" + temporary.root() + "/taken' 2>/dev/null";
+        "'" + std::string(MOXDESK_SOURCE_DIR) + "/scripts/make-demo-location.sh' '" + temporary.root() + "/taken' 2>/dev/null";
 
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_EQ(testsupport::TempPrefix::readFile(temporary.root() + "/taken/keep.txt"), "mine");
