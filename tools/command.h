@@ -33,19 +33,4 @@ struct Command
 // Every subcommand of the tool, in the order the usage text lists them.
 const std::vector<Command>& commands();
 
-// The subcommands, each in the file of its concern.
-void getCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void setCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void removeCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void dumpCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void serialCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void nextCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void appendCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void removeSerialCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void removeAllCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void linesCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void lineCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void createCommand(CommandContext& context, const std::vector<std::string>& arguments);
-void deleteCommand(CommandContext& context, const std::vector<std::string>& arguments);
-
 } // namespace tools

@@ -1,6 +1,99 @@
+#include <charconv>
+#include <cstdint>
+
+#include "platform/failure.h"
 #include "tools/command.h"
 
 namespace tools {
+
+namespace {
+
+// --- Entries ------------------------------------------------------------------------------------
+
+void getCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.out << context.data.Query(arguments[0], arguments[1]) << '\n';
+}
+
+void setCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.data.Set(arguments[0], arguments[1], arguments[2]);
+}
+
+void removeCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.data.RemoveEntry(arguments[0], arguments[1]);
+}
+
+void dumpCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    for (const auto& entry : context.data.Entries(arguments[0]))
+        context.out << entry.Key << '=' << entry.Value << '\n';
+}
+
+// --- Serial entries -----------------------------------------------------------------------------
+
+void serialCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.out << context.data.SerialOf(arguments[0], arguments[1], arguments[2]) << '\n';
+}
+
+void nextCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.out << context.data.NextFreeSerial(arguments[0], arguments[1]) << '\n';
+}
+
+void appendCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.data.AppendSerial(arguments[0], arguments[1], arguments[2]);
+}
+
+void removeSerialCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.data.RemoveSerial(arguments[0], arguments[1], arguments[2]);
+}
+
+void removeAllCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.data.RemoveAllSerials(arguments[0], arguments[1]);
+}
+
+// --- Lines --------------------------------------------------------------------------------------
+
+std::int32_t lineNumber(const std::string& text)
+{
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        throw platform::Failure(platform::FailureKind::InvalidArgument, "not a line number: " + text);
+    return number;
+}
+
+void linesCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.out << context.data.CountLines(arguments[0]) << '\n';
+}
+
+void lineCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    const databank::LineEntry entry = context.data.QueryByLineNumber(arguments[0], lineNumber(arguments[1]));
+    if (entry != databank::LineEntry{})
+        context.out << entry.Key << '=' << entry.Value << '\n';
+}
+
+// --- Whole databanks ----------------------------------------------------------------------------
+
+void createCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.data.CreateDatabank(arguments[0]);
+}
+
+void deleteCommand(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    context.data.DeleteDatabank(arguments[0]);
+}
+
+} // namespace
 
 const std::vector<Command>& commands()
 {
