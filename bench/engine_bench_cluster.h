@@ -13,7 +13,8 @@
 #include "engine/engine_config.h"
 #include "engine/engine_log.h"
 #include "platform/services.h"
-#include "tests/support/temp_prefix.h"
+#include "tests/support/drive_c.h"
+#include "tests/support/fake_services.h"
 
 extern char** environ;
 
@@ -21,7 +22,7 @@ namespace enginebench {
 
 // A prefix whose location databank makes the local node "local-pc" of drive C: (a temporary
 // folder), with the engine over it; requests go into C:\mox\in, answers into C:\mox\ret.
-class BenchCluster
+class BenchCluster : private testsupport::DriveC
 {
   public:
     BenchCluster()
@@ -35,26 +36,20 @@ class BenchCluster
         m_engine = std::make_unique<engine::Engine>(m_data, engine::readEngineConfig(m_data), m_log);
     }
 
-    std::string hostC(const std::string& relative) const { return m_prefix.driveC() + "/" + relative; }
-    void write(const std::string& relative, const std::string& bytes) const
-    {
-        testsupport::TempPrefix::writeFile(hostC(relative), bytes);
-    }
+    using DriveC::hostC;
+    using DriveC::write;
     // Writes request 1 with the entries given (ReturnFile first, moxAction last).
     void request(const std::string& keys, const std::string& action) const
     {
         write("mox/in/1", "ReturnFile=C:\\mox\\ret\r\n" + keys + "moxAction=" + action + "\r\n");
     }
     void pass() { m_engine->pass(); }
-    bool answered() const { return !testsupport::TempPrefix::fileExists(hostC("mox/in/1")); }
+    bool answered() const { return !exists("mox/in/1"); }
     std::string log() const { return m_errors.str(); }
 
   private:
-    testsupport::TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
-    platform::HostFileSystem m_files{m_drives};
     platform::SystemClock m_clock;
-    platform::FakeEnvironment m_environment;
+    testsupport::FakeEnvironment m_environment;
     platform::HostProcessStarter m_processes;
     databank::Data m_data{platform::Services{m_drives, m_files, m_clock, m_environment, m_processes}};
     std::ostringstream m_errors;

@@ -13,6 +13,7 @@
 #include "databank/data.h"
 #include "platform/services.h"
 #include "tests/databank/forwarding_file_system.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -46,34 +47,30 @@ class CountingFiles : public databanktest::ReadCountingFileSystem
     }
 
   private:
-    class CountingFile : public platform::File
+    class CountingFile : public testsupport::ForwardingFile
     {
       public:
         CountingFile(std::unique_ptr<platform::File> inner, std::int64_t& written)
-            : File(platform::FileNumber(s_unheld, inner->number())), m_inner(std::move(inner)),
-              m_written(written)
+            : ForwardingFile(std::move(inner)), m_written(written)
         {
         }
-        bool readLine(std::string& line) override { return m_inner->readLine(line); }
         void write(std::string_view bytes) override
         {
             m_written += static_cast<std::int64_t>(bytes.size());
             m_inner->write(bytes);
         }
-        int readByte(std::uint64_t position) override { return m_inner->readByte(position); }
         void writeByte(std::uint64_t position, unsigned char byte) override
         {
             ++m_written;
             m_inner->writeByte(position, byte);
         }
-        void sync() override { m_inner->sync(); }
-        void truncate(std::uint64_t length) override { m_inner->truncate(length); }
-        bool tryLock() override { return m_inner->tryLock(); }
+        void writeAt(std::uint64_t position, std::string_view bytes) override
+        {
+            m_written += static_cast<std::int64_t>(bytes.size());
+            m_inner->writeAt(position, bytes);
+        }
 
       private:
-        // The number shown is the inner file's, which holds it; this one holds none.
-        static inline platform::FileNumbers s_unheld;
-        std::unique_ptr<platform::File> m_inner;
         std::int64_t& m_written;
     };
 };
@@ -94,10 +91,11 @@ class Setting
 
     testsupport::TempPrefix m_prefix;
     platform::DriveMap m_drives{m_prefix.prefix()};
-    platform::HostFileSystem m_host{m_drives};
+    platform::SystemClock m_hostClock;
+    platform::HostFileSystem m_host{m_drives, m_hostClock};
     CountingFiles m_files{m_host};
-    platform::FakeClock m_clock;
-    platform::FakeEnvironment m_environment;
+    testsupport::FakeClock m_clock;
+    testsupport::FakeEnvironment m_environment;
     platform::HostProcessStarter m_processes;
     databank::Data m_data{platform::Services{m_drives, m_files, m_clock, m_environment, m_processes}};
 };

@@ -4,6 +4,7 @@
 
 #include "databank/data.h"
 #include "platform/services.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/temp_prefix.h"
 
 // Set on databanks of 10, 1,000 and 100,000 lines, by each of its methods. The key written stands
@@ -37,9 +38,9 @@ void BM_Set(benchmark::State& state)
     testsupport::TempPrefix::writeFile(hostDb, content);
 
     platform::DriveMap drives(prefix.prefix());
-    platform::HostFileSystem files(drives);
     platform::SystemClock clock;
-    platform::FakeEnvironment environment;
+    platform::HostFileSystem files(drives, clock);
+    testsupport::FakeEnvironment environment;
     platform::HostProcessStarter processes;
     databank::Data data({drives, files, clock, environment, processes});
     data.setWriteCachingOff(true);

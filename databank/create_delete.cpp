@@ -53,13 +53,8 @@ void Data::DeleteDatabank(const std::string& name)
         Set(name, "INTERNAL FLAG", "DELETED!");
         return;
     }
-    try {
-        files.remove(path);
-    } catch (const Failure& failure) {
-        // Another program deleted it since the test: the databank is gone, as asked.
-        if (failure.kind() != FailureKind::NotFound)
-            throw;
-    }
+    // Another program may have deleted it since the test: the databank is gone, as asked.
+    platform::absentIfNotFound([&] { files.remove(path); });
 }
 
 // --- Numbered files ---------------------------------------------------------------------------

@@ -21,13 +21,7 @@ std::string windowsFormOf(const platform::DriveMap& drives, const std::string& v
 {
     if (value.empty() || value.front() != '/')
         return value;
-    try {
-        return drives.toWindows(value);
-    } catch (const platform::Failure& failure) {
-        if (failure.kind() == platform::FailureKind::NotFound)
-            return {};
-        throw;
-    }
+    return platform::absentIfNotFound([&] { return drives.toWindows(value); }).value_or(std::string());
 }
 
 std::string traceLogPath(platform::Services& services)

@@ -20,13 +20,7 @@ struct Reading
 // Another program may remove a databank at any moment; a file gone since it was seen holds no entry.
 std::unique_ptr<platform::File> openUnlessVanished(platform::FileSystem& files, const std::string& path)
 {
-    try {
-        return files.open(path, platform::OpenMode::Read);
-    } catch (const platform::Failure& failure) {
-        if (failure.kind() != platform::FailureKind::NotFound)
-            throw;
-        return nullptr;
-    }
+    return platform::absentIfNotFound([&] { return files.open(path, platform::OpenMode::Read); });
 }
 
 // Reads the file from the start up to the first entry of key.

@@ -69,13 +69,7 @@ bool unusableDirectory(const platform::Failure& failure)
 
 std::optional<platform::FileStat> statIfPresent(platform::FileSystem& files, const std::string& path)
 {
-    try {
-        return files.stat(path);
-    } catch (const platform::Failure& failure) {
-        if (failure.kind() == platform::FailureKind::NotFound)
-            return std::nullopt;
-        throw;
-    }
+    return platform::absentIfNotFound([&] { return files.stat(path); });
 }
 
 } // namespace
@@ -106,14 +100,10 @@ std::string Data::swapPathOf(const std::string& path)
 Data::StaleTest Data::moveAsideIfStale(const std::string& swapPath, const platform::FileStat& seen)
 {
     auto& files = m_services.files;
-    std::unique_ptr<platform::File> probe;
-    try {
-        probe = files.open(swapPath, platform::OpenMode::Read);
-    } catch (const platform::Failure& failure) {
-        if (failure.kind() == platform::FailureKind::NotFound)
-            return StaleTest::Changed;
-        throw;
-    }
+    const auto probe =
+        platform::absentIfNotFound([&] { return files.open(swapPath, platform::OpenMode::Read); });
+    if (!probe)
+        return StaleTest::Changed;
     if (!probe->tryLock())
         return StaleTest::Live;
     // The lock is ours only if the file we opened is still the one under the swap path.

@@ -35,15 +35,10 @@ void addEntry(platform::FileSystem& files, std::vector<ListingEntry>& entries, c
 {
     if (!fitsOneLine(name))
         return;
-    platform::FileStat stat;
-    try {
-        stat = files.stat(prefix + name);
-    } catch (const platform::Failure& failure) {
-        if (failure.kind() == platform::FailureKind::NotFound)
-            return;
-        throw;
-    }
-    entries.push_back({std::move(name), isDirectory, isDirectory ? 0 : stat.length, stat.modifiedSeconds});
+    const auto stat = platform::absentIfNotFound([&] { return files.stat(prefix + name); });
+    if (!stat)
+        return;
+    entries.push_back({std::move(name), isDirectory, isDirectory ? 0 : stat->length, stat->modifiedSeconds});
 }
 
 } // namespace

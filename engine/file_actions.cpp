@@ -3,8 +3,6 @@
 #include "engine/date_stamp.h"
 #include "engine/request_failure.h"
 #include "platform/failure.h"
-#include "platform/file_contents.h"
-#include "platform/file_times.h"
 
 namespace engine {
 
@@ -68,8 +66,7 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to)
     const std::string partial = hiddenSibling(to, "mox-part");
     try {
         m_services.files.copy(from.windowsPath, partial);
-        platform::setModifiedTime(m_services.drives, partial, source.modifiedSeconds,
-                                  source.modifiedNanoseconds);
+        m_services.files.setModifiedTime(partial, source.modifiedSeconds, source.modifiedNanoseconds);
         m_services.files.replace(partial, to.windowsPath);
     } catch (...) {
         try {
@@ -103,8 +100,7 @@ std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)
     const platform::FileStat first = requireFile(a);
     const platform::FileStat second = requireFile(b);
     const bool sameSize = first.length == second.length;
-    const bool sameBytes =
-        sameSize && platform::sameContents(m_services.drives, a.windowsPath, b.windowsPath);
+    const bool sameBytes = sameSize && m_services.files.sameContents(a.windowsPath, b.windowsPath);
     return "Compared " + describe(a) + " with " + describe(b) + ": sizes " + std::to_string(first.length) +
            " and " + std::to_string(second.length) + " bytes (" + (sameSize ? "the same" : "different") +
            "); modified " + dateTimeStamp(first.modifiedSeconds) + " and " +

@@ -5,7 +5,6 @@
 #include "engine/node_file.h"
 #include "engine/request_failure.h"
 #include "platform/failure.h"
-#include "platform/real_path.h"
 #include "protocol/location.h"
 
 namespace engine {
@@ -81,7 +80,7 @@ std::string NodeMap::windowsRootOf(const Node& node, char drive)
     if (!root->second.starts_with('/'))
         throw RequestFailure("the node file gives drive " + driveName + " no absolute host directory");
     try {
-        const std::string windowsRoot = drives.toWindows(platform::realHostPath(root->second));
+        const std::string windowsRoot = drives.toWindows(m_data.services().files.realHostPath(root->second));
         if (m_data.services().files.isDirectory(windowsRoot))
             return windowsRoot;
     } catch (const platform::Failure&) {
@@ -95,11 +94,11 @@ NodeLocation NodeMap::locate(const Node& node, const NodePath& path)
     platform::DriveMap& drives = m_data.services().drives;
     const std::string windowsRoot = windowsRootOf(node, path.drive);
     const std::string hostRoot = drives.toHost(windowsRoot);
-    const std::string realRoot = platform::realHostPath(hostRoot);
+    const std::string realRoot = m_data.services().files.realHostPath(hostRoot);
 
     NodeLocation location{node.name, path, path, withComponents(windowsRoot, path.components), {}};
     const std::string host = drives.toHost(location.windowsPath);
-    location.realHostPath = platform::realHostPath(host);
+    location.realHostPath = m_data.services().files.realHostPath(host);
     if (!isWithin(location.realHostPath, realRoot))
         throw RequestFailure("the path " + path.text() + " on node " + node.name +
                              " leads outside the node's drive through a symbolic link");

@@ -1,14 +1,13 @@
 #include "platform/drive_map.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string_view>
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/directory_reader.h"
@@ -18,33 +17,6 @@
 namespace platform {
 
 namespace {
-
-bool isHostDirectory(const std::string& hostPath)
-{
-    struct stat status
-    {
-    };
-    return ::stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-void makeDirectories(const std::string& hostPath)
-{
-    for (std::size_t slash = hostPath.find('/', 1);; slash = hostPath.find('/', slash + 1)) {
-        const std::string part = hostPath.substr(0, slash);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            throw failureFromErrno(errno, "create the directory", part);
-        if (slash == std::string::npos)
-            return;
-    }
-}
-
-std::string workingDirectory()
-{
-    char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr)
-        throw failureFromErrno(errno, "read the working directory", ".");
-    return buffer;
-}
 
 std::vector<std::string> splitComponents(std::string_view path, char separator)
 {
@@ -99,38 +71,81 @@ std::string notReadyMessage(char drive, const std::string& path)
     return std::string("Drive ") + drive + ": is not ready: " + path;
 }
 
-// The entry of directory whose name equals name regardless of case, or the empty text.
-std::string findIgnoringCase(const std::string& directory, const std::string& name)
-{
-    DirectoryReader reader(directory);
-    while (const dirent* entry = reader.next()) {
-        if (equalsIgnoringCase(entry->d_name, name))
-            return entry->d_name;
-    }
-    return {};
-}
-
 } // namespace
 
-DriveMap::DriveMap(std::string prefixDirectory) : m_prefix(std::move(prefixDirectory))
+HostPathLookups& HostPathLookups::instance()
+{
+    static HostPathLookups lookups;
+    return lookups;
+}
+
+PathLookups::EntryKind HostPathLookups::entryKind(const std::string& hostPath, bool followLinks)
+{
+    std::error_code error;
+    const auto status = followLinks ? std::filesystem::status(hostPath, error)
+                                    : std::filesystem::symlink_status(hostPath, error);
+    if (error || !std::filesystem::exists(status))
+        return EntryKind::Missing;
+    return std::filesystem::is_directory(status) ? EntryKind::Directory : EntryKind::Other;
+}
+
+std::vector<std::string> HostPathLookups::entryNames(const std::string& hostDirectory)
+{
+    std::vector<std::string> names;
+    DirectoryReader reader(hostDirectory);
+    while (const dirent* entry = reader.next())
+        names.emplace_back(entry->d_name);
+    return names;
+}
+
+std::string HostPathLookups::canonicalPath(const std::string& hostPath)
+{
+    std::error_code error;
+    std::string canonical = std::filesystem::canonical(hostPath, error).string();
+    return error ? std::string() : canonical;
+}
+
+std::string HostPathLookups::workingDirectory()
+{
+    std::error_code error;
+    std::string directory = std::filesystem::current_path(error).string();
+    if (error)
+        throw failureFromErrno(error.value(), "read the working directory", ".");
+    return directory;
+}
+
+void HostPathLookups::createDirectories(const std::string& hostPath)
+{
+    std::error_code error;
+    std::filesystem::create_directories(hostPath, error);
+    if (error)
+        throw failureFromErrno(error.value(), "create the directory", hostPath);
+}
+
+void HostPathLookups::createLink(const std::string& target, const std::string& link)
+{
+    std::error_code error;
+    std::filesystem::create_directory_symlink(target, link, error);
+    if (error && error.value() != EEXIST)
+        throw failureFromErrno(error.value(), "create the drive link", link);
+}
+
+DriveMap::DriveMap(std::string prefixDirectory, PathLookups& lookups)
+    : m_lookups(lookups), m_prefix(std::move(prefixDirectory))
 {
     if (m_prefix.empty())
         throw Failure(FailureKind::InvalidArgument, "The prefix directory is empty");
     if (m_prefix.front() != '/')
-        m_prefix = workingDirectory() + "/" + m_prefix;
+        m_prefix = m_lookups.workingDirectory() + "/" + m_prefix;
     const std::string devices = m_prefix + "/dosdevices";
-    if (!isHostDirectory(devices)) {
-        makeDirectories(m_prefix + "/drive_c");
-        makeDirectories(devices);
-        for (const auto& [link, target] :
-             {std::pair<std::string, std::string>{devices + "/c:", m_prefix + "/drive_c"},
-              std::pair<std::string, std::string>{devices + "/z:", "/"}}) {
-            if (::symlink(target.c_str(), link.c_str()) != 0 && errno != EEXIST)
-                throw failureFromErrno(errno, "create the drive link", link);
-        }
+    if (m_lookups.entryKind(devices, true) != PathLookups::EntryKind::Directory) {
+        m_lookups.createDirectories(m_prefix + "/drive_c");
+        m_lookups.createDirectories(devices);
+        m_lookups.createLink(m_prefix + "/drive_c", devices + "/c:");
+        m_lookups.createLink("/", devices + "/z:");
     }
     try {
-        setCurrentDirectory(toWindows(workingDirectory()));
+        setCurrentDirectory(toWindows(m_lookups.workingDirectory()));
     } catch (const Failure&) {
         m_currentDrive = 'C';
     }
@@ -152,9 +167,7 @@ std::string DriveMap::defaultPrefix()
 std::vector<char> DriveMap::drives() const
 {
     std::set<char> letters;
-    DirectoryReader reader(m_prefix + "/dosdevices");
-    while (const dirent* entry = reader.next()) {
-        const std::string_view name = entry->d_name;
+    for (const std::string& name : m_lookups.entryNames(m_prefix + "/dosdevices")) {
         if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
             letters.insert(upperDrive(name[0]));
     }
@@ -163,7 +176,8 @@ std::vector<char> DriveMap::drives() const
 
 bool DriveMap::isReady(char drive) const
 {
-    return std::isalpha(static_cast<unsigned char>(drive)) && isHostDirectory(hostRootPath(drive));
+    return std::isalpha(static_cast<unsigned char>(drive)) &&
+           m_lookups.entryKind(hostRootPath(drive), true) == PathLookups::EntryKind::Directory;
 }
 
 std::string DriveMap::hostRoot(char drive) const
@@ -218,24 +232,25 @@ std::string DriveMap::toHost(const std::string& windowsPath) const
     std::string host = root;
     for (const std::string& part : parts)
         host += "/" + part;
-    struct stat status
-    {
-    };
-    if (::stat(host.c_str(), &status) == 0)
+    using EntryKind = PathLookups::EntryKind;
+    if (m_lookups.entryKind(host, true) != EntryKind::Missing)
         return host;
-    if (!isHostDirectory(root))
+    if (m_lookups.entryKind(root, true) != EntryKind::Directory)
         throw Failure(FailureKind::NotReady, notReadyMessage(drive, windowsPath));
 
     host = root;
     bool parentExists = true;
     for (const std::string& part : parts) {
         std::string candidate = host + "/" + part;
-        if (parentExists && ::lstat(candidate.c_str(), &status) != 0) {
-            const std::string match = findIgnoringCase(host, part);
-            if (match.empty())
+        if (parentExists && m_lookups.entryKind(candidate, false) == EntryKind::Missing) {
+            const std::vector<std::string> names = m_lookups.entryNames(host);
+            const auto match = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+                return equalsIgnoringCase(name, part);
+            });
+            if (match == names.end())
                 parentExists = false;
             else
-                candidate = host + "/" + match;
+                candidate = host + "/" + *match;
         }
         host = std::move(candidate);
     }
@@ -246,13 +261,13 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
 {
     if (hostPath.empty())
         throw Failure(FailureKind::InvalidArgument, "The host path is empty");
-    std::string path = hostPath.front() == '/' ? hostPath : workingDirectory() + "/" + hostPath;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    } else {
-        path = "/" + joined(normalized(splitComponents(path, '/')), '/');
-    }
+    std::string path = hostPath.front() == '/' ? hostPath : m_lookups.workingDirectory() + "/" + hostPath;
+    if (std::string real = m_lookups.canonicalPath(path); !real.empty())
+        path = std::move(real);
+    else
+        path = std::filesystem::path(path).lexically_normal().string();
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
 
     char best = 0;
     std::size_t bestLength = 0;
@@ -260,11 +275,9 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
     // Drives come in alphabetical order, so on equal roots the first letter wins and Z: (the whole
     // host) is taken only when no other drive holds the path.
     for (char drive : drives()) {
-        char* real = realpath(hostRootPath(drive).c_str(), nullptr);
-        if (real == nullptr)
+        const std::string root = m_lookups.canonicalPath(hostRootPath(drive));
+        if (root.empty())
             continue;
-        const std::string root = real;
-        std::free(real);
         const bool holds = root == "/" || path == root || path.starts_with(root + "/");
         if (holds && (best == 0 || root.size() > bestLength)) {
             best = drive;
@@ -275,6 +288,24 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
     if (best == 0)
         throw Failure(FailureKind::NotFound, "No drive holds " + hostPath);
     return std::string(1, best) + ":\\" + joined(splitComponents(bestRest, '/'), '\\');
+}
+
+std::string DriveMap::realHostPath(const std::string& hostPath) const
+{
+    if (hostPath.empty() || hostPath.front() != '/')
+        throw Failure(FailureKind::InvalidArgument, "Not an absolute host path: " + hostPath);
+    std::string existing = hostPath;
+    while (existing.size() > 1 && existing.back() == '/')
+        existing.pop_back();
+    std::string missing;
+    for (;;) {
+        const std::string real = m_lookups.canonicalPath(existing);
+        if (!real.empty())
+            return real == "/" && !missing.empty() ? missing : real + missing;
+        const std::size_t slash = existing.rfind('/');
+        missing = existing.substr(slash) + missing;
+        existing = slash == 0 ? "/" : existing.substr(0, slash);
+    }
 }
 
 std::string DriveMap::currentDirectory() const
@@ -293,7 +324,7 @@ std::string DriveMap::currentDirectoryOf(char drive) const
 void DriveMap::setCurrentDirectory(const std::string& windowsPath)
 {
     const std::string full = absolute(windowsPath);
-    if (!isHostDirectory(toHost(full)))
+    if (m_lookups.entryKind(toHost(full), true) != PathLookups::EntryKind::Directory)
         throw Failure(FailureKind::NotFound, "Not a directory: " + windowsPath);
     m_currentDrive = full[0];
     m_currentDirectories[full[0]] = full.size() == 3 ? std::string() : full.substr(2);

@@ -6,6 +6,45 @@
 
 namespace platform {
 
+// The host look-ups that path resolution makes (DriveMap's only calls to the host), in one small
+// table so that a test can fail any of them, as it fails the file operations. Paths are host paths.
+class PathLookups
+{
+  public:
+    enum class EntryKind { Missing, Directory, Other };
+
+    virtual ~PathLookups() = default;
+
+    // What stands at hostPath, following a symbolic link (followLinks) or taking the link itself.
+    // An entry that cannot be examined counts as missing.
+    virtual EntryKind entryKind(const std::string& hostPath, bool followLinks) = 0;
+    // Names of a directory's entries in the file system's order, without "." and ".."; none when
+    // it cannot be opened.
+    virtual std::vector<std::string> entryNames(const std::string& hostDirectory) = 0;
+    // The canonical path of an existing entry (every link, "." and ".." resolved), or the empty
+    // text when it does not exist.
+    virtual std::string canonicalPath(const std::string& hostPath) = 0;
+    virtual std::string workingDirectory() = 0;
+    // Makes the directory and any missing parents.
+    virtual void createDirectories(const std::string& hostPath) = 0;
+    // Makes a symbolic link at link leading to target, unless something stands at link already.
+    virtual void createLink(const std::string& target, const std::string& link) = 0;
+};
+
+// The look-ups of this host. It keeps no state, so every DriveMap may share instance().
+class HostPathLookups : public PathLookups
+{
+  public:
+    static HostPathLookups& instance();
+
+    EntryKind entryKind(const std::string& hostPath, bool followLinks) override;
+    std::vector<std::string> entryNames(const std::string& hostDirectory) override;
+    std::string canonicalPath(const std::string& hostPath) override;
+    std::string workingDirectory() override;
+    void createDirectories(const std::string& hostPath) override;
+    void createLink(const std::string& target, const std::string& link) override;
+};
+
 // Windows-style paths over the host file system. A prefix directory holds dosdevices/, one entry
 // per drive named by its lower-case letter and a colon ("c:"), each a symbolic link to (or a
 // directory serving as) that drive's root. Lookup is case-insensitive: a component that does not
@@ -19,8 +58,8 @@ class DriveMap
   public:
     // Opens the prefix, creating it when missing with c: -> <prefix>/drive_c and z: -> /.
     // The current drive and directory start as the Windows form of the working directory, or the root
-    // of C: when no drive holds it.
-    explicit DriveMap(std::string prefixDirectory);
+    // of C: when no drive holds it. Every look-up on the host goes through lookups.
+    explicit DriveMap(std::string prefixDirectory, PathLookups& lookups = HostPathLookups::instance());
 
     // $MOXDESK_PREFIX, or ~/.moxdesk when unset or empty.
     static std::string defaultPrefix();
@@ -43,6 +82,8 @@ class DriveMap
     // The Windows form of a host path through the drive whose root is its longest prefix.
     // Throws Failure(NotFound) when no drive holds it.
     std::string toWindows(const std::string& hostPath) const;
+    // The host path resolved as FileSystem::realHostPath describes.
+    std::string realHostPath(const std::string& hostPath) const;
 
     char currentDrive() const { return m_currentDrive; }
     // The current directory of the current drive, "C:\" or "C:\a\b".
@@ -59,6 +100,7 @@ class DriveMap
     // The drive's entry in dosdevices, whether or not it leads anywhere.
     std::string hostRootPath(char drive) const;
 
+    PathLookups& m_lookups;
     std::string m_prefix;
     char m_currentDrive = 'C';
     std::map<char, std::string> m_currentDirectories; // drive -> "\a\b" below its root

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <string>
 
 namespace platform {
@@ -30,23 +29,6 @@ class HostEnvironment : public Environment
 
   private:
     const DriveMap& m_drives;
-};
-
-// An environment a test fills in.
-class FakeEnvironment : public Environment
-{
-  public:
-    explicit FakeEnvironment(std::string programDirectory = "C:\\Prog");
-
-    void setVariable(const std::string& name, const std::string& value);
-    void setProgramDirectory(std::string directory);
-
-    std::string variable(const std::string& name) const override;
-    std::string programDirectory() const override;
-
-  private:
-    std::map<std::string, std::string> m_variables;
-    std::string m_programDirectory;
 };
 
 } // namespace platform

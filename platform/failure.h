@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace platform {
 
@@ -33,5 +36,36 @@ class Failure : public std::runtime_error
 
 // Builds the failure for errno value osError met while doing operation on path.
 Failure failureFromErrno(int osError, const std::string& operation, const std::string& path);
+
+template <typename T> constexpr bool isUniquePointer = false;
+template <typename T, typename D> constexpr bool isUniquePointer<std::unique_ptr<T, D>> = true;
+
+// Runs action, for which a missing file means absence rather than failure (another program may
+// remove a file at any moment). Gives what action gives, or nothing when it fails with NotFound:
+// a null pointer for an action giving a pointer, an empty optional for one giving a value, false
+// for one giving nothing (true when it ran through). Any other failure goes on to the caller.
+template <typename Action> auto absentIfNotFound(Action&& action)
+{
+    using Result = std::invoke_result_t<Action&>;
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            action();
+            return true;
+        } else if constexpr (isUniquePointer<Result>) {
+            return action();
+        } else {
+            return std::optional<Result>(action());
+        }
+    } catch (const Failure& failure) {
+        if (failure.kind() != FailureKind::NotFound)
+            throw;
+        if constexpr (std::is_void_v<Result>)
+            return false;
+        else if constexpr (isUniquePointer<Result>)
+            return Result();
+        else
+            return std::optional<Result>();
+    }
+}
 
 } // namespace platform

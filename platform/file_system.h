@@ -55,7 +55,7 @@ class File
     virtual void writeByte(std::uint64_t position, unsigned char byte) = 0;
     // Writes bytes from position (counted from 1). The host does it in one write call, so bytes
     // that lie within one page of the file reach it whole or not at all when the writer is killed.
-    virtual void writeAt(std::uint64_t position, std::string_view bytes);
+    virtual void writeAt(std::uint64_t position, std::string_view bytes) = 0;
     // Puts what was written on disk.
     virtual void sync() = 0;
     // Cuts the file to length bytes (takes back a write that failed half way).
@@ -88,6 +88,14 @@ class FileSystem
     virtual std::vector<std::string> listDirectories(const std::string& directory) = 0;
     virtual bool isDirectory(const std::string& path) = 0;
     virtual FileStat stat(const std::string& path) = 0;
+    // The metadata of the ordinary file that exists(path) finds, or nothing when it finds none; one
+    // look-up where the file system allows it.
+    virtual std::optional<FileStat> ordinaryFileStat(const std::string& path) = 0;
+    // True once the file system's clock has moved far enough past the times in stat that any later
+    // change of the file is bound to give it a later change time. Until then a later version of the
+    // same length may carry the very same times (they advance in coarse steps), so the times cannot
+    // yet tell that version from this one.
+    virtual bool timesSettled(const FileStat& stat) = 0;
     virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
     // Moves a file; never replaces: a file at to fails with AlreadyExists.
     virtual void rename(const std::string& from, const std::string& to) = 0;
@@ -101,45 +109,21 @@ class FileSystem
     // Gives the number deleted; a pattern matching nothing fails with NotFound.
     virtual int removeMatching(const std::string& pattern) = 0;
     virtual void createDirectory(const std::string& path) = 0;
+    // Whether the two files hold the same bytes. Reads them in large blocks side by side and stops
+    // at the first difference.
+    virtual bool sameContents(const std::string& pathA, const std::string& pathB) = 0;
+    // Sets the modification time of the file, to the nanosecond; gives a copy its source's time.
+    virtual void setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds) = 0;
+    // The host path with every symbolic link, "." and ".." resolved as far as it exists: the
+    // canonical path of its deepest existing ancestor, followed by the components below it that do
+    // not exist (yet). A link that leads nowhere counts as not existing. Lets callers confine a path
+    // to a directory tree by comparing prefixes. Fails with InvalidArgument for a relative path.
+    virtual std::string realHostPath(const std::string& hostPath) = 0;
 
     virtual FileNumbers& fileNumbers() = 0;
 
     // True when listFiles(path) finds an ordinary file.
     bool exists(const std::string& path) { return !listFiles(path).empty(); }
-    // The metadata of the ordinary file that exists(path) finds, or nothing when it finds none; one
-    // look-up where the file system allows it.
-    virtual std::optional<FileStat> ordinaryFileStat(const std::string& path);
-    // True once the file system's clock has moved far enough past the times in stat that any later
-    // change of the file is bound to give it a later change time. Until then a later version of the
-    // same length may carry the very same times (they advance in coarse steps), so the times cannot
-    // yet tell that version from this one.
-    virtual bool timesSettled(const FileStat& stat);
-};
-
-class DriveMap;
-
-class HostFileSystem : public FileSystem
-{
-  public:
-    explicit HostFileSystem(DriveMap& drives);
-
-    std::vector<std::string> listFiles(const std::string& pattern) override;
-    std::vector<std::string> listDirectories(const std::string& directory) override;
-    bool isDirectory(const std::string& path) override;
-    FileStat stat(const std::string& path) override;
-    std::optional<FileStat> ordinaryFileStat(const std::string& path) override;
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-    void rename(const std::string& from, const std::string& to) override;
-    void replace(const std::string& from, const std::string& to) override;
-    void copy(const std::string& from, const std::string& to) override;
-    void remove(const std::string& path) override;
-    int removeMatching(const std::string& pattern) override;
-    void createDirectory(const std::string& path) override;
-    FileNumbers& fileNumbers() override { return m_numbers; }
-
-  private:
-    DriveMap& m_drives;
-    FileNumbers m_numbers;
 };
 
 } // namespace platform

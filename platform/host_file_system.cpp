@@ -1,15 +1,21 @@
+#include "platform/host_file_system.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/directory_reader.h"
 #include "platform/drive_map.h"
 #include "platform/failure.h"
-#include "platform/file_system.h"
 #include "platform/host_file.h"
-#include "platform/host_file_stat.h"
 #include "platform/name_match.h"
 #include "platform/system_call.h"
 
@@ -39,9 +45,155 @@ std::string baseName(const std::string& path, char separator)
     return path.substr(path.rfind(separator) + 1);
 }
 
+// What the host's stat() says about a file, in the platform's terms.
+FileStat fileStatOf(const struct stat& status)
+{
+    return {static_cast<std::uint64_t>(status.st_size),
+            status.st_mtim.tv_sec,
+            status.st_mtim.tv_nsec,
+            status.st_ctim.tv_sec,
+            status.st_ctim.tv_nsec,
+            status.st_ino,
+            status.st_dev};
+}
+
+class Descriptor
+{
+  public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+
+  private:
+    int m_fd;
+};
+
+std::string directoryOf(const std::string& hostPath)
+{
+    const std::size_t slash = hostPath.rfind('/');
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// Renames without ever replacing the target. File systems without RENAME_NOREPLACE get a hard link
+// and an unlink instead, which fails on an existing target just the same.
+int renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return -1;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+void syncDirectory(const std::string& hostDirectory, const std::string& path)
+{
+    const Descriptor directory(
+        retryOnInterrupt([&] { return ::open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (directory.get() < 0 || retryOnInterrupt([&] { return ::fsync(directory.get()); }) != 0)
+        throw failureFromErrno(errno, "make the change durable for", path);
+}
+
+// Copies the rest of in to out inside the kernel. copy_file_range shares extents where the file
+// system can; where it cannot (another file system, an old kernel) sendfile goes on from the same
+// offsets.
+void copyContents(int in, int out, const std::string& to)
+{
+    constexpr std::size_t chunk = 1 << 30;
+    bool useCopyRange = true;
+    for (;;) {
+        ssize_t count = 0;
+        if (useCopyRange) {
+            count = retryOnInterrupt([&] { return ::copy_file_range(in, nullptr, out, nullptr, chunk, 0); });
+            if (count < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                useCopyRange = false;
+                continue;
+            }
+        } else {
+            count = retryOnInterrupt([&] { return ::sendfile(out, in, nullptr, chunk); });
+        }
+        if (count < 0)
+            throw failureFromErrno(errno, "write", to);
+        if (count == 0)
+            return;
+    }
+}
+
+class ReadOnlyFile
+{
+  public:
+    ReadOnlyFile(const std::string& hostPath, const std::string& shownPath)
+        : m_descriptor(retryOnInterrupt([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); })),
+          m_shownPath(shownPath)
+    {
+        if (m_descriptor < 0)
+            throw failureFromErrno(errno, "open", shownPath);
+    }
+    ~ReadOnlyFile() { ::close(m_descriptor); }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Fills buffer as far as the file goes; gives the count read (less only at the end).
+    std::size_t fill(char* buffer, std::size_t size)
+    {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got =
+                retryOnInterrupt([&] { return ::read(m_descriptor, buffer + done, size - done); });
+            if (got < 0)
+                throw failureFromErrno(errno, "read", m_shownPath);
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+  private:
+    int m_descriptor;
+    std::string m_shownPath;
+};
+
+// Blocks that Compare reads of each file at a time.
+constexpr std::size_t BlockSize = 1 << 20;
+
+constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+
+std::int64_t nanosecondsOf(std::int64_t seconds, std::int64_t nanoseconds)
+{
+    return seconds * nanosecondsPerSecond + nanoseconds;
+}
+
+// File times are taken from the kernel's coarse clock, which advances once per tick: a change made a
+// moment after another may get the very same time. Twice the tick, and never less than 10 ms, leaves
+// room for a tick that comes late.
+std::int64_t tickWindow()
+{
+    static const std::int64_t window = [] {
+        timespec resolution{};
+        clock_getres(CLOCK_REALTIME_COARSE, &resolution);
+        return std::max<std::int64_t>(2 * nanosecondsOf(resolution.tv_sec, resolution.tv_nsec), 10'000'000);
+    }();
+    return window;
+}
+
 } // namespace
 
-HostFileSystem::HostFileSystem(DriveMap& drives) : m_drives(drives) {}
+HostFileSystem::HostFileSystem(DriveMap& drives, const Clock& clock) : m_drives(drives), m_clock(clock) {}
 
 std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
 {
@@ -56,7 +208,8 @@ std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
         try {
             return m_drives.toHost(path);
         } catch (const Failure& failure) {
-            throw Failure(failure.kind(), "Cannot list " + pattern + ": " + failure.what(), failure.osError());
+            throw Failure(failure.kind(), "Cannot list " + pattern + ": " + failure.what(),
+                          failure.osError());
         }
     };
 
@@ -118,6 +271,37 @@ FileStat HostFileSystem::stat(const std::string& path)
     return fileStatOf(status);
 }
 
+// The listing of a name without wildcards (listFiles) and the metadata from one stat() of it.
+std::optional<FileStat> HostFileSystem::ordinaryFileStat(const std::string& path)
+{
+    if (hasWildcards(path)) {
+        if (!exists(path))
+            return std::nullopt;
+        // Removed since the listing: no file stands there now.
+        return absentIfNotFound([&] { return stat(path); });
+    }
+    const std::string host = m_drives.toHost(path); // a drive's root is a directory, no file
+    struct stat status
+    {
+    };
+    if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        isHiddenName(host.substr(host.rfind('/') + 1)))
+        return std::nullopt;
+    return fileStatOf(status);
+}
+
+bool HostFileSystem::timesSettled(const FileStat& stat)
+{
+    // Times without any fraction come from a file system that keeps whole seconds (two on some).
+    const bool wholeSeconds = stat.modifiedNanoseconds == 0 && stat.changedNanoseconds == 0;
+    const std::int64_t window = wholeSeconds ? 2 * nanosecondsPerSecond : tickWindow();
+    // The change time moves with every change of content and with every change of the modification
+    // time, so it is the later of the two unless a program sets the modification time ahead.
+    const std::int64_t latest = std::max(nanosecondsOf(stat.modifiedSeconds, stat.modifiedNanoseconds),
+                                         nanosecondsOf(stat.changedSeconds, stat.changedNanoseconds));
+    return latest + window < m_clock.nanosecondsSinceEpoch();
+}
+
 std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode)
 {
     const std::string host = m_drives.toHost(path);
@@ -139,6 +323,106 @@ void HostFileSystem::createDirectory(const std::string& path)
 {
     if (::mkdir(m_drives.toHost(path).c_str(), 0777) != 0)
         throw failureFromErrno(errno, "create the directory", path);
+}
+
+void HostFileSystem::rename(const std::string& from, const std::string& to)
+{
+    const std::string hostFrom = m_drives.toHost(from);
+    std::string hostTo = m_drives.toHost(to);
+    if (hostTo == hostFrom) {
+        // The lookup regardless of case found the source itself: the new name differs only in case and
+        // the entry takes the case given.
+        const std::string full = m_drives.absolute(to);
+        hostTo = directoryOf(hostFrom) + "/" + full.substr(full.rfind('\\') + 1);
+    }
+    if (renameNoReplace(hostFrom, hostTo) != 0)
+        throw failureFromErrno(errno, "rename " + from + " to", to);
+}
+
+void HostFileSystem::replace(const std::string& from, const std::string& to)
+{
+    const std::string hostTo = m_drives.toHost(to);
+    if (::rename(m_drives.toHost(from).c_str(), hostTo.c_str()) != 0)
+        throw failureFromErrno(errno, "replace " + to + " by", from);
+    syncDirectory(directoryOf(hostTo), to);
+}
+
+void HostFileSystem::copy(const std::string& from, const std::string& to)
+{
+    const std::string hostFrom = m_drives.toHost(from);
+    const std::string hostTo = m_drives.toHost(to);
+    const Descriptor in(retryOnInterrupt([&] { return ::open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (in.get() < 0)
+        throw failureFromErrno(errno, "open", from);
+    struct stat source
+    {
+    };
+    if (::fstat(in.get(), &source) != 0)
+        throw failureFromErrno(errno, "read the attributes of", from);
+    if (S_ISDIR(source.st_mode))
+        throw failureFromErrno(EISDIR, "copy", from);
+    // Truncating the target would empty the source when both are one file.
+    struct stat target
+    {
+    };
+    if (::stat(hostTo.c_str(), &target) == 0 && target.st_dev == source.st_dev &&
+        target.st_ino == source.st_ino)
+        throw Failure(FailureKind::AccessDenied, "Cannot copy " + from + " onto itself");
+    const Descriptor out(retryOnInterrupt(
+        [&] { return ::open(hostTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }));
+    if (out.get() < 0)
+        throw failureFromErrno(errno, "create", to);
+    copyContents(in.get(), out.get(), to);
+}
+
+void HostFileSystem::remove(const std::string& path)
+{
+    if (::unlink(m_drives.toHost(path).c_str()) != 0)
+        throw failureFromErrno(errno, "delete", path);
+}
+
+int HostFileSystem::removeMatching(const std::string& pattern)
+{
+    const std::vector<std::string> names = listFiles(pattern);
+    if (names.empty())
+        throw Failure(FailureKind::NotFound, "No file matches " + pattern, ENOENT);
+    const std::string full = m_drives.absolute(pattern);
+    const std::string hostDirectory = m_drives.toHost(full.substr(0, full.rfind('\\') + 1));
+    for (const std::string& name : names) {
+        if (::unlink((hostDirectory + "/" + name).c_str()) != 0)
+            throw failureFromErrno(errno, "delete", full.substr(0, full.rfind('\\') + 1) + name);
+    }
+    return static_cast<int>(names.size());
+}
+
+bool HostFileSystem::sameContents(const std::string& pathA, const std::string& pathB)
+{
+    ReadOnlyFile a(m_drives.toHost(pathA), pathA);
+    ReadOnlyFile b(m_drives.toHost(pathB), pathB);
+    std::string blockA(BlockSize, '\0');
+    std::string blockB(BlockSize, '\0');
+    for (;;) {
+        const std::size_t gotA = a.fill(blockA.data(), BlockSize);
+        const std::size_t gotB = b.fill(blockB.data(), BlockSize);
+        if (gotA != gotB || std::memcmp(blockA.data(), blockB.data(), gotA) != 0)
+            return false;
+        if (gotA < BlockSize)
+            return true;
+    }
+}
+
+void HostFileSystem::setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds)
+{
+    const std::string host = m_drives.toHost(path);
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+    if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0)
+        throw failureFromErrno(errno, "set the modification time of", path);
+}
+
+std::string HostFileSystem::realHostPath(const std::string& hostPath)
+{
+    return m_drives.realHostPath(hostPath);
 }
 
 } // namespace platform

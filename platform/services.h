@@ -7,6 +7,7 @@
 #include "platform/drive_map.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/host_file_system.h"
 #include "platform/process_starter.h"
 
 namespace platform {
@@ -25,16 +26,16 @@ struct Services
 class HostPlatform
 {
   public:
-    explicit HostPlatform(const std::string& prefix = DriveMap::defaultPrefix());
+    explicit HostPlatform(const std::string& prefix = DriveMap::defaultPrefix()) : m_drives(prefix) {}
 
-    Services services();
+    Services services() { return {m_drives, m_files, m_clock, m_environment, m_processes}; }
     DriveMap& drives() { return m_drives; }
 
   private:
     DriveMap m_drives;
-    HostFileSystem m_files;
     SystemClock m_clock;
-    HostEnvironment m_environment;
+    HostFileSystem m_files{m_drives, m_clock};
+    HostEnvironment m_environment{m_drives};
     HostProcessStarter m_processes;
 };
 

@@ -22,7 +22,7 @@ using namespace stress;
 // Writes 1, 2, ... of kind, sending each number once its write returned; 0 first, once ready.
 int writeOn(const Site& site, const WriteKind& kind, const NumberPipe& acknowledged)
 {
-    platform::FakeClock clock;
+    testsupport::FakeClock clock;
     Library library(site, clock);
     acknowledged.send(0);
     for (std::int64_t i = 1; i <= kind.lastWrite; ++i) {
@@ -74,7 +74,7 @@ void killRound(const Site& site, const WriteKind& kind, std::mt19937& random, st
         return;
 
     // The next writer: it must take over a swap file left behind and complete its write.
-    platform::FakeClock clock;
+    testsupport::FakeClock clock;
     Library next(site, clock);
     kind.write(next.data(), state + 1);
     const std::string afterNext = kind.check(site, state + 1);

@@ -12,9 +12,9 @@
 
 #include "platform/clock.h"
 #include "platform/failure.h"
-#include "platform/fault_injecting_file_system.h"
 #include "stress/stress_support.h"
 #include "stress/write_kinds.h"
+#include "tests/support/forwarding_file_system.h"
 
 namespace {
 
@@ -29,11 +29,11 @@ enum class Moment { Rewrite, Append };
 
 // Sends itself the signal just before the databank's new content goes in (a rewrite) or just
 // before it opens the databank to append: in both places the swap file is held.
-class HaltingFileSystem : public platform::FaultInjectingFileSystem
+class HaltingFileSystem : public testsupport::ForwardingFileSystem
 {
   public:
     HaltingFileSystem(platform::FileSystem& real, Moment moment, int signal)
-        : FaultInjectingFileSystem(real), m_moment(moment), m_signal(signal)
+        : ForwardingFileSystem(real), m_moment(moment), m_signal(signal)
     {
     }
 
@@ -41,13 +41,13 @@ class HaltingFileSystem : public platform::FaultInjectingFileSystem
     {
         if (m_moment == Moment::Rewrite)
             ::raise(m_signal);
-        FaultInjectingFileSystem::replace(from, to);
+        ForwardingFileSystem::replace(from, to);
     }
     std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
     {
         if (m_moment == Moment::Append && mode == platform::OpenMode::Append)
             ::raise(m_signal);
-        return FaultInjectingFileSystem::open(path, mode);
+        return ForwardingFileSystem::open(path, mode);
     }
 
   private:

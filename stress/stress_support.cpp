@@ -56,14 +56,25 @@ std::vector<std::string> Site::list(const std::string& relativeDirectory) const
     return names;
 }
 
-Library::Library(const Site& site, platform::Clock& clock)
-    : Library(site, clock, [](platform::FileSystem&) { return nullptr; })
+Library::Library(const Site& site, platform::Clock& clock, const Wrap& wrap)
+    : Library(site, clock, nullptr, wrap)
 {
 }
 
-Library::Library(const Site& site, platform::Clock& clock,
-                 const std::function<std::unique_ptr<platform::FileSystem>(platform::FileSystem&)>& wrap)
-    : m_drives(site.prefix()), m_hostFiles(m_drives), m_wrapped(wrap(m_hostFiles))
+Library::Library(const Site& site, platform::Clock& clock, testsupport::FaultInjector& faults)
+    : Library(site, clock, &faults, [&faults](platform::FileSystem& real) {
+          return std::make_unique<testsupport::FaultInjectingFileSystem>(real, faults);
+      })
+{
+}
+
+Library::Library(const Site& site, platform::Clock& clock, testsupport::FaultInjector* faults,
+                 const Wrap& wrap)
+    : m_lookups(faults == nullptr ? nullptr
+                                  : std::make_unique<testsupport::FaultInjectingPathLookups>(
+                                        platform::HostPathLookups::instance(), *faults)),
+      m_drives(site.prefix(), m_lookups ? *m_lookups : platform::HostPathLookups::instance()),
+      m_hostFiles(m_drives, m_hostClock), m_wrapped(wrap ? wrap(m_hostFiles) : nullptr)
 {
     platform::FileSystem& files = m_wrapped ? *m_wrapped : m_hostFiles;
     m_data = std::make_unique<databank::Data>(

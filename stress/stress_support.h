@@ -14,7 +14,10 @@
 #include "platform/drive_map.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/host_file_system.h"
 #include "platform/process_starter.h"
+#include "tests/support/fake_services.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/temp_prefix.h"
 
 namespace stress {
@@ -45,18 +48,24 @@ class Site
 class Library
 {
   public:
-    Library(const Site& site, platform::Clock& clock);
-    Library(const Site& site, platform::Clock& clock,
-            const std::function<std::unique_ptr<platform::FileSystem>(platform::FileSystem&)>& wrap);
+    using Wrap = std::function<std::unique_ptr<platform::FileSystem>(platform::FileSystem&)>;
+
+    Library(const Site& site, platform::Clock& clock, const Wrap& wrap = nullptr);
+    // Every file operation and every path look-up of the library is a step of faults.
+    Library(const Site& site, platform::Clock& clock, testsupport::FaultInjector& faults);
 
     databank::Data& data() { return *m_data; }
     platform::FileSystem& hostFiles() { return m_hostFiles; }
 
   private:
+    Library(const Site& site, platform::Clock& clock, testsupport::FaultInjector* faults, const Wrap& wrap);
+
+    std::unique_ptr<platform::PathLookups> m_lookups;
     platform::DriveMap m_drives;
+    platform::SystemClock m_hostClock;
     platform::HostFileSystem m_hostFiles;
     std::unique_ptr<platform::FileSystem> m_wrapped;
-    platform::FakeEnvironment m_environment;
+    testsupport::FakeEnvironment m_environment;
     platform::HostProcessStarter m_processes;
     std::unique_ptr<databank::Data> m_data;
 };

@@ -82,7 +82,7 @@ std::string FuzzSite::leftovers(const std::string& databank) const
 }
 
 FreshData::FreshData()
-    : files(FuzzSite::instance().drives()),
+    : files(FuzzSite::instance().drives(), hostClock),
       data(platform::Services{FuzzSite::instance().drives(), files, clock, environment, processes})
 {
 }

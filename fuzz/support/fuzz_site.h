@@ -5,6 +5,7 @@
 
 #include "databank/data.h"
 #include "platform/services.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/temp_prefix.h"
 
 namespace fuzzsupport {
@@ -44,9 +45,10 @@ struct FreshData
 {
     FreshData();
 
+    platform::SystemClock hostClock; // file times settle by the host's clock
     platform::HostFileSystem files;
-    platform::FakeClock clock;
-    platform::FakeEnvironment environment;
+    testsupport::FakeClock clock;
+    testsupport::FakeEnvironment environment;
     platform::HostProcessStarter processes;
     databank::Data data;
 };

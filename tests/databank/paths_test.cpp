@@ -105,7 +105,7 @@ TEST_F(PathsTest, TemporaryDirectoryComesFromTheFirstSourceThatHasOne)
         std::remove(hostC("FileLoc").c_str());
         if (source.location != "-")
             write("FileLoc", source.location);
-        platform::FakeEnvironment environment;
+        testsupport::FakeEnvironment environment;
         environment.setVariable("OLM", source.olm);
         environment.setVariable("TEMP", source.temp);
         environment.setVariable("TMP", source.tmp);

@@ -141,7 +141,7 @@ class VanishingFileSystem : public platform::HostFileSystem
 TEST_F(QueryTest, DatabankRemovedWhileBeingReadHoldsNoEntry)
 {
     write("data.db", "k=v\r\n");
-    VanishingFileSystem files(m_drives);
+    VanishingFileSystem files(m_drives, m_hostClock);
     databank::Data data({m_drives, files, m_clock, m_environment, m_processes});
     data.ResolvePath("start");
     data.StartTrace(false);

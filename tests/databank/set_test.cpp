@@ -227,7 +227,7 @@ TEST_F(SetTest, InitialisationWritesTheTemporaryDirectoryBack)
         std::remove(hostC("FileLoc").c_str());
         if (c.before != "-")
             write("FileLoc", c.before);
-        platform::FakeEnvironment environment;
+        testsupport::FakeEnvironment environment;
         environment.setVariable("TEMP", c.temp);
         databank::Data data({m_drives, m_files, m_clock, environment, m_processes});
         data.InitDatabank();

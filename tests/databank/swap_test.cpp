@@ -94,7 +94,7 @@ TEST_F(SwapTest, StaleSwapFileIsMovedAsideAfterSevenSeconds)
         {"across midnight", {2004, 12, 11, 23, 59, 58, 0}, false, 0, "20041212-000005"},
     };
     for (const auto& c : cases) {
-        platform::FakeClock clock(c.start);
+        testsupport::FakeClock clock(c.start);
         databank::Data data({m_drives, m_files, clock, m_environment, m_processes});
         data.InitDatabank();
         write("Data/Nodes/3", "k=1\r\nx=2\r\n");

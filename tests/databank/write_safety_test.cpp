@@ -18,7 +18,7 @@
 
 #include "forwarding_file_system.h"
 #include "platform/failure.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injection.h"
 #include "write_fixture.h"
 
 namespace databanktest {
@@ -110,12 +110,12 @@ class WriteSafetyTest : public WriteTest
         int status = 0;
         try {
             platform::DriveMap drives(m_prefix.prefix());
-            platform::HostFileSystem host(drives);
+            platform::HostFileSystem host(drives, m_hostClock);
             std::optional<StoppingFileSystem> stopping;
             if (stop)
                 stopping.emplace(host, stop->step, stop->reached);
             platform::FileSystem& files = stopping ? static_cast<platform::FileSystem&>(*stopping) : host;
-            platform::FakeEnvironment environment;
+            testsupport::FakeEnvironment environment;
             databank::Data data({drives, files, clock, environment, m_processes});
             body(data);
         } catch (const std::exception& failure) {
@@ -147,7 +147,7 @@ struct Scenario
 // completes the write.
 TEST_F(WriteSafetyTest, WriterFailingAtAnyStepLeavesOldOrNewContent)
 {
-    using Mode = platform::FaultInjectingFileSystem::Mode;
+    using Mode = testsupport::FaultInjector::Mode;
     const std::vector<Scenario> scenarios = {
         {"append", "a=1\r\nb=2\r\n", "k", "v", "a=1\r\nb=2\r\nk=v\r\n"},
         {"new databank", "-", "k", "v", "k=v\r\n"},
@@ -161,11 +161,12 @@ TEST_F(WriteSafetyTest, WriterFailingAtAnyStepLeavesOldOrNewContent)
                 std::remove(hostC("Data/Nodes/db").c_str());
                 if (s.before != "-")
                     write("Data/Nodes/db", s.before);
-                platform::FaultInjectingFileSystem failing(m_files);
-                platform::FakeClock clock;
+                testsupport::FaultInjector faults;
+                testsupport::FaultInjectingFileSystem failing(m_files, faults);
+                testsupport::FakeClock clock;
                 databank::Data data({m_drives, failing, clock, m_environment, m_processes});
                 data.InitDatabank();
-                failing.failAt(step, ENOSPC, platform::FaultInjectingFileSystem::Persistence::Once, mode);
+                faults.failAt(step, ENOSPC, testsupport::FaultInjector::Persistence::Once, mode);
                 try {
                     data.Set("C:\\Data\\Nodes\\db", s.key, s.value);
                 } catch (const platform::Failure&) {
@@ -180,7 +181,7 @@ TEST_F(WriteSafetyTest, WriterFailingAtAnyStepLeavesOldOrNewContent)
                 databank::Data next({m_drives, m_files, clock, m_environment, m_processes});
                 next.Set("C:\\Data\\Nodes\\db", s.key, s.value);
                 EXPECT_EQ(read("Data/Nodes/db"), s.after) << what << ", written again";
-                if (!failing.failed())
+                if (!faults.failed())
                     break;
             }
         }
@@ -223,7 +224,7 @@ TEST_F(WriteSafetyTest, WriterKilledAtAnyMomentLeavesTheDatabankComplete)
     for (int round = 0; round < 60; ++round) {
         int reached[2];
         ASSERT_EQ(::pipe(reached), 0);
-        platform::FakeClock clock; // lets a stale swap file of an earlier round be moved aside at once
+        testsupport::FakeClock clock; // lets a stale swap file of an earlier round be moved aside at once
         const pid_t child = startChild(
             clock, [round](databank::Data& data) { writeForever(data, static_cast<unsigned>(round)); },
             StopPoint{1 + 7 * round, reached[1]});

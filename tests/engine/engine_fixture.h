@@ -15,16 +15,18 @@
 #include "engine/engine_log.h"
 #include "platform/failure.h"
 #include "platform/services.h"
-#include "tests/support/temp_prefix.h"
+#include "tests/support/drive_c.h"
+#include "tests/support/fake_services.h"
+#include "tests/support/forwarding_file_system.h"
 
 namespace enginetest {
 
 // The host file system, but replacing the file named by failingTarget (a Windows path, any case)
 // fails while it is set: the engine then cannot write its listing answers.
-class FaultyFileSystem : public platform::HostFileSystem
+class FaultyFileSystem : public testsupport::ForwardingFileSystem
 {
   public:
-    using platform::HostFileSystem::HostFileSystem;
+    using ForwardingFileSystem::ForwardingFileSystem;
 
     std::string failingTarget;
 
@@ -34,7 +36,7 @@ class FaultyFileSystem : public platform::HostFileSystem
             std::equal(to.begin(), to.end(), failingTarget.begin(),
                        [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
             throw platform::Failure(platform::FailureKind::Io, "Cannot replace " + to + ": disk full", 28);
-        platform::HostFileSystem::replace(from, to);
+        ForwardingFileSystem::replace(from, to);
     }
 };
 
@@ -42,7 +44,7 @@ class FaultyFileSystem : public platform::HostFileSystem
 // C:\mox\in, the return databank C:\mox\ret, the cluster settings (local node "local-pc") and the
 // nodes directory C:\mox\nodes, where node-a keeps its drive C: in C:\cluster\node-a\c. The engine
 // runs on a clock the test moves; its log goes to a string as well as to C:\mox\mox-engine.log.
-class EngineTest : public ::testing::Test
+class EngineTest : public ::testing::Test, public testsupport::DriveC
 {
   public:
     EngineTest()
@@ -59,34 +61,24 @@ class EngineTest : public ::testing::Test
         write("cluster/node-a/c/.keep", "");
     }
 
-    std::string hostC(const std::string& relative) const { return m_prefix.driveC() + "/" + relative; }
     std::string nodeA(const std::string& relative) const { return hostC("cluster/node-a/c/" + relative); }
     static void writeHost(const std::string& hostPath, const std::string& bytes)
     {
         testsupport::TempPrefix::writeFile(hostPath, bytes);
     }
-    void write(const std::string& relative, const std::string& bytes) const
-    {
-        writeHost(hostC(relative), bytes);
-    }
     static std::string readHost(const std::string& hostPath)
     {
         return testsupport::TempPrefix::readFile(hostPath);
     }
-    std::string read(const std::string& relative) const { return readHost(hostC(relative)); }
     static bool existsHost(const std::string& hostPath)
     {
         return testsupport::TempPrefix::fileExists(hostPath);
     }
-    bool exists(const std::string& relative) const { return existsHost(hostC(relative)); }
 
     // Writes request number as MOXDESK does: the entries given, in order, each ended by CR LF.
-    void request(const std::string& number, const std::vector<std::pair<std::string, std::string>>& entries)
+    void request(const std::string& number, const testsupport::Entries& entries)
     {
-        std::string bytes;
-        for (const auto& [key, value] : entries)
-            bytes += key + "=" + value + "\r\n";
-        write("mox/in/" + number, bytes);
+        writeDatabank("mox/in/" + number, entries);
     }
     bool requestWaits(const std::string& number) const { return exists("mox/in/" + number); }
 
@@ -122,15 +114,13 @@ class EngineTest : public ::testing::Test
     void pass() { engine().pass(); }
     std::string log() const { return m_errors.str(); }
 
-    testsupport::TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
-    FaultyFileSystem m_files{m_drives};
-    platform::FakeClock m_clock;
-    platform::FakeEnvironment m_environment;
+    FaultyFileSystem m_faultyFiles{m_files};
+    testsupport::FakeClock m_clock;
+    testsupport::FakeEnvironment m_environment;
     platform::HostProcessStarter m_processes;
-    databank::Data m_data{platform::Services{m_drives, m_files, m_clock, m_environment, m_processes}};
+    databank::Data m_data{platform::Services{m_drives, m_faultyFiles, m_clock, m_environment, m_processes}};
     std::ostringstream m_errors;
-    engine::EngineLog m_log{m_files, m_clock, "C:\\mox\\mox-engine.log", m_errors};
+    engine::EngineLog m_log{m_faultyFiles, m_clock, "C:\\mox\\mox-engine.log", m_errors};
     std::unique_ptr<engine::Engine> m_engine;
 };
 

@@ -129,7 +129,7 @@ TEST_F(RefusalsTest, DiskFullIsAnsweredAndTheTargetStaysWhole)
 {
     writeHost(nodeA("d/a.txt"), "new");
     writeHost(nodeA("d/b.txt"), "old");
-    m_files.failingTarget = "C:\\cluster\\node-a\\c\\d\\b.txt";
+    m_faultyFiles.failingTarget = "C:\\cluster\\node-a\\c\\d\\b.txt";
     const std::string text = failureAnswered(*this, {{"ReturnFile", "C:\\mox\\ret"},
                                                      {"FromPath", "C:\\d\\a.txt"},
                                                      {"ToName", "node-a"},

@@ -124,7 +124,7 @@ TEST_F(SpoolTest, RequestStaysUntilItsAnswerIsWrittenAndIsNotCarriedOutTwice)
     pass();
     ASSERT_EQ(returnedValue("File1"), "a.txt");
 
-    m_files.failingTarget = "C:\\mox\\ret";
+    m_faultyFiles.failingTarget = "C:\\mox\\ret";
     request("2", {{"ReturnFile", "C:\\mox\\ret"},
                   {"ToName", "node-a"},
                   {"ToPath", "C:\\d\\a.txt"},
@@ -138,7 +138,7 @@ TEST_F(SpoolTest, RequestStaysUntilItsAnswerIsWrittenAndIsNotCarriedOutTwice)
     EXPECT_TRUE(requestWaits("2"));
     EXPECT_EQ(log().find("request 2 kept"), log().rfind("request 2 kept")) << "logged once while it lasts";
 
-    m_files.failingTarget.clear();
+    m_faultyFiles.failingTarget.clear();
     pass();
     EXPECT_FALSE(requestWaits("2"));
     EXPECT_EQ(returnedValue("File1"), "b.txt");

@@ -8,37 +8,26 @@
 #include "databank/data.h"
 #include "faulty_file_system.h"
 #include "platform/services.h"
-#include "tests/support/temp_prefix.h"
+#include "tests/support/drive_c.h"
+#include "tests/support/fake_services.h"
 
 // A real databank library over a prefix of its own. C:\Prog is the program's (and so the temporary)
 // directory; the location databank names C:\In as the engine's input directory. Reads can be made
 // to fail through files.
-class DatabankFixture : public ::testing::Test
+class DatabankFixture : public ::testing::Test, public testsupport::DriveC
 {
   protected:
     DatabankFixture()
     {
         std::filesystem::create_directories(hostC("Prog"));
         std::filesystem::create_directories(hostC("In"));
-        writeC("FileLoc", "Temporary path=C:\\Prog\r\nVORN_MOX_Input=C:\\In\r\n");
+        write("FileLoc", "Temporary path=C:\\Prog\r\nVORN_MOX_Input=C:\\In\r\n");
     }
 
-    // Host path of a file on drive C:, given with "/" between its components.
-    std::string hostC(const std::string& relative) const { return prefix.driveC() + "/" + relative; }
-    void writeC(const std::string& relative, const std::string& bytes)
-    {
-        prefix.writeFile(hostC(relative), bytes);
-    }
-    std::string readC(const std::string& relative) const { return prefix.readFile(hostC(relative)); }
-    bool existsC(const std::string& relative) const { return prefix.fileExists(hostC(relative)); }
-
-    testsupport::TempPrefix prefix;
-    platform::DriveMap drives{prefix.prefix()};
-    platform::HostFileSystem hostFiles{drives};
-    FaultyFileSystem files{hostFiles};
+    FaultyFileSystem files{m_files};
     platform::SystemClock clock;
-    platform::FakeEnvironment environment{"C:\\Prog"};
+    testsupport::FakeEnvironment environment{"C:\\Prog"};
     platform::HostProcessStarter processes;
-    platform::Services services{drives, files, clock, environment, processes};
+    platform::Services services{m_drives, files, clock, environment, processes};
     databank::Data data{services};
 };

@@ -41,14 +41,14 @@ class ListingCommandTest : public DatabankFixture
   protected:
     void configure(const std::string& command)
     {
-        writeC("FileLoc", "Temporary path=C:\\Prog\r\nVORN_MOX_DRLS=" + command + "\r\n");
+        write("FileLoc", "Temporary path=C:\\Prog\r\nVORN_MOX_DRLS=" + command + "\r\n");
     }
 };
 
 TEST_F(ListingCommandTest, CommandGetsThePathAsItsLastArgument)
 {
     RecordingStarter starter;
-    platform::Services recorded{drives, files, clock, environment, starter};
+    platform::Services recorded{m_drives, files, clock, environment, starter};
     databank::Data link{recorded};
     configure("lister --node x");
 
@@ -61,7 +61,7 @@ TEST_F(ListingCommandTest, CommandGetsThePathAsItsLastArgument)
 TEST_F(ListingCommandTest, NoCommandStartsNothing)
 {
     RecordingStarter starter;
-    platform::Services recorded{drives, files, clock, environment, starter};
+    platform::Services recorded{m_drives, files, clock, environment, starter};
     databank::Data link{recorded};
 
     engine_link::startListingCommand(link, "C:\\data");
@@ -71,7 +71,7 @@ TEST_F(ListingCommandTest, NoCommandStartsNothing)
 
 TEST_F(ListingCommandTest, CommandThatCannotBeStartedFails)
 {
-    configure(prefix.root() + "/no-such-lister");
+    configure(m_prefix.root() + "/no-such-lister");
 
     EXPECT_THROW(engine_link::startListingCommand(data, "C:\\data"), platform::Failure);
 }
@@ -79,11 +79,11 @@ TEST_F(ListingCommandTest, CommandThatCannotBeStartedFails)
 // The path reaches the real command as one argument, whatever it holds, and no shell sees it.
 TEST_F(ListingCommandTest, PathIsOneArgumentAndNeverACommand)
 {
-    const std::string script = prefix.root() + "/lister";
-    const std::string output = prefix.root() + "/arguments";
-    const std::string pwned = prefix.root() + "/pwned";
-    prefix.writeFile(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + output + ".part\"\nmv \"" +
-                                 output + ".part\" \"" + output + "\"\n");
+    const std::string script = m_prefix.root() + "/lister";
+    const std::string output = m_prefix.root() + "/arguments";
+    const std::string pwned = m_prefix.root() + "/pwned";
+    m_prefix.writeFile(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + output + ".part\"\nmv \"" +
+                                   output + ".part\" \"" + output + "\"\n");
     ASSERT_EQ(chmod(script.c_str(), 0755), 0);
     configure("'" + script + "'");
 
@@ -97,7 +97,7 @@ TEST_F(ListingCommandTest, PathIsOneArgumentAndNeverACommand)
         engine_link::startListingCommand(data, directory);
 
         ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(output); }));
-        EXPECT_EQ(prefix.readFile(output), "1|" + directory + "|");
+        EXPECT_EQ(m_prefix.readFile(output), "1|" + directory + "|");
         EXPECT_FALSE(std::filesystem::exists(pwned));
     }
 }

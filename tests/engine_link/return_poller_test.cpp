@@ -80,7 +80,7 @@ class ReturnPollerTest : public DatabankFixture
 {
   protected:
     // Plays the engine: the return databank as it writes it.
-    void engineWrites(const std::string& bytes) { writeC("ret", bytes); }
+    void engineWrites(const std::string& bytes) { write("ret", bytes); }
     // A flag as another reader of the return databank sees it.
     std::string flag(const std::string& key)
     {
@@ -166,7 +166,7 @@ TEST_F(ReturnPollerTest, MissingReturnDatabankIsCreatedWithTheFlags)
     EXPECT_TRUE(window.files.empty());
     EXPECT_TRUE(window.directories.empty());
     EXPECT_EQ(window.currentRemoteDir, "");
-    EXPECT_EQ(readC("ret"), "Old=Yes\r\nNew=No\r\n");
+    EXPECT_EQ(read("ret"), "Old=Yes\r\nNew=No\r\n");
 }
 
 TEST_F(ReturnPollerTest, EmptyReturnDatabankNameTouchesNoFile)
@@ -176,7 +176,7 @@ TEST_F(ReturnPollerTest, EmptyReturnDatabankNameTouchesNoFile)
     poller.tick();
 
     EXPECT_EQ(window.logLines.front(), "Determined to refresh (3)");
-    EXPECT_FALSE(existsC("ret"));
+    EXPECT_FALSE(exists("ret"));
     EXPECT_NO_THROW(poller.forceRefresh());
 }
 

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/failure.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/temp_prefix.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +152,47 @@ TEST_F(DriveMapTest, CurrentDirectoryMustBeAnExistingDirectoryOnAReadyDrive)
     EXPECT_THROW(drives.setCurrentDirectory("C:\\nowhere"), Failure);
     EXPECT_THROW(drives.setCurrentDrive('E'), Failure);
     EXPECT_EQ(drives.currentDirectory(), "C:\\a\\b");
+}
+
+// Every host look-up that a resolution makes can fail, as a failing drive would, and the failure
+// reaches the caller rather than passing for a missing entry.
+TEST_F(DriveMapTest, EveryHostLookUpOfAResolutionCanFail)
+{
+    TempPrefix::writeFile(prefix.driveC() + "/Data/File.TXT", "content");
+    testsupport::FaultInjector faults;
+    testsupport::FaultInjectingPathLookups lookups(platform::HostPathLookups::instance(), faults);
+    const DriveMap faulty(prefix.prefix(), lookups);
+    const struct
+    {
+        const char* what;
+        std::function<std::string()> resolve;
+    } resolutions[] = {
+        {"toHost", [&] { return faulty.toHost("c:\\DATA\\file.txt"); }},
+        {"toWindows", [&] { return faulty.toWindows(prefix.driveC() + "/Data"); }},
+        {"realHostPath", [&] { return faulty.realHostPath(prefix.driveC() + "/Data/new"); }},
+        {"isReady", [&] { return std::to_string(faulty.isReady('D')); }},
+        {"drives",
+         [&] {
+             const std::vector<char> letters = faulty.drives();
+             return std::string(letters.begin(), letters.end());
+         }},
+    };
+    for (const auto& resolution : resolutions) {
+        faults.failAt(0);
+        const std::string expected = resolution.resolve();
+        int step = 1;
+        for (;; ++step) {
+            faults.failAt(step);
+            try {
+                EXPECT_EQ(resolution.resolve(), expected) << resolution.what << ", step " << step;
+                break;
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.kind(), FailureKind::Io) << resolution.what << ", step " << step;
+            }
+        }
+        EXPECT_FALSE(faults.failed()) << resolution.what;
+        EXPECT_GT(step, 1) << resolution.what << " looked nothing up";
+    }
 }
 
 TEST(DriveMapPrefix, AMissingPrefixIsCreatedWithDrivesCAndZ)

@@ -7,6 +7,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/environment.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/temp_prefix.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +58,7 @@ TEST(HostEnvironment, ProgramDirectoryIsShownThroughTheDriveMap)
 
 TEST(FakeEnvironment, GivesWhatTheTestSet)
 {
-    platform::FakeEnvironment environment;
+    testsupport::FakeEnvironment environment;
     EXPECT_EQ(environment.programDirectory(), "C:\\Prog");
     environment.setVariable("TEMP", "C:\\Tmp");
     environment.setProgramDirectory("D:\\");

@@ -53,7 +53,7 @@ TEST_F(FileAccessTest, LinesEndAtCrLfOrALoneCrButNotAtALoneLf)
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         write("lines", cases[i].bytes);
-        const auto file = files.open("C:\\lines", OpenMode::Read);
+        const auto file = m_files.open("C:\\lines", OpenMode::Read);
         EXPECT_EQ(readAllLines(*file), cases[i].lines) << "case " << i;
     }
 }
@@ -61,26 +61,26 @@ TEST_F(FileAccessTest, LinesEndAtCrLfOrALoneCrButNotAtALoneLf)
 TEST_F(FileAccessTest, WritingModesAppendCreateAndCreateExclusively)
 {
     write("f.txt", "old\r\n");
-    files.open("C:\\F.TXT", OpenMode::Append)->write("more\r\n");
+    m_files.open("C:\\F.TXT", OpenMode::Append)->write("more\r\n");
     EXPECT_EQ(read("f.txt"), "old\r\nmore\r\n");
 
-    files.open("C:\\new.txt", OpenMode::Append)->write("first");
+    m_files.open("C:\\new.txt", OpenMode::Append)->write("first");
     EXPECT_EQ(read("new.txt"), "first");
 
-    files.open("C:\\f.txt", OpenMode::Create)->write("fresh");
+    m_files.open("C:\\f.txt", OpenMode::Create)->write("fresh");
     EXPECT_EQ(read("f.txt"), "fresh");
 
-    EXPECT_EQ(failureKindOf([&] { files.open("C:\\f.txt", OpenMode::CreateExclusive); }),
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\f.txt", OpenMode::CreateExclusive); }),
               FailureKind::AlreadyExists);
-    files.open("C:\\g.txt", OpenMode::CreateExclusive)->write("g");
+    m_files.open("C:\\g.txt", OpenMode::CreateExclusive)->write("g");
     EXPECT_EQ(read("g.txt"), "g");
 }
 
 TEST_F(FileAccessTest, AppendGoesToTheEndEvenWhenAnotherWriterGrewTheFile)
 {
     write("log", "");
-    const auto first = files.open("C:\\log", OpenMode::Append);
-    const auto second = files.open("C:\\log", OpenMode::Append);
+    const auto first = m_files.open("C:\\log", OpenMode::Append);
+    const auto second = m_files.open("C:\\log", OpenMode::Append);
     first->write("1");
     second->write("2");
     first->write("3");
@@ -90,17 +90,18 @@ TEST_F(FileAccessTest, AppendGoesToTheEndEvenWhenAnotherWriterGrewTheFile)
 TEST_F(FileAccessTest, OpeningFailsWithTheKindThatFits)
 {
     fs::create_directories(hostC("dir"));
-    EXPECT_EQ(failureKindOf([&] { files.open("C:\\missing", OpenMode::Read); }), FailureKind::NotFound);
-    EXPECT_EQ(failureKindOf([&] { files.open("C:\\missing", OpenMode::ReadWrite); }), FailureKind::NotFound);
-    EXPECT_EQ(failureKindOf([&] { files.open("C:\\nodir\\x", OpenMode::Create); }), FailureKind::NotFound);
-    EXPECT_EQ(failureKindOf([&] { files.open("C:\\dir", OpenMode::Read); }), FailureKind::AccessDenied);
-    EXPECT_EQ(failureKindOf([&] { files.open("C:\\dir", OpenMode::Append); }), FailureKind::AccessDenied);
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\missing", OpenMode::Read); }), FailureKind::NotFound);
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\missing", OpenMode::ReadWrite); }),
+              FailureKind::NotFound);
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\nodir\\x", OpenMode::Create); }), FailureKind::NotFound);
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\dir", OpenMode::Read); }), FailureKind::AccessDenied);
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\dir", OpenMode::Append); }), FailureKind::AccessDenied);
 }
 
 TEST_F(FileAccessTest, SingleBytesAreReadAndWrittenAtPositionsCountedFromOne)
 {
     write("b", "abc");
-    const auto file = files.open("C:\\b", OpenMode::ReadWrite);
+    const auto file = m_files.open("C:\\b", OpenMode::ReadWrite);
     EXPECT_EQ(file->readByte(1), 'a');
     EXPECT_EQ(file->readByte(3), 'c');
     EXPECT_EQ(file->readByte(4), -1);
@@ -117,7 +118,7 @@ TEST_F(FileAccessTest, SingleBytesAreReadAndWrittenAtPositionsCountedFromOne)
 TEST_F(FileAccessTest, LinesReadAfterAByteWriteShowTheNewByte)
 {
     write("db", "Old=Yes\r\nNew=No \r\n");
-    const auto file = files.open("C:\\db", OpenMode::ReadWrite);
+    const auto file = m_files.open("C:\\db", OpenMode::ReadWrite);
     std::string line;
     ASSERT_TRUE(file->readLine(line));
     file->writeByte(14, 'Y');
@@ -128,8 +129,8 @@ TEST_F(FileAccessTest, LinesReadAfterAByteWriteShowTheNewByte)
 TEST_F(FileAccessTest, AKernelLockExcludesOtherOpenFilesUntilClosed)
 {
     write("lock", "");
-    auto first = files.open("C:\\lock", OpenMode::Append);
-    const auto second = files.open("C:\\lock", OpenMode::Read);
+    auto first = m_files.open("C:\\lock", OpenMode::Append);
+    const auto second = m_files.open("C:\\lock", OpenMode::Read);
     EXPECT_TRUE(first->tryLock());
     EXPECT_FALSE(second->tryLock());
     first.reset();
@@ -139,23 +140,23 @@ TEST_F(FileAccessTest, AKernelLockExcludesOtherOpenFilesUntilClosed)
 TEST_F(FileAccessTest, OpenFilesHoldTheLowestFreeNumber)
 {
     write("a", "");
-    auto one = files.open("C:\\a", OpenMode::Read);
-    auto two = files.open("C:\\a", OpenMode::Read);
+    auto one = m_files.open("C:\\a", OpenMode::Read);
+    auto two = m_files.open("C:\\a", OpenMode::Read);
     EXPECT_EQ(one->number(), 1);
     EXPECT_EQ(two->number(), 2);
     one.reset();
-    EXPECT_EQ(files.fileNumbers().lowestFree(), 1);
-    EXPECT_EQ(files.open("C:\\a", OpenMode::Read)->number(), 1);
-    EXPECT_EQ(failureKindOf([&] { files.open("C:\\missing", OpenMode::Read); }), FailureKind::NotFound);
-    EXPECT_EQ(files.fileNumbers().lowestFree(), 1);
+    EXPECT_EQ(m_files.fileNumbers().lowestFree(), 1);
+    EXPECT_EQ(m_files.open("C:\\a", OpenMode::Read)->number(), 1);
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\missing", OpenMode::Read); }), FailureKind::NotFound);
+    EXPECT_EQ(m_files.fileNumbers().lowestFree(), 1);
 }
 
 TEST_F(FileAccessTest, SyncAndDirectoriesWork)
 {
-    files.createDirectory("C:\\New");
+    m_files.createDirectory("C:\\New");
     EXPECT_TRUE(fs::is_directory(hostC("New")));
-    EXPECT_EQ(failureKindOf([&] { files.createDirectory("C:\\new"); }), FailureKind::AlreadyExists);
-    auto file = files.open("C:\\new\\x", OpenMode::Create);
+    EXPECT_EQ(failureKindOf([&] { m_files.createDirectory("C:\\new"); }), FailureKind::AlreadyExists);
+    auto file = m_files.open("C:\\new\\x", OpenMode::Create);
     file->write("x");
     file->sync();
     EXPECT_EQ(read("New/x"), "x");

@@ -29,7 +29,7 @@ class FileListingTest : public FileSystemTest
 
     std::vector<std::string> sortedList(const std::string& pattern)
     {
-        std::vector<std::string> names = files.listFiles(pattern);
+        std::vector<std::string> names = m_files.listFiles(pattern);
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -66,7 +66,7 @@ TEST_F(FileListingTest, ListsOrdinaryFilesMatchingRegardlessOfCase)
 
 TEST_F(FileListingTest, RelativePatternsUseTheCurrentDirectory)
 {
-    drives.setCurrentDirectory("C:\\Dir");
+    m_drives.setCurrentDirectory("C:\\Dir");
     EXPECT_EQ(sortedList("*.LOG"), std::vector<std::string>{"gamma.log"});
     EXPECT_EQ(sortedList("..\\dir\\b*"), std::vector<std::string>{"beta.txt"});
 }
@@ -79,16 +79,16 @@ TEST_F(FileListingTest, NamesComeInTheFileSystemsOrder)
         if (name.front() != '.' && entry.is_regular_file())
             expected.push_back(name);
     }
-    EXPECT_EQ(files.listFiles("C:\\dir\\*"), expected);
+    EXPECT_EQ(m_files.listFiles("C:\\dir\\*"), expected);
 }
 
 TEST_F(FileListingTest, BadPatternsAndMissingDrivesFail)
 {
-    prefix.addDrive('E', prefix.root() + "/gone", true);
-    EXPECT_EQ(failureKindOf([&] { files.listFiles("C:\\d*r\\x.txt"); }), FailureKind::InvalidArgument);
+    m_prefix.addDrive('E', m_prefix.root() + "/gone", true);
+    EXPECT_EQ(failureKindOf([&] { m_files.listFiles("C:\\d*r\\x.txt"); }), FailureKind::InvalidArgument);
     for (const std::string pattern : {"E:\\data\\*.txt", "E:\\data\\x.txt", "E:\\data\\"}) {
         try {
-            files.listFiles(pattern);
+            m_files.listFiles(pattern);
             ADD_FAILURE() << pattern;
         } catch (const platform::Failure& failure) {
             EXPECT_EQ(failure.kind(), FailureKind::NotReady) << pattern;
@@ -100,38 +100,38 @@ TEST_F(FileListingTest, BadPatternsAndMissingDrivesFail)
 
 TEST_F(FileListingTest, ExistsFindsOrdinaryFilesOnly)
 {
-    EXPECT_TRUE(files.exists("C:\\DIR\\BETA.TXT"));
-    EXPECT_FALSE(files.exists("C:\\dir\\sub.txt"));
-    EXPECT_FALSE(files.exists("C:\\dir\\.hidden.txt"));
+    EXPECT_TRUE(m_files.exists("C:\\DIR\\BETA.TXT"));
+    EXPECT_FALSE(m_files.exists("C:\\dir\\sub.txt"));
+    EXPECT_FALSE(m_files.exists("C:\\dir\\.hidden.txt"));
 }
 
 TEST_F(FileListingTest, ListsSubdirectoriesThatAreNotHidden)
 {
     fs::create_directory_symlink("sub.txt", hostC("dir/linked"));
-    std::vector<std::string> names = files.listDirectories("c:\\DIR");
+    std::vector<std::string> names = m_files.listDirectories("c:\\DIR");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"linked", "sub.txt"}));
-    EXPECT_TRUE(files.listDirectories("C:\\nowhere").empty());
+    EXPECT_TRUE(m_files.listDirectories("C:\\nowhere").empty());
 }
 
 TEST_F(FileListingTest, IsDirectoryFollowsTheCaseInsensitiveLookup)
 {
-    EXPECT_TRUE(files.isDirectory("C:\\DIR\\SUB.TXT"));
-    EXPECT_TRUE(files.isDirectory("C:\\"));
-    EXPECT_FALSE(files.isDirectory("C:\\dir\\beta.txt"));
-    EXPECT_FALSE(files.isDirectory("C:\\nowhere"));
+    EXPECT_TRUE(m_files.isDirectory("C:\\DIR\\SUB.TXT"));
+    EXPECT_TRUE(m_files.isDirectory("C:\\"));
+    EXPECT_FALSE(m_files.isDirectory("C:\\dir\\beta.txt"));
+    EXPECT_FALSE(m_files.isDirectory("C:\\nowhere"));
 }
 
 TEST_F(FileListingTest, StatGivesLengthAndModificationTime)
 {
     const timespec times[2] = {{1102803845, 250}, {1102803845, 123456789}};
     ASSERT_EQ(utimensat(AT_FDCWD, hostC("dir/beta.txt").c_str(), times, 0), 0);
-    const platform::FileStat status = files.stat("C:\\dir\\BETA.txt");
+    const platform::FileStat status = m_files.stat("C:\\dir\\BETA.txt");
     EXPECT_EQ(status.length, std::string("beta.txt").size());
     EXPECT_EQ(status.modifiedSeconds, 1102803845);
     EXPECT_EQ(status.modifiedNanoseconds, 123456789);
     EXPECT_NE(status.inode, 0u);
-    EXPECT_EQ(failureKindOf([&] { files.stat("C:\\dir\\none"); }), FailureKind::NotFound);
+    EXPECT_EQ(failureKindOf([&] { m_files.stat("C:\\dir\\none"); }), FailureKind::NotFound);
 }
 
 } // namespace

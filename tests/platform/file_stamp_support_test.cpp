@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "file_system_fixture.h"
+#include "platform/host_file_system.h"
+#include "tests/support/fake_services.h"
 
 namespace {
 
@@ -22,21 +24,23 @@ TEST_F(OrdinaryFileStatTest, FindsWhatTheListingFindsWithItsMetadata)
         {"C:\\none.db", false}, {"C:\\", false},       {"C:\\dir\\none", false},
     };
     for (const auto& [path, found] : cases) {
-        const auto stat = files.ordinaryFileStat(path);
-        EXPECT_EQ(files.exists(path), found) << path;
+        const auto stat = m_files.ordinaryFileStat(path);
+        EXPECT_EQ(m_files.exists(path), found) << path;
         ASSERT_EQ(stat.has_value(), found) << path;
         if (found) {
-            EXPECT_EQ(*stat, files.stat(path)) << path;
+            EXPECT_EQ(*stat, m_files.stat(path)) << path;
         }
     }
-    EXPECT_EQ(files.ordinaryFileStat("C:\\data.db")->length, 5u);
+    EXPECT_EQ(m_files.ordinaryFileStat("C:\\data.db")->length, 5u);
 }
 
-// File times as the file system would give them to a file changed ago (negative: in the future).
-platform::FileStat changedAgo(std::chrono::nanoseconds ago, bool wholeSeconds = false)
+// File times as the file system would give them to a file changed ago (negative: in the future)
+// by the clock.
+platform::FileStat changedAgo(const platform::Clock& clock, std::chrono::nanoseconds ago,
+                              bool wholeSeconds = false)
 {
     using namespace std::chrono;
-    auto moment = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()) - ago;
+    auto moment = nanoseconds(clock.nanosecondsSinceEpoch()) - ago;
     if (wholeSeconds)
         moment = duration_cast<seconds>(moment);
     platform::FileStat stat;
@@ -57,20 +61,36 @@ struct SettledCase
 TEST_F(FileSystemTest, TimesSettleOnceTheFileSystemClockHasMovedOnPastThem)
 {
     using namespace std::chrono_literals;
-    platform::FileStat modifiedAheadOfChange = changedAgo(1h);
+    const testsupport::FakeClock clock;
+    platform::HostFileSystem files(m_drives, clock);
+    platform::FileStat modifiedAheadOfChange = changedAgo(clock, 1h);
     modifiedAheadOfChange.changedSeconds += 3600;
     const std::vector<SettledCase> cases = {
-        {"changed now", changedAgo(0ns), false},
-        {"changed within a tick", changedAgo(1ms), false},
-        {"changed 200 ms ago", changedAgo(200ms), true},
-        {"changed an hour ago", changedAgo(1h), true},
-        {"times in the future", changedAgo(-1h), false},
-        {"whole seconds, 1 s ago", changedAgo(1s, true), false},
-        {"whole seconds, 3 s ago", changedAgo(3s, true), true},
+        {"changed now", changedAgo(clock, 0ns), false},
+        {"changed within a tick", changedAgo(clock, 1ms), false},
+        {"changed 200 ms ago", changedAgo(clock, 200ms), true},
+        {"changed an hour ago", changedAgo(clock, 1h), true},
+        {"times in the future", changedAgo(clock, -1h), false},
+        {"whole seconds, 1 s ago", changedAgo(clock, 1s, true), false},
+        {"whole seconds, 3 s ago", changedAgo(clock, 3s, true), true},
         {"old modification time, fresh change time", modifiedAheadOfChange, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(files.timesSettled(c.stat), c.settled) << c.what;
+}
+
+TEST_F(FileSystemTest, TimesOfAFileJustWrittenSettleOnlyOnceTheClockGivenHasMovedOn)
+{
+    write("data.db", "k=v\r\n");
+    const platform::FileStat written = m_files.stat("C:\\data.db");
+    // The fake clock's time counts as UTC: from the epoch on to the file's change time.
+    testsupport::FakeClock clock({1970, 1, 1, 0, 0, 0, 0});
+    clock.advance(static_cast<double>(written.changedSeconds) +
+                  static_cast<double>(written.changedNanoseconds) / 1e9);
+    platform::HostFileSystem files(m_drives, clock);
+    EXPECT_FALSE(files.timesSettled(written));
+    clock.advance(3);
+    EXPECT_TRUE(files.timesSettled(written));
 }
 
 } // namespace

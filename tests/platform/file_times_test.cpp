@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "file_system_fixture.h"
-#include "platform/file_contents.h"
-#include "platform/file_times.h"
 
 namespace {
 
@@ -13,15 +11,15 @@ using FileTimesTest = FileSystemTest;
 TEST_F(FileTimesTest, SetsTheModificationTimeToTheNanosecond)
 {
     write("a.txt", "a");
-    platform::setModifiedTime(drives, "C:\\A.TXT", 1700000000, 123456789);
-    const platform::FileStat stat = files.stat("C:\\a.txt");
+    m_files.setModifiedTime("C:\\A.TXT", 1700000000, 123456789);
+    const platform::FileStat stat = m_files.stat("C:\\a.txt");
     EXPECT_EQ(stat.modifiedSeconds, 1700000000);
     EXPECT_EQ(stat.modifiedNanoseconds, 123456789);
 }
 
 TEST_F(FileTimesTest, MissingFileFails)
 {
-    EXPECT_EQ(failureKindOf([&] { platform::setModifiedTime(drives, "C:\\none", 0, 0); }),
+    EXPECT_EQ(failureKindOf([&] { m_files.setModifiedTime("C:\\none", 0, 0); }),
               platform::FailureKind::NotFound);
 }
 
@@ -36,12 +34,12 @@ TEST_F(FileTimesTest, SameContentsComparesEveryByte)
     write("big-longer", big + "x");
     write("empty1", "");
     write("empty2", "");
-    EXPECT_TRUE(platform::sameContents(drives, "C:\\big", "C:\\big-copy"));
-    EXPECT_FALSE(platform::sameContents(drives, "C:\\big", "C:\\big-last"));
-    EXPECT_FALSE(platform::sameContents(drives, "C:\\big", "C:\\big-longer"));
-    EXPECT_FALSE(platform::sameContents(drives, "C:\\big-longer", "C:\\big"));
-    EXPECT_TRUE(platform::sameContents(drives, "C:\\empty1", "C:\\empty2"));
-    EXPECT_EQ(failureKindOf([&] { platform::sameContents(drives, "C:\\big", "C:\\none"); }),
+    EXPECT_TRUE(m_files.sameContents("C:\\big", "C:\\big-copy"));
+    EXPECT_FALSE(m_files.sameContents("C:\\big", "C:\\big-last"));
+    EXPECT_FALSE(m_files.sameContents("C:\\big", "C:\\big-longer"));
+    EXPECT_FALSE(m_files.sameContents("C:\\big-longer", "C:\\big"));
+    EXPECT_TRUE(m_files.sameContents("C:\\empty1", "C:\\empty2"));
+    EXPECT_EQ(failureKindOf([&] { m_files.sameContents("C:\\big", "C:\\none"); }),
               platform::FailureKind::NotFound);
 }
 

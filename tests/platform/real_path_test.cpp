@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "file_system_fixture.h"
-#include "platform/real_path.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ namespace fs = std::filesystem;
 class RealPathTest : public FileSystemTest
 {
   protected:
-    std::string realC() const { return fs::canonical(prefix.driveC()).string(); }
+    std::string realC() const { return fs::canonical(m_prefix.driveC()).string(); }
 };
 
 TEST_F(RealPathTest, ResolvesLinksAsFarAsThePathExists)
@@ -36,18 +35,18 @@ TEST_F(RealPathTest, ResolvesLinksAsFarAsThePathExists)
         {"/no-such-top/x", "/no-such-top/x"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::realHostPath(c.path), c.real) << c.path;
+        EXPECT_EQ(m_files.realHostPath(c.path), c.real) << c.path;
 }
 
 TEST_F(RealPathTest, LinkLeadingNowhereCountsAsMissing)
 {
     fs::create_symlink("/no/such/target", hostC("dangling"));
-    EXPECT_EQ(platform::realHostPath(hostC("dangling")), realC() + "/dangling");
+    EXPECT_EQ(m_files.realHostPath(hostC("dangling")), realC() + "/dangling");
 }
 
 TEST_F(RealPathTest, RelativePathIsRefused)
 {
-    EXPECT_EQ(failureKindOf([] { platform::realHostPath("a/b"); }), platform::FailureKind::InvalidArgument);
+    EXPECT_EQ(failureKindOf([&] { m_files.realHostPath("a/b"); }), platform::FailureKind::InvalidArgument);
 }
 
 } // namespace

@@ -36,9 +36,9 @@ TEST(NodeFileTest, OnlyNamesOtherThanBlanksTheDircheckFileAndTheLocalNodeFileAre
 
 TEST_F(LocationTest, EachReaderGivesItsKeyOfTheLocationDatabank)
 {
-    writeC("FileLoc", "VORN_MOX_Input=C:\\In\r\nVORN_MOX_Return=C:\\ret\r\nVORN_MOX_DRLS=/bin/true\r\n"
-                      "OLMK Settings=C:\\settings\r\nOLMK Cluster Nodes=C:\\nodes\r\n");
-    writeC("settings", "Describtion=Desk One\r\n");
+    write("FileLoc", "VORN_MOX_Input=C:\\In\r\nVORN_MOX_Return=C:\\ret\r\nVORN_MOX_DRLS=/bin/true\r\n"
+                     "OLMK Settings=C:\\settings\r\nOLMK Cluster Nodes=C:\\nodes\r\n");
+    write("settings", "Describtion=Desk One\r\n");
 
     EXPECT_EQ(protocol::inputDirectory(data), "C:\\In");
     EXPECT_EQ(protocol::returnDatabank(data), "C:\\ret");

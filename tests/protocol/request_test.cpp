@@ -44,8 +44,8 @@ TEST_F(RequestTest, DirectoryRequestHoldsItsFourKeysInOrderWithCrLf)
         writeRequest(data, callDirectory("C:\\ret", "node-a", "C:\\data\\logs"), Guarding::Guarded);
 
     EXPECT_EQ(name, "C:\\In\\1");
-    EXPECT_EQ(readC("In/1"), "ReturnFile=C:\\ret\r\nToName=node-a\r\nToPath=C:\\data\\logs\r\n"
-                             "moxAction=Call_Directory\r\n");
+    EXPECT_EQ(read("In/1"), "ReturnFile=C:\\ret\r\nToName=node-a\r\nToPath=C:\\data\\logs\r\n"
+                            "moxAction=Call_Directory\r\n");
 }
 
 TEST_F(RequestTest, AllSixKeysStandInTheirFixedOrderWithMoxActionLast)
@@ -55,7 +55,7 @@ TEST_F(RequestTest, AllSixKeysStandInTheirFixedOrderWithMoxActionLast)
 
     writeRequest(data, copy, Guarding::Unguarded);
 
-    EXPECT_EQ(readC("In/1"),
+    EXPECT_EQ(read("In/1"),
               "ReturnFile=C:\\ret\r\nFromName=local\r\nFromPath=C:\\up\\a.txt\r\nToName=node-b\r\n"
               "ToPath=C:\\down\\a.txt\r\nmoxAction=Copy\r\n");
 }
@@ -66,15 +66,15 @@ TEST_F(RequestTest, RequestsWithoutRemovalGetConsecutiveNumbers)
 
     EXPECT_EQ(writeRequest(data, request, Guarding::Guarded), "C:\\In\\1");
     EXPECT_EQ(writeRequest(data, request, Guarding::Guarded), "C:\\In\\2");
-    EXPECT_EQ(readC("In/2"), readC("In/1"));
+    EXPECT_EQ(read("In/2"), read("In/1"));
 }
 
 TEST_F(RequestTest, InputDirectoryWithTrailingBackslashNamesTheSameFile)
 {
-    writeC("FileLoc", "Temporary path=C:\\Prog\r\nVORN_MOX_Input=C:\\In\\\r\n");
+    write("FileLoc", "Temporary path=C:\\Prog\r\nVORN_MOX_Input=C:\\In\\\r\n");
 
     EXPECT_EQ(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:"), Guarding::Guarded), "C:\\In\\1");
-    EXPECT_TRUE(existsC("In/1"));
+    EXPECT_TRUE(exists("In/1"));
 }
 
 // Values are written as they stand (blanks at their ends aside, which the format trims): the
@@ -85,8 +85,8 @@ TEST_F(RequestTest, ValuesKeepBlanksEqualsSignsAndNonAsciiBytes)
 
     writeRequest(data, callDirectory("C:\\ret", " node a ", directory), Guarding::Guarded);
 
-    EXPECT_EQ(readC("In/1"), "ReturnFile=C:\\ret\r\nToName= node a \r\nToPath=" + directory +
-                                 "\r\nmoxAction=Call_Directory\r\n");
+    EXPECT_EQ(read("In/1"), "ReturnFile=C:\\ret\r\nToName= node a \r\nToPath=" + directory +
+                                "\r\nmoxAction=Call_Directory\r\n");
 }
 
 TEST_F(RequestTest, EmptyAndBlankValues)
@@ -104,7 +104,7 @@ TEST_F(RequestTest, EmptyAndBlankValues)
         SCOPED_TRACE(std::string("node \"") + c.node + "\"");
         const std::string name =
             writeRequest(data, callDirectory("C:\\ret", c.node, "C:"), Guarding::Guarded);
-        EXPECT_EQ(readC("In/" + name.substr(name.rfind('\\') + 1)), c.expected);
+        EXPECT_EQ(read("In/" + name.substr(name.rfind('\\') + 1)), c.expected);
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(RequestTest, KeysTheActionDoesNotUseAreNotWritten)
 {
     writeRequest(data, callDirectory("C:\\ret", std::nullopt, "C:\\data"), Guarding::Unguarded);
 
-    EXPECT_EQ(readC("In/1"), "ReturnFile=C:\\ret\r\nToPath=C:\\data\r\nmoxAction=Call_Directory\r\n");
+    EXPECT_EQ(read("In/1"), "ReturnFile=C:\\ret\r\nToPath=C:\\data\r\nmoxAction=Call_Directory\r\n");
 }
 
 // A value that cannot be written (a line break would end the entry early) fails its own step.
@@ -120,7 +120,7 @@ TEST_F(RequestTest, GuardedWritingLosesOnlyTheFailingKey)
 {
     writeRequest(data, callDirectory("C:\\ret", "node-a", "C:\\bad\r\nmoxAction=Delete"), Guarding::Guarded);
 
-    EXPECT_EQ(readC("In/1"), "ReturnFile=C:\\ret\r\nToName=node-a\r\nmoxAction=Call_Directory\r\n");
+    EXPECT_EQ(read("In/1"), "ReturnFile=C:\\ret\r\nToName=node-a\r\nmoxAction=Call_Directory\r\n");
 }
 
 TEST_F(RequestTest, UnguardedWritingStopsAtTheFailingKeyWithoutMoxAction)
@@ -128,36 +128,36 @@ TEST_F(RequestTest, UnguardedWritingStopsAtTheFailingKeyWithoutMoxAction)
     EXPECT_THROW(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:\\bad\nname"), Guarding::Unguarded),
                  platform::Failure);
 
-    EXPECT_EQ(readC("In/1"), "ReturnFile=C:\\ret\r\nToName=node-a\r\n");
+    EXPECT_EQ(read("In/1"), "ReturnFile=C:\\ret\r\nToName=node-a\r\n");
 }
 
 TEST_F(RequestTest, MissingInputDirectoryWritesNothingAndGuardedWritingGoesOn)
 {
-    writeC("FileLoc", "Temporary path=C:\\Prog\r\nVORN_MOX_Input=C:\\Gone\r\n");
+    write("FileLoc", "Temporary path=C:\\Prog\r\nVORN_MOX_Input=C:\\Gone\r\n");
 
     EXPECT_NO_THROW(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:"), Guarding::Guarded));
-    EXPECT_FALSE(existsC("Gone"));
+    EXPECT_FALSE(exists("Gone"));
     EXPECT_THROW(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:"), Guarding::Unguarded),
                  platform::Failure);
-    EXPECT_FALSE(existsC("Gone"));
+    EXPECT_FALSE(exists("Gone"));
 }
 
 TEST_F(RequestTest, SubdirectoryHoldingTheFreeNumberIsPassedOver)
 {
-    writeC("In/1", "x=1\r\n");
-    writeC("In/2", "x=2\r\n");
+    write("In/1", "x=1\r\n");
+    write("In/2", "x=2\r\n");
     std::filesystem::create_directories(hostC("In/3"));
 
     EXPECT_EQ(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:"), Guarding::Guarded), "C:\\In\\4");
     EXPECT_TRUE(std::filesystem::is_empty(hostC("In/3")));
-    EXPECT_EQ(readC("In/1"), "x=1\r\n");
-    EXPECT_EQ(readC("In/4"),
+    EXPECT_EQ(read("In/1"), "x=1\r\n");
+    EXPECT_EQ(read("In/4"),
               "ReturnFile=C:\\ret\r\nToName=node-a\r\nToPath=C:\r\nmoxAction=Call_Directory\r\n");
 }
 
 TEST_F(RequestTest, EmptyInputDirectoryNamesRequestsFromTheRoot)
 {
-    writeC("FileLoc", "Temporary path=C:\\Prog\r\n");
+    write("FileLoc", "Temporary path=C:\\Prog\r\n");
 
     EXPECT_EQ(writeRequest(data, callDirectory("C:\\ret", "node-a", "C:"), Guarding::Guarded), "\\1");
 }

@@ -30,7 +30,7 @@ TEST_F(ReturnDatabankTest, ListingReadsBackByName)
     EXPECT_EQ(window.byteSize("2"), "1234");
     EXPECT_EQ(window.dateTimeStamp("2"), "30.06.2024 23:59:59");
     EXPECT_EQ(window.serialOf("c.txt"), 0);
-    EXPECT_EQ(readC("ret"),
+    EXPECT_EQ(read("ret"),
               "CurrentNode=node-a\r\nCurrentDir=C:\\data\r\n"
               "File1=logs\r\nIsADir1=Yes\r\nByteSize1=0\r\nDateTimeStamp1=01.02.2024 03:04:05\r\n"
               "File2=a.txt\r\nIsADir2=No\r\nByteSize2=1234\r\nDateTimeStamp2=30.06.2024 23:59:59\r\n"
@@ -80,7 +80,7 @@ TEST(ListingLineTest, OnlyTheListingsKeysAndBlankLinesBelongToIt)
 
 TEST_F(ReturnDatabankTest, FlagsReadAsYesRegardlessOfCaseAndBlanks)
 {
-    writeC("ret", "New= yes \r\nOld=No\r\n");
+    write("ret", "New= yes \r\nOld=No\r\n");
 
     EXPECT_TRUE(window.listingNew());
     EXPECT_FALSE(window.listingShown());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/services.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/temp_prefix.h"
 
 namespace testsupport {
@@ -11,9 +12,9 @@ struct HostPrefix
 {
     TempPrefix prefix;
     platform::DriveMap drives{prefix.prefix()};
-    platform::HostFileSystem files{drives};
     platform::SystemClock clock;
-    platform::FakeEnvironment environment{"C:\\Prog"};
+    platform::HostFileSystem files{drives, clock};
+    testsupport::FakeEnvironment environment{"C:\\Prog"};
     platform::HostProcessStarter processes;
 
     platform::Services services() { return {drives, files, clock, environment, processes}; }

@@ -1,4 +1,4 @@
-#include "temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -6,6 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <utime.h>
+
+#include "tests/support/fake_services.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +62,15 @@ std::string TempPrefix::readFile(const std::string& hostPath)
 bool TempPrefix::fileExists(const std::string& hostPath)
 {
     return fs::exists(fs::symlink_status(hostPath));
+}
+
+void setModified(const std::string& hostPath, const platform::DateTime& local)
+{
+    std::tm parts = calendarOf(local);
+    const std::time_t moment = std::mktime(&parts);
+    const utimbuf times{moment, moment};
+    if (::utime(hostPath.c_str(), &times) != 0)
+        throw std::runtime_error("Cannot set the time of " + hostPath);
 }
 
 } // namespace testsupport

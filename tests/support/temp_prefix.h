@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/clock.h"
+
 namespace testsupport {
 
 // A prefix directory of its own for one test, in a fresh temporary folder that is removed again.
@@ -9,7 +11,7 @@ namespace testsupport {
 // directory.
 class TempPrefix
 {
-public:
+  public:
     TempPrefix();
     ~TempPrefix();
     TempPrefix(const TempPrefix&) = delete;
@@ -29,8 +31,11 @@ public:
     static std::string readFile(const std::string& hostPath);
     static bool fileExists(const std::string& hostPath);
 
-private:
+  private:
     std::string m_root;
 };
+
+// Sets a host file's last-modified time to a local wall-clock date and time.
+void setModified(const std::string& hostPath, const platform::DateTime& local);
 
 } // namespace testsupport

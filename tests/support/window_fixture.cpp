@@ -2,14 +2,6 @@
 
 namespace windowtest {
 
-void WindowTest::writeDatabank(const std::string& relative, const Entries& entries) const
-{
-    std::string bytes;
-    for (const auto& [key, value] : entries)
-        bytes += key + "=" + value + "\r\n";
-    write(relative, bytes);
-}
-
 void WindowTest::writeCluster(const std::vector<std::string>& nodeFiles, const std::string& description) const
 {
     writeDatabank("FileLoc", {{"VORN_MOX_Input", "C:\\MOX\\Input"},

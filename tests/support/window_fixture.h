@@ -10,8 +10,9 @@
 #include "databank/data.h"
 #include "platform/failure.h"
 #include "platform/services.h"
+#include "tests/support/drive_c.h"
 #include "tests/support/fake_dialogs.h"
-#include "tests/support/temp_prefix.h"
+#include "tests/support/fake_services.h"
 #include "window/main_window.h"
 
 namespace windowtest {
@@ -41,31 +42,16 @@ class RecordingProcessStarter : public platform::ProcessStarter
     bool m_failing = false;
 };
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using testsupport::Entries;
 
 // A window over a prefix of its own: drive C: in a temporary folder, the program's directory C:\Prog,
 // a clock and process starter the test controls, and message boxes answered in advance. Files are
 // made and read byte by byte on the host.
-class WindowTest : public ::testing::Test
+class WindowTest : public ::testing::Test, public testsupport::DriveC
 {
   protected:
     WindowTest() { write("Prog/.keep", ""); }
 
-    std::string hostC(const std::string& relative) const { return m_prefix.driveC() + "/" + relative; }
-    void write(const std::string& relative, const std::string& bytes) const
-    {
-        testsupport::TempPrefix::writeFile(hostC(relative), bytes);
-    }
-    std::string read(const std::string& relative) const
-    {
-        return testsupport::TempPrefix::readFile(hostC(relative));
-    }
-    bool exists(const std::string& relative) const
-    {
-        return testsupport::TempPrefix::fileExists(hostC(relative));
-    }
-    // Writes key=value lines, each ended by CR LF.
-    void writeDatabank(const std::string& relative, const Entries& entries) const;
     // A location databank with every key (the engine's directories under C:\MOX, the listing command
     // "lister --quiet"), the settings databank and a cluster-nodes directory of nodeFiles.
     void writeCluster(const std::vector<std::string>& nodeFiles,
@@ -84,11 +70,8 @@ class WindowTest : public ::testing::Test
         return m_window->findChild<Control*>(QString::fromLatin1(name));
     }
 
-    testsupport::TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
-    platform::HostFileSystem m_files{m_drives};
-    platform::FakeClock m_clock;
-    platform::FakeEnvironment m_environment;
+    testsupport::FakeClock m_clock;
+    testsupport::FakeEnvironment m_environment;
     RecordingProcessStarter m_processes;
     databank::Data m_data{services()};
     testsupport::FakeDialogs m_dialogs;

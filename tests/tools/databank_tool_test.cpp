@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "platform/services.h"
-#include "tests/support/temp_prefix.h"
+#include "tests/support/drive_c.h"
+#include "tests/support/fake_services.h"
 #include "tools/run_tool.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct Outcome
 };
 
 // The tool over a prefix of its own; the program directory is C:\Prog, where a trace goes.
-class DatabankToolTest : public ::testing::Test
+class DatabankToolTest : public ::testing::Test, public testsupport::DriveC
 {
   protected:
     DatabankToolTest()
@@ -38,21 +39,8 @@ class DatabankToolTest : public ::testing::Test
         return {code, out.str(), err.str()};
     }
 
-    std::string hostC(const std::string& relative) const { return m_prefix.driveC() + "/" + relative; }
-    void write(const std::string& relative, const std::string& bytes) const
-    {
-        testsupport::TempPrefix::writeFile(hostC(relative), bytes);
-    }
-    std::string read(const std::string& relative) const
-    {
-        return testsupport::TempPrefix::readFile(hostC(relative));
-    }
-
-    testsupport::TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
-    platform::HostFileSystem m_files{m_drives};
-    platform::FakeClock m_clock;
-    platform::FakeEnvironment m_environment;
+    testsupport::FakeClock m_clock;
+    testsupport::FakeEnvironment m_environment;
     platform::HostProcessStarter m_processes;
 };
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_times.h"
 #include "tests/support/listing_fixture.h"
 #include "window/controls.h"
 #include "window/dialogs.h"

@@ -10,6 +10,7 @@
 #include "databank/data.h"
 #include "platform/services.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/window_fixture.h"
 #include "window/main_window.h"
@@ -25,9 +26,9 @@ TEST(DemoLocation, MoxdeskStartsOnItWithThreeNodes)
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     platform::DriveMap drives(prefix);
-    platform::HostFileSystem files(drives);
-    platform::FakeClock clock;
-    platform::FakeEnvironment environment("C:\\");
+    testsupport::FakeClock clock;
+    platform::HostFileSystem files(drives, clock);
+    testsupport::FakeEnvironment environment("C:\\");
     windowtest::RecordingProcessStarter processes;
     const platform::Services services{drives, files, clock, environment, processes};
     databank::Data data(services);

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "tests/support/file_times.h"
+#include "tests/support/temp_prefix.h"
 #include "tests/support/window_fixture.h"
 #include "window/controls.h"
 #include "window/dialogs.h"

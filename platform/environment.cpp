@@ -1,11 +1,9 @@
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include "platform/environment.h"
 
-#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/drive_map.h"
-#include "platform/environment.h"
 #include "platform/failure.h"
 
 namespace platform {
@@ -20,20 +18,19 @@ std::string HostEnvironment::variable(const std::string& name) const
 
 std::string HostEnvironment::programDirectory() const
 {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length < 0)
-        throw failureFromErrno(errno, "find the program", "/proc/self/exe");
-    std::string directory(buffer, static_cast<std::size_t>(length));
-    directory.erase(directory.rfind('/'));
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        throw failureFromErrno(error.value(), "find the program", "/proc/self/exe");
+    const std::string directory = program.parent_path().string();
     try {
-        return m_drives.toWindows(directory.empty() ? "/" : directory);
+        return m_drives.toWindows(directory);
     } catch (const Failure&) {
         // A prefix whose z: link was removed holds no drive for it; the form z: would have still names it.
         std::string windows = "Z:";
         for (char c : directory)
             windows += c == '/' ? '\\' : c;
-        return directory.empty() ? "Z:\\" : windows;
+        return directory == "/" ? "Z:\\" : windows;
     }
 }
 

@@ -1,0 +1,63 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+
+timespec readClock(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now;
+}
+
+} // namespace
+
+DateTime localDateTime(std::int64_t secondsSinceEpoch)
+{
+    const std::time_t moment = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm local{};
+    localtime_r(&moment, &local);
+    return {
+        local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
+}
+
+DateTime SystemClock::now() const
+{
+    const std::int64_t nanoseconds = nanosecondsSinceEpoch();
+    DateTime local = localDateTime(nanoseconds / nanosecondsPerSecond);
+    local.nanosecond = nanoseconds % nanosecondsPerSecond;
+    return local;
+}
+
+float SystemClock::secondsSinceMidnight() const
+{
+    const DateTime time = now();
+    return static_cast<float>(time.hour * 3600 + time.minute * 60 + time.second +
+                              static_cast<double>(time.nanosecond) / 1e9);
+}
+
+std::int64_t SystemClock::nanosecondsSinceEpoch() const
+{
+    const timespec now = readClock(CLOCK_REALTIME);
+    return static_cast<std::int64_t>(now.tv_sec) * nanosecondsPerSecond + now.tv_nsec;
+}
+
+double SystemClock::monotonicSeconds() const
+{
+    const timespec now = readClock(CLOCK_MONOTONIC);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void SystemClock::pause(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+} // namespace platform

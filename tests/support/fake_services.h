@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+namespace testsupport {
+
+// A clock that moves only when a test moves it. advance() moves the wall clock and the monotonic
+// clock together; set() moves only the wall clock (as a user changing the time would). Its local
+// time is taken as UTC for nanosecondsSinceEpoch(), so no daylight-saving step distorts it.
+class FakeClock : public platform::Clock
+{
+  public:
+    explicit FakeClock(platform::DateTime start = {2004, 12, 11, 22, 24, 5, 0});
+
+    void set(platform::DateTime time);
+    void advance(double seconds);
+    // A pause moves the fake time on instead of sleeping, so waits run through at once.
+    void pause(double seconds) override { advance(seconds); }
+
+    platform::DateTime now() const override;
+    float secondsSinceMidnight() const override;
+    std::int64_t nanosecondsSinceEpoch() const override;
+    double monotonicSeconds() const override;
+
+  private:
+    platform::DateTime m_now;
+    double m_monotonic = 1000.0;
+};
+
+// An environment a test fills in.
+class FakeEnvironment : public platform::Environment
+{
+  public:
+    explicit FakeEnvironment(std::string programDirectory = "C:\\Prog");
+
+    void setVariable(const std::string& name, const std::string& value);
+    void setProgramDirectory(std::string directory);
+
+    std::string variable(const std::string& name) const override;
+    std::string programDirectory() const override;
+
+  private:
+    std::map<std::string, std::string> m_variables;
+    std::string m_programDirectory;
+};
+
+// The calendar fields of a date and time, for the C library's conversions (daylight saving left for
+// mktime to find).
+std::tm calendarOf(const platform::DateTime& time);
+
+} // namespace testsupport

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace testsupport {
+
+// An open file that passes every call on to another one. It shows the other file's number, which
+// that file holds. Wrappers override the calls they watch or change, or beforeCall() to act before
+// every call.
+class ForwardingFile : public platform::File
+{
+  public:
+    explicit ForwardingFile(std::unique_ptr<platform::File> inner);
+
+    bool readLine(std::string& line) override;
+    void write(std::string_view bytes) override;
+    int readByte(std::uint64_t position) override;
+    void writeByte(std::uint64_t position, unsigned char byte) override;
+    void writeAt(std::uint64_t position, std::string_view bytes) override;
+    void sync() override;
+    void truncate(std::uint64_t length) override;
+    bool tryLock() override;
+
+  protected:
+    virtual void beforeCall() {}
+
+    std::unique_ptr<platform::File> m_inner;
+};
+
+// A file system that passes every call on to another one; tests, benchmarks and campaigns override
+// the calls they watch or change, or beforeCall() to act before every call.
+class ForwardingFileSystem : public platform::FileSystem
+{
+  public:
+    explicit ForwardingFileSystem(platform::FileSystem& inner) : m_inner(inner) {}
+
+    std::vector<std::string> listFiles(const std::string& pattern) override;
+    std::vector<std::string> listDirectories(const std::string& directory) override;
+    bool isDirectory(const std::string& path) override;
+    platform::FileStat stat(const std::string& path) override;
+    std::optional<platform::FileStat> ordinaryFileStat(const std::string& path) override;
+    bool timesSettled(const platform::FileStat& stat) override;
+    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override;
+    void rename(const std::string& from, const std::string& to) override;
+    void replace(const std::string& from, const std::string& to) override;
+    void copy(const std::string& from, const std::string& to) override;
+    void remove(const std::string& path) override;
+    int removeMatching(const std::string& pattern) override;
+    void createDirectory(const std::string& path) override;
+    bool sameContents(const std::string& pathA, const std::string& pathB) override;
+    void setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds) override;
+    std::string realHostPath(const std::string& hostPath) override;
+    platform::FileNumbers& fileNumbers() override { return m_inner.fileNumbers(); }
+
+  protected:
+    virtual void beforeCall() {}
+
+    platform::FileSystem& m_inner;
+};
+
+} // namespace testsupport
