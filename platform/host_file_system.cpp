@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -57,10 +58,12 @@ FileStat fileStatOf(const struct stat& status)
             status.st_dev};
 }
 
+// A host file descriptor, closed when the object goes.
 class Descriptor
 {
   public:
     explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -133,40 +136,29 @@ void copyContents(int in, int out, const std::string& to)
     }
 }
 
-class ReadOnlyFile
+// Opens a host file for reading; path names it in a failure.
+Descriptor openForReading(const std::string& hostPath, const std::string& path)
 {
-  public:
-    ReadOnlyFile(const std::string& hostPath, const std::string& shownPath)
-        : m_descriptor(retryOnInterrupt([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); })),
-          m_shownPath(shownPath)
-    {
-        if (m_descriptor < 0)
-            throw failureFromErrno(errno, "open", shownPath);
-    }
-    ~ReadOnlyFile() { ::close(m_descriptor); }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    Descriptor file(retryOnInterrupt([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (file.get() < 0)
+        throw failureFromErrno(errno, "open", path);
+    return file;
+}
 
-    // Fills buffer as far as the file goes; gives the count read (less only at the end).
-    std::size_t fill(char* buffer, std::size_t size)
-    {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t got =
-                retryOnInterrupt([&] { return ::read(m_descriptor, buffer + done, size - done); });
-            if (got < 0)
-                throw failureFromErrno(errno, "read", m_shownPath);
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
+// Fills buffer as far as the file goes; gives the count read (less only at the end).
+std::size_t fill(const Descriptor& file, char* buffer, std::size_t size, const std::string& path)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = retryOnInterrupt([&] { return ::read(file.get(), buffer + done, size - done); });
+        if (got < 0)
+            throw failureFromErrno(errno, "read", path);
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
     }
-
-  private:
-    int m_descriptor;
-    std::string m_shownPath;
-};
+    return done;
+}
 
 // Blocks that Compare reads of each file at a time.
 constexpr std::size_t BlockSize = 1 << 20;
@@ -351,9 +343,7 @@ void HostFileSystem::copy(const std::string& from, const std::string& to)
 {
     const std::string hostFrom = m_drives.toHost(from);
     const std::string hostTo = m_drives.toHost(to);
-    const Descriptor in(retryOnInterrupt([&] { return ::open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC); }));
-    if (in.get() < 0)
-        throw failureFromErrno(errno, "open", from);
+    const Descriptor in = openForReading(hostFrom, from);
     struct stat source
     {
     };
@@ -397,13 +387,13 @@ int HostFileSystem::removeMatching(const std::string& pattern)
 
 bool HostFileSystem::sameContents(const std::string& pathA, const std::string& pathB)
 {
-    ReadOnlyFile a(m_drives.toHost(pathA), pathA);
-    ReadOnlyFile b(m_drives.toHost(pathB), pathB);
+    const Descriptor a = openForReading(m_drives.toHost(pathA), pathA);
+    const Descriptor b = openForReading(m_drives.toHost(pathB), pathB);
     std::string blockA(BlockSize, '\0');
     std::string blockB(BlockSize, '\0');
     for (;;) {
-        const std::size_t gotA = a.fill(blockA.data(), BlockSize);
-        const std::size_t gotB = b.fill(blockB.data(), BlockSize);
+        const std::size_t gotA = fill(a, blockA.data(), BlockSize, pathA);
+        const std::size_t gotB = fill(b, blockB.data(), BlockSize, pathB);
         if (gotA != gotB || std::memcmp(blockA.data(), blockB.data(), gotA) != 0)
             return false;
         if (gotA < BlockSize)

@@ -171,6 +171,7 @@ bool sweepStep(const Site& site, const WriteKind& kind, std::int64_t before, con
         reported = true;
     }
     const bool reached = faults.failed();
+    const bool inLookUp = faults.failedInLookUp();
     faults.failAt(0);
 
     const std::string asNew = kind.check(site, before + 1);
@@ -182,6 +183,8 @@ bool sweepStep(const Site& site, const WriteKind& kind, std::int64_t before, con
         return false;
     }
     figures.add("faults injected");
+    if (inLookUp)
+        figures.add("faults in path look-ups");
     const std::string asOld = kind.check(site, before);
     if (reported) {
         figures.add("failures reported");

@@ -42,6 +42,7 @@ void FaultInjector::failAt(int step, int osError, Persistence persistence, Mode 
 {
     m_failAt = step;
     m_steps = 0;
+    m_failedInLookUp = false;
     m_osError = osError;
     m_persistence = persistence;
     m_mode = mode;
@@ -68,6 +69,15 @@ void FaultInjector::step()
         fail();
 }
 
+void FaultInjector::lookUpStep()
+{
+    ++m_steps;
+    if (failingNow()) {
+        m_failedInLookUp = m_failedInLookUp || m_steps == m_failAt;
+        fail();
+    }
+}
+
 FaultInjectingFileSystem::FaultInjectingFileSystem(platform::FileSystem& real, FaultInjector& faults)
     : ForwardingFileSystem(real), m_faults(faults)
 {
@@ -87,37 +97,37 @@ FaultInjectingPathLookups::FaultInjectingPathLookups(platform::PathLookups& real
 platform::PathLookups::EntryKind FaultInjectingPathLookups::entryKind(const std::string& hostPath,
                                                                       bool followLinks)
 {
-    m_faults.step();
+    m_faults.lookUpStep();
     return m_real.entryKind(hostPath, followLinks);
 }
 
 std::vector<std::string> FaultInjectingPathLookups::entryNames(const std::string& hostDirectory)
 {
-    m_faults.step();
+    m_faults.lookUpStep();
     return m_real.entryNames(hostDirectory);
 }
 
 std::string FaultInjectingPathLookups::canonicalPath(const std::string& hostPath)
 {
-    m_faults.step();
+    m_faults.lookUpStep();
     return m_real.canonicalPath(hostPath);
 }
 
 std::string FaultInjectingPathLookups::workingDirectory()
 {
-    m_faults.step();
+    m_faults.lookUpStep();
     return m_real.workingDirectory();
 }
 
 void FaultInjectingPathLookups::createDirectories(const std::string& hostPath)
 {
-    m_faults.step();
+    m_faults.lookUpStep();
     m_real.createDirectories(hostPath);
 }
 
 void FaultInjectingPathLookups::createLink(const std::string& target, const std::string& link)
 {
-    m_faults.step();
+    m_faults.lookUpStep();
     m_real.createLink(target, link);
 }
 

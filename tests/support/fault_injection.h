@@ -31,9 +31,13 @@ class FaultInjector
     bool failed() const { return m_failAt != 0 && m_steps >= m_failAt; }
     // Steps counted since failAt.
     int steps() const { return m_steps; }
+    // Whether the step numbered failAt was a path look-up.
+    bool failedInLookUp() const { return m_failedInLookUp; }
 
     // Counts one step and throws when it is a failing one.
     void step();
+    // The same for a path look-up.
+    void lookUpStep();
     // Counts one write step; a short write's bytes that land are written through landHalf.
     template <typename Land> void writeStep(std::string_view bytes, Land landHalf);
 
@@ -43,6 +47,7 @@ class FaultInjector
 
     int m_failAt = 0;
     int m_steps = 0;
+    bool m_failedInLookUp = false;
     int m_osError = EIO;
     Persistence m_persistence = Persistence::Once;
     Mode m_mode = Mode::Fail;
