@@ -1,12 +1,11 @@
 #include "engine/command_line.h"
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "databank/data.h"
 #include "engine/engine.h"
 #include "engine/request_failure.h"
+#include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
@@ -16,7 +15,7 @@ namespace engine {
 
 namespace {
 
-constexpr auto PollInterval = std::chrono::milliseconds(50);
+constexpr double PollIntervalSeconds = 0.05;
 
 const char* const Usage = R"(Usage: mox-engine [--once]
 Carries out the requests that MOXDESK writes into its input directory and answers in its return
@@ -32,7 +31,7 @@ to standard error, and moves requests it will not carry out into the folder "rej
 )";
 
 // Runs passes until a stop signal; a pass that fails is logged once until the cause changes.
-void runUntilStopped(Engine& engine, EngineLog& log)
+void runUntilStopped(Engine& engine, EngineLog& log, platform::Clock& clock)
 {
     const platform::StopSignals signals;
     const auto stopRequested = [&signals] { return signals.stopRequested(); };
@@ -46,7 +45,7 @@ void runUntilStopped(Engine& engine, EngineLog& log)
                 log.write(std::string("cannot read the input directory: ") + failure.what());
             lastFailure = failure.what();
         }
-        std::this_thread::sleep_for(PollInterval);
+        clock.pause(PollIntervalSeconds);
     }
 }
 
@@ -74,7 +73,7 @@ int run(bool once, std::ostream& errors)
         engine.pass();
         return 0;
     }
-    runUntilStopped(engine, log);
+    runUntilStopped(engine, log, host.services().clock);
     log.write("stopped");
     return 0;
 }
