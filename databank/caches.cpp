@@ -191,8 +191,7 @@ std::optional<std::string> Data::cachedQuery(const std::string& path, const File
     const std::string_view wantedKey = blanksTrimmed(key);
     const auto matches = [&](const EntryColumns& slot) {
         const std::string_view slotPath = blanksTrimmed(slot.path);
-        return !slotPath.empty() && slotPath.back() != '\\' && slotPath == wantedPath &&
-               blanksTrimmed(slot.key) == wantedKey;
+        return !namesNoFile(slotPath) && slotPath == wantedPath && blanksTrimmed(slot.key) == wantedKey;
     };
     if (!m_writeCachingOff) {
         if (const EntryColumns* hit = m_rings.write.find(stamp, matches)) {

@@ -7,6 +7,7 @@
 #include "databank/text.h"
 #include "platform/date_time_text.h"
 #include "platform/failure.h"
+#include "platform/windows_path.h"
 
 namespace databank {
 
@@ -30,7 +31,7 @@ bool createMarked(platform::FileSystem& files, const platform::Clock& clock, con
 void Data::CreateDatabank(const std::string& name)
 {
     const std::string path = ResolvePath(name);
-    if (path.empty() || path.back() == '\\')
+    if (namesNoFile(path))
         throw Failure(FailureKind::InvalidArgument, "No databank file is named by [" + name + "]");
     auto& files = m_services.files;
     if (!files.exists(path) && createMarked(files, m_services.clock, path))
@@ -61,16 +62,20 @@ void Data::DeleteDatabank(const std::string& name)
 
 std::string Data::FreeNumberedFile(const std::string& dir)
 {
-    return freeNumberedFileFrom(dir, 1);
+    return numberedFile(dir, freeNumberFrom(dir, 1));
 }
 
-std::string Data::freeNumberedFileFrom(const std::string& dir, std::int32_t first)
+// A databank name, so dir keeps every byte as given.
+std::string Data::numberedFile(const std::string& dir, std::int32_t number)
 {
-    const std::string base = (!dir.empty() && dir.back() == '\\') ? dir : dir + "\\";
+    return platform::joinText(dir, std::to_string(number));
+}
+
+std::int32_t Data::freeNumberFrom(const std::string& dir, std::int32_t first)
+{
     for (std::int32_t number = first;; ++number) {
-        std::string candidate = base + std::to_string(number);
-        if (!m_services.files.exists(candidate))
-            return candidate;
+        if (!m_services.files.exists(numberedFile(dir, number)))
+            return number;
         // The counter is 32 bits wide; stepping past its end would wrap onto names already taken.
         if (number == std::numeric_limits<std::int32_t>::max())
             throw platform::Failure(platform::FailureKind::Io, "no free file number left in " + dir);
@@ -80,7 +85,8 @@ std::string Data::freeNumberedFileFrom(const std::string& dir, std::int32_t firs
 std::string Data::ClaimNumberedFile(const std::string& dir)
 {
     for (std::int32_t first = 1;;) {
-        std::string candidate = freeNumberedFileFrom(dir, first);
+        const std::int32_t number = freeNumberFrom(dir, first);
+        std::string candidate = numberedFile(dir, number);
         // Claimed where Set will write the request, which for a name without a drive (an empty
         // input directory gives "\1") is not where the number was tested.
         const std::string path = ResolvePath(candidate);
@@ -91,8 +97,9 @@ std::string Data::ClaimNumberedFile(const std::string& dir)
             if (failure.kind() != platform::FailureKind::AlreadyExists)
                 throw;
         }
-        // Taken in between by another writer, or a directory or hidden file stands there.
-        first = static_cast<std::int32_t>(std::stol(candidate.substr(candidate.rfind('\\') + 1))) + 1;
+        // Taken in between by another writer, or a directory or hidden file stands there. Past the
+        // counter's end the next search wraps round to its lowest value.
+        first = static_cast<std::int32_t>(static_cast<std::int64_t>(number) + 1);
     }
 }
 

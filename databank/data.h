@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "databank/caches.h"
@@ -40,6 +41,9 @@ class Data
     // under RunPath; a result beginning with "\" gets TempDir in front. Runs InitDatabank on the
     // first resolution of the run. Remembers the last name resolved (unless CachingOff).
     std::string ResolvePath(const std::string& name);
+    // A resolved path that names no databank file: the empty text, or one ending with "\" (a
+    // directory). Operations on a databank leave such a path alone.
+    static bool namesNoFile(std::string_view path);
     // Settles TempDir ("Temporary path" of the location databank, else OLM, TEMP, TMP, else the
     // program's directory; written back when the location databank had none) and RunPath.
     void InitDatabank();
@@ -246,8 +250,10 @@ class Data
 
     // --- Creating and deleting (create_delete.cpp) -------------------------------------------
 
-    // The first numbered file of dir from number first on that does not exist yet.
-    std::string freeNumberedFileFrom(const std::string& dir, std::int32_t first);
+    // The file of dir named by number.
+    static std::string numberedFile(const std::string& dir, std::int32_t number);
+    // The first number from first on whose file in dir does not exist yet.
+    std::int32_t freeNumberFrom(const std::string& dir, std::int32_t first);
 
     // --- Caches (caches.cpp) -----------------------------------------------------------------
 

@@ -20,7 +20,7 @@ LineEntry Data::QueryByLineNumber(const std::string& name, std::int32_t number)
 {
     const std::string path = ResolvePath(name);
     auto& files = m_services.files;
-    if (path.empty() || path.back() == '\\' || !files.exists(path) || files.stat(path).length == 0)
+    if (namesNoFile(path) || !files.exists(path) || files.stat(path).length == 0)
         return {};
 
     if (!m_cachingOff) {

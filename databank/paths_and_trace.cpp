@@ -7,6 +7,7 @@
 #include "platform/date_time_text.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/windows_path.h"
 
 namespace databank {
 
@@ -26,7 +27,7 @@ std::string windowsFormOf(const platform::DriveMap& drives, const std::string& v
 
 std::string traceLogPath(platform::Services& services)
 {
-    return services.environment.programDirectory() + "\\Database_IO.log";
+    return (platform::WindowsPath(services.environment.programDirectory()) / "Database_IO.log").text();
 }
 
 // The fraction of the second as the timer gives it: nothing for a whole second, else at most seven
@@ -74,6 +75,11 @@ std::string Data::ResolvePath(const std::string& name)
     m_memoName = name;
     m_memoPath = path;
     return path;
+}
+
+bool Data::namesNoFile(std::string_view path)
+{
+    return path.empty() || path.back() == '\\';
 }
 
 void Data::InitDatabank()

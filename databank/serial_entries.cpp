@@ -114,7 +114,7 @@ void Data::SimpleAddSerial(const std::string& name, const std::string& prefix, c
                                 "invalid value for key \"" + key + "\": a value may not hold CR or LF");
     RemoveEntry(name, key);
     const std::string path = ResolvePath(name);
-    if (trimBlanks(name).empty() || path.empty() || path.back() == '\\')
+    if (trimBlanks(name).empty() || namesNoFile(path))
         return;
     SwapHold swap = takeSwap(path, SwapWait::Quiet);
     auto file = m_services.files.open(path, platform::OpenMode::Append);

@@ -55,7 +55,7 @@ void Data::writeKey(const std::string& name, const std::string& key, const std::
     if (namesNothing(name, key))
         return;
     const std::string path = ResolvePath(name);
-    if (path.empty() || path.back() == '\\')
+    if (namesNoFile(path))
         return;
 
     auto& files = m_services.files;
@@ -185,7 +185,7 @@ void Data::RewriteLines(const std::string& name, const std::function<bool(const 
         block += line;
     }
     const std::string path = ResolvePath(name);
-    if (path.empty() || path.ends_with('\\'))
+    if (namesNoFile(path))
         return;
     // The block goes in as the rewrite's last line: its inner line ends make it the new lines.
     rewriteUnderSwap(path, keepLine, block);

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "platform/failure.h"
+#include "platform/windows_path.h"
 
 namespace databank {
 
@@ -14,27 +14,19 @@ constexpr const char* LineEnd = "\r\n";
 // Lines are gathered into writes of about this size.
 constexpr std::size_t ChunkBytes = 64 * 1024;
 
-// Directory part (with its separator) and name of a path: "C:\a\b" gives "C:\a\" and "b".
-std::pair<std::string, std::string> splitPath(const std::string& path)
-{
-    const auto cut = path.find_last_of("\\:");
-    if (cut == std::string::npos)
-        return {{}, path};
-    return {path.substr(0, cut + 1), path.substr(cut + 1)};
-}
-
 } // namespace
 
 SiblingFile::SiblingFile(platform::FileSystem& files, const platform::Clock& clock,
                          const std::string& databankPath)
     : m_files(files), m_databankPath(databankPath)
 {
-    const auto [directory, name] = splitPath(databankPath);
+    const platform::WindowsPath databank(databankPath);
     // A dot-file, so that no listing of ordinary files (databanks, request files, nodes) sees it.
     // The exclusive create makes it this writer's own; the start only spares collisions.
     auto serial = static_cast<std::uint64_t>(clock.monotonicSeconds() * 1e9);
     for (;;) {
-        m_path = directory + "." + name + "." + std::to_string(serial) + ".new";
+        m_path =
+            (databank.parent() / ("." + databank.fileName() + "." + std::to_string(serial) + ".new")).text();
         try {
             m_file = m_files.open(m_path, platform::OpenMode::CreateExclusive);
             return;

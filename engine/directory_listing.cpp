@@ -30,12 +30,12 @@ void sortByName(std::vector<ListingEntry>::iterator begin, std::vector<ListingEn
 }
 
 // Adds the entry unless it vanished since the directory was read.
-void addEntry(platform::FileSystem& files, std::vector<ListingEntry>& entries, const std::string& prefix,
-              std::string name, bool isDirectory)
+void addEntry(platform::FileSystem& files, std::vector<ListingEntry>& entries,
+              const platform::WindowsPath& directory, std::string name, bool isDirectory)
 {
     if (!fitsOneLine(name))
         return;
-    const auto stat = platform::absentIfNotFound([&] { return files.stat(prefix + name); });
+    const auto stat = platform::absentIfNotFound([&] { return files.stat((directory / name).text()); });
     if (!stat)
         return;
     entries.push_back({std::move(name), isDirectory, isDirectory ? 0 : stat->length, stat->modifiedSeconds});
@@ -43,19 +43,18 @@ void addEntry(platform::FileSystem& files, std::vector<ListingEntry>& entries, c
 
 } // namespace
 
-std::vector<ListingEntry> listDirectory(platform::FileSystem& files, const std::string& windowsDirectory,
+std::vector<ListingEntry> listDirectory(platform::FileSystem& files, const platform::WindowsPath& directory,
                                         const std::string& shownPath)
 {
-    if (!files.isDirectory(windowsDirectory))
+    if (!files.isDirectory(directory.text()))
         throw RequestFailure("the directory " + shownPath + " does not exist");
-    const std::string prefix = windowsDirectory.ends_with('\\') ? windowsDirectory : windowsDirectory + "\\";
 
     std::vector<ListingEntry> entries;
-    for (std::string& name : files.listDirectories(windowsDirectory))
-        addEntry(files, entries, prefix, std::move(name), true);
+    for (std::string& name : files.listDirectories(directory.text()))
+        addEntry(files, entries, directory, std::move(name), true);
     const std::size_t directoryCount = entries.size();
-    for (std::string& name : files.listFiles(prefix + "*"))
-        addEntry(files, entries, prefix, std::move(name), false);
+    for (std::string& name : files.listFiles((directory / "*").text()))
+        addEntry(files, entries, directory, std::move(name), false);
     sortByName(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(directoryCount));
     sortByName(entries.begin() + static_cast<std::ptrdiff_t>(directoryCount), entries.end());
     return entries;

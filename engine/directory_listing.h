@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows_path.h"
+
 namespace platform {
 class FileSystem;
 }
@@ -22,7 +24,7 @@ struct ListingEntry
 // then files, each group sorted by name regardless of case; hidden entries left out. Names holding
 // CR or LF are left out too, since no databank line could carry them. Throws RequestFailure when
 // the path is no directory.
-std::vector<ListingEntry> listDirectory(platform::FileSystem& files, const std::string& windowsDirectory,
+std::vector<ListingEntry> listDirectory(platform::FileSystem& files, const platform::WindowsPath& directory,
                                         const std::string& shownPath);
 
 } // namespace engine

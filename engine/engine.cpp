@@ -24,7 +24,7 @@ std::string describeEntries(const protocol::ParsedRequest& parsed)
 
 Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log)
     : m_data(data), m_config(std::move(config)), m_log(log),
-      m_spool(data.services().files, data.services().clock, m_config.inputDirectory,
+      m_spool(data.services().files, data.services().clock, platform::WindowsPath(m_config.inputDirectory),
               m_config.rejectedDirectory()),
       m_nodes(data, m_config), m_actions(data.services()), m_handler(m_nodes, m_actions)
 {

@@ -1,5 +1,7 @@
 #include "engine/engine_config.h"
 
+#include <string_view>
+
 #include "databank/data.h"
 #include "engine/request_failure.h"
 #include "protocol/location.h"
@@ -8,28 +10,27 @@ namespace engine {
 
 namespace {
 
-// The directory holding directory ("C:\mox" for "C:\mox\in", "C:" for "C:\in").
-std::string parentOf(const std::string& directory)
+// name in the directory that holds the input directory (the drive's root for "C:\in").
+platform::WindowsPath besideInput(const std::string& inputDirectory, std::string_view name)
 {
-    const std::size_t slash = directory.find_last_of('\\');
-    return slash == std::string::npos ? directory : directory.substr(0, slash);
+    return platform::WindowsPath(inputDirectory).parent() / name;
 }
 
 } // namespace
 
-std::string EngineConfig::rejectedDirectory() const
+platform::WindowsPath EngineConfig::rejectedDirectory() const
 {
-    return parentOf(inputDirectory) + "\\rejected";
+    return besideInput(inputDirectory, "rejected");
 }
 
 std::string EngineConfig::logPath() const
 {
-    return parentOf(inputDirectory) + "\\mox-engine.log";
+    return besideInput(inputDirectory, "mox-engine.log").text();
 }
 
 std::string EngineConfig::lockPath() const
 {
-    return parentOf(inputDirectory) + "\\mox-engine.lock";
+    return besideInput(inputDirectory, "mox-engine.lock").text();
 }
 
 EngineConfig readEngineConfig(databank::Data& data)

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/windows_path.h"
+
 namespace databank {
 class Data;
 }
@@ -11,13 +13,13 @@ namespace engine {
 // Where the engine finds and leaves everything, read from the same location databank as MOXDESK.
 struct EngineConfig
 {
-    std::string inputDirectory;   // "VORN_MOX_Input": where requests arrive
+    std::string inputDirectory;   // "VORN_MOX_Input", fully qualified: where requests arrive
     std::string returnDatabank;   // "VORN_MOX_Return": the only databank answered into
     std::string nodesDirectory;   // "OLMK Cluster Nodes": one node file per node
     std::string localDescription; // "Describtion" of the cluster settings ("OLMK Settings")
 
     // The folder beside the input directory that takes requests the engine will not carry out.
-    std::string rejectedDirectory() const;
+    platform::WindowsPath rejectedDirectory() const;
     // The engine's own log, beside the input directory.
     std::string logPath() const;
     // The lock file that keeps a second engine off the same input directory.

@@ -8,18 +8,10 @@ namespace engine {
 
 namespace {
 
-// The Windows path of the directory that holds location.
-std::string directoryOf(const NodeLocation& location)
-{
-    const std::string& path = location.windowsPath;
-    const std::size_t slash = path.find_last_of('\\');
-    return slash <= 2 ? path.substr(0, 3) : path.substr(0, slash);
-}
-
 // A name beside location that listings do not show (hidden) and no user file is likely to have.
 std::string hiddenSibling(const NodeLocation& location, const std::string& purpose)
 {
-    return directoryOf(location) + "\\." + location.path.name() + "." + purpose;
+    return (location.windowsPath.parent() / ("." + location.path.fileName() + "." + purpose)).text();
 }
 
 std::string ordering(std::int64_t a, std::int64_t b)
@@ -33,17 +25,17 @@ std::string ordering(std::int64_t a, std::int64_t b)
 
 std::string describe(const NodeLocation& location)
 {
-    return location.path.text() + " on " + location.node;
+    return nodePathText(location.path) + " on " + location.node;
 }
 
 FileActions::FileActions(platform::Services services) : m_services(services) {}
 
 platform::FileStat FileActions::requireFile(const NodeLocation& file)
 {
-    if (m_services.files.isDirectory(file.windowsPath))
+    if (m_services.files.isDirectory(file.windowsPath.text()))
         throw RequestFailure(describe(file) + " is a directory; only files are handled");
     try {
-        return m_services.files.stat(file.windowsPath);
+        return m_services.files.stat(file.windowsPath.text());
     } catch (const platform::Failure& failure) {
         if (failure.kind() == platform::FailureKind::NotFound)
             throw RequestFailure("the file " + describe(file) + " does not exist");
@@ -53,9 +45,9 @@ platform::FileStat FileActions::requireFile(const NodeLocation& file)
 
 void FileActions::requireTargetPlace(const NodeLocation& target)
 {
-    if (target.path.isDriveTop() || m_services.files.isDirectory(target.windowsPath))
+    if (target.path.isRoot() || m_services.files.isDirectory(target.windowsPath.text()))
         throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
-    if (!m_services.files.isDirectory(directoryOf(target)))
+    if (!m_services.files.isDirectory(target.windowsPath.parent().text()))
         throw RequestFailure("the directory of " + describe(target) + " does not exist");
 }
 
@@ -65,9 +57,9 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to)
     requireTargetPlace(to);
     const std::string partial = hiddenSibling(to, "mox-part");
     try {
-        m_services.files.copy(from.windowsPath, partial);
+        m_services.files.copy(from.windowsPath.text(), partial);
         m_services.files.setModifiedTime(partial, source.modifiedSeconds, source.modifiedNanoseconds);
-        m_services.files.replace(partial, to.windowsPath);
+        m_services.files.replace(partial, to.windowsPath.text());
     } catch (...) {
         try {
             m_services.files.remove(partial);
@@ -83,16 +75,16 @@ void FileActions::rename(const NodeLocation& from, const NodeLocation& to)
     requireFile(from);
     requireTargetPlace(to);
     if (from.realHostPath != to.realHostPath)
-        m_services.files.replace(from.windowsPath, to.windowsPath);
-    else if (from.path.name() != to.requested.name())
-        m_services.files.rename(from.windowsPath,
-                                directoryOf(to) + "\\" + to.requested.name()); // new case only
+        m_services.files.replace(from.windowsPath.text(), to.windowsPath.text());
+    else if (from.path.fileName() != to.requested.fileName())
+        m_services.files.rename(from.windowsPath.text(),
+                                (to.windowsPath.parent() / to.requested.fileName()).text()); // new case only
 }
 
 void FileActions::remove(const NodeLocation& file)
 {
     requireFile(file);
-    m_services.files.remove(file.windowsPath);
+    m_services.files.remove(file.windowsPath.text());
 }
 
 std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)
@@ -100,7 +92,8 @@ std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)
     const platform::FileStat first = requireFile(a);
     const platform::FileStat second = requireFile(b);
     const bool sameSize = first.length == second.length;
-    const bool sameBytes = sameSize && m_services.files.sameContents(a.windowsPath, b.windowsPath);
+    const bool sameBytes =
+        sameSize && m_services.files.sameContents(a.windowsPath.text(), b.windowsPath.text());
     return "Compared " + describe(a) + " with " + describe(b) + ": sizes " + std::to_string(first.length) +
            " and " + std::to_string(second.length) + " bytes (" + (sameSize ? "the same" : "different") +
            "); modified " + dateTimeStamp(first.modifiedSeconds) + " and " +

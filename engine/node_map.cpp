@@ -16,13 +16,12 @@ bool isWithin(const std::string& path, const std::string& root)
     return root == "/" || path == root || path.starts_with(root + "/");
 }
 
-std::string withComponents(std::string directory, const std::vector<std::string>& components)
+platform::WindowsPath withComponents(platform::WindowsPath directory,
+                                     const std::vector<std::string>& components)
 {
-    if (directory.ends_with('\\'))
-        directory.pop_back();
     for (const std::string& component : components)
-        directory += "\\" + component;
-    return components.empty() && directory.size() == 2 ? directory + "\\" : directory;
+        directory = directory / component;
+    return directory;
 }
 
 // The components below hostRoot that host names, in the case they have on disk.
@@ -54,25 +53,25 @@ Node NodeMap::find(const std::string& name)
         return {wanted, true, {}};
     if (!m_config.nodesDirectory.empty() &&
         protocol::classifyNodeFile(wanted) == protocol::NodeFileKind::Node) {
-        std::string directory = m_config.nodesDirectory;
-        if (!directory.ends_with('\\'))
-            directory += '\\';
-        for (const std::string& file : m_data.services().files.listFiles(directory + "*")) {
+        // Databank names, kept byte for byte as the location databank gives the directory.
+        const std::string& directory = m_config.nodesDirectory;
+        for (const std::string& file :
+             m_data.services().files.listFiles(platform::joinText(directory, "*"))) {
             if (databank::equalsIgnoringCase(databank::trimBlanks(file), wanted))
-                return {wanted, false, driveRootsOf(m_data.ReadLines(directory + file))};
+                return {wanted, false, driveRootsOf(m_data.ReadLines(platform::joinText(directory, file)))};
         }
     }
     throw RequestFailure("the node " + wanted + " is unknown");
 }
 
-std::string NodeMap::windowsRootOf(const Node& node, char drive)
+platform::WindowsPath NodeMap::windowsRootOf(const Node& node, char drive)
 {
     platform::DriveMap& drives = m_data.services().drives;
     const std::string driveName = std::string{drive, ':'} + " of node " + node.name;
     if (node.local) {
         if (!drives.isReady(drive))
             throw RequestFailure("drive " + driveName + " is not ready");
-        return std::string{drive, ':', '\\'};
+        return platform::WindowsPath::driveRoot(drive);
     }
     const auto root = node.hostRoots.find(drive);
     if (root == node.hostRoots.end())
@@ -82,27 +81,28 @@ std::string NodeMap::windowsRootOf(const Node& node, char drive)
     try {
         const std::string windowsRoot = drives.toWindows(m_data.services().files.realHostPath(root->second));
         if (m_data.services().files.isDirectory(windowsRoot))
-            return windowsRoot;
+            return platform::WindowsPath(windowsRoot);
     } catch (const platform::Failure&) {
         // Reported below like a missing directory: the drive cannot be reached.
     }
     throw RequestFailure("drive " + driveName + " is not ready");
 }
 
-NodeLocation NodeMap::locate(const Node& node, const NodePath& path)
+NodeLocation NodeMap::locate(const Node& node, const platform::WindowsPath& path)
 {
     platform::DriveMap& drives = m_data.services().drives;
-    const std::string windowsRoot = windowsRootOf(node, path.drive);
-    const std::string hostRoot = drives.toHost(windowsRoot);
+    const platform::WindowsPath windowsRoot = windowsRootOf(node, path.drive());
+    const std::string hostRoot = drives.toHost(windowsRoot.text());
     const std::string realRoot = m_data.services().files.realHostPath(hostRoot);
 
-    NodeLocation location{node.name, path, path, withComponents(windowsRoot, path.components), {}};
-    const std::string host = drives.toHost(location.windowsPath);
+    NodeLocation location{node.name, path, path, withComponents(windowsRoot, path.components()), {}};
+    const std::string host = drives.toHost(location.windowsPath.text());
     location.realHostPath = m_data.services().files.realHostPath(host);
     if (!isWithin(location.realHostPath, realRoot))
-        throw RequestFailure("the path " + path.text() + " on node " + node.name +
+        throw RequestFailure("the path " + nodePathText(path) + " on node " + node.name +
                              " leads outside the node's drive through a symbolic link");
-    location.path.components = componentsBelow(host, hostRoot, path.components);
+    location.path = withComponents(platform::WindowsPath::driveRoot(path.drive()),
+                                   componentsBelow(host, hostRoot, path.components()));
     return location;
 }
 

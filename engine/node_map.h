@@ -25,10 +25,10 @@ struct Node
 struct NodeLocation
 {
     std::string node;
-    NodePath requested;       // as the request gave it
-    NodePath path;            // with the case of the entries found on disk
-    std::string windowsPath;  // the same place for the platform's file operations
-    std::string realHostPath; // canonical host path: tells whether two locations are one
+    platform::WindowsPath requested;   // as the request gave it
+    platform::WindowsPath path;        // with the case of the entries found on disk
+    platform::WindowsPath windowsPath; // the same place for the platform's file operations
+    std::string realHostPath;          // canonical host path: tells whether two locations are one
 };
 
 // Finds nodes by name and confines their paths to their drives.
@@ -42,11 +42,11 @@ class NodeMap
     Node find(const std::string& name);
     // Where path lies on node. Throws RequestFailure when the node has no such drive, the drive is
     // not ready, or the path leads outside the drive's directory through a symbolic link.
-    NodeLocation locate(const Node& node, const NodePath& path);
+    NodeLocation locate(const Node& node, const platform::WindowsPath& path);
 
   private:
     // The Windows form of the drive's root, through which the platform reaches it.
-    std::string windowsRootOf(const Node& node, char drive);
+    platform::WindowsPath windowsRootOf(const Node& node, char drive);
 
     databank::Data& m_data;
     EngineConfig m_config;

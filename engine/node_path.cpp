@@ -1,7 +1,5 @@
 #include "engine/node_path.h"
 
-#include <cctype>
-
 #include "engine/request_failure.h"
 
 namespace engine {
@@ -25,46 +23,21 @@ void checkComponent(const std::string& component, const std::string& text)
 
 } // namespace
 
-std::string NodePath::text() const
-{
-    std::string result{drive, ':'};
-    for (const std::string& component : components)
-        result += "\\" + component;
-    return result;
-}
-
-NodePath NodePath::parent() const
-{
-    NodePath result = *this;
-    if (!result.components.empty())
-        result.components.pop_back();
-    return result;
-}
-
-NodePath parseNodePath(const std::string& text)
+platform::WindowsPath parseNodePath(const std::string& text)
 {
     if (text.empty())
         throw RequestFailure("no path was given");
-    if (text.size() < 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0])))
+    const platform::WindowsPath path(text);
+    if (!path.hasDrive())
         throw RequestFailure("the path " + text + " names no drive of the node (host paths are refused)");
-    NodePath path;
-    path.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    std::string component;
-    const auto finish = [&] {
-        if (!component.empty() && component != ".") {
-            checkComponent(component, text);
-            path.components.push_back(component);
-        }
-        component.clear();
-    };
-    for (std::size_t i = 2; i < text.size(); ++i) {
-        if (text[i] == '\\' || text[i] == '/')
-            finish();
-        else
-            component += text[i];
-    }
-    finish();
-    return path;
+    for (const std::string& component : path.components())
+        checkComponent(component, text);
+    return path.rooted().normalized();
+}
+
+std::string nodePathText(const platform::WindowsPath& path)
+{
+    return path.text(platform::WindowsPath::DriveRoot::BareDrive);
 }
 
 } // namespace engine

@@ -82,7 +82,7 @@ std::vector<std::string> RequestHandler::perform(const protocol::Request& reques
 Listing RequestHandler::listing(const std::string& node, const std::string& path)
 {
     const NodeLocation directory = locate(node, path);
-    return {directory.node, directory.path.text(),
+    return {directory.node, nodePathText(directory.path),
             listDirectory(m_actions.files(), directory.windowsPath, describe(directory))};
 }
 

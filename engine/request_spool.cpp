@@ -32,8 +32,8 @@ bool unchanged(const platform::FileStat& a, const platform::FileStat& b)
 
 } // namespace
 
-RequestSpool::RequestSpool(platform::FileSystem& files, platform::Clock& clock, std::string inputDirectory,
-                           std::string rejectedDirectory)
+RequestSpool::RequestSpool(platform::FileSystem& files, platform::Clock& clock,
+                           platform::WindowsPath inputDirectory, platform::WindowsPath rejectedDirectory)
     : m_files(files), m_clock(clock), m_inputDirectory(std::move(inputDirectory)),
       m_rejectedDirectory(std::move(rejectedDirectory))
 {
@@ -41,7 +41,7 @@ RequestSpool::RequestSpool(platform::FileSystem& files, platform::Clock& clock, 
 
 std::string RequestSpool::pathOf(const std::string& number) const
 {
-    return m_inputDirectory.ends_with('\\') ? m_inputDirectory + number : m_inputDirectory + "\\" + number;
+    return (m_inputDirectory / number).text();
 }
 
 std::vector<std::string> RequestSpool::waiting()
@@ -77,11 +77,12 @@ void RequestSpool::forget(const std::string& number)
 std::string RequestSpool::reject(const std::string& number)
 {
     forget(number);
-    if (!m_files.isDirectory(m_rejectedDirectory))
-        m_files.createDirectory(m_rejectedDirectory);
-    std::string target = m_rejectedDirectory + "\\" + number;
+    const std::string directory = m_rejectedDirectory.text();
+    if (!m_files.isDirectory(directory))
+        m_files.createDirectory(directory);
+    std::string target = (m_rejectedDirectory / number).text();
     for (int suffix = 1; m_files.exists(target) || m_files.isDirectory(target); ++suffix)
-        target = m_rejectedDirectory + "\\" + number + "." + std::to_string(suffix);
+        target = (m_rejectedDirectory / (number + "." + std::to_string(suffix))).text();
     m_files.rename(pathOf(number), target);
     return target;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 class Clock;
@@ -20,10 +21,9 @@ class RequestSpool
     // An incomplete request unchanged for this long has lost its writer.
     static constexpr double IncompleteTimeoutSeconds = 60.0;
 
-    RequestSpool(platform::FileSystem& files, platform::Clock& clock, std::string inputDirectory,
-                 std::string rejectedDirectory);
+    RequestSpool(platform::FileSystem& files, platform::Clock& clock, platform::WindowsPath inputDirectory,
+                 platform::WindowsPath rejectedDirectory);
 
-    const std::string& inputDirectory() const { return m_inputDirectory; }
     // The request file's full path.
     std::string pathOf(const std::string& number) const;
 
@@ -51,8 +51,8 @@ class RequestSpool
 
     platform::FileSystem& m_files;
     platform::Clock& m_clock;
-    std::string m_inputDirectory;
-    std::string m_rejectedDirectory;
+    platform::WindowsPath m_inputDirectory;
+    platform::WindowsPath m_rejectedDirectory;
     std::map<std::string, Sighting> m_incomplete;
 };
 

@@ -89,23 +89,26 @@ bool isRefused(char c)
 
 void checkNodePath(const std::string& text)
 {
-    engine::NodePath path;
+    platform::WindowsPath path;
     try {
         path = engine::parseNodePath(text);
     } catch (const engine::RequestFailure&) {
         return;
     }
-    FUZZ_REQUIRE(path.drive >= 'A' && path.drive <= 'Z', "node path " + shown(text) + " has a drive letter");
-    for (const std::string& component : path.components) {
+    FUZZ_REQUIRE(path.drive() >= 'A' && path.drive() <= 'Z',
+                 "node path " + shown(text) + " has a drive letter");
+    FUZZ_REQUIRE(path.isAbsolute(), "node path " + shown(text) + " is taken from its drive's root");
+    for (const std::string& component : path.components()) {
         FUZZ_REQUIRE(!component.empty() && component != "." && component != "..",
                      "node path " + shown(text) + " has no empty, . or .. component");
         for (const char c : component)
             FUZZ_REQUIRE(!isRefused(c) && c != '\\' && c != '/',
                          "node path " + shown(text) + " has plain names");
     }
-    const engine::NodePath again = engine::parseNodePath(path.text());
-    FUZZ_REQUIRE(again.drive == path.drive && again.components == path.components,
-                 "node path " + shown(text) + " reads back the same from " + shown(path.text()));
+    const std::string written = engine::nodePathText(path);
+    const platform::WindowsPath again = engine::parseNodePath(written);
+    FUZZ_REQUIRE(again.drive() == path.drive() && again.components() == path.components(),
+                 "node path " + shown(text) + " reads back the same from " + shown(written));
 }
 
 } // namespace

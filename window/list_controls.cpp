@@ -1,6 +1,5 @@
 #include "window/list_controls.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include <QApplication>
@@ -10,8 +9,8 @@
 
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
+#include "platform/windows_path.h"
 #include "window/display_text.h"
-#include "window/windows_path.h"
 
 namespace window {
 
@@ -64,19 +63,6 @@ void setPicked(QComboBox& box, int index)
 QString driveText(char drive)
 {
     return QChar(std::tolower(static_cast<unsigned char>(drive))) + QStringLiteral(":");
-}
-
-// The directories of a full path below its drive's root ("C:\a\b" gives a and b).
-std::vector<std::string> components(const std::string& directory)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 3; // after "C:\"
-    while (start < directory.size()) {
-        const std::size_t end = std::min(directory.find('\\', start), directory.size());
-        parts.push_back(directory.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 QTreeWidgetItem* treeEntry(const QString& text, const std::string& path, QStyle::StandardPixmap picture)
@@ -228,19 +214,19 @@ std::vector<std::string> DirListBox::namesIn(const std::string& directory)
 void DirListBox::fill(const std::string& directory, std::vector<std::string> subdirectories)
 {
     clear();
-    std::string path = directory.substr(0, 3);
-    QTreeWidgetItem* current = treeEntry(displayText(path), path, QStyle::SP_DriveHDIcon);
+    const platform::WindowsPath full(directory);
+    platform::WindowsPath path = platform::WindowsPath::driveRoot(full.drive());
+    QTreeWidgetItem* current = treeEntry(displayText(path.text()), path.text(), QStyle::SP_DriveHDIcon);
     addTopLevelItem(current);
-    for (const std::string& part : components(directory)) {
-        path = withTrailingBackslash(path) + part;
-        QTreeWidgetItem* child = treeEntry(displayText(part), path, QStyle::SP_DirOpenIcon);
+    for (const std::string& part : full.components()) {
+        path = path / part;
+        QTreeWidgetItem* child = treeEntry(displayText(part), path.text(), QStyle::SP_DirOpenIcon);
         current->addChild(child);
         current = child;
     }
     sortForDisplay(subdirectories);
     for (const std::string& name : subdirectories)
-        current->addChild(
-            treeEntry(displayText(name), withTrailingBackslash(directory) + name, QStyle::SP_DirClosedIcon));
+        current->addChild(treeEntry(displayText(name), (full / name).text(), QStyle::SP_DirClosedIcon));
     expandAll();
     setCurrentItem(current);
 }
@@ -258,7 +244,7 @@ std::string FileListBox::fileName() const
 
 std::vector<std::string> FileListBox::namesIn(const std::string& directory)
 {
-    return fileSystem().listFiles(withTrailingBackslash(directory) + "*");
+    return fileSystem().listFiles((platform::WindowsPath(directory) / "*").text());
 }
 
 void FileListBox::fill(const std::string&, std::vector<std::string> names)

@@ -1,10 +1,10 @@
 #include <QPushButton>
 
+#include "platform/windows_path.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
-#include "window/windows_path.h"
 
 namespace window {
 
@@ -45,7 +45,8 @@ void Window::onLFileListClick()
 
 std::string Window::SelectedLocalPath() const
 {
-    return withTrailingBackslash(m_controls.LFileList->path()) + m_controls.LFileList->fileName();
+    // Textual: with no file picked the path ends with "\", and it is shown and sent as it stands.
+    return platform::joinText(m_controls.LFileList->path(), m_controls.LFileList->fileName());
 }
 
 // LFilename may hold a pattern: the name shown is the first file it matches, while the time stamp

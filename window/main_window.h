@@ -25,6 +25,10 @@ struct WindowState
     std::string ReturnFilePath;   // databank name of the return databank; set once at start-up
     std::string LocalDescription; // the local node's description; set once at start-up
     std::string CurrentRemoteDir; // the remote directory on show; empty until a listing is shown
+
+    // An entry of the remote directory on show, as requests name it. Textual: the engine writes a
+    // drive's top as "C:", so the "\" always goes between, and every byte of both stays.
+    std::string remotePathOf(const std::string& name) const { return CurrentRemoteDir + "\\" + name; }
 };
 
 // MOXDESK's one window: the Local pane on the left, the Remote pane on the right. Its handlers run

@@ -2,14 +2,15 @@
 
 #include "engine_link/guarding.h"
 #include "engine_link/window_port.h"
-#include "window/windows_path.h"
+#include "platform/windows_path.h"
 
 namespace window {
 
 void ProgramLog::open(platform::FileSystem& files, const std::string& programDirectory)
 {
     m_file.reset();
-    m_file = files.open(withTrailingBackslash(programDirectory) + "MOXDESK.LOG", platform::OpenMode::Create);
+    m_file = files.open((platform::WindowsPath(programDirectory) / "MOXDESK.LOG").text(),
+                        platform::OpenMode::Create);
 }
 
 void ProgramLog::write(std::string_view line)

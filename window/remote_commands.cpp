@@ -4,11 +4,11 @@
 
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
+#include "platform/windows_path.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
-#include "window/windows_path.h"
 
 namespace window {
 
@@ -17,10 +17,11 @@ namespace {
 constexpr const char* OverwriteRemote = "Are you sure you want to overwrite this remote file??";
 
 // Where a download lands: the bare name of the remote file in the local directory. A remote path
-// such as C:\data\a.txt cannot be put after a local directory whole.
+// such as C:\data\a.txt cannot be put after a local directory whole. Textual: the name is what
+// follows the last "\" of RFilename's text as typed, and the texts are sent as they stand.
 std::string downloadDestination(const std::string& localDirectory, const std::string& remotePath)
 {
-    return withTrailingBackslash(localDirectory) + remotePath.substr(remotePath.rfind('\\') + 1);
+    return platform::joinText(localDirectory, remotePath.substr(remotePath.rfind('\\') + 1));
 }
 
 void send(databank::Data& data, const protocol::Request& request)
@@ -77,7 +78,7 @@ void Window::onUploadClick()
 // The same-name check comes before the overwrite question here, unlike the local commands.
 void Window::copyOrRenameRemoteFile(bool copy)
 {
-    const auto source = [this] { return m_state.CurrentRemoteDir + "\\" + m_controls.RFileList->text(); };
+    const auto source = [this] { return m_state.remotePathOf(m_controls.RFileList->text()); };
     const std::string target = bytesOf(m_controls.RFilename->text());
     if (guardedTest([&] { return target == source(); }, true)) {
         refuseSameName(m_dialogs);

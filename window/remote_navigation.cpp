@@ -27,7 +27,7 @@ void Window::onTargetCompClick()
 void Window::onRDirListClick()
 {
     std::string directory;
-    guarded([&] { directory = m_state.CurrentRemoteDir + "\\" + m_controls.RDirList->text(); });
+    guarded([&] { directory = m_state.remotePathOf(m_controls.RDirList->text()); });
     requestListing(directory, m_controls.TargetComp->text());
 }
 
@@ -63,7 +63,7 @@ void Window::onRFileListClick()
 {
     std::string name;
     guarded([&] { name = m_controls.RFileList->text(); });
-    guarded([&] { m_controls.RFilename->setText(displayText(m_state.CurrentRemoteDir + "\\" + name)); });
+    guarded([&] { m_controls.RFilename->setText(displayText(m_state.remotePathOf(name))); });
     guarded([&] { m_controls.RFilename->setTag(name); });
 }
 

@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,23 @@ TEST_F(SetTest, FileNumbersAreTheLowestFreeOnes)
     ASSERT_EQ(texts.size(), 5u);
     EXPECT_EQ(texts[1], "Database C:\\Data\\Nodes\\3 serial 2 Set [k], [longer]");
     EXPECT_EQ(texts[3], " Swap serial 3 Set");
+}
+
+// The new content is written beside the databank whatever separates the name's parts: a name
+// written with "/" once put it under the drive's current directory.
+TEST_F(SetTest, RewritesBesideADatabankNamedWithSlashes)
+{
+    write("Data/db", "k=1\r\nx=2\r\n");
+    write("Elsewhere/.keep", "");
+    m_drives.setCurrentDirectory("C:\\Elsewhere");
+    m_data.Set("C:/Data/db", "k", "longer");
+    EXPECT_EQ(read("Data/db"), "x=2\r\nk=longer\r\n");
+    for (const auto& [directory, only] : {std::pair{"Data", "db"}, std::pair{"Elsewhere", ".keep"}}) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(hostC(directory)))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{only}) << directory;
+    }
 }
 
 TEST_F(SetTest, NothingHappensForBlankNamesKeysOrADirectoryPath)

@@ -21,9 +21,9 @@ TEST(NodePathTest, ReadsDriveAndComponents)
         {"C:\\a..b\\...", "C:\\a..b\\...", "C:\\a..b"},
     };
     for (const auto& c : cases) {
-        const engine::NodePath path = engine::parseNodePath(c.text);
-        EXPECT_EQ(path.text(), c.parsed) << c.text;
-        EXPECT_EQ(path.parent().text(), c.parent) << c.text;
+        const platform::WindowsPath path = engine::parseNodePath(c.text);
+        EXPECT_EQ(engine::nodePathText(path), c.parsed) << c.text;
+        EXPECT_EQ(engine::nodePathText(path.parent()), c.parent) << c.text;
     }
 }
 

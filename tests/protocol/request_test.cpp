@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "databank/text.h"
+#include "platform/windows_path.h"
 #include "protocol/request.h"
 #include "tests/engine_link/databank_fixture.h"
 
@@ -104,7 +105,7 @@ TEST_F(RequestTest, EmptyAndBlankValues)
         SCOPED_TRACE(std::string("node \"") + c.node + "\"");
         const std::string name =
             writeRequest(data, callDirectory("C:\\ret", c.node, "C:"), Guarding::Guarded);
-        EXPECT_EQ(read("In/" + name.substr(name.rfind('\\') + 1)), c.expected);
+        EXPECT_EQ(read("In/" + platform::WindowsPath(name).fileName()), c.expected);
     }
 }
 
