@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "databank/data.h"
 #include "platform/date_time_text.h"
 #include "platform/failure.h"
+#include "platform/windows_path.h"
 
 // The swap file guards a databank against other writers. Rules of this library's writers:
 // - A swap file is taken by an exclusive create, so two writers never both believe they hold it,
@@ -80,11 +82,12 @@ std::string Data::swapPathOf(const std::string& path)
     if (path == LocationDatabank) {
         directoryPart = "Root";
     } else {
-        const auto lastSeparator = path.rfind('\\');
-        const std::string head =
-            lastSeparator == std::string::npos ? std::string() : path.substr(0, lastSeparator);
-        const auto separator = head.rfind('\\');
-        directoryPart = separator == std::string::npos ? head : head.substr(separator + 1);
+        // The text between the last two "\" of the path, taken as it stands.
+        std::string_view head(path);
+        head.remove_suffix(platform::nameText(path).size());
+        if (!head.empty())
+            head.remove_suffix(1);
+        directoryPart = platform::nameText(head);
         if (directoryPart.empty())
             directoryPart = "Root";
         // A file straight under a drive: its directory part is the drive, whose colon no file name

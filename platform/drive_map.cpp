@@ -18,49 +18,6 @@ namespace platform {
 
 namespace {
 
-std::vector<std::string> splitComponents(std::string_view path, char separator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(separator, start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            parts.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
-// Resolves "." and ".." among parts, never climbing above the first.
-std::vector<std::string> normalized(const std::vector<std::string>& parts)
-{
-    std::vector<std::string> result;
-    for (const std::string& part : parts) {
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            if (!result.empty())
-                result.pop_back();
-            continue;
-        }
-        result.push_back(part);
-    }
-    return result;
-}
-
-std::string joined(const std::vector<std::string>& parts, char separator)
-{
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            text += separator;
-        text += parts[i];
-    }
-    return text;
-}
-
 char upperDrive(char drive)
 {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
@@ -196,37 +153,30 @@ std::string DriveMap::hostRootPath(char drive) const
 
 std::string DriveMap::absolute(const std::string& windowsPath) const
 {
+    return absolutePath(windowsPath).text();
+}
+
+WindowsPath DriveMap::absolutePath(const std::string& windowsPath) const
+{
     if (windowsPath.empty())
         throw Failure(FailureKind::InvalidArgument, "The path is empty");
-    std::string text = windowsPath;
-    for (char& c : text) {
-        if (c == '/')
-            c = '\\';
+    const WindowsPath path(windowsPath);
+    if (windowsPath.size() >= 2 && windowsPath[1] == ':' && !path.hasDrive())
+        throw Failure(FailureKind::InvalidArgument, "Not a drive: " + windowsPath);
+    for (const std::string& component : path.components()) {
+        if (component.find_first_of(std::string_view(":\0", 2)) != std::string::npos)
+            throw Failure(FailureKind::InvalidArgument, "Not a valid path: " + windowsPath);
     }
-    char drive = m_currentDrive;
-    std::string_view rest = text;
-    if (text.size() >= 2 && text[1] == ':') {
-        if (!std::isalpha(static_cast<unsigned char>(text[0])))
-            throw Failure(FailureKind::InvalidArgument, "Not a drive: " + windowsPath);
-        drive = upperDrive(text[0]);
-        rest.remove_prefix(2);
-    }
-    if (rest.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos)
-        throw Failure(FailureKind::InvalidArgument, "Not a valid path: " + windowsPath);
-    std::vector<std::string> parts;
-    if (rest.empty() || rest.front() != '\\')
-        parts = splitComponents(currentDirectoryOf(drive).substr(3), '\\');
-    for (std::string& part : splitComponents(rest, '\\'))
-        parts.push_back(std::move(part));
-    return std::string(1, drive) + ":\\" + joined(normalized(parts), '\\');
+    // At a root ".." stays there, as on Windows.
+    return currentPathOf(path.hasDrive() ? path.drive() : m_currentDrive).resolved(path).normalized();
 }
 
 std::string DriveMap::toHost(const std::string& windowsPath) const
 {
-    const std::string full = absolute(windowsPath);
-    const char drive = full[0];
+    const WindowsPath full = absolutePath(windowsPath);
+    const char drive = full.drive();
     const std::string root = hostRootPath(drive);
-    const std::vector<std::string> parts = splitComponents(std::string_view(full).substr(3), '\\');
+    const std::vector<std::string>& parts = full.components();
 
     // Most paths name existing entries in their exact case: one stat settles them.
     std::string host = root;
@@ -287,7 +237,7 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
     }
     if (best == 0)
         throw Failure(FailureKind::NotFound, "No drive holds " + hostPath);
-    return std::string(1, best) + ":\\" + joined(splitComponents(bestRest, '/'), '\\');
+    return (WindowsPath::driveRoot(best) / bestRest).text();
 }
 
 std::string DriveMap::realHostPath(const std::string& hostPath) const
@@ -315,19 +265,23 @@ std::string DriveMap::currentDirectory() const
 
 std::string DriveMap::currentDirectoryOf(char drive) const
 {
+    return currentPathOf(drive).text();
+}
+
+WindowsPath DriveMap::currentPathOf(char drive) const
+{
     drive = upperDrive(drive);
     const auto found = m_currentDirectories.find(drive);
-    const std::string below = found == m_currentDirectories.end() ? std::string() : found->second;
-    return std::string(1, drive) + ":" + (below.empty() ? "\\" : below);
+    return found == m_currentDirectories.end() ? WindowsPath::driveRoot(drive) : found->second;
 }
 
 void DriveMap::setCurrentDirectory(const std::string& windowsPath)
 {
-    const std::string full = absolute(windowsPath);
-    if (m_lookups.entryKind(toHost(full), true) != PathLookups::EntryKind::Directory)
+    const WindowsPath full = absolutePath(windowsPath);
+    if (m_lookups.entryKind(toHost(full.text()), true) != PathLookups::EntryKind::Directory)
         throw Failure(FailureKind::NotFound, "Not a directory: " + windowsPath);
-    m_currentDrive = full[0];
-    m_currentDirectories[full[0]] = full.size() == 3 ? std::string() : full.substr(2);
+    m_currentDrive = full.drive();
+    m_currentDirectories[full.drive()] = full;
 }
 
 void DriveMap::setCurrentDrive(char drive)

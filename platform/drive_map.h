@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows_path.h"
+
 namespace platform {
 
 // The host look-ups that path resolution makes (DriveMap's only calls to the host), in one small
@@ -99,11 +101,14 @@ class DriveMap
   private:
     // The drive's entry in dosdevices, whether or not it leads anywhere.
     std::string hostRootPath(char drive) const;
+    // absolute() and currentDirectoryOf() as paths.
+    WindowsPath absolutePath(const std::string& windowsPath) const;
+    WindowsPath currentPathOf(char drive) const;
 
     PathLookups& m_lookups;
     std::string m_prefix;
     char m_currentDrive = 'C';
-    std::map<char, std::string> m_currentDirectories; // drive -> "\a\b" below its root
+    std::map<char, WindowsPath> m_currentDirectories; // drives that have left their root
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/failure.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 
@@ -27,10 +28,7 @@ std::string HostEnvironment::programDirectory() const
         return m_drives.toWindows(directory);
     } catch (const Failure&) {
         // A prefix whose z: link was removed holds no drive for it; the form z: would have still names it.
-        std::string windows = "Z:";
-        for (char c : directory)
-            windows += c == '/' ? '\\' : c;
-        return directory == "/" ? "Z:\\" : windows;
+        return (WindowsPath::driveRoot('Z') / directory).text();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <utility>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include "platform/host_file.h"
 #include "platform/name_match.h"
 #include "platform/system_call.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 
@@ -41,9 +43,12 @@ int openFlags(OpenMode mode)
     return O_RDONLY;
 }
 
-std::string baseName(const std::string& path, char separator)
+// A fully qualified path cut after its last separator: "C:\a\" and "b*.txt", or "C:\" and "". The
+// directory keeps its separator, as failures name it.
+std::pair<std::string, std::string> directoryAndName(const std::string& full)
 {
-    return path.substr(path.rfind(separator) + 1);
+    std::string name = WindowsPath(full).fileName();
+    return {full.substr(0, full.size() - name.size()), std::move(name)};
 }
 
 // What the host's stat() says about a file, in the platform's terms.
@@ -80,8 +85,7 @@ class Descriptor
 
 std::string directoryOf(const std::string& hostPath)
 {
-    const std::size_t slash = hostPath.rfind('/');
-    return slash == 0 ? "/" : hostPath.substr(0, slash);
+    return std::filesystem::path(hostPath).parent_path().string();
 }
 
 // Renames without ever replacing the target. File systems without RENAME_NOREPLACE get a hard link
@@ -190,9 +194,7 @@ HostFileSystem::HostFileSystem(DriveMap& drives, const Clock& clock) : m_drives(
 std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
 {
     const std::string full = m_drives.absolute(pattern);
-    const std::size_t lastSeparator = full.rfind('\\');
-    const std::string directory = full.substr(0, lastSeparator + 1);
-    const std::string name = full.substr(lastSeparator + 1);
+    const auto [directory, name] = directoryAndName(full);
     if (hasWildcards(directory))
         throw Failure(FailureKind::InvalidArgument,
                       "Wildcards are allowed only in the file name: " + pattern);
@@ -216,7 +218,7 @@ std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
         struct stat status
         {
         };
-        const std::string found = baseName(host, '/');
+        const std::string found = std::filesystem::path(host).filename().string();
         if (::stat(host.c_str(), &status) == 0 && S_ISREG(status.st_mode) && !isHiddenName(found))
             names.push_back(found);
         return names;
@@ -324,8 +326,9 @@ void HostFileSystem::rename(const std::string& from, const std::string& to)
     if (hostTo == hostFrom) {
         // The lookup regardless of case found the source itself: the new name differs only in case and
         // the entry takes the case given.
-        const std::string full = m_drives.absolute(to);
-        hostTo = directoryOf(hostFrom) + "/" + full.substr(full.rfind('\\') + 1);
+        hostTo =
+            (std::filesystem::path(directoryOf(hostFrom)) / WindowsPath(m_drives.absolute(to)).fileName())
+                .string();
     }
     if (renameNoReplace(hostFrom, hostTo) != 0)
         throw failureFromErrno(errno, "rename " + from + " to", to);
@@ -376,11 +379,11 @@ int HostFileSystem::removeMatching(const std::string& pattern)
     const std::vector<std::string> names = listFiles(pattern);
     if (names.empty())
         throw Failure(FailureKind::NotFound, "No file matches " + pattern, ENOENT);
-    const std::string full = m_drives.absolute(pattern);
-    const std::string hostDirectory = m_drives.toHost(full.substr(0, full.rfind('\\') + 1));
+    const std::string directory = directoryAndName(m_drives.absolute(pattern)).first;
+    const std::string hostDirectory = m_drives.toHost(directory);
     for (const std::string& name : names) {
         if (::unlink((hostDirectory + "/" + name).c_str()) != 0)
-            throw failureFromErrno(errno, "delete", full.substr(0, full.rfind('\\') + 1) + name);
+            throw failureFromErrno(errno, "delete", directory + name);
     }
     return static_cast<int>(names.size());
 }

@@ -173,6 +173,11 @@ std::string joinText(std::string_view directory, std::string_view name)
     return result;
 }
 
+std::string_view nameText(std::string_view text)
+{
+    return text.substr(text.rfind('\\') + 1);
+}
+
 } // namespace platform
 
 // FNV-1a over what operator== compares, letters folded, a marker closing each component so that "ab"

@@ -103,6 +103,9 @@ class WindowsPath
 // must keep every byte as given (databank names, request paths, directories read from a databank),
 // where WindowsPath would tidy them. "" gives "\name", "C:" gives "C:\name", "C:\" gives "C:\name".
 std::string joinText(std::string_view directory, std::string_view name);
+// What follows the last "\" of text, or all of text when it holds none, by the same textual rule:
+// "C:\a\b.txt" gives "b.txt", "C:\a\" gives "", "C:/a/b" gives all of it.
+std::string_view nameText(std::string_view text);
 
 } // namespace platform
 

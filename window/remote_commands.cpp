@@ -21,7 +21,7 @@ constexpr const char* OverwriteRemote = "Are you sure you want to overwrite this
 // follows the last "\" of RFilename's text as typed, and the texts are sent as they stand.
 std::string downloadDestination(const std::string& localDirectory, const std::string& remotePath)
 {
-    return platform::joinText(localDirectory, remotePath.substr(remotePath.rfind('\\') + 1));
+    return platform::joinText(localDirectory, platform::nameText(remotePath));
 }
 
 void send(databank::Data& data, const protocol::Request& request)

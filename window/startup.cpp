@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "engine_link/listed_file.h"
+#include "platform/windows_path.h"
 #include "protocol/location.h"
 #include "window/display_text.h"
 #include "window/list_controls.h"
@@ -29,7 +30,9 @@ void Window::load()
     guarded([&] { engine_link::markListingUnseen(m_data, m_state.ReturnFilePath); });
     guarded([&] { m_log.write("About to read OLM cluster nodes (1)"); });
     guarded([&] { processPendingEvents(); });
-    guarded([&] { nodes = m_services.files.listFiles(protocol::clusterNodesDirectory(m_data) + "\\*"); });
+    guarded([&] {
+        nodes = m_services.files.listFiles(platform::joinText(protocol::clusterNodesDirectory(m_data), "*"));
+    });
     guarded([&] {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             AddNodeEntry(nodes[i]);

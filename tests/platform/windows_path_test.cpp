@@ -239,4 +239,17 @@ TEST(WindowsPathTest, JoinTextKeepsEveryByteGiven)
         EXPECT_EQ(platform::joinText(c.directory, c.name), c.joined) << c.directory << " + " << c.name;
 }
 
+TEST(WindowsPathTest, NameTextIsWhatFollowsTheLastBackslash)
+{
+    const struct
+    {
+        std::string text, name;
+    } cases[] = {
+        {"C:\\a\\b.txt", "b.txt"}, {"C:\\a\\", ""}, {"b.txt", "b.txt"},  {"\\b", "b"},
+        {"C:/a/b", "C:/a/b"},      {"", ""},        {"C:\\a\\\\b", "b"}, {"C:b", "C:b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::nameText(c.text), c.name) << c.text;
+}
+
 } // namespace
