@@ -1,8 +1,8 @@
 #include "engine/file_actions.h"
 
-#include "engine/date_stamp.h"
 #include "engine/request_failure.h"
 #include "platform/failure.h"
+#include "protocol/return_databank.h"
 
 namespace engine {
 
@@ -96,8 +96,8 @@ std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)
         sameSize && m_services.files.sameContents(a.windowsPath.text(), b.windowsPath.text());
     return "Compared " + describe(a) + " with " + describe(b) + ": sizes " + std::to_string(first.length) +
            " and " + std::to_string(second.length) + " bytes (" + (sameSize ? "the same" : "different") +
-           "); modified " + dateTimeStamp(first.modifiedSeconds) + " and " +
-           dateTimeStamp(second.modifiedSeconds) + " (" +
+           "); modified " + protocol::dateTimeStamp(first.modifiedSeconds) + " and " +
+           protocol::dateTimeStamp(second.modifiedSeconds) + " (" +
            ordering(first.modifiedSeconds, second.modifiedSeconds) + "); contents " +
            (sameBytes ? "the same." : "different.");
 }

@@ -1,8 +1,9 @@
 #include "engine/node_map.h"
 
+#include <cctype>
+
 #include "databank/data.h"
 #include "databank/text.h"
-#include "engine/node_file.h"
 #include "engine/request_failure.h"
 #include "platform/failure.h"
 #include "protocol/location.h"
@@ -41,6 +42,23 @@ std::vector<std::string> componentsBelow(const std::string& host, const std::str
 }
 
 } // namespace
+
+std::map<char, std::string> driveRootsOf(const std::vector<std::string>& nodeFileLines)
+{
+    std::map<char, std::string> roots;
+    for (const std::string& line : nodeFileLines) {
+        if (line.find('=') == std::string::npos)
+            continue;
+        const std::string key = databank::upperCase(databank::Data::KeyOfLine(line));
+        if (key.size() != 7 || !key.starts_with("DRIVE ") ||
+            !std::isalpha(static_cast<unsigned char>(key[6])))
+            continue;
+        const std::string value = databank::Data::ValueOfLine(line);
+        if (!value.empty() && !roots.contains(key[6]))
+            roots[key[6]] = value;
+    }
+    return roots;
+}
 
 NodeMap::NodeMap(databank::Data& data, EngineConfig config) : m_data(data), m_config(std::move(config)) {}
 

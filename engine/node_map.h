@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/engine_config.h"
 #include "engine/node_path.h"
@@ -11,6 +12,16 @@ class Data;
 }
 
 namespace engine {
+
+// A node file (in the cluster-nodes directory, named after the node) is a databank naming the host
+// directory that serves as each of the node's drives:
+//
+//     Drive C=/srv/cluster/node-a/c
+//     Drive D=/srv/cluster/node-a/d
+//
+// Keys "Drive " + letter match regardless of case and blanks; values are absolute host paths.
+// Other lines are left alone, so a node file may carry notes of its own.
+std::map<char, std::string> driveRootsOf(const std::vector<std::string>& nodeFileLines);
 
 // A node of the cluster: the local one (this machine through the platform's drive map) or one
 // whose node file names a host directory per drive.

@@ -1,6 +1,6 @@
 #include "engine/return_databank.h"
 
-#include "engine/date_stamp.h"
+#include "protocol/return_databank.h"
 
 namespace engine {
 
@@ -12,7 +12,7 @@ protocol::ListingAnswer listingAnswer(const Listing& listing)
     answer.entries.reserve(listing.entries.size());
     for (const ListingEntry& entry : listing.entries)
         answer.entries.push_back(
-            {entry.name, entry.isDirectory, entry.size, dateTimeStamp(entry.modifiedSeconds)});
+            {entry.name, entry.isDirectory, entry.size, protocol::dateTimeStamp(entry.modifiedSeconds)});
     return answer;
 }
 

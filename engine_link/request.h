@@ -17,4 +17,11 @@ namespace engine_link {
 // far. Gives the request file's name.
 std::string writeRequest(databank::Data& data, const protocol::Request& request, Guarding guarding);
 
+// Starts the listing command ("VORN_MOX_DRLS" of the location databank, read afresh each time) for
+// a remote directory, without waiting for it, before the directory's request is written. The
+// directory is passed as one argument of its own, never through a shell, so no character of a
+// remote name can run anything. An empty or absent command starts nothing. Throws platform::Failure
+// when reading the command or starting it fails.
+void startListingCommand(databank::Data& data, const std::string& directory);
+
 } // namespace engine_link

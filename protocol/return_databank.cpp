@@ -7,6 +7,8 @@
 
 #include "databank/data.h"
 #include "databank/text.h"
+#include "platform/clock.h"
+#include "platform/date_time_text.h"
 
 namespace protocol {
 
@@ -157,6 +159,11 @@ std::vector<std::string> ReturnWriter::listingLines(const ListingAnswer& listing
     }
     lines.push_back(std::string(New) + "=" + Yes);
     return lines;
+}
+
+std::string dateTimeStamp(std::int64_t secondsSinceEpoch)
+{
+    return platform::dateTimeText(platform::localDateTime(secondsSinceEpoch), "DD.MM.YYYY hh:mm:ss");
 }
 
 } // namespace protocol

@@ -72,6 +72,10 @@ class ReturnReader
     std::string m_name;
 };
 
+// The local date and time of a moment (seconds since the epoch) as "DateTimeStamp"n gives it:
+// "DD.MM.YYYY HH:MM:SS".
+std::string dateTimeStamp(std::int64_t secondsSinceEpoch);
+
 // One entry of a listing as the engine writes it.
 struct ListedEntry
 {

@@ -1,4 +1,3 @@
-#include "engine_link/listing_command.h"
 #include "engine_link/request.h"
 #include "window/display_text.h"
 #include "window/list_controls.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/date_stamp.h"
 #include "engine_fixture.h"
+#include "protocol/return_databank.h"
 
 namespace enginetest {
 namespace {
@@ -51,7 +51,7 @@ TEST_F(ListingTest, DirectoriesFirstThenFilesEachSortedRegardlessOfCaseHiddenLef
         EXPECT_EQ(entries.at("ByteSize" + n), expected[i][2]) << n;
     }
     EXPECT_FALSE(entries.contains("File6"));
-    EXPECT_EQ(entries.at("DateTimeStamp4"), engine::dateTimeStamp(1700000000));
+    EXPECT_EQ(entries.at("DateTimeStamp4"), protocol::dateTimeStamp(1700000000));
     EXPECT_EQ(entries.at("CurrentDir"), "C:\\Data");
     EXPECT_EQ(entries.at("CurrentNode"), "node-a");
     EXPECT_EQ(entries.at("New"), "Yes");
@@ -62,7 +62,7 @@ TEST_F(ListingTest, DirectoriesFirstThenFilesEachSortedRegardlessOfCaseHiddenLef
 TEST_F(ListingTest, DateTimeStampIsDayMonthYearAndTime)
 {
     EXPECT_TRUE(
-        std::regex_match(engine::dateTimeStamp(0), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
+        std::regex_match(protocol::dateTimeStamp(0), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
 }
 
 TEST_F(ListingTest, CurrentDirHasNoTrailingBackslashAndTheCaseOnDisk)

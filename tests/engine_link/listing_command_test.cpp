@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "databank_fixture.h"
-#include "engine_link/listing_command.h"
+#include "engine_link/request.h"
 
 namespace {
 
