@@ -26,12 +26,14 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log)
     : m_data(data), m_config(std::move(config)), m_log(log),
       m_spool(data.services().files, data.services().clock, platform::WindowsPath(m_config.inputDirectory),
               m_config.rejectedDirectory()),
-      m_nodes(data, m_config), m_actions(data.services()), m_handler(m_nodes, m_actions)
+      m_nodes(data, m_config), m_actions(data.services()), m_handler(m_nodes, m_actions),
+      m_messages(data, m_config.messagesPath())
 {
 }
 
 void Engine::pass(const std::function<bool()>& stopRequested)
 {
+    deliverMessage();
     const std::vector<std::string> waiting = m_spool.waiting();
     std::erase_if(m_troubles, [&](const auto& trouble) {
         return std::find(waiting.begin(), waiting.end(), trouble.first) == waiting.end();
@@ -59,7 +61,7 @@ void Engine::take(const std::string& number)
         m_pending.erase(pending);
     }
 
-    const protocol::ParsedRequest parsed = protocol::parseRequest(m_data.ReadLines(path));
+    const protocol::ParsedRequest parsed = protocol::readRequest(m_data, path);
     if (parsed.state == protocol::ParsedRequest::State::Incomplete) {
         if (m_spool.incompleteTooLong(number))
             reject(number, std::string("still incomplete (no ") + protocol::request_key::MoxAction +
@@ -83,26 +85,47 @@ void Engine::take(const std::string& number)
     const Answer result = m_handler.handle(number, request, returnDatabank);
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
-    m_pending[number] = {m_data.services().files.stat(path), result};
-    answer(number, result);
+    PendingAnswer& kept = m_pending[number] = {m_data.services().files.stat(path), result};
+    answer(number, kept.answer);
 }
 
-void Engine::answer(const std::string& number, const Answer& answer)
+void Engine::answer(const std::string& number, Answer& answer)
 {
     try {
-        ReturnDatabank(m_data, m_config.returnDatabank).write(answer);
+        ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
+        if (answer.messageBox) {
+            m_messages.send(*answer.messageBox, returnDatabank);
+            answer.messageBox.reset(); // written or queued: never twice
+        }
+        if (answer.listing)
+            returnDatabank.writeListing(*answer.listing);
     } catch (const platform::Failure& failure) {
         noteTrouble(number,
                     "request " + number + " kept: its answer could not be written: " + failure.what());
         return;
     }
     // Answered: should the deletion fail, the next pass only tries the deletion again.
-    if (const auto pending = m_pending.find(number); pending != m_pending.end())
-        pending->second.answer = {};
+    answer = {};
     m_spool.remove(number);
     m_pending.erase(number);
     m_troubles.erase(number);
     m_log.write("request " + number + " done");
+}
+
+void Engine::deliverMessage()
+{
+    if (m_messages.empty())
+        return;
+    try {
+        ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
+        m_messages.deliver(returnDatabank);
+        m_deliveryTrouble.clear();
+    } catch (const platform::Failure& failure) {
+        const std::string text = std::string("a waiting message could not be written: ") + failure.what();
+        if (text != m_deliveryTrouble)
+            m_log.write(text);
+        m_deliveryTrouble = text;
+    }
 }
 
 void Engine::reject(const std::string& number, const std::string& reason)

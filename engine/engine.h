@@ -11,6 +11,7 @@
 #include "engine/node_map.h"
 #include "engine/request_handler.h"
 #include "engine/request_spool.h"
+#include "engine/return_databank.h"
 
 namespace databank {
 class Data;
@@ -28,13 +29,15 @@ class Engine
     Engine(databank::Data& data, EngineConfig config, EngineLog& log);
 
     // One pass over the input directory; between requests it asks stopRequested whether to end.
+    // Each pass first writes the next waiting message box once the window has shown the last one.
     void pass(const std::function<bool()>& stopRequested = [] { return false; });
 
   private:
     void take(const std::string& number);
-    // Writes the answer and deletes the request; keeps the answer for the next pass when the
-    // return databank cannot be written now, so the request is not carried out twice.
-    void answer(const std::string& number, const Answer& answer);
+    // Writes (or queues) the answer and deletes the request; keeps what is left of the answer for
+    // the next pass when it cannot be written now, so the request is not carried out twice.
+    void answer(const std::string& number, Answer& answer);
+    void deliverMessage();
     void reject(const std::string& number, const std::string& reason);
     bool isOurReturnDatabank(const std::string& name) const;
     // Logs a trouble that keeps a request waiting; the same trouble again, pass after pass, once.
@@ -53,8 +56,10 @@ class Engine
     NodeMap m_nodes;
     FileActions m_actions;
     RequestHandler m_handler;
+    MessageQueue m_messages;
     std::map<std::string, PendingAnswer> m_pending;
     std::map<std::string, std::string> m_troubles; // request -> the trouble logged last
+    std::string m_deliveryTrouble;                 // the trouble of writing a waiting message, logged last
 };
 
 } // namespace engine

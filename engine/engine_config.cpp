@@ -28,6 +28,11 @@ std::string EngineConfig::logPath() const
     return besideInput(inputDirectory, "mox-engine.log").text();
 }
 
+std::string EngineConfig::messagesPath() const
+{
+    return besideInput(inputDirectory, "mox-engine.messages").text();
+}
+
 std::string EngineConfig::lockPath() const
 {
     return besideInput(inputDirectory, "mox-engine.lock").text();

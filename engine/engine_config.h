@@ -22,6 +22,8 @@ struct EngineConfig
     platform::WindowsPath rejectedDirectory() const;
     // The engine's own log, beside the input directory.
     std::string logPath() const;
+    // The engine's own databank of the message boxes that wait for the window to show the last one.
+    std::string messagesPath() const;
     // The lock file that keeps a second engine off the same input directory.
     std::string lockPath() const;
 };

@@ -1,6 +1,8 @@
 #include "engine/request_handler.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "engine/request_failure.h"
 #include "engine/return_databank.h"
@@ -17,6 +19,22 @@ const std::string& required(const std::optional<std::string>& value, const char*
     return *value;
 }
 
+// A NUL byte would cut the value short wherever it is passed on as a C string, the message naming
+// it included.
+void refuseNulBytes(const protocol::Request& request)
+{
+    const std::pair<const char*, const std::optional<std::string>&> values[] = {
+        {protocol::request_key::FromName, request.fromName},
+        {protocol::request_key::FromPath, request.fromPath},
+        {protocol::request_key::ToName, request.toName},
+        {protocol::request_key::ToPath, request.toPath},
+    };
+    for (const auto& [key, value] : values) {
+        if (value && value->find('\0') != std::string::npos)
+            throw RequestFailure(std::string("its ") + key + " holds a NUL byte");
+    }
+}
+
 } // namespace
 
 RequestHandler::RequestHandler(NodeMap& nodes, FileActions& actions) : m_nodes(nodes), m_actions(actions) {}
@@ -26,6 +44,7 @@ Answer RequestHandler::handle(const std::string& number, const protocol::Request
 {
     Answer answer;
     try {
+        refuseNulBytes(request);
         const std::vector<std::string> changed = perform(request, returnDatabank, answer);
         relistIfShown(changed, returnDatabank, answer);
     } catch (const std::runtime_error& failure) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 
 #include "engine/answer.h"
@@ -19,8 +20,10 @@ class ReturnDatabank
   public:
     ReturnDatabank(databank::Data& data, std::string name);
 
-    // Writes the message box, then the listing.
-    void write(const Answer& answer);
+    void writeMessageBox(const MessageBox& message);
+    void writeListing(const Listing& listing);
+    // Whether the window has yet to show the message box written last.
+    bool messageWaiting();
 
     // The node and directory of the listing written last; empty when none was.
     std::string shownNode();
@@ -28,6 +31,34 @@ class ReturnDatabank
 
   private:
     protocol::ReturnWriter m_writer;
+};
+
+// The message boxes that wait for the window: the return databank holds one box at a time, so a
+// message written while the last one is still on show would replace it unseen. They are kept in
+// order in a databank of the engine's own ("MSGBOX_Text"n, "MSGBOX_Type"n, "MSGBOX_Title"n), so
+// that they survive a restart.
+class MessageQueue
+{
+  public:
+    // Reads the messages left waiting in the databank path.
+    MessageQueue(databank::Data& data, std::string path);
+
+    // Writes message when none waits before it and the window has shown the last one, else keeps
+    // it last in line (in the databank when this returns). Throws platform::Failure when it could do
+    // neither; the message is then not kept.
+    void send(const MessageBox& message, ReturnDatabank& returnDatabank);
+    // Writes the first waiting message when the window has shown the one before, and forgets it.
+    // Throws platform::Failure when either databank cannot be written; a message written but not
+    // forgotten on disk is shown again after a restart.
+    void deliver(ReturnDatabank& returnDatabank);
+    bool empty() const { return m_waiting.empty(); }
+
+  private:
+    void save();
+
+    databank::Data& m_data;
+    std::string m_path;
+    std::deque<MessageBox> m_waiting;
 };
 
 } // namespace engine

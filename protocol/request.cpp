@@ -1,7 +1,12 @@
 #include "protocol/request.h"
 
+#include <cstdint>
+#include <memory>
+
 #include "databank/data.h"
 #include "databank/text.h"
+#include "platform/file_system.h"
+#include "platform/services.h"
 #include "protocol/location.h"
 
 namespace protocol {
@@ -41,6 +46,16 @@ bool hasAction(const std::vector<std::string>& lines)
             return true;
     }
     return false;
+}
+
+// Whether the file of length bytes ends its last line as the databank reads lines: CR, or CR LF.
+bool lastLineEnded(platform::FileSystem& files, const std::string& path, std::uint64_t length)
+{
+    if (length == 0)
+        return true;
+    const std::unique_ptr<platform::File> file = files.open(path, platform::OpenMode::Read);
+    const int last = file->readByte(length);
+    return last == '\r' || (last == '\n' && length > 1 && file->readByte(length - 1) == '\r');
 }
 
 // A request that names the nodes of both of its paths.
@@ -200,6 +215,16 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
     request.returnFile = *returnFile;
     parsed.state = ParsedRequest::State::Complete;
     return parsed;
+}
+
+ParsedRequest readRequest(databank::Data& data, const std::string& path)
+{
+    platform::FileSystem& files = data.services().files;
+    const std::uint64_t length = files.stat(path).length;
+    const std::vector<std::string> lines = data.ReadLines(path);
+    if (files.stat(path).length != length || !lastLineEnded(files, path, length))
+        return {};
+    return parseRequest(lines);
 }
 
 } // namespace protocol

@@ -102,5 +102,9 @@ struct ParsedRequest
 // unknown or given twice, the action is unknown, or no "ReturnFile" says where to answer. Keys
 // match regardless of case and blanks; an entry with an empty value counts as absent.
 ParsedRequest parseRequest(const std::vector<std::string>& lines);
+// Reads the request file at path (a Windows path). While its last line has no line end (CR, or CR
+// LF) its writer may still be in the middle of that line, so it is incomplete, and so is a file that
+// changed its length while it was read; otherwise it is parseRequest of its lines.
+ParsedRequest readRequest(databank::Data& data, const std::string& path);
 
 } // namespace protocol

@@ -23,19 +23,19 @@ bool isNumberedKey(const std::string& key, std::string_view prefix)
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Message texts carry request values; a line break in them would end the databank line.
-std::string oneLine(std::string text)
-{
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    return text;
-}
-
 } // namespace
 
 bool isYes(const std::string& flag)
 {
     return databank::equalsIgnoringCase(databank::trimBlanks(flag), Yes);
+}
+
+// Message texts carry request values; a line break in them would end the databank line.
+std::string onOneLine(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return text;
 }
 
 ReturnReader::ReturnReader(databank::Data& data, std::string name) : m_data(data), m_name(std::move(name)) {}
@@ -104,10 +104,15 @@ ReturnWriter::ReturnWriter(databank::Data& data, std::string name) : m_data(data
 
 void ReturnWriter::writeMessageBox(const std::string& text, std::int32_t style, const std::string& title)
 {
-    m_data.Set(m_name, MessageText, oneLine(text));
+    m_data.Set(m_name, MessageText, onOneLine(text));
     m_data.Set(m_name, MessageType, std::to_string(style));
-    m_data.Set(m_name, MessageTitle, oneLine(title));
+    m_data.Set(m_name, MessageTitle, onOneLine(title));
     m_data.Set(m_name, MessageBox, Yes);
+}
+
+bool ReturnWriter::messageWaiting()
+{
+    return isYes(m_data.Query(m_name, MessageBox));
 }
 
 void ReturnWriter::writeListing(const ListingAnswer& listing)

@@ -37,6 +37,8 @@ inline constexpr const char* No = "No";
 
 // Whether a flag says "Yes" (blanks and letter case do not count).
 bool isYes(const std::string& flag);
+// text as one databank line: each CR and LF becomes a blank.
+std::string onOneLine(std::string text);
 
 // The window's side. Each member is one databank call and throws platform::Failure when it fails,
 // so that the caller can run each as a step of its own.
@@ -101,6 +103,9 @@ class ReturnWriter
     // Writes a message box: its text, style and title through Set, then "MSGBOX" = "Yes". A line
     // break in the text or the title becomes a blank, since it would end the databank line.
     void writeMessageBox(const std::string& text, std::int32_t style, const std::string& title);
+    // Whether the window has yet to show the message box written last ("MSGBOX" is "Yes"); the next
+    // one waits until it has.
+    bool messageWaiting();
     // Replaces the listing (every listing line, see isListingLine) with listing's lines.
     void writeListing(const ListingAnswer& listing);
 

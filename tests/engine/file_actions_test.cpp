@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "protocol/return_databank.h"
 
 namespace enginetest {
 namespace {
@@ -177,6 +178,8 @@ TEST_F(FileActionsTest, CompareAnswersWithSizesTimesAndContents)
             << returnedValue("MSGBOX_Text");
         EXPECT_EQ(returnedValue("MSGBOX_Type"), "64");
         EXPECT_EQ(returnedValue("MSGBOX"), "Yes");
+        protocol::ReturnReader(m_data, "C:\\mox\\ret")
+            .messageShown(); // the window shows it, the next may come
     }
 }
 

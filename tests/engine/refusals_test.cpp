@@ -125,6 +125,42 @@ TEST_F(RefusalsTest, EveryFailureIsAnsweredAsAMessageBoxNamingTheCause)
     EXPECT_TRUE(existsHost(nodeA("d/sub/.keep")));
 }
 
+// A NUL byte would cut the value (and the message naming it) short: such a request is refused whole.
+TEST_F(RefusalsTest, NulByteInAValueRefusesTheRequest)
+{
+    writeHost(nodeA("d/a.txt"), "a");
+    const std::string nul(1, '\0');
+    const struct
+    {
+        std::string key;
+        std::vector<std::pair<std::string, std::string>> entries;
+    } cases[] = {
+        {"ToPath", {{"ToName", "node-a"}, {"ToPath", "C:\\d\\a.txt" + nul + "x"}, {"moxAction", "Delete"}}},
+        {"FromPath",
+         {{"FromPath", "C:\\d\\a.txt" + nul},
+          {"ToName", "node-a"},
+          {"ToPath", "C:\\d\\b.txt"},
+          {"moxAction", "Copy"}}},
+        {"ToName", {{"ToName", "node-a" + nul + "b"}, {"ToPath", "C:\\d"}, {"moxAction", "Call_Directory"}}},
+        {"FromName",
+         {{"FromName", nul + "node-a"},
+          {"FromPath", "C:\\d\\a.txt"},
+          {"ToName", "node-a"},
+          {"ToPath", "C:\\d\\c.txt"},
+          {"moxAction", "Copy"}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, std::string>> entries{{"ReturnFile", "C:\\mox\\ret"}};
+        entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+        const std::string text = failureAnswered(*this, entries);
+        EXPECT_NE(text.find(c.key + " holds a NUL byte"), std::string::npos) << c.key << ": " << text;
+        EXPECT_EQ(text.find('\0'), std::string::npos);
+    }
+    EXPECT_EQ(readHost(nodeA("d/a.txt")), "a") << "nothing carried out";
+    EXPECT_FALSE(existsHost(nodeA("d/b.txt")));
+    EXPECT_FALSE(existsHost(nodeA("d/c.txt")));
+}
+
 TEST_F(RefusalsTest, DiskFullIsAnsweredAndTheTargetStaysWhole)
 {
     writeHost(nodeA("d/a.txt"), "new");

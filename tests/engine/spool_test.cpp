@@ -76,6 +76,26 @@ TEST_F(SpoolTest, IncompleteRequestThatGrowsIsGivenItsTimeAfresh)
     EXPECT_EQ(returnedValue("New"), "Yes");
 }
 
+TEST_F(SpoolTest, RequestWhoseLastLineIsUnendedWaitsForIt)
+{
+    const std::string head = "ReturnFile=C:\\mox\\ret\r\nToName=node-a\r\nToPath=C:\r\n";
+    write("mox/in/1", head + "moxAction=Ca");
+    pass();
+    EXPECT_TRUE(requestWaits("1")) << "its writer is still at the last line";
+    EXPECT_FALSE(exists("mox/rejected/1"));
+    write("mox/in/1", head + "moxAction=Call_Directory\r\n");
+    pass();
+    EXPECT_FALSE(requestWaits("1"));
+    EXPECT_EQ(returnedValue("New"), "Yes");
+
+    write("mox/in/2", head + "moxAction=Ca");
+    pass();
+    m_clock.advance(61);
+    pass();
+    EXPECT_EQ(read("mox/rejected/2"), head + "moxAction=Ca") << "unchanged too long, set aside";
+    EXPECT_NE(log().find("request 2 rejected"), std::string::npos) << log();
+}
+
 TEST_F(SpoolTest, UnparsableRequestGoesToRejectedAtOnceWithItsReason)
 {
     const struct

@@ -235,4 +235,31 @@ TEST_F(RequestTest, ActionNamesAreTheEnginesAndReadRegardlessOfCase)
     }
 }
 
+// A writer may be in the middle of the last line: until a line end follows it, the request waits,
+// whatever that line already reads.
+TEST_F(RequestTest, RequestIsCompleteOnlyOnceItsLastLineIsEnded)
+{
+    const std::string head = "ReturnFile=C:\\ret\r\nToName=node-a\r\nToPath=C:\r\n";
+    using State = protocol::ParsedRequest::State;
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        State state;
+    } cases[] = {
+        {"action cut short", head + "moxAction=Ca", State::Incomplete},
+        {"whole action, no line end yet", head + "moxAction=Call_Directory", State::Incomplete},
+        {"lone LF ends no line", head + "moxAction=Call_Directory\n", State::Incomplete},
+        {"another key last, unended", "moxAction=Call_Directory\r\nReturnFile=C:\\r", State::Incomplete},
+        {"CR LF", head + "moxAction=Call_Directory\r\n", State::Complete},
+        {"lone CR", head + "moxAction=Call_Directory\r", State::Complete},
+        {"ended but unknown action", head + "moxAction=Ca\r\n", State::Unparsable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("In/7", c.bytes);
+        EXPECT_EQ(protocol::readRequest(data, "C:\\In\\7").state, c.state);
+    }
+}
+
 } // namespace
