@@ -1,0 +1,176 @@
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "forwarding_file_system.h"
+#include "platform/failure.h"
+#include "write_fixture.h"
+
+namespace databanktest {
+namespace {
+
+using Values = std::vector<std::string>;
+
+// Lets another writer in at the worst moment of a read-modify-write: the first time this writer
+// opens a file for writing after it has read the databank or found it missing.
+class InterleavingFileSystem : public ForwardingFileSystem
+{
+  public:
+    InterleavingFileSystem(platform::FileSystem& inner, std::string databank, std::function<void()> between)
+        : ForwardingFileSystem(inner), m_databank(std::move(databank)), m_between(std::move(between))
+    {
+    }
+
+    std::vector<std::string> listFiles(const std::string& pattern) override
+    {
+        auto names = m_inner.listFiles(pattern);
+        m_databankRead = m_databankRead || (pattern == m_databank && names.empty());
+        return names;
+    }
+
+    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
+    {
+        if (mode == platform::OpenMode::Read) {
+            m_databankRead = m_databankRead || path == m_databank;
+        } else if (m_databankRead && m_between) {
+            auto between = std::move(m_between);
+            m_between = nullptr;
+            between();
+        }
+        return m_inner.open(path, mode);
+    }
+
+  private:
+    std::string m_databank;
+    std::function<void()> m_between;
+    bool m_databankRead = false;
+};
+
+// One change of the list File1, File2, ... of C:\Data\list.
+struct Change
+{
+    enum Kind { Append, Remove, SimpleAdd } kind;
+    std::string value;
+    std::int32_t number = 0; // SimpleAdd's number
+
+    void applyTo(databank::Data& data, const std::string& name) const
+    {
+        std::int32_t simpleNumber = number;
+        switch (kind) {
+        case Append:
+            data.AppendSerial(name, "File", value);
+            break;
+        case Remove:
+            data.RemoveSerial(name, "File", value);
+            break;
+        case SimpleAdd:
+            data.SimpleAddSerial(name, "File", value, simpleNumber);
+            break;
+        }
+    }
+};
+
+struct Interleaving
+{
+    const char* what;
+    Values before; // {"-"}: no databank
+    Change first;  // the writer interrupted between its read and its write
+    Change second; // the writer that tries to get in between
+    Values after;  // the list's values in any order
+};
+
+class SerialWritersTest : public WriteTest
+{
+  protected:
+    const std::string m_name = "C:\\Data\\list";
+
+    void fillList(const Values& values) const
+    {
+        if (values == Values{"-"}) {
+            std::filesystem::remove(hostC("Data/list"));
+            return;
+        }
+        std::string bytes = "Other=o\r\n";
+        for (std::size_t k = 0; k < values.size(); ++k)
+            bytes += "File" + std::to_string(k + 1) + "=" + values[k] + "\r\n";
+        write("Data/list", bytes);
+    }
+
+    // The list's values, failing the test when a number is doubled or missing.
+    Values listValues() const
+    {
+        std::map<std::int32_t, std::string> byNumber;
+        const std::string bytes = read("Data/list");
+        for (std::size_t start = 0; start < bytes.size();) {
+            const auto end = bytes.find("\r\n", start);
+            const std::string line = bytes.substr(start, end - start);
+            start = end + 2;
+            if (!line.starts_with("File"))
+                continue;
+            const auto equals = line.find('=');
+            const std::int32_t number = std::stoi(line.substr(4, equals - 4));
+            EXPECT_TRUE(byNumber.emplace(number, line.substr(equals + 1)).second)
+                << "File" << number << " twice";
+        }
+        Values values;
+        for (const auto& [number, value] : byNumber) {
+            EXPECT_EQ(number, static_cast<std::int32_t>(values.size()) + 1) << "a gap before File" << number;
+            values.push_back(value);
+        }
+        return values;
+    }
+};
+
+// Another writer that comes between a writer's read of the list and its write either waits for it or
+// is refused (Busy) and tries again afterwards; it never overwrites, doubles or leaves a gap.
+TEST_F(SerialWritersTest, SecondWriterNeverComesBetweenTheReadAndTheWrite)
+{
+    using enum Change::Kind;
+    const std::vector<Interleaving> cases = {
+        {"append, append", {"x1", "x2"}, {Append, "a"}, {Append, "b"}, {"x1", "x2", "a", "b"}},
+        {"append, remove", {"x1", "x2", "x3"}, {Append, "a"}, {Remove, "x1"}, {"x2", "x3", "a"}},
+        {"remove, append", {"x1", "x2", "x3"}, {Remove, "x1"}, {Append, "b"}, {"x2", "x3", "b"}},
+        {"remove, remove", {"x1", "x2", "x3"}, {Remove, "x1"}, {Remove, "x2"}, {"x3"}},
+        {"remove of the last, append", {"x1", "x2"}, {Remove, "x2"}, {Append, "b"}, {"x1", "b"}},
+        {"simple add, append", {"x1"}, {SimpleAdd, "a", 2}, {Append, "b"}, {"x1", "a", "b"}},
+        {"append to a missing databank, append", {"-"}, {Append, "a"}, {Append, "b"}, {"a", "b"}},
+    };
+    for (const Interleaving& interleaving : cases) {
+        SCOPED_TRACE(interleaving.what);
+        fillList(interleaving.before);
+        testsupport::FakeClock secondClock;
+        databank::Data second({m_drives, m_files, secondClock, m_environment, m_processes});
+        bool refused = false;
+        const auto secondWrites = [&] {
+            try {
+                interleaving.second.applyTo(second, m_name);
+            } catch (const platform::Failure& failure) {
+                ASSERT_EQ(failure.kind(), platform::FailureKind::Busy) << failure.what();
+                refused = true;
+            }
+        };
+        InterleavingFileSystem interleaved(m_files, m_name, secondWrites);
+        databank::Data first({m_drives, interleaved, m_clock, m_environment, m_processes});
+        interleaving.first.applyTo(first, m_name);
+        if (refused)
+            interleaving.second.applyTo(second, m_name);
+
+        Values values = listValues();
+        Values expected = interleaving.after;
+        std::ranges::sort(values);
+        std::ranges::sort(expected);
+        EXPECT_EQ(values, expected);
+        for (const auto& entry : std::filesystem::directory_iterator(hostC("TEMP")))
+            EXPECT_EQ(entry.path().filename(), ".keep") << "left behind";
+    }
+}
+
+} // namespace
+} // namespace databanktest
