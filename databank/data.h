@@ -125,16 +125,17 @@ class Data
     std::string FindEntry(const std::string& name, const std::string& text);
     // The smallest n from 1 whose key prefix + n (prefix untrimmed) holds no value.
     std::int32_t NextFreeSerial(const std::string& name, const std::string& prefix);
-    // Sets prefix + NextFreeSerial to value (an empty value writes nothing).
+    // Sets prefix + NextFreeSerial to value (an empty value writes nothing), holding the swap-file
+    // guard from the search for the number to the write, so that two writers never take one number.
     void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value);
-    // Removes trimmed prefix + number, then appends that key with value untrimmed under the swap-file
-    // guard, creating the databank when missing. number is not changed. Throws
+    // Removes trimmed prefix + number, then appends that key with value untrimmed, under one hold of
+    // the swap-file guard, creating the databank when missing. number is not changed. Throws
     // Failure(InvalidArgument) for a value holding CR or LF.
     void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
                          std::int32_t& number);
     // Removes the highest-numbered entry of the list whose value equals value (trimmed, regardless
     // of case) and moves the list's last entry into its place; changes nothing when no entry of the
-    // list holds the value.
+    // list holds the value. Holds the swap-file guard from the first read of the list to the last write.
     void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value);
     // Rewrites the databank (crash-safe, under the swap-file guard) without the lines whose key
     // contains the trimmed prefix, regardless of case; every other line stays as it was.
@@ -242,6 +243,10 @@ class Data
     // Waits for and takes the swap file of path (exclusive create and kernel lock); an empty hold
     // when the temporary directory is missing or unusable.
     SwapHold takeSwap(const std::string& path, SwapWait wait);
+    // Runs work holding the swap file of path throughout, so that what work reads of the databank
+    // stays true until its writes are done; the writes inside borrow the swap file (takeSwap gives
+    // it back to them). work runs unguarded where path names no file or no swap file can be held.
+    void holdSwapThroughout(const std::string& path, const std::function<void()>& work);
     std::string swapPathOf(const std::string& path);
     // Moves the swap file seen out of the way when no live process holds it (kept under a name
     // with the time in it); Changed when another file stands there by now.
@@ -282,6 +287,14 @@ class Data
     void recordLineCount(const std::string& name, const std::string& path, std::int32_t count);
 
     platform::Services m_services;
+
+    // The swap file that holdSwapThroughout holds while its work runs.
+    struct HeldSwap
+    {
+        std::string path;
+        platform::File* file = nullptr;
+    };
+    std::optional<HeldSwap> m_heldSwap;
 
     std::string m_tempDir;
     std::string m_runPath;

@@ -78,30 +78,34 @@ void Data::AppendSerial(const std::string& name, const std::string& prefix, cons
 {
     if (m_tracingOn)
         TraceLog("Database " + name + " Append serial [" + prefix + "] [" + value + "]");
-    const std::int32_t number = NextFreeSerial(name, prefix);
-    Set(name, serialKey(prefix, number), value);
-    // A value of blanks alone removes the key, so the number stays free for the next append.
-    if (m_cachingOff || m_writeCachingOff || trimBlanks(value).empty())
-        return;
     const std::string path = ResolvePath(name);
-    if (!path.empty() && m_services.files.exists(path))
-        recordNextFreeSerial(name, path, prefix, number + 1);
+    holdSwapThroughout(path, [&] {
+        const std::int32_t number = NextFreeSerial(name, prefix);
+        Set(name, serialKey(prefix, number), value);
+        // A value of blanks alone removes the key, so the number stays free for the next append.
+        if (m_cachingOff || m_writeCachingOff || trimBlanks(value).empty())
+            return;
+        if (!path.empty() && m_services.files.exists(path))
+            recordNextFreeSerial(name, path, prefix, number + 1);
+    });
 }
 
 void Data::RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value)
 {
-    const std::int32_t count = NextFreeSerial(name, prefix) - 1;
-    // Only an entry of this list that holds the value is removed: the highest-numbered one.
-    const std::string wanted = trimBlanks(value);
-    std::int32_t holder = count;
-    while (holder >= 1 && !equalsIgnoringCase(Query(name, serialKey(prefix, holder)), wanted))
-        --holder;
-    if (holder < 1)
-        return;
-    const std::string last = serialKey(prefix, count);
-    if (holder != count)
-        Set(name, serialKey(prefix, holder), Query(name, last));
-    RemoveEntry(name, last);
+    holdSwapThroughout(ResolvePath(name), [&] {
+        const std::int32_t count = NextFreeSerial(name, prefix) - 1;
+        // Only an entry of this list that holds the value is removed: the highest-numbered one.
+        const std::string wanted = trimBlanks(value);
+        std::int32_t holder = count;
+        while (holder >= 1 && !equalsIgnoringCase(Query(name, serialKey(prefix, holder)), wanted))
+            --holder;
+        if (holder < 1)
+            return;
+        const std::string last = serialKey(prefix, count);
+        if (holder != count)
+            Set(name, serialKey(prefix, holder), Query(name, last));
+        RemoveEntry(name, last);
+    });
 }
 
 void Data::SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
@@ -112,19 +116,22 @@ void Data::SimpleAddSerial(const std::string& name, const std::string& prefix, c
     if (value.find_first_of("\r\n") != std::string::npos)
         throw platform::Failure(platform::FailureKind::InvalidArgument,
                                 "invalid value for key \"" + key + "\": a value may not hold CR or LF");
-    RemoveEntry(name, key);
     const std::string path = ResolvePath(name);
-    if (trimBlanks(name).empty() || namesNoFile(path))
-        return;
-    SwapHold swap = takeSwap(path, SwapWait::Quiet);
-    auto file = m_services.files.open(path, platform::OpenMode::Append);
-    const std::string fileNumber = std::to_string(file->number());
-    file->write(key + "=" + value + "\r\n");
-    file.reset();
-    swap.release();
-    if (m_tracingOn)
-        TraceLog("Database " + name + " serial " + fileNumber + " SimpleAddSerial [" + prefix + "], [" +
-                 value + "]");
+    // One hold over the removal and the append, so that no other writer takes the key in between.
+    holdSwapThroughout(path, [&] {
+        RemoveEntry(name, key);
+        if (trimBlanks(name).empty() || namesNoFile(path))
+            return;
+        SwapHold swap = takeSwap(path, SwapWait::Quiet);
+        auto file = m_services.files.open(path, platform::OpenMode::Append);
+        const std::string fileNumber = std::to_string(file->number());
+        file->write(key + "=" + value + "\r\n");
+        file.reset();
+        swap.release();
+        if (m_tracingOn)
+            TraceLog("Database " + name + " serial " + fileNumber + " SimpleAddSerial [" + prefix + "], [" +
+                     value + "]");
+    });
 }
 
 void Data::RemoveAllSerials(const std::string& name, const std::string& prefix)

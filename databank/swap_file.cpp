@@ -22,12 +22,29 @@
 // - Waits are measured on the monotonic clock, so midnight and clock changes do not bend them.
 // - Where the temporary directory is missing or unusable, no writer can hold a swap file, and
 //   writes go ahead without one rather than fail.
+// - A write that depends on what it read (a serial append finds the free number first) holds the
+//   swap file from before the read until after the write; the writes inside it borrow the swap
+//   file instead of waiting for their own writer.
 
 namespace databank {
 
 SwapHold::SwapHold(platform::FileSystem& files, std::string path, std::unique_ptr<platform::File> file)
-    : m_files(&files), m_path(std::move(path)), m_file(std::move(file))
+    : m_files(&files), m_path(std::move(path)), m_owned(std::move(file)), m_file(m_owned.get())
 {
+}
+
+SwapHold::SwapHold(SwapHold&& other) noexcept
+    : m_files(other.m_files), m_path(std::move(other.m_path)), m_owned(std::move(other.m_owned)),
+      m_file(std::exchange(other.m_file, nullptr))
+{
+}
+
+SwapHold SwapHold::borrowed(std::string path, platform::File& file)
+{
+    SwapHold hold;
+    hold.m_path = std::move(path);
+    hold.m_file = &file;
+    return hold;
 }
 
 SwapHold::~SwapHold()
@@ -40,9 +57,10 @@ SwapHold::~SwapHold()
 
 void SwapHold::release()
 {
-    if (!m_file)
+    m_file = nullptr;
+    if (!m_owned)
         return;
-    auto file = std::move(m_file);
+    auto file = std::move(m_owned);
     m_files->remove(m_path);
 }
 
@@ -134,6 +152,14 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
     const std::string swap = swapPathOf(path);
     const bool traced = wait == SwapWait::Traced && m_tracingOn;
     const std::string conflict = "!!! Swap conflict [" + swap + "]";
+    if (m_heldSwap && m_heldSwap->path == swap) {
+        // Emptied, so that it keeps only the content from before this write, as a swap file taken
+        // anew would.
+        m_heldSwap->file->truncate(0);
+        if (traced)
+            TraceLog("Database [" + path + "] ==>> allocated swap [" + swap + "]");
+        return SwapHold::borrowed(swap, *m_heldSwap->file);
+    }
 
     std::optional<double> waitStart;
     double lastNote = 0;
@@ -193,6 +219,32 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
             }
         }
         clock.pause(now - *waitStart < 1.0 ? ShortPauseSeconds : PauseSeconds);
+    }
+}
+
+void Data::holdSwapThroughout(const std::string& path, const std::function<void()>& work)
+{
+    if (m_heldSwap || namesNoFile(path)) {
+        work();
+        return;
+    }
+    for (;;) {
+        SwapHold hold = takeSwap(path, SwapWait::Quiet);
+        // The swap file's name follows whether the databank exists: one taken while another writer
+        // made or deleted the databank is no longer the one its writers take.
+        if (hold.held() && hold.path() != swapPathOf(path))
+            continue;
+        if (hold.held())
+            m_heldSwap = HeldSwap{hold.path(), &hold.file()};
+        struct Forget
+        {
+            std::optional<HeldSwap>& held;
+            ~Forget() { held.reset(); }
+        } forget{m_heldSwap};
+        work();
+        m_heldSwap.reset();
+        hold.release();
+        return;
     }
 }
 

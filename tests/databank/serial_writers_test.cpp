@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "databank/text.h"
 #include "forwarding_file_system.h"
 #include "platform/failure.h"
 #include "write_fixture.h"
@@ -103,7 +104,7 @@ class SerialWritersTest : public WriteTest
         write("Data/list", bytes);
     }
 
-    // The list's values, failing the test when a number is doubled or missing.
+    // The list's values (trimmed, as they are read), failing the test when a number is doubled or missing.
     Values listValues() const
     {
         std::map<std::int32_t, std::string> byNumber;
@@ -116,7 +117,7 @@ class SerialWritersTest : public WriteTest
                 continue;
             const auto equals = line.find('=');
             const std::int32_t number = std::stoi(line.substr(4, equals - 4));
-            EXPECT_TRUE(byNumber.emplace(number, line.substr(equals + 1)).second)
+            EXPECT_TRUE(byNumber.emplace(number, databank::trimBlanks(line.substr(equals + 1))).second)
                 << "File" << number << " twice";
         }
         Values values;
