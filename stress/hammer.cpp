@@ -1,13 +1,19 @@
 // Two-process hammer: one process writes as MOXDESK does (Set, Query), one as the engine does
 // (ReadLines, RewriteLines, Set), each its own counter, a shared counter by read-modify-write
-// under a lock of their own, appends and in-place flags, on one databank, while four readers read
-// it without pause. At the end every counter equals the operations done: no update is lost; no
-// reader ever saw a malformed line, a missing key or a counter going back.
+// under a lock of their own, appends and in-place flags, and serial appends and removals on one
+// shared list, on one databank, while four readers read it without pause. At the end every counter
+// equals the operations done: no update is lost; the list holds exactly the values appended and not
+// removed, no number twice and none missing; no reader ever saw a malformed line, a missing key or
+// a counter going back.
 // Arguments: operations per writer, seconds per writer.
 
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "databank/text.h"
 #include "platform/clock.h"
@@ -22,27 +28,45 @@ constexpr const char* Databank = "C:\\Data\\hammer";
 constexpr const char* DatabankFile = "Data/hammer";
 constexpr const char* StopFile = "Data/stop";
 constexpr int Readers = 4;
+constexpr const char* ListPrefix = "sl";
 
 // What a writer did, in the order it sends it at the end.
 struct Done
 {
     std::int64_t operations = 0, own = 0, shared = 0, appends = 0, lastFlag = 0, busy = 0;
+    std::int64_t serialAppends = 0, serialRemovals = 0;
+    // The writer's values in the shared list, appended and not removed, by their sequence number.
+    std::vector<std::int64_t> listed;
 };
 
 void sendDone(const NumberPipe& pipe, const Done& done)
 {
-    for (const std::int64_t number :
-         {done.operations, done.own, done.shared, done.appends, done.lastFlag, done.busy})
+    for (const std::int64_t number : {done.operations, done.own, done.shared, done.appends, done.lastFlag,
+                                      done.busy, done.serialAppends, done.serialRemovals})
         pipe.send(number);
+    pipe.send(static_cast<std::int64_t>(done.listed.size()));
+    for (const std::int64_t sequence : done.listed)
+        pipe.send(sequence);
 }
 
 Done receiveDone(const NumberPipe& pipe)
 {
     Done done;
-    for (std::int64_t* field :
-         {&done.operations, &done.own, &done.shared, &done.appends, &done.lastFlag, &done.busy})
+    for (std::int64_t* field : {&done.operations, &done.own, &done.shared, &done.appends, &done.lastFlag,
+                                &done.busy, &done.serialAppends, &done.serialRemovals})
         pipe.receive(*field);
+    std::int64_t listed = 0;
+    pipe.receive(listed);
+    done.listed.resize(static_cast<std::size_t>(listed));
+    for (std::int64_t& sequence : done.listed)
+        pipe.receive(sequence);
     return done;
+}
+
+// The value a writer puts into the shared list with its sequence number.
+std::string listValue(const std::string& tag, std::int64_t sequence)
+{
+    return tag + std::to_string(sequence);
 }
 
 std::int64_t numberIn(const std::string& text)
@@ -82,8 +106,9 @@ int write(const Site& site, const std::string& tag, const Scale& scale, const Nu
     const bool engine = tag == "E";
     std::mt19937 random(engine ? 2 : 1);
     Done done;
+    std::int64_t listSequence = 0;
     while (scale.more(done.operations)) {
-        const auto pick = random() % 10;
+        const auto pick = random() % 12;
         try {
             if (pick < 4) {
                 const std::string value = std::to_string(done.own + 1);
@@ -105,6 +130,19 @@ int write(const Site& site, const std::string& tag, const Scale& scale, const Nu
             } else if (pick < 9) {
                 data.Set(Databank, "flag" + tag, std::to_string((done.operations + 1) % 2));
                 done.lastFlag = (done.operations + 1) % 2;
+            } else if (pick >= 10) {
+                // Removes one of its own values about as often as it appends, so the list stays short
+                // and both kinds meet the other writer's.
+                if (pick == 11 && !done.listed.empty()) {
+                    const std::size_t which = random() % done.listed.size();
+                    data.RemoveSerial(Databank, ListPrefix, listValue(tag, done.listed[which]));
+                    done.listed.erase(done.listed.begin() + static_cast<std::ptrdiff_t>(which));
+                    ++done.serialRemovals;
+                } else {
+                    data.AppendSerial(Databank, ListPrefix, listValue(tag, ++listSequence));
+                    done.listed.push_back(listSequence);
+                    ++done.serialAppends;
+                }
             } else {
                 const std::string key = "ap" + tag + std::to_string(done.appends + 1);
                 if (engine)
@@ -171,6 +209,47 @@ int read(const Site& site, int reader, const NumberPipe& report)
     return 0;
 }
 
+// The shared list holds exactly the values the writers appended and did not remove, under the
+// numbers 1 to its length, each once.
+void checkList(const ParsedDatabank& parsed, const Done& doneM, const Done& doneE, Figures& figures)
+{
+    std::map<std::int64_t, int> numbers;
+    std::multiset<std::string> found;
+    for (const auto& [key, value] : parsed.entries) {
+        if (!key.starts_with(ListPrefix))
+            continue;
+        ++numbers[std::stoll(key.substr(std::string(ListPrefix).size()))];
+        found.insert(databank::trimBlanks(value));
+    }
+    std::int64_t doubled = 0;
+    std::int64_t gaps = 0;
+    std::int64_t expectedNumber = 1;
+    for (const auto& [number, times] : numbers) {
+        doubled += times - 1;
+        gaps += number - expectedNumber;
+        expectedNumber = number + 1;
+    }
+    std::multiset<std::string> expected;
+    for (const auto& [tag, done] : {std::pair{"M", &doneM}, std::pair{"E", &doneE}}) {
+        for (const std::int64_t sequence : done->listed)
+            expected.insert(listValue(tag, sequence));
+    }
+    std::int64_t lost = 0;
+    for (const std::string& value : expected)
+        lost += found.contains(value) ? 0 : 1;
+    std::int64_t unexpected = 0;
+    for (const std::string& value : found)
+        unexpected += expected.contains(value) ? 0 : 1;
+    figures.add("list length", static_cast<std::int64_t>(found.size()));
+    figures.add("list entries lost", lost);
+    figures.add("list numbers doubled", doubled);
+    figures.add("list numbers missing", gaps);
+    figures.add("list values not expected", unexpected);
+    if (lost + doubled + gaps + unexpected > 0 || found.size() != expected.size())
+        figures.violation("the serial list holds " + std::to_string(found.size()) + " entries, expected " +
+                          std::to_string(expected.size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -217,6 +296,8 @@ int main(int argc, char** argv)
     figures.add("operations E", doneE.operations);
     figures.add("shared increments", doneM.shared + doneE.shared);
     figures.add("Busy retries", doneM.busy + doneE.busy);
+    figures.add("serial appends", doneM.serialAppends + doneE.serialAppends);
+    figures.add("serial removals", doneM.serialRemovals + doneE.serialRemovals);
 
     const ParsedDatabank parsed = parseDatabank(site.read(DatabankFile));
     if (!parsed.fault.empty())
@@ -239,5 +320,6 @@ int main(int argc, char** argv)
             figures.violation(std::to_string(appended) + " appends of " + tag + " found, " +
                               std::to_string(done.appends) + " done");
     }
+    checkList(parsed, doneM, doneE, figures);
     return figures.finish();
 }
