@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,8 +149,10 @@ TEST_F(SerialWritersTest, SecondWriterNeverComesBetweenTheReadAndTheWrite)
         fillList(interleaving.before);
         testsupport::FakeClock secondClock;
         databank::Data second({m_drives, m_files, secondClock, m_environment, m_processes});
+        bool tried = false;
         bool refused = false;
         const auto secondWrites = [&] {
+            tried = true;
             try {
                 interleaving.second.applyTo(second, m_name);
             } catch (const platform::Failure& failure) {
@@ -160,6 +163,7 @@ TEST_F(SerialWritersTest, SecondWriterNeverComesBetweenTheReadAndTheWrite)
         InterleavingFileSystem interleaved(m_files, m_name, secondWrites);
         databank::Data first({m_drives, interleaved, m_clock, m_environment, m_processes});
         interleaving.first.applyTo(first, m_name);
+        EXPECT_TRUE(tried) << "the second writer never came between";
         if (refused)
             interleaving.second.applyTo(second, m_name);
 
