@@ -271,10 +271,11 @@ TEST_F(RemoteNavigationTest, WalkingANodeFollowsTheEnginesAnswers)
     EXPECT_EQ(flag("Old"), "Yes");
     EXPECT_EQ(flag("New"), "No");
 
-    // Picking the other node with the keyboard asks for its top directory.
+    // Picking the other node with the keyboard asks for its top directory. The node list keeps the
+    // directory's order, in which start-up picked the first, so the other one is the next.
     auto* nodes = control<QWidget>("TargetComp");
     nodes->setFocus();
-    QTest::keyClick(nodes, nodeB == "node-b" ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(nodes, Qt::Key_Down);
     EXPECT_EQ(takeRequest(), directoryRequest(nodeB, "C:"));
     EXPECT_EQ(m_dialogs.shown().size(), 0u);
 }
