@@ -242,7 +242,6 @@ void Data::holdSwapThroughout(const std::string& path, const std::function<void(
             ~Forget() { held.reset(); }
         } forget{m_heldSwap};
         work();
-        m_heldSwap.reset();
         hold.release();
         return;
     }
