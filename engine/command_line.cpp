@@ -4,6 +4,7 @@
 
 #include "databank/data.h"
 #include "engine/engine.h"
+#include "engine/engine_guard.h"
 #include "engine/request_failure.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
@@ -30,13 +31,16 @@ The engine runs until SIGTERM or SIGINT. It logs to mox-engine.log beside the in
 to standard error, and moves requests it will not carry out into the folder "rejected" there.
 )";
 
-// Runs passes until a stop signal; a pass that fails is logged once until the cause changes.
-void runUntilStopped(Engine& engine, EngineLog& log, platform::Clock& clock)
+// Runs passes until a stop signal, or until another engine has taken the input directory; a pass
+// that fails is logged once until the cause changes. False when it stopped for the other engine.
+bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platform::Clock& clock)
 {
     const platform::StopSignals signals;
     const auto stopRequested = [&signals] { return signals.stopRequested(); };
     std::string lastFailure;
     while (!stopRequested()) {
+        if (!guard.holdsInputDirectory())
+            return false;
         try {
             engine.pass(stopRequested);
             lastFailure.clear();
@@ -47,6 +51,7 @@ void runUntilStopped(Engine& engine, EngineLog& log, platform::Clock& clock)
         }
         clock.pause(PollIntervalSeconds);
     }
+    return true;
 }
 
 int run(bool once, std::ostream& errors)
@@ -56,26 +61,21 @@ int run(bool once, std::ostream& errors)
     const EngineConfig config = readEngineConfig(data);
     EngineLog log(host.services().files, host.services().clock, config.logPath(), errors);
 
-    const std::unique_ptr<platform::File> lock =
-        host.services().files.open(config.lockPath(), platform::OpenMode::Append);
-    if (!lock->tryLock()) {
-        errors << "mox-engine: another engine already serves " << config.inputDirectory << "\n";
+    EngineGuard guard(host.services().files, config, log);
+    if (!guard.take())
         return 1;
-    }
     if (config.returnDatabank.empty())
         log.write(std::string("warning: the location databank names no return databank (") +
                   protocol::location_key::Return + "); every request will be refused");
-    if (!host.services().files.isDirectory(config.inputDirectory))
-        log.write("warning: the input directory " + config.inputDirectory + " does not exist (yet)");
     log.write("started on " + config.inputDirectory + ", answering into " + config.returnDatabank);
     Engine engine(data, config, log);
     if (once) {
         engine.pass();
         return 0;
     }
-    runUntilStopped(engine, log, host.services().clock);
+    const bool served = runUntilStopped(engine, guard, log, host.services().clock);
     log.write("stopped");
-    return 0;
+    return served ? 0 : 1;
 }
 
 } // namespace

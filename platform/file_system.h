@@ -32,6 +32,7 @@ enum class OpenMode {
     Create,          // created empty, replacing any earlier content
     CreateExclusive, // created; fails with AlreadyExists when a file stands there
     ReadWrite,       // existing file, single-byte reads and writes at positions
+    Directory,       // existing directory, held open for tryLock() and stat(); nothing to read or write
 };
 
 // An open file. It holds its file number (the lowest free one when it was opened) until it is
@@ -63,6 +64,8 @@ class File
     // Takes an exclusive kernel lock on the file without waiting; false when another open file
     // description holds one. The lock goes with the file when it is closed.
     virtual bool tryLock() = 0;
+    // What the file system records about the open file, wherever its path leads by now.
+    virtual FileStat stat() = 0;
 
   protected:
     explicit File(FileNumber number) : m_number(std::move(number)) {}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/failure.h"
@@ -24,6 +25,17 @@ off_t offsetOf(std::uint64_t position, const std::string& path)
 }
 
 } // namespace
+
+FileStat fileStatOf(const struct stat& status)
+{
+    return {static_cast<std::uint64_t>(status.st_size),
+            status.st_mtim.tv_sec,
+            status.st_mtim.tv_nsec,
+            status.st_ctim.tv_sec,
+            status.st_ctim.tv_nsec,
+            status.st_ino,
+            status.st_dev};
+}
 
 HostFile::HostFile(int fd, std::string path, FileNumber number)
     : File(std::move(number)), m_fd(fd), m_path(std::move(path))
@@ -140,6 +152,16 @@ bool HostFile::tryLock()
     if (errno == EWOULDBLOCK)
         return false;
     throw failureFromErrno(errno, "lock", m_path);
+}
+
+FileStat HostFile::stat()
+{
+    struct stat status
+    {
+    };
+    if (::fstat(m_fd, &status) != 0)
+        throw failureFromErrno(errno, "read the attributes of", m_path);
+    return fileStatOf(status);
 }
 
 } // namespace platform

@@ -6,7 +6,12 @@
 
 #include "platform/file_system.h"
 
+struct stat;
+
 namespace platform {
+
+// What the host's stat() says about a file, in the platform's terms.
+FileStat fileStatOf(const struct stat& status);
 
 // An open host file descriptor. Lines are read through a buffer of its own, since databanks are
 // read line by line and may be megabytes long.
@@ -25,6 +30,7 @@ class HostFile : public File
     void sync() override;
     void truncate(std::uint64_t length) override;
     bool tryLock() override;
+    FileStat stat() override;
 
   private:
     // Reads the next block into the buffer; false at the end of the file.

@@ -39,6 +39,8 @@ int openFlags(OpenMode mode)
         return O_WRONLY | O_CREAT | O_EXCL;
     case OpenMode::ReadWrite:
         return O_RDWR;
+    case OpenMode::Directory:
+        return O_RDONLY | O_DIRECTORY;
     }
     return O_RDONLY;
 }
@@ -49,18 +51,6 @@ std::pair<std::string, std::string> directoryAndName(const std::string& full)
 {
     std::string name = WindowsPath(full).fileName();
     return {full.substr(0, full.size() - name.size()), std::move(name)};
-}
-
-// What the host's stat() says about a file, in the platform's terms.
-FileStat fileStatOf(const struct stat& status)
-{
-    return {static_cast<std::uint64_t>(status.st_size),
-            status.st_mtim.tv_sec,
-            status.st_mtim.tv_nsec,
-            status.st_ctim.tv_sec,
-            status.st_ctim.tv_nsec,
-            status.st_ino,
-            status.st_dev};
 }
 
 // A host file descriptor, closed when the object goes.
@@ -305,8 +295,10 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
     struct stat status
     {
     };
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    const bool statFailed = ::fstat(fd, &status) != 0;
+    const bool wrongKind = !statFailed && mode != OpenMode::Directory && S_ISDIR(status.st_mode);
+    if (statFailed || wrongKind) {
+        const int error = wrongKind ? EISDIR : errno;
         ::close(fd);
         throw failureFromErrno(error, "open", path);
     }

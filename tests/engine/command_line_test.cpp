@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +27,11 @@ class CommandLineTest : public EngineTest
         m_out.str("");
         m_err.str("");
         return engine::runEngine(arguments, m_out, m_err);
+    }
+
+    bool logSays(const std::string& text) const
+    {
+        return exists("mox/mox-engine.log") && read("mox/mox-engine.log").find(text) != std::string::npos;
     }
 
     std::ostringstream m_out;
@@ -95,6 +101,89 @@ template <typename Done> void waitUntil(Done done)
 {
     while (!done())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// An engine running in a thread of the test until stop() raises SIGTERM.
+class RunningEngine
+{
+  public:
+    RunningEngine()
+        : m_thread([this] {
+              std::ostringstream out;
+              m_status = engine::runEngine({}, out, m_errors);
+              m_ended = true;
+          })
+    {
+    }
+    ~RunningEngine() { stop(); }
+
+    bool ended() const { return m_ended; }
+    // The stop signal is raised only once the engine's handler stands; before, it would end the
+    // test program.
+    int stop()
+    {
+        if (m_thread.joinable()) {
+            waitUntil([&] { return m_ended || terminationHandled(); });
+            if (!m_ended)
+                std::raise(SIGTERM);
+            m_thread.join();
+        }
+        return m_status;
+    }
+
+  private:
+    std::atomic<bool> m_ended = false;
+    int m_status = -1;
+    std::ostringstream m_errors;
+    std::thread m_thread;
+};
+
+TEST_F(CommandLineTest, SecondEngineIsRefusedEvenWhenTheLockFileIsRemoved)
+{
+    RunningEngine first;
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:"},
+                  {"moxAction", "Call_Directory"}});
+    waitUntil([&] { return first.ended() || !requestWaits("1"); });
+    ASSERT_FALSE(first.ended());
+    ASSERT_TRUE(std::filesystem::remove(hostC("mox/mox-engine.lock")));
+    request("2", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:"},
+                  {"moxAction", "Call_Directory"}});
+    // The first engine may take request 2 meanwhile; the second must not start at all.
+    EXPECT_EQ(run({"--once"}), 1);
+    EXPECT_NE(m_err.str().find("another engine already serves C:\\mox\\in"), std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(m_err.str().find("started on"), std::string::npos) << m_err.str();
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_NE(read("mox/mox-engine.log").find("another engine already serves C:\\mox\\in"), std::string::npos)
+        << "the refusal stands in the log too";
+}
+
+TEST_F(CommandLineTest, SecondEngineIsRefusedWhenTheInputDirectoryIsMadeAgain)
+{
+    RunningEngine first;
+    waitUntil([&] { return first.ended() || logSays("started on"); });
+    ASSERT_FALSE(first.ended());
+    std::filesystem::remove_all(hostC("mox/in"));
+    write("mox/in/.keep", "");
+    // The running engine notices within a poll that the path names another directory, and locks it.
+    waitUntil([&] { return first.ended() || logSays("holds the new one"); });
+    ASSERT_FALSE(first.ended()) << read("mox/mox-engine.log");
+    EXPECT_EQ(run({"--once"}), 1);
+    EXPECT_NE(m_err.str().find("another engine already serves C:\\mox\\in"), std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(first.stop(), 0);
+}
+
+TEST_F(CommandLineTest, MissingInputDirectoryIsMadeAndLocked)
+{
+    std::filesystem::remove_all(hostC("mox/in"));
+    EXPECT_EQ(run({"--once"}), 0) << m_err.str();
+    EXPECT_TRUE(std::filesystem::is_directory(hostC("mox/in")));
+    EXPECT_NE(m_err.str().find("made the input directory C:\\mox\\in"), std::string::npos) << m_err.str();
 }
 
 TEST_F(CommandLineTest, RunsUntilTermThenStopsCleanly)

@@ -137,6 +137,29 @@ TEST_F(FileAccessTest, AKernelLockExcludesOtherOpenFilesUntilClosed)
     EXPECT_TRUE(second->tryLock());
 }
 
+TEST_F(FileAccessTest, ADirectoryHeldOpenIsLockedAndKnownAfterItsPathNamesAnother)
+{
+    fs::create_directories(hostC("in"));
+    write("file", "");
+    auto first = m_files.open("C:\\in", OpenMode::Directory);
+    const auto second = m_files.open("C:\\IN", OpenMode::Directory);
+    EXPECT_TRUE(first->tryLock());
+    EXPECT_FALSE(second->tryLock()) << "the lock is on the directory, not on a name";
+    EXPECT_EQ(first->stat().inode, m_files.stat("C:\\in").inode);
+
+    fs::rename(hostC("in"), hostC("old"));
+    fs::create_directories(hostC("in"));
+    EXPECT_EQ(first->stat().inode, m_files.stat("C:\\old").inode) << "the open directory went with its move";
+    EXPECT_NE(first->stat().inode, m_files.stat("C:\\in").inode);
+    EXPECT_TRUE(m_files.open("C:\\in", OpenMode::Directory)->tryLock()) << "the new directory is not locked";
+    first.reset();
+    EXPECT_TRUE(second->tryLock());
+
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\file", OpenMode::Directory); }), FailureKind::NotFound);
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\missing", OpenMode::Directory); }),
+              FailureKind::NotFound);
+}
+
 TEST_F(FileAccessTest, OpenFilesHoldTheLowestFreeNumber)
 {
     write("a", "");

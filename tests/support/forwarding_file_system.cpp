@@ -66,6 +66,12 @@ bool ForwardingFile::tryLock()
     return m_inner->tryLock();
 }
 
+platform::FileStat ForwardingFile::stat()
+{
+    beforeCall();
+    return m_inner->stat();
+}
+
 std::vector<std::string> ForwardingFileSystem::listFiles(const std::string& pattern)
 {
     beforeCall();

@@ -27,6 +27,7 @@ class ForwardingFile : public platform::File
     void sync() override;
     void truncate(std::uint64_t length) override;
     bool tryLock() override;
+    platform::FileStat stat() override;
 
   protected:
     virtual void beforeCall() {}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/engine_config.h"
+#include "engine/engine_log.h"
+#include "platform/file_system.h"
+
+namespace engine {
+
+// Keeps a second engine off the input directory while this one runs. The lock that counts is a
+// kernel lock on the input directory itself: it lasts as long as the engine holds the directory
+// open, and no file can be removed to lose it. The lock file mox-engine.lock beside the input
+// directory is locked as well, since engines of earlier builds look only at that.
+class EngineGuard
+{
+  public:
+    EngineGuard(platform::FileSystem& files, const EngineConfig& config, EngineLog& log);
+
+    // Takes both locks, making the input directory first when it is missing. False when another
+    // engine holds either; the log then says so, naming the input directory.
+    bool take();
+    // Whether this engine still holds the directory that the input path names. A path that has come
+    // to name another directory (the old one removed or moved away and a new one made) moves the
+    // lock to the new one; false when another engine holds that (logged). A path that names nothing
+    // for now keeps the old lock.
+    bool holdsInputDirectory();
+
+  private:
+    // Opens and locks what the input path names now; nothing when another engine holds it.
+    std::unique_ptr<platform::File> lockInputDirectory();
+    void refuse();
+
+    platform::FileSystem& m_files;
+    const EngineConfig& m_config;
+    EngineLog& m_log;
+    std::unique_ptr<platform::File> m_directory;
+    std::unique_ptr<platform::File> m_lockFile;
+};
+
+} // namespace engine
