@@ -14,7 +14,7 @@ scale=${1:-quick}
 build=${2:-build}
 shift $(( $# > 2 ? 2 : $# ))
 campaigns=("$@")
-[ ${#campaigns[@]} -eq 0 ] && campaigns=(kill_loop io_error_sweep hammer slow_writers stale_cache spool)
+[ ${#campaigns[@]} -eq 0 ] && campaigns=(kill_loop io_error_sweep hammer slow_writers stale_cache spool confinement_race)
 
 # Arguments of each campaign at each scale (see the comment at the top of each program).
 declare -A quick=(
@@ -24,6 +24,7 @@ declare -A quick=(
   [slow_writers]="1"          # rounds of the four cases
   [stale_cache]="200"         # trials
   [spool]="200 60 8"          # requests per producer, seconds, producers killed
+  [confinement_race]="200 30 100" # blind rounds, seconds per mode, timed copies
 )
 declare -A full=(
   [kill_loop]="10000 1200"
@@ -32,6 +33,7 @@ declare -A full=(
   [slow_writers]="3"
   [stale_cache]="1000"
   [spool]="10000 600 200"
+  [confinement_race]="2000 600 1000"
 )
 case "$scale" in
   quick) declare -n arguments=quick ;;
