@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct Listing
     std::string node;
     std::string directory; // "C:" or "C:\a\b"
     std::vector<ListingEntry> entries;
+    std::size_t leftOut = 0; // entries left out for their names, for the engine's log
 };
 
 // What one request has to say in the return databank: a message box, a listing, both or nothing.

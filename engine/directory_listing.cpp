@@ -6,15 +6,11 @@
 #include "engine/request_failure.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "protocol/listable_name.h"
 
 namespace engine {
 
 namespace {
-
-bool fitsOneLine(const std::string& name)
-{
-    return name.find_first_of("\r\n") == std::string::npos;
-}
 
 // Sorts by name regardless of case; names equal but for case keep a fixed order.
 void sortByName(std::vector<ListingEntry>::iterator begin, std::vector<ListingEntry>::iterator end)
@@ -29,35 +25,39 @@ void sortByName(std::vector<ListingEntry>::iterator begin, std::vector<ListingEn
         *begin++ = std::move(entry);
 }
 
-// Adds the entry unless it vanished since the directory was read.
-void addEntry(platform::FileSystem& files, std::vector<ListingEntry>& entries,
-              const platform::WindowsPath& directory, std::string name, bool isDirectory)
+// Adds the entry unless its name may not be listed or it vanished since the directory was read.
+void addEntry(platform::FileSystem& files, ListedDirectory& listed, const platform::WindowsPath& directory,
+              std::string name, bool isDirectory)
 {
-    if (!fitsOneLine(name))
+    if (!protocol::isListableName(name)) {
+        ++listed.leftOut;
         return;
+    }
     const auto stat = platform::absentIfNotFound([&] { return files.stat((directory / name).text()); });
     if (!stat)
         return;
-    entries.push_back({std::move(name), isDirectory, isDirectory ? 0 : stat->length, stat->modifiedSeconds});
+    listed.entries.push_back(
+        {std::move(name), isDirectory, isDirectory ? 0 : stat->length, stat->modifiedSeconds});
 }
 
 } // namespace
 
-std::vector<ListingEntry> listDirectory(platform::FileSystem& files, const platform::WindowsPath& directory,
-                                        const std::string& shownPath)
+ListedDirectory listDirectory(platform::FileSystem& files, const platform::WindowsPath& directory,
+                              const std::string& shownPath)
 {
     if (!files.isDirectory(directory.text()))
         throw RequestFailure("the directory " + shownPath + " does not exist");
 
-    std::vector<ListingEntry> entries;
+    ListedDirectory listed;
+    std::vector<ListingEntry>& entries = listed.entries;
     for (std::string& name : files.listDirectories(directory.text()))
-        addEntry(files, entries, directory, std::move(name), true);
+        addEntry(files, listed, directory, std::move(name), true);
     const std::size_t directoryCount = entries.size();
     for (std::string& name : files.listFiles((directory / "*").text()))
-        addEntry(files, entries, directory, std::move(name), false);
+        addEntry(files, listed, directory, std::move(name), false);
     sortByName(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(directoryCount));
     sortByName(entries.begin() + static_cast<std::ptrdiff_t>(directoryCount), entries.end());
-    return entries;
+    return listed;
 }
 
 } // namespace engine

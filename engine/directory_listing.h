@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,11 +21,16 @@ struct ListingEntry
     std::int64_t modifiedSeconds = 0;
 };
 
+struct ListedDirectory
+{
+    std::vector<ListingEntry> entries;
+    std::size_t leftOut = 0; // entries whose names may not be listed (protocol::isListableName)
+};
+
 // The entries of a directory (a Windows path) as a listing answer shows them: directories first,
-// then files, each group sorted by name regardless of case; hidden entries left out. Names holding
-// CR or LF are left out too, since no databank line could carry them. Throws RequestFailure when
-// the path is no directory.
-std::vector<ListingEntry> listDirectory(platform::FileSystem& files, const platform::WindowsPath& directory,
-                                        const std::string& shownPath);
+// then files, each group sorted by name regardless of case; hidden entries and names that may not
+// be listed left out. Throws RequestFailure when the path is no directory.
+ListedDirectory listDirectory(platform::FileSystem& files, const platform::WindowsPath& directory,
+                              const std::string& shownPath);
 
 } // namespace engine

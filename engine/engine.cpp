@@ -20,6 +20,15 @@ std::string describeEntries(const protocol::ParsedRequest& parsed)
     return text;
 }
 
+// The user sees a listing without these entries; the log says that there were some.
+std::string leftOutNote(const Listing& listing)
+{
+    const bool one = listing.leftOut == 1;
+    return "listing of " + listing.directory + " on " + listing.node + " left out " +
+           std::to_string(listing.leftOut) +
+           (one ? " entry whose name cannot" : " entries whose names cannot") + " be shown";
+}
+
 } // namespace
 
 Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log)
@@ -85,6 +94,8 @@ void Engine::take(const std::string& number)
     const Answer result = m_handler.handle(number, request, returnDatabank);
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
+    if (result.listing && result.listing->leftOut > 0)
+        m_log.write(leftOutNote(*result.listing));
     PendingAnswer& kept = m_pending[number] = {m_data.services().files.stat(path), result};
     answer(number, kept.answer);
 }

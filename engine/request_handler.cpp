@@ -101,8 +101,8 @@ std::vector<std::string> RequestHandler::perform(const protocol::Request& reques
 Listing RequestHandler::listing(const std::string& node, const std::string& path)
 {
     const NodeLocation directory = locate(node, path);
-    return {directory.node, nodePathText(directory.path),
-            listDirectory(m_actions.files(), directory.windowsPath, describe(directory))};
+    ListedDirectory listed = listDirectory(m_actions.files(), directory.windowsPath, describe(directory));
+    return {directory.node, nodePathText(directory.path), std::move(listed.entries), listed.leftOut};
 }
 
 NodeLocation RequestHandler::locate(const std::string& node, const std::string& path)

@@ -41,7 +41,7 @@ std::string ageVerdict(const std::optional<platform::DateTime>& local,
 // in the return databank describes it. Only on Yes does the engine get a request to compare.
 void Window::onCompareClick()
 {
-    const std::string localPath = bytesOf(m_controls.LFilename->text());
+    const std::string localPath = m_controls.LFilename->bytes();
     std::optional<platform::DateTime> localStamp;
     std::int32_t localSize = 0;
     guarded([&] {
@@ -77,9 +77,9 @@ void Window::onCompareClick()
         return;
     engine_link::writeRequest(m_data,
                               protocol::compareRequest(m_state.ReturnFilePath, m_state.LocalDescription,
-                                                       bytesOf(m_controls.LFilename->text()),
+                                                       m_controls.LFilename->bytes(),
                                                        m_controls.TargetComp->text(),
-                                                       bytesOf(m_controls.RFilename->text())),
+                                                       m_controls.RFilename->bytes()),
                               engine_link::Guarding::Guarded);
 }
 

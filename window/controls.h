@@ -19,6 +19,8 @@ class FileListBox;
 class ListBox;
 
 // A one-line text box with a tag: a hidden text attached to it that the user cannot see or edit.
+// The box also remembers the bytes it was last given to show, since a name that is not valid text
+// in the code page is shown with a replacement character and its text no longer names the file.
 class TextBox : public QLineEdit
 {
     Q_OBJECT
@@ -29,8 +31,16 @@ class TextBox : public QLineEdit
     const std::string& tag() const { return m_tag; }
     void setTag(std::string tag) { m_tag = std::move(tag); }
 
+    // Shows bytes (in the system's code page) and remembers them.
+    void setBytes(std::string bytes);
+    // The bytes last given to setBytes while the box still shows them; once its text is changed,
+    // by the user or by setText, that text in the system's code page.
+    std::string bytes() const;
+
   private:
     std::string m_tag;
+    std::string m_bytes;
+    QString m_shownForBytes;
 };
 
 // Every control of the window, by the name it carries (also its object name). The window owns them.

@@ -10,6 +10,7 @@
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
 #include "platform/windows_path.h"
+#include "protocol/listable_name.h"
 #include "window/display_text.h"
 
 namespace window {
@@ -63,6 +64,14 @@ void setPicked(QComboBox& box, int index)
 QString driveText(char drive)
 {
     return QChar(std::tolower(static_cast<unsigned char>(drive))) + QStringLiteral(":");
+}
+
+// The local lists leave out the names the remote lists never show: a picked name goes into the name
+// box as a path, where "a*" would act as a pattern and " a" as "a".
+std::vector<std::string> listable(std::vector<std::string> names)
+{
+    std::erase_if(names, [](const std::string& name) { return !protocol::isListableName(name); });
+    return names;
 }
 
 QTreeWidgetItem* treeEntry(const QString& text, const std::string& path, QStyle::StandardPixmap picture)
@@ -208,7 +217,7 @@ DirListBox::DirListBox(platform::DriveMap& drives, platform::FileSystem& files, 
 
 std::vector<std::string> DirListBox::namesIn(const std::string& directory)
 {
-    return fileSystem().listDirectories(directory);
+    return listable(fileSystem().listDirectories(directory));
 }
 
 void DirListBox::fill(const std::string& directory, std::vector<std::string> subdirectories)
@@ -244,7 +253,7 @@ std::string FileListBox::fileName() const
 
 std::vector<std::string> FileListBox::namesIn(const std::string& directory)
 {
-    return fileSystem().listFiles((platform::WindowsPath(directory) / "*").text());
+    return listable(fileSystem().listFiles((platform::WindowsPath(directory) / "*").text()));
 }
 
 void FileListBox::fill(const std::string&, std::vector<std::string> names)

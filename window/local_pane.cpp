@@ -40,7 +40,7 @@ void Window::onLDirListChange()
 
 void Window::onLFileListClick()
 {
-    guarded([&] { m_controls.LFilename->setText(displayText(SelectedLocalPath())); });
+    guarded([&] { m_controls.LFilename->setBytes(SelectedLocalPath()); });
 }
 
 std::string Window::SelectedLocalPath() const
@@ -53,7 +53,7 @@ std::string Window::SelectedLocalPath() const
 // is that of a file of exactly that name, so a pattern shows a name and no time.
 void Window::onLPropertiesClick()
 {
-    const std::string path = bytesOf(m_controls.LFilename->text());
+    const std::string path = m_controls.LFilename->bytes();
     std::string name;
     guarded([&] {
         const std::vector<std::string> names = m_services.files.listFiles(path);
@@ -72,7 +72,7 @@ void Window::onLPropertiesClick()
 // The text names files as a pattern does: every file it matches is deleted, never a directory.
 void Window::onLDeleteClick()
 {
-    const std::string path = bytesOf(m_controls.LFilename->text());
+    const std::string path = m_controls.LFilename->bytes();
     if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path))
         guarded([&] { m_services.files.removeMatching(path); });
     guarded([&] { m_controls.LFileList->refresh(); });
@@ -84,7 +84,7 @@ void Window::moveOrCopyLocalFile(bool copy)
     // With no file selected there is no file to rename or copy.
     if (m_controls.LFileList->fileName().empty())
         return;
-    const std::string target = bytesOf(m_controls.LFilename->text());
+    const std::string target = m_controls.LFilename->bytes();
     // A copy replaces what stands at the target, so a file there counts as a clash even when the list
     // on show cannot name it (another directory); a rename never replaces.
     const bool due = guardedTest(

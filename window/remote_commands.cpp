@@ -5,7 +5,6 @@
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/windows_path.h"
-#include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
@@ -45,7 +44,7 @@ void Window::connectFileCommands()
 // The controls are read again after the question: a poll tick may have changed them meanwhile.
 void Window::onDownloadClick()
 {
-    const std::string remote = bytesOf(m_controls.RFilename->text());
+    const std::string remote = m_controls.RFilename->bytes();
     const std::string destination = downloadDestination(m_controls.LFileList->path(), remote);
     // The engine replaces what stands at the destination, so a file there counts as a clash even
     // when the list on show does not hold it yet.
@@ -57,7 +56,7 @@ void Window::onDownloadClick()
         true);
     if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
         return;
-    const std::string source = bytesOf(m_controls.RFilename->text());
+    const std::string source = m_controls.RFilename->bytes();
     send(m_data, protocol::downloadRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(), source,
                                            m_state.LocalDescription,
                                            downloadDestination(m_controls.LFileList->path(), source)));
@@ -66,11 +65,11 @@ void Window::onDownloadClick()
 // The remote target path is the same text as the local source path.
 void Window::onUploadClick()
 {
-    const std::string local = bytesOf(m_controls.LFilename->text());
+    const std::string local = m_controls.LFilename->bytes();
     const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), local); }, true);
     if (due && !confirmed(m_dialogs, OverwriteRemote, local))
         return;
-    const std::string path = bytesOf(m_controls.LFilename->text());
+    const std::string path = m_controls.LFilename->bytes();
     send(m_data, protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path,
                                          m_controls.TargetComp->text(), path));
 }
@@ -79,7 +78,7 @@ void Window::onUploadClick()
 void Window::copyOrRenameRemoteFile(bool copy)
 {
     const auto source = [this] { return m_state.remotePathOf(m_controls.RFileList->text()); };
-    const std::string target = bytesOf(m_controls.RFilename->text());
+    const std::string target = m_controls.RFilename->bytes();
     if (guardedTest([&] { return target == source(); }, true)) {
         refuseSameName(m_dialogs);
         m_controls.RFilename->setFocus();
@@ -90,16 +89,15 @@ void Window::copyOrRenameRemoteFile(bool copy)
         return;
     const auto request = copy ? protocol::remoteCopyRequest : protocol::remoteRenameRequest;
     send(m_data, request(m_state.ReturnFilePath, m_controls.TargetComp->text(), source(),
-                         bytesOf(m_controls.RFilename->text())));
+                         m_controls.RFilename->bytes()));
 }
 
 void Window::onRDeleteClick()
 {
-    if (!confirmed(m_dialogs, "Are you sure you want to delete this file??",
-                   bytesOf(m_controls.RFilename->text())))
+    if (!confirmed(m_dialogs, "Are you sure you want to delete this file??", m_controls.RFilename->bytes()))
         return;
     send(m_data, protocol::deleteRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(),
-                                         bytesOf(m_controls.RFilename->text())));
+                                         m_controls.RFilename->bytes()));
 }
 
 // Describes the file clicked last in RFileList (the tag), not what RFilename holds now, with size

@@ -1,5 +1,4 @@
 #include "engine_link/request.h"
-#include "window/display_text.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
 
@@ -62,7 +61,7 @@ void Window::onRFileListClick()
 {
     std::string name;
     guarded([&] { name = m_controls.RFileList->text(); });
-    guarded([&] { m_controls.RFilename->setText(displayText(m_state.remotePathOf(name))); });
+    guarded([&] { m_controls.RFilename->setBytes(m_state.remotePathOf(name)); });
     guarded([&] { m_controls.RFilename->setTag(name); });
 }
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,90 @@ TEST_F(ListingTest, NamesThatWouldBreakTheDatabankLineAreLeftOut)
     EXPECT_EQ(returnedValue("File1"), "fine");
     EXPECT_EQ(returnedValue("File2"), "");
     EXPECT_EQ(returnedValue("MSGBOX"), "");
+}
+
+// Every name that a databank line cannot carry faithfully or a Windows name cannot hold is left out,
+// whatever it is, a file or a directory, and the entries beside it stay. Read back as the window
+// reads a listing (File1, File2, ... up to the first empty one), after the engine has rewritten the
+// return databank for a message, the listing is whole.
+TEST_F(ListingTest, NamesThatCannotBeShownFaithfullyAreLeftOutAndLogged)
+{
+    const struct
+    {
+        std::string name;
+        bool isDirectory;
+        bool listed;
+    } cases[] = {
+        {" ", true, false},           {"b=", false, false},
+        {"=b", false, true},          {"a=b", false, true},
+        {" lead", false, false},      {"trail ", false, false},
+        {"trail ", true, false},      {"mid dle", false, true},
+        {"mid dle", true, true},      {"a*", false, false},
+        {"a?", true, false},          {"a:b", false, false},
+        {"a\\b", false, false},       {"a\"b", false, false},
+        {"a<b>", false, false},       {"a|b", false, false},
+        {"tab\tname", false, false},  {"bell\x07", false, false},
+        {"del\x7f", false, false},    {"line\nfeed", false, false},
+        {"caf\xe9.txt", false, true}, {"caf\xc3\xa9.txt", false, true},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("[" + c.name + "]");
+        // A message text shorter than the next one, which then cannot be written in place.
+        write("mox/ret", "MSGBOX=No\r\nMSGBOX_Text=x\r\n");
+        const std::string directory = "d" + std::to_string(++number);
+        // Neighbours that sort before and after every name of the table.
+        writeHost(nodeA(directory + "/!first.txt"), "");
+        writeHost(nodeA(directory + "/~last.txt"), "");
+        writeHost(nodeA(directory + "/~sub/.keep"), "");
+        if (c.isDirectory)
+            fs::create_directory(nodeA(directory + "/" + c.name));
+        else
+            writeHost(nodeA(directory + "/" + c.name), "");
+        listOn(*this, "node-a", "C:\\" + directory);
+        pass();
+        // A failing request: its message is written by rewriting the return databank.
+        request("2", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"ToName", "node-a"},
+                      {"ToPath", "C:\\" + directory + "\\missing-file-with-a-long-name.txt"},
+                      {"moxAction", "Delete"}});
+        pass();
+        ASSERT_NE(returnedValue("MSGBOX_Text").find("missing-file"), std::string::npos);
+        m_data.Set("C:\\mox\\ret", "MSGBOX", "No");
+
+        std::vector<std::string> listed;
+        for (int n = 1;; ++n) {
+            const std::string name = m_data.Query("C:\\mox\\ret", "File" + std::to_string(n));
+            if (name.empty())
+                break;
+            listed.push_back(name);
+        }
+        std::vector<std::string> expected{"~sub", "!first.txt", "~last.txt"};
+        if (c.listed)
+            expected.insert(expected.begin() + (c.isDirectory ? 0 : 2), c.name);
+        EXPECT_EQ(listed, expected);
+        const std::string note =
+            "listing of C:\\" + directory + " on node-a left out 1 entry whose name cannot be shown";
+        EXPECT_EQ(log().find(note) != std::string::npos, !c.listed) << log();
+    }
+}
+
+TEST_F(ListingTest, TheLogCountsTheEntriesLeftOutOfOneListing)
+{
+    for (const char* name : {"a*", "b?", " c", "d="})
+        writeHost(nodeA(std::string("many/") + name), "");
+    writeHost(nodeA("many/fine.txt"), "");
+    writeHost(nodeA("clean/fine.txt"), "");
+    listOn(*this, "node-a", "C:\\many");
+    pass();
+    listOn(*this, "node-a", "C:\\clean");
+    pass();
+
+    EXPECT_EQ(returnedValue("File1"), "fine.txt");
+    EXPECT_NE(log().find("listing of C:\\many on node-a left out 4 entries whose names cannot be shown"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("listing of C:\\clean"), std::string::npos) << "nothing left out, nothing said";
 }
 
 } // namespace

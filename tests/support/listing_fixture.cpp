@@ -54,9 +54,11 @@ void ListingTest::showListing(const std::string& directory, const std::vector<Re
 void ListingTest::clickRemoteFile(const std::string& name)
 {
     auto* list = control<window::ListBox>("RFileList");
-    const auto found = list->findItems(window::displayText(name), Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << name;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+    const std::vector<std::string> entries = window::entriesOf(*list);
+    const auto found = std::find(entries.begin(), entries.end(), name);
+    ASSERT_NE(found, entries.end()) << name;
+    const QListWidgetItem* item = list->item(static_cast<int>(found - entries.begin()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
 void ListingTest::click(const char* button)

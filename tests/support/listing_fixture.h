@@ -26,7 +26,7 @@ class ListingTest : public WindowTest
     void start();
     // Shows a remote listing of directory as the engine reports it, through one poll tick.
     void showListing(const std::string& directory, const std::vector<RemoteFile>& files);
-    // A mouse click on the remote file of that name.
+    // A mouse click on the remote file of exactly that name (bytes, not the text shown).
     void clickRemoteFile(const std::string& name);
     void click(const char* button);
     // Sets the text of a text box (LFilename, RFilename) as the user types it.

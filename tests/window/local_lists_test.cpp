@@ -122,6 +122,25 @@ TEST_F(LocalListsTest, OpeningADirectoryMakesItCurrent)
     EXPECT_EQ(changes.count(), 1);
 }
 
+// The local lists show what the remote lists show: no name that would change on its way through a
+// name box or that a Windows name cannot hold. A name that is not valid text stays, with its bytes.
+TEST_F(LocalListsTest, NamesThatCannotBeShownFaithfullyAreLeftOut)
+{
+    for (const char* name :
+         {"a*", "a?", " lead", "trail ", "b=", "tab\tx", "bell\x07", "pipe|", "caf\xe9.txt", "ok.txt", "z=y"})
+        write(std::string("odd/") + name, "");
+    for (const char* name : {" ", "d*", "dir ", "sub"})
+        std::filesystem::create_directories(hostC(std::string("odd/") + name));
+    window::FileListBox files(m_drives, m_files);
+    window::DirListBox dirs(m_drives, m_files);
+
+    files.setPath("C:\\odd");
+    dirs.setPath("C:\\odd");
+
+    EXPECT_EQ(window::entriesOf(files), (std::vector<std::string>{"caf\xe9.txt", "ok.txt", "z=y"}));
+    EXPECT_EQ(texts(dirs), (std::vector<std::string>{"C:\\", "  odd", "    sub"}));
+}
+
 TEST_F(LocalListsTest, TheDriveListShowsEveryDriveReadyOrNot)
 {
     m_prefix.addDrive('E', m_prefix.root() + "/missing-e", true);

@@ -57,12 +57,15 @@ class LocalPaneTest : public windowtest::WindowTest
         return names;
     }
 
+    // Clicks the entry of exactly these bytes: two names that are not valid text may look the same.
     void clickFile(const std::string& name)
     {
-        const auto found = fileList()->findItems(window::displayText(name), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name;
+        const Names entries = window::entriesOf(*fileList());
+        const auto found = std::find(entries.begin(), entries.end(), name);
+        ASSERT_NE(found, entries.end()) << name;
+        const QListWidgetItem* item = fileList()->item(static_cast<int>(found - entries.begin()));
         QTest::mouseClick(fileList()->viewport(), Qt::LeftButton, {},
-                          fileList()->visualItemRect(found[0]).center());
+                          fileList()->visualItemRect(item).center());
     }
 
     void openDirectory(const std::string& name)
@@ -230,6 +233,78 @@ TEST_F(LocalPaneTest, DeleteTakesAFileSpecificationButNeverADirectory)
     EXPECT_TRUE(onDisk("work/.hidden.txt"));
     EXPECT_TRUE(onDisk("work/b.log"));
     EXPECT_EQ(listed(), Names{"b.log"});
+}
+
+// A listed name goes into LFilename as a path, where "a*" would be a pattern: such names are never
+// listed, so each file picked in the list and deleted is that file alone.
+TEST_F(LocalPaneTest, EachListedFileDeletesOnlyItself)
+{
+    write("work/a*", "star");
+    write("work/a?", "query");
+    write("work/ a.txt", "blank");
+    write("work/a.txt ", "blank");
+    start();
+    const Names listedBefore = window::entriesOf(*fileList());
+    EXPECT_EQ(listedBefore, (Names{"a.txt", "b.log", "log"}));
+
+    for (const std::string& name : listedBefore) {
+        clickFile(name);
+        m_dialogs.setNextAnswer(Yes);
+        click("LDelete");
+        EXPECT_FALSE(onDisk("work/" + name)) << name;
+    }
+
+    for (const char* kept : {"work/a*", "work/a?", "work/ a.txt", "work/a.txt "})
+        EXPECT_TRUE(onDisk(kept)) << kept;
+    EXPECT_EQ(listed(), Names{});
+}
+
+// "caf\xe9.txt" is not valid UTF-8: it is shown as "caf\ufffd.txt", whose bytes name another file
+// here. Every action on the file picked acts on its own bytes.
+TEST_F(LocalPaneTest, ANameThatIsNotValidTextIsActedOnByItsBytes)
+{
+    const std::string latin = "caf\xe9.txt";
+    const std::string lookalike = "caf\xef\xbf\xbd.txt";
+    testsupport::setModified(hostC("work/a.txt"), {2024, 2, 1, 10, 0, 0, 0});
+    write("work/" + latin, "latin");
+    write("work/" + lookalike, "lookalike");
+    testsupport::setModified(hostC("work/" + latin), {2024, 2, 1, 10, 0, 0, 0});
+    testsupport::setModified(hostC("work/" + lookalike), {2023, 5, 6, 7, 8, 9, 0});
+    start();
+
+    clickFile(latin);
+    EXPECT_EQ(lFilename()->bytes(), "C:\\work\\" + latin);
+    click("LProperties");
+    EXPECT_EQ(m_dialogs.shown().back(),
+              (ShownBox{"Filename: " + latin + "\r\nDate, time stamp: " +
+                            window::regionalDateTime({2024, 2, 1, 10, 0, 0, 0}) + "\r\n",
+                        64, "Local file properties"}));
+
+    m_dialogs.setNextAnswer(Yes);
+    click("LDelete");
+    EXPECT_EQ(
+        m_dialogs.shown().back(),
+        (ShownBox{"Are you sure you want to delete this file??\r\nC:\\work\\" + latin, 20, "Are you sure?"}));
+    EXPECT_FALSE(onDisk("work/" + latin));
+    ASSERT_TRUE(onDisk("work/" + lookalike));
+    EXPECT_EQ(read("work/" + lookalike), "lookalike");
+}
+
+TEST_F(LocalPaneTest, TheNameBoxGivesTheTextTypedOnceItIsEdited)
+{
+    const std::string latin = "caf\xe9.txt";
+    write("work/" + latin, "latin");
+    start();
+    clickFile(latin);
+
+    type("C:\\work\\new.txt");
+    EXPECT_EQ(lFilename()->bytes(), "C:\\work\\new.txt");
+    lFilename()->setBytes("C:\\work\\" + latin);
+    lFilename()->end(false);
+    QTest::keyClicks(lFilename(), "x");
+    EXPECT_EQ(lFilename()->bytes(), "C:\\work\\caf\xef\xbf\xbd.txtx");
+    QTest::keyClick(lFilename(), Qt::Key_Backspace);
+    EXPECT_EQ(lFilename()->bytes(), "C:\\work\\" + latin) << "the text shown for the bytes again";
 }
 
 struct MoveCase

@@ -3,9 +3,12 @@
 #include <utility>
 #include <vector>
 
+#include <QTest>
+
 #include "tests/support/listing_fixture.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
+#include "window/list_controls.h"
 
 namespace {
 
@@ -247,6 +250,51 @@ TEST_F(RemoteCommandsTest, DeleteAlwaysAsksAndSendsOnlyOnYes)
 
     EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>(2, sure("Are you sure you want to delete this file??",
                                                                "C:\\data\\a.txt")));
+}
+
+// Names that are not valid UTF-8 look alike on screen ("caf\ufffd.txt"); each request names the file
+// picked by its own bytes.
+TEST_F(RemoteCommandsTest, ANameThatIsNotValidTextGoesIntoEveryRequestByItsBytes)
+{
+    const std::string latin = "caf\xe9.txt";
+    const std::string localLatin = "n\xe9.txt";
+    write("work/" + localLatin, "local");
+    start();
+    showListing("C:\\data", {{latin, "5", ""}, {"caf\xef\xbf\xbd.txt", "9", ""}});
+    const std::string remotePath = "C:\\data\\" + latin;
+
+    clickRemoteFile(latin);
+    m_dialogs.setNextAnswer(Yes);
+    click("RDelete");
+    click("Download");
+    click("RProperties");
+
+    EXPECT_EQ(takeRequests(), (Requests{request({{"ReturnFile", "C:\\MOX\\Return"},
+                                                 {"ToName", "node-a"},
+                                                 {"ToPath", remotePath},
+                                                 {"moxAction", "Delete"}}),
+                                        request({{"ReturnFile", "C:\\MOX\\Return"},
+                                                 {"FromName", "node-a"},
+                                                 {"FromPath", remotePath},
+                                                 {"ToName", "Desk One"},
+                                                 {"ToPath", "C:\\work\\" + latin},
+                                                 {"moxAction", "Copy"}})}));
+    EXPECT_EQ(m_dialogs.shown(),
+              (std::vector<ShownBox>{
+                  sure("Are you sure you want to delete this file??", remotePath),
+                  {"Filename: " + latin + "\r\nSize (in bytes): 5\r\n", 64, "Remote file properties"}}));
+
+    auto* localFiles = control<window::FileListBox>("LFileList");
+    ASSERT_EQ(window::entriesOf(*localFiles), std::vector<std::string>{localLatin});
+    QTest::mouseClick(localFiles->viewport(), Qt::LeftButton, {},
+                      localFiles->visualItemRect(localFiles->item(0)).center());
+    click("Upload");
+    EXPECT_EQ(takeRequests(), Requests{request({{"ReturnFile", "C:\\MOX\\Return"},
+                                                {"FromName", "Desk One"},
+                                                {"FromPath", "C:\\work\\" + localLatin},
+                                                {"ToName", "node-a"},
+                                                {"ToPath", "C:\\work\\" + localLatin},
+                                                {"moxAction", "Copy"}})});
 }
 
 // The log lines of one RProperties click, for the serial number as the log writes it.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+namespace protocol {
+
+// Whether an entry of that name may be shown in a listing, the engine's and the window's local lists
+// alike. A name is left out when the return databank cannot carry it faithfully or a Windows file
+// name cannot hold it: an action would then hit another file, or none, or many.
+// - empty after trimming blanks, or a blank at either end: values are read trimmed, and a value of
+//   blanks alone reads as empty, which ends a listing;
+// - a control character: CR ends a databank line, and Windows names hold none;
+// - a final "=": a rewrite of the databank drops a line that ends with "=";
+// - any of \ / : * ? " < > |, which a Windows name cannot hold and which act as separators or as
+//   patterns in a path.
+// Bytes outside ASCII are kept whatever the code page makes of them.
+bool isListableName(std::string_view name);
+
+} // namespace protocol
