@@ -111,6 +111,11 @@ class Data
     // Failure(Busy) when a live writer holds it past the wait. Writers of this library take the
     // swap file with rewriteUnderSwap instead, which keeps it locked for the whole write.
     std::string AllocateSwap(const std::string& path);
+    // Runs work holding the databank's swap-file guard throughout, so that what work reads of the
+    // databank stays true until its writes (Set and the others, which borrow the guard) are done:
+    // for a write that may go only while the databank still holds what was read. Throws
+    // Failure(Busy) when a live writer holds the databank past the wait, and what work throws.
+    void holdGuardWhile(const std::string& name, const std::function<void()>& work);
 
     // --- Serial entries (serial_entries.cpp) -------------------------------------------------
     // A list is keyed prefix + 1, prefix + 2, ... without gaps; an empty value counts as free.

@@ -247,6 +247,11 @@ void Data::holdSwapThroughout(const std::string& path, const std::function<void(
     }
 }
 
+void Data::holdGuardWhile(const std::string& name, const std::function<void()>& work)
+{
+    holdSwapThroughout(ResolvePath(name), work);
+}
+
 std::string Data::AllocateSwap(const std::string& path)
 {
     auto hold = takeSwap(path, SwapWait::Traced);

@@ -1,7 +1,6 @@
 #include "engine_link/return_poller.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "databank/data.h"
 #include "engine_link/guarding.h"
@@ -88,50 +87,50 @@ bool ReturnPoller::refreshDue(const std::string& returnFile)
 void ReturnPoller::refresh(const std::string& returnFile)
 {
     log("Determined to refresh (3)");
-    // A read that fails ends the refresh without marking the listing shown, so the next tick tries
-    // again; going on would list the previous entry again for every failed read.
-    const auto directory = read(returnFile, protocol::return_key::CurrentDir);
-    if (!directory)
+    // The whole listing is read at once, so that the lists show one version of it however the
+    // engine replaces the databank while they fill. A reading that fails ends the refresh without
+    // marking the listing shown, so the next tick tries again.
+    protocol::ReturnReader answers(m_data, returnFile);
+    const auto version = guardedRead([&] { return answers.listing(); });
+    if (!version)
         return;
-    runStep(Guarding::Guarded, [&] { m_window.setCurrentRemoteDir(*directory); });
-    log("3 - Got current remote directory path: " + *directory);
+    const std::string directory = version->value(protocol::return_key::CurrentDir);
+    runStep(Guarding::Guarded, [&] { m_window.setCurrentRemoteDir(directory); });
+    log("3 - Got current remote directory path: " + directory);
     log("3 - About to clear the boxes");
     runStep(Guarding::Guarded, [&] { m_window.clearRemoteFiles(); });
     runStep(Guarding::Guarded, [&] { m_window.clearRemoteDirectories(); });
 
-    // The entry counter is 16 bits wide; a listing longer than that ends at its last number.
-    for (std::int16_t n = 1;; ++n) {
+    // The listing ends at its first empty or absent name, however long it is.
+    for (std::int64_t n = 1;; ++n) {
         const std::string number = std::to_string(n);
         log("3 - Current serial number: " + logNumber(n));
-        const auto name = read(returnFile, protocol::return_key::File + number);
-        if (!name)
-            return;
-        log("3 - Got entry: " + *name);
-        const auto kind = read(returnFile, protocol::return_key::IsADir + number);
-        if (!kind)
-            return;
-        if (*kind == protocol::No) {
-            runStep(Guarding::Guarded, [&] { m_window.appendRemoteFile(*name); });
+        const std::string name = version->value(protocol::return_key::File + number);
+        log("3 - Got entry: " + name);
+        const std::string kind = version->value(protocol::return_key::IsADir + number);
+        if (kind == protocol::No) {
+            runStep(Guarding::Guarded, [&] { m_window.appendRemoteFile(name); });
             log("Added as a file");
-        } else if (*kind == protocol::Yes) {
-            runStep(Guarding::Guarded, [&] { m_window.appendRemoteDirectory(*name); });
+        } else if (kind == protocol::Yes) {
+            runStep(Guarding::Guarded, [&] { m_window.appendRemoteDirectory(name); });
             log("Added as a directory");
         }
         runStep(Guarding::Guarded, [&] { m_window.processEvents(); });
-        if (name->empty() || n == std::numeric_limits<std::int16_t>::max())
+        if (name.empty())
             break;
     }
 
     log("About to set <Old> entry to <Yes>");
-    protocol::ReturnReader answers(m_data, returnFile);
-    runStep(Guarding::Guarded, [&] { answers.setListingShown(true); });
-    runStep(Guarding::Guarded, [&] { answers.setListingNew(false); });
+    // The flags may say that the listing on show is the one in the databank only while it is: a
+    // listing that the engine put in its place meanwhile keeps its "New" = "Yes", and the next
+    // tick shows it.
+    runStep(Guarding::Guarded, [&] {
+        answers.whileListingIs(*version, [&] {
+            runStep(Guarding::Guarded, [&] { answers.setListingShown(true); });
+            runStep(Guarding::Guarded, [&] { answers.setListingNew(false); });
+        });
+    });
     log("");
-}
-
-std::optional<std::string> ReturnPoller::read(const std::string& returnFile, const std::string& key)
-{
-    return guardedRead([&] { return m_data.Query(returnFile, key); });
 }
 
 void ReturnPoller::log(const std::string& line)

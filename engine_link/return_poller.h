@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "engine_link/window_port.h"
@@ -32,8 +31,6 @@ class ReturnPoller
     void relayMessage(const std::string& returnFile);
     bool refreshDue(const std::string& returnFile);
     void refresh(const std::string& returnFile);
-    // The key's value, or nothing when reading failed.
-    std::optional<std::string> read(const std::string& returnFile, const std::string& key);
     void log(const std::string& line);
 
     databank::Data& m_data;

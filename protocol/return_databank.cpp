@@ -23,6 +23,27 @@ bool isNumberedKey(const std::string& key, std::string_view prefix)
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+// Whether an upper-cased key belongs to a listing (ReturnWriter::isListingLine).
+bool isListingKey(const std::string& key)
+{
+    static const std::array<std::string, 3> single{
+        databank::upperCase(CurrentDir), databank::upperCase(CurrentNode), databank::upperCase(New)};
+    static const std::array<std::string, 4> numbered{databank::upperCase(File), databank::upperCase(IsADir),
+                                                     databank::upperCase(ByteSize),
+                                                     databank::upperCase(DateTimeStamp)};
+    return std::find(single.begin(), single.end(), key) != single.end() ||
+           std::any_of(numbered.begin(), numbered.end(),
+                       [&](const std::string& prefix) { return isNumberedKey(key, prefix); });
+}
+
+// Whether a line with that upper-cased key tells one listing from another: "New" is the same in
+// every listing the engine writes, and the window writes it too.
+bool tellsListingsApart(const std::string& key)
+{
+    static const std::string newKey = databank::upperCase(New);
+    return key != newKey && isListingKey(key);
+}
+
 } // namespace
 
 bool isYes(const std::string& flag)
@@ -36,6 +57,39 @@ std::string onOneLine(std::string text)
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return text;
+}
+
+ListingVersion::ListingVersion(const std::vector<std::string>& lines)
+{
+    m_values.reserve(lines.size());
+    for (const std::string& line : lines) {
+        if (line.find('=') == std::string::npos)
+            continue;
+        std::string key = databank::upperCase(databank::Data::KeyOfLine(line));
+        if (tellsListingsApart(key))
+            m_listingLines.push_back(line);
+        m_values.try_emplace(std::move(key), databank::Data::ValueOfLine(line));
+    }
+}
+
+std::string ListingVersion::value(const std::string& key) const
+{
+    const auto found = m_values.find(databank::upperCase(databank::trimBlanks(key)));
+    return found == m_values.end() ? std::string() : found->second;
+}
+
+bool ListingVersion::heldBy(const std::vector<std::string>& lines) const
+{
+    std::size_t next = 0;
+    for (const std::string& line : lines) {
+        if (line.find('=') == std::string::npos ||
+            !tellsListingsApart(databank::upperCase(databank::Data::KeyOfLine(line))))
+            continue;
+        if (next == m_listingLines.size() || m_listingLines[next] != line)
+            return false;
+        ++next;
+    }
+    return next == m_listingLines.size();
 }
 
 ReturnReader::ReturnReader(databank::Data& data, std::string name) : m_data(data), m_name(std::move(name)) {}
@@ -83,6 +137,22 @@ void ReturnReader::setListingNew(bool isNew)
 void ReturnReader::setListingShown(bool shown)
 {
     m_data.Set(m_name, Old, shown ? Yes : No);
+}
+
+ListingVersion ReturnReader::listing()
+{
+    return ListingVersion(m_data.ReadLines(m_name));
+}
+
+bool ReturnReader::whileListingIs(const ListingVersion& version, const std::function<void()>& work)
+{
+    bool same = false;
+    m_data.holdGuardWhile(m_name, [&] {
+        same = version.heldBy(m_data.ReadLines(m_name));
+        if (same)
+            work();
+    });
+    return same;
 }
 
 std::int32_t ReturnReader::serialOf(const std::string& name)
@@ -137,15 +207,7 @@ bool ReturnWriter::isListingLine(const std::string& line)
         return true;
     if (line.find('=') == std::string::npos)
         return false;
-    static const std::array<std::string, 3> single{
-        databank::upperCase(CurrentDir), databank::upperCase(CurrentNode), databank::upperCase(New)};
-    static const std::array<std::string, 4> numbered{databank::upperCase(File), databank::upperCase(IsADir),
-                                                     databank::upperCase(ByteSize),
-                                                     databank::upperCase(DateTimeStamp)};
-    const std::string key = databank::upperCase(databank::Data::KeyOfLine(line));
-    return std::find(single.begin(), single.end(), key) != single.end() ||
-           std::any_of(numbered.begin(), numbered.end(),
-                       [&](const std::string& prefix) { return isNumberedKey(key, prefix); });
+    return isListingKey(databank::upperCase(databank::Data::KeyOfLine(line)));
 }
 
 std::vector<std::string> ReturnWriter::listingLines(const ListingAnswer& listing)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace databank {
@@ -40,6 +42,28 @@ bool isYes(const std::string& flag);
 // text as one databank line: each CR and LF becomes a blank.
 std::string onOneLine(std::string text);
 
+// One version of the listing in the return databank, as one reading of the whole file found it. The
+// engine publishes each listing by putting a new file in place of the old one, so one reading never
+// mixes two listings.
+class ListingVersion
+{
+  public:
+    // The version that a databank's lines (as Data::ReadLines gives them) hold.
+    explicit ListingVersion(const std::vector<std::string>& lines);
+
+    // The value of key as Query finds it in this version: that of the first entry with the key
+    // (trimmed, regardless of case), trimmed; empty when none has it.
+    std::string value(const std::string& key) const;
+    // Whether a databank's lines hold this version's listing: the same listing lines
+    // (ReturnWriter::isListingLine), "New" and blank lines aside, in the same order. The flags and
+    // the message box may differ.
+    bool heldBy(const std::vector<std::string>& lines) const;
+
+  private:
+    std::unordered_map<std::string, std::string> m_values; // by key, upper-cased
+    std::vector<std::string> m_listingLines;
+};
+
 // The window's side. Each member is one databank call and throws platform::Failure when it fails,
 // so that the caller can run each as a step of its own.
 class ReturnReader
@@ -62,6 +86,13 @@ class ReturnReader
     bool listingShown();
     void setListingNew(bool isNew);
     void setListingShown(bool shown);
+
+    // The listing as it stands, read at once.
+    ListingVersion listing();
+    // Runs work if the databank still holds version's listing, holding the databank's swap-file
+    // guard from that look until work is done, so that no other writer comes between them and what
+    // work writes describes that version. Gives whether work ran.
+    bool whileListingIs(const ListingVersion& version, const std::function<void()>& work);
 
     // The serial n of the listed entry named name ("File"n = name), 0 when none is.
     std::int32_t serialOf(const std::string& name);

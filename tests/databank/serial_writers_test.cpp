@@ -177,5 +177,39 @@ TEST_F(SerialWritersTest, SecondWriterNeverComesBetweenTheReadAndTheWrite)
     }
 }
 
+// A caller's own read-then-write under holdGuardWhile keeps every other writer out from its read to
+// its last write, whichever way its writes go (in place, rewritten, appended); its own writes go
+// through, and the others get in once the hold ends.
+TEST_F(SerialWritersTest, WritesUnderAHeldGuardKeepOtherWritersOutUntilTheLast)
+{
+    write("Data/list", "Old=No\r\nFile1=a\r\n");
+    testsupport::FakeClock secondClock;
+    databank::Data second({m_drives, m_files, secondClock, m_environment, m_processes});
+    const auto secondIsKeptOut = [&](const char* what) {
+        try {
+            second.Set(m_name, "Other", "o");
+            ADD_FAILURE() << "the second writer came in after " << what;
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.kind(), platform::FailureKind::Busy) << what << ": " << failure.what();
+        }
+    };
+
+    m_data.holdGuardWhile(m_name, [&] {
+        ASSERT_EQ(m_data.Query(m_name, "File1"), "a");
+        secondIsKeptOut("the read");
+        m_data.Set(m_name, "Old", "Ye");
+        secondIsKeptOut("a write in place");
+        m_data.Set(m_name, "Old", "Yes, and longer");
+        secondIsKeptOut("a rewrite");
+        m_data.Set(m_name, "New", "No");
+        secondIsKeptOut("an append");
+    });
+    second.Set(m_name, "Other", "o");
+
+    EXPECT_EQ(read("Data/list"), "File1=a\r\nOld=Yes, and longer\r\nNew=No\r\nOther=o\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(hostC("TEMP")))
+        EXPECT_EQ(entry.path().filename(), ".keep") << "left behind";
+}
+
 } // namespace
 } // namespace databanktest

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "databank_fixture.h"
 #include "engine_link/return_poller.h"
 #include "engine_link/window_port.h"
+#include "protocol/return_databank.h"
 
 namespace {
 
@@ -60,6 +62,24 @@ class FakeWindow : public engine_link::WindowPort
 
 using Lines = std::vector<std::string>;
 
+// A listing of count entries named stem1, stem2, ...; every third one is a directory.
+protocol::ListingAnswer listingOf(const std::string& directory, const std::string& stem, int count)
+{
+    protocol::ListingAnswer listing{"node-a", directory, {}};
+    for (int n = 1; n <= count; ++n)
+        listing.entries.push_back({stem + std::to_string(n), n % 3 == 0, 10u * n, "11.12.2004 22:24:05"});
+    return listing;
+}
+
+Lines namesOf(const protocol::ListingAnswer& listing, bool directories)
+{
+    Lines names;
+    for (const protocol::ListedEntry& entry : listing.entries)
+        if (entry.isDirectory == directories)
+            names.push_back(entry.name);
+    return names;
+}
+
 const Lines listingOfAAndB = {
     "Determined to refresh (3)",
     "3 - Got current remote directory path: C:\\data",
@@ -81,12 +101,29 @@ class ReturnPollerTest : public DatabankFixture
   protected:
     // Plays the engine: the return databank as it writes it.
     void engineWrites(const std::string& bytes) { write("ret", bytes); }
+    // Plays the engine publishing a listing as it does: the whole databank replaced at once, under
+    // the swap-file guard. Its waits run on a clock of its own that a pause moves on at once.
+    void enginePublishes(const protocol::ListingAnswer& listing)
+    {
+        databank::Data engine{engineServices};
+        protocol::ReturnWriter(engine, "C:\\ret").writeListing(listing);
+    }
+    // The window shows listing whole, and nothing else.
+    void expectShown(const protocol::ListingAnswer& listing)
+    {
+        EXPECT_EQ(window.currentRemoteDir, listing.directory);
+        EXPECT_EQ(window.files, namesOf(listing, false));
+        EXPECT_EQ(window.directories, namesOf(listing, true));
+    }
     // A flag as another reader of the return databank sees it.
     std::string flag(const std::string& key)
     {
         databank::Data reader{services};
         return reader.Query("C:\\ret", key);
     }
+
+    testsupport::FakeClock engineClock;
+    platform::Services engineServices{m_drives, m_files, engineClock, environment, processes};
 
     FakeWindow window;
     engine_link::ReturnPoller poller{data, window};
@@ -262,29 +299,31 @@ TEST_F(ReturnPollerTest, RefreshPressedWhileTheListsFillIsOverwrittenByTheRefres
     EXPECT_EQ(flag("New"), "No");
 }
 
-// Reads fail from the moment the first entry has been shown until the fault is mended.
-TEST_F(ReturnPollerTest, ReadFailingDuringARefreshEndsItAndTheNextTickTriesAgain)
+// Reads fail from the moment the first entry has been shown until the fault is mended. The lists
+// fill from the listing read at once; the closing flags, which wait for another look at the
+// databank, are not written, so the next tick shows the listing again.
+TEST_F(ReturnPollerTest, ReadFailingDuringARefreshLeavesTheListingDue)
 {
-    engineWrites("CurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nFile2=b\r\nIsADir2=Yes\r\n");
-    // Once the databank's stamp has settled its reads are answered from memory; the fault shows
-    // only where every read reaches the file.
-    data.setCachingOff(true);
+    engineWrites("CurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nFile2=b\r\nIsADir2=Yes\r\nNew=Yes\r\n");
     window.duringEvents = [this] { files.failReads = true; };
 
     poller.tick();
 
     EXPECT_EQ(window.files, Lines{"a"});
-    EXPECT_TRUE(window.directories.empty());
-    EXPECT_EQ(window.logLines.back(), "3 - Current serial number:  2 ");
+    EXPECT_EQ(window.directories, Lines{"b"});
+    EXPECT_EQ(window.logLines, listingOfAAndB);
 
     files.failReads = false;
     window.duringEvents = nullptr;
     EXPECT_NE(flag("Old"), "Yes");
+    EXPECT_EQ(flag("New"), "Yes");
     window.logLines.clear();
     poller.tick();
     EXPECT_EQ(window.files, Lines{"a"});
     EXPECT_EQ(window.directories, Lines{"b"});
     EXPECT_EQ(window.logLines, listingOfAAndB);
+    EXPECT_EQ(flag("Old"), "Yes");
+    EXPECT_EQ(flag("New"), "No");
 }
 
 TEST_F(ReturnPollerTest, UnreadableReturnDatabankShowsNoMessageAndKeepsTheLists)
@@ -307,6 +346,97 @@ TEST_F(ReturnPollerTest, ForceRefreshFailureReachesTheCaller)
     window.returnFile = "C:\\Gone\\ret";
 
     EXPECT_THROW(poller.forceRefresh(), platform::Failure);
+}
+
+// The engine answers a newer request while the lists fill (at pass k of the fill; the last pass is
+// the one that finds the listing's end): the lists show the older listing whole, never a mix, and
+// its closing flags do not hide the newer one, which the next tick shows.
+TEST_F(ReturnPollerTest, ListingReplacedWhileTheListsFillIsShownWholeByTheNextTick)
+{
+    const protocol::ListingAnswer parent = listingOf("C:\\big2", "parent-", 6);
+    const protocol::ListingAnswer sub = listingOf("C:\\big2\\sub", "sub-", 4);
+    for (int k : {1, 3, 6, 7}) {
+        SCOPED_TRACE(k);
+        window = FakeWindow{};
+        enginePublishes(parent);
+        int pass = 0;
+        window.duringEvents = [&] {
+            if (++pass == k)
+                enginePublishes(sub);
+        };
+
+        poller.tick();
+
+        expectShown(parent);
+        EXPECT_EQ(flag("New"), "Yes");
+        EXPECT_NE(flag("Old"), "Yes");
+
+        window.duringEvents = nullptr;
+        poller.tick();
+
+        expectShown(sub);
+        EXPECT_EQ(flag("Old"), "Yes");
+        EXPECT_EQ(flag("New"), "No");
+    }
+}
+
+// Whatever moment of the refresh's closing the engine publishes at, its listing is not hidden: either
+// it waits for the guard in vain (the closing flags then describe the listing on show) or the next
+// tick shows it. The engine tries once, before the closing's opening of a file numbered at.
+TEST_F(ReturnPollerTest, ListingPublishedWhileTheClosingFlagsAreWrittenIsNotHidden)
+{
+    const protocol::ListingAnswer first = listingOf("C:\\a", "a-", 2);
+    const protocol::ListingAnswer answer = listingOf("C:\\answer", "e", 4);
+    for (int at = 1; at <= 8; ++at) {
+        SCOPED_TRACE(at);
+        window = FakeWindow{};
+        enginePublishes(first);
+        int openings = 0;
+        bool published = false;
+        files.beforeOpen = [&](const std::string&, platform::OpenMode) {
+            if (window.logLines.empty() || window.logLines.back() != "About to set <Old> entry to <Yes>" ||
+                ++openings != at)
+                return;
+            try {
+                enginePublishes(answer);
+                published = true;
+            } catch (const platform::Failure& failure) {
+                EXPECT_EQ(failure.kind(), platform::FailureKind::Busy) << failure.what();
+            }
+        };
+
+        poller.tick();
+
+        files.beforeOpen = nullptr;
+        EXPECT_EQ(window.files, namesOf(first, false));
+        poller.tick();
+        expectShown(published ? answer : first);
+        EXPECT_EQ(flag("Old"), "Yes");
+        EXPECT_EQ(flag("New"), "No");
+    }
+}
+
+TEST_F(ReturnPollerTest, ListingsOfAnyLengthAreShownWhole)
+{
+    for (int count : {32767, 32768, 100000}) {
+        SCOPED_TRACE(count);
+        window = FakeWindow{};
+        const protocol::ListingAnswer many = listingOf("C:\\many", "f", count);
+        enginePublishes(many);
+
+        poller.tick();
+
+        expectShown(many);
+        ASSERT_GE(window.logLines.size(), 7u);
+        const Lines end(window.logLines.end() - 7, window.logLines.end());
+        const std::string last = std::to_string(count);
+        EXPECT_EQ(end, (Lines{"3 - Current serial number:  " + last + " ", "3 - Got entry: f" + last,
+                              count % 3 == 0 ? "Added as a directory" : "Added as a file",
+                              "3 - Current serial number:  " + std::to_string(count + 1) + " ",
+                              "3 - Got entry: ", "About to set <Old> entry to <Yes>", ""}));
+        EXPECT_EQ(flag("Old"), "Yes");
+        EXPECT_EQ(flag("New"), "No");
+    }
 }
 
 } // namespace

@@ -91,4 +91,87 @@ TEST_F(ReturnDatabankTest, FlagsReadAsYesRegardlessOfCaseAndBlanks)
     EXPECT_EQ(data.Query("C:\\ret", "Old"), "Yes");
 }
 
+// A version read at once gives each key what Query gives for it, file and all.
+TEST_F(ReturnDatabankTest, ListingVersionGivesWhatQueryGives)
+{
+    const std::string bytes = "Old=No\r\n"
+                              " currentdir = C:\\data \r\n"
+                              "no equals sign\r\n"
+                              "File1= a b \r\n"
+                              "FILE1=second\r\n"
+                              "File2=\r\n"
+                              "File2=hidden by the empty one\r\n"
+                              "IsADir1=No\r\n"
+                              "File3=x=y\r\n"
+                              "File 4=blank inside\r\n"
+                              "File5=caf\xe9\r\n"
+                              "File6=lone\nfeed\r\n"
+                              "File7=lone\rcarriage\r\n";
+    const char* keys[] = {"CurrentDir", " CURRENTDIR ", "File1",   "file1",          "File2", "IsADir1",
+                          "File3",      "File 4",       "File4",   "File5",          "File6", "File7",
+                          "lone",       "carriage",     "Missing", "no equals sign", "Old"};
+    write("ret", bytes);
+    const protocol::ListingVersion version = window.listing();
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        databank::Data reader{services};
+        reader.setCachingOff(true);
+        EXPECT_EQ(version.value(key), reader.Query("C:\\ret", key));
+        write("ret", bytes); // Query removes an entry it finds empty
+    }
+}
+
+// Only a change of the listing itself makes another version; the flags and the message box come
+// and go.
+TEST_F(ReturnDatabankTest, VersionsDifferByTheirListingOnly)
+{
+    const std::string listing = "CurrentNode=node-a\r\nCurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\n"
+                                "ByteSize1=1\r\nDateTimeStamp1=01.02.2024 03:04:05\r\n";
+    write("ret", "Old=No\r\n" + listing + "New=Yes\r\n");
+    const protocol::ListingVersion version = window.listing();
+    const std::pair<std::string, bool> cases[] = {
+        {"Old=No\r\n" + listing + "New=Yes\r\n", true},
+        {listing + "Old=Yes\r\nNew=No\r\nMSGBOX=Yes\r\nMSGBOX_Text=Done\r\n\r\n", true},
+        {"New=Yes\r\n" + listing, true},
+        {listing + "ByteSize1=2\r\n", false},
+        {"CurrentNode=node-a\r\nCurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nByteSize1=1\r\n", false},
+        {"CurrentNode=node-b\r\nCurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nByteSize1=1\r\n"
+         "DateTimeStamp1=01.02.2024 03:04:05\r\n",
+         false},
+        {"CurrentDir=C:\\data\r\nCurrentNode=node-a\r\nFile1=a\r\nIsADir1=No\r\nByteSize1=1\r\n"
+         "DateTimeStamp1=01.02.2024 03:04:05\r\n",
+         false},
+        {listing + "File2=b\r\n", false},
+        {"", false},
+    };
+    for (const auto& [bytes, same] : cases) {
+        SCOPED_TRACE(bytes);
+        write("ret", bytes);
+        EXPECT_EQ(version.heldBy(data.ReadLines("C:\\ret")), same);
+        EXPECT_EQ(window.whileListingIs(version, [] {}), same);
+    }
+}
+
+// The work runs only on the version it was given, and holding the databank's swap file.
+TEST_F(ReturnDatabankTest, WorkOnAVersionRunsUnderTheGuard)
+{
+    engine.writeListing({"node-a", "C:\\data", {{"a", false, 1, "01.02.2024 03:04:05"}}});
+    const protocol::ListingVersion version = window.listing();
+    bool ran = false;
+
+    EXPECT_TRUE(window.whileListingIs(version, [&] {
+        ran = true;
+        EXPECT_TRUE(exists("Prog/DSP.C.ret.TMP"));
+        window.setListingShown(true);
+    }));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(window.listingShown());
+    EXPECT_FALSE(exists("Prog/DSP.C.ret.TMP"));
+
+    engine.writeListing({"node-a", "C:\\data", {{"b", false, 1, "01.02.2024 03:04:05"}}});
+    ran = false;
+    EXPECT_FALSE(window.whileListingIs(version, [&] { ran = true; }));
+    EXPECT_FALSE(ran);
+}
+
 } // namespace

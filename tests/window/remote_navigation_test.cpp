@@ -151,6 +151,24 @@ class RemoteNavigationTest : public windowtest::WindowTest
         return result;
     }
 
+    // The lists and CurrentRemoteDir show the engine's listing of directory, and the flags say so.
+    void expectShown(const std::string& directory, const std::vector<Entry>& listing) const
+    {
+        Lines files;
+        Lines directories;
+        for (const Entry& entry : listing) {
+            if (entry.isADir == "No")
+                files.push_back(entry.name);
+            else if (entry.isADir == "Yes")
+                directories.push_back(entry.name);
+        }
+        EXPECT_EQ(entries("RFileList"), files);
+        EXPECT_EQ(entries("RDirList"), directories);
+        EXPECT_EQ(m_window->state().CurrentRemoteDir, directory);
+        EXPECT_EQ(flag("Old"), "Yes");
+        EXPECT_EQ(flag("New"), "No");
+    }
+
     void clickEntry(const char* list, const std::string& name)
     {
         auto* box = control<QListWidget>(list);
@@ -222,11 +240,7 @@ TEST_F(RemoteNavigationTest, WalkingANodeFollowsTheEnginesAnswers)
 
     answer("C:", topOfNodeA);
     tick();
-    EXPECT_EQ(entries("RFileList"), Lines{"boot.ini"});
-    EXPECT_EQ(entries("RDirList"), (Lines{"data", "Windows"}));
-    EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:");
-    EXPECT_EQ(flag("Old"), "Yes");
-    EXPECT_EQ(flag("New"), "No");
+    expectShown("C:", topOfNodeA);
     EXPECT_EQ(logAfterStartUp(), refreshLog("", {}) + refreshLog("C:", topOfNodeA));
     EXPECT_TRUE(requestNames().empty());
 
@@ -436,6 +450,42 @@ TEST_F(RemoteNavigationTest, RefreshThatCannotMarkTheListingSaysWhy)
     EXPECT_TRUE(m_dialogs.shown()[0].text.starts_with(
         "The listing in \"C:\\Gone\\Return\" could not be marked for a refresh.\r\n"))
         << m_dialogs.shown()[0].text;
+}
+
+// A click while the lists fill writes its request at once, and the engine's answer, though it comes
+// before the fill ends, is shown by the next tick: the fill shows the listing it began whole.
+TEST_F(RemoteNavigationTest, ClickDuringAFillIsAnsweredAndShown)
+{
+    start();
+    takeRequest();
+    std::vector<Entry> many;
+    for (int n = 1; n <= 40; ++n)
+        many.push_back({"file-" + std::to_string(n), "No"});
+    many.push_back({"logs", "Yes"});
+    answer("C:\\data", many);
+    bool clicked = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:\\data");
+        click("Lower");
+        EXPECT_EQ(takeRequest(), directoryRequest("", "C:"));
+        answer("C:", topOfNodeA);
+        clicked = true;
+    });
+
+    tick();
+
+    ASSERT_TRUE(clicked);
+    Lines files;
+    for (int n = 1; n <= 40; ++n)
+        files.push_back("file-" + std::to_string(n));
+    EXPECT_EQ(entries("RFileList"), files);
+    EXPECT_EQ(entries("RDirList"), Lines{"logs"});
+    EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:\\data");
+    EXPECT_EQ(flag("New"), "Yes");
+
+    tick();
+
+    expectShown("C:", topOfNodeA);
 }
 
 } // namespace
