@@ -50,7 +50,7 @@ class BenchCluster : private testsupport::DriveC
   private:
     platform::SystemClock m_clock;
     testsupport::FakeEnvironment m_environment;
-    platform::HostProcessStarter m_processes;
+    platform::HostProcessStarter m_processes{m_drives};
     databank::Data m_data{platform::Services{m_drives, m_files, m_clock, m_environment, m_processes}};
     std::ostringstream m_errors;
     engine::EngineLog m_log{m_files, m_clock, "C:\\mox\\mox-engine.log", m_errors};

@@ -96,7 +96,7 @@ class Setting
     CountingFiles m_files{m_host};
     testsupport::FakeClock m_clock;
     testsupport::FakeEnvironment m_environment;
-    platform::HostProcessStarter m_processes;
+    platform::HostProcessStarter m_processes{m_drives};
     databank::Data m_data{platform::Services{m_drives, m_files, m_clock, m_environment, m_processes}};
 };
 

@@ -41,7 +41,7 @@ void BM_Set(benchmark::State& state)
     platform::SystemClock clock;
     platform::HostFileSystem files(drives, clock);
     testsupport::FakeEnvironment environment;
-    platform::HostProcessStarter processes;
+    platform::HostProcessStarter processes(drives);
     databank::Data data({drives, files, clock, environment, processes});
     data.setWriteCachingOff(true);
     data.InitDatabank();

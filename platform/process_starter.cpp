@@ -5,58 +5,88 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "platform/drive_map.h"
 #include "platform/failure.h"
 
 extern char** environ;
 
 namespace platform {
 
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The program's word from at on; leaves at after it.
+std::string programWord(const std::string& line, std::size_t& at)
+{
+    std::string word;
+    bool quoted = false;
+    for (; at < line.size() && (quoted || !isBlank(line[at])); ++at) {
+        if (line[at] == '"')
+            quoted = !quoted;
+        else
+            word += line[at];
+    }
+    return word;
+}
+
+// An argument's word from at on; leaves at after it.
+std::string argumentWord(const std::string& line, std::size_t& at)
+{
+    std::string word;
+    bool quoted = false;
+    while (at < line.size()) {
+        std::size_t backslashes = 0;
+        for (; at < line.size() && line[at] == '\\'; ++at)
+            ++backslashes;
+        if (at < line.size() && line[at] == '"') {
+            word.append(backslashes / 2, '\\');
+            if (backslashes % 2 == 1) {
+                word += '"';
+                ++at;
+            } else if (quoted && at + 1 < line.size() && line[at + 1] == '"') {
+                word += '"';
+                at += 2;
+            } else {
+                quoted = !quoted;
+                ++at;
+            }
+            continue;
+        }
+        word.append(backslashes, '\\');
+        if (at == line.size() || (!quoted && isBlank(line[at])))
+            break;
+        word += line[at++];
+    }
+    return word;
+}
+
+} // namespace
+
 std::vector<std::string> splitCommandLine(const std::string& commandLine)
 {
     std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    char quote = 0;
-    for (std::size_t i = 0; i < commandLine.size(); ++i) {
-        const char c = commandLine[i];
-        if (quote == '\'') {
-            if (c == '\'')
-                quote = 0;
-            else
-                word += c;
-        } else if (c == '\\' && i + 1 < commandLine.size()) {
-            word += commandLine[++i];
-            inWord = true;
-        } else if (quote == '"') {
-            if (c == '"')
-                quote = 0;
-            else
-                word += c;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            inWord = true;
-        } else if (c == ' ' || c == '\t' || c == '\n') {
-            if (inWord)
-                words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (quote != 0)
-        throw Failure(FailureKind::InvalidArgument, "Unbalanced quote in the command line: " + commandLine);
-    if (inWord)
-        words.push_back(std::move(word));
+    std::size_t at = commandLine.find_first_not_of(" \t");
+    if (at == std::string::npos)
+        return words;
+    words.push_back(programWord(commandLine, at));
+    while ((at = commandLine.find_first_not_of(" \t", at)) != std::string::npos)
+        words.push_back(argumentWord(commandLine, at));
     return words;
 }
+
+HostProcessStarter::HostProcessStarter(const DriveMap& drives) : m_drives(drives) {}
 
 void HostProcessStarter::start(const std::string& commandLine, const std::string& argument)
 {
     std::vector<std::string> words = splitCommandLine(commandLine);
-    if (words.empty())
-        throw Failure(FailureKind::InvalidArgument, "The command line is empty");
+    if (words.empty() || words.front().empty())
+        throw Failure(FailureKind::InvalidArgument, "The command line names no program: " + commandLine);
+    if (words.front().find_first_of("\\/:") != std::string::npos)
+        words.front() = m_drives.toHost(words.front());
     words.push_back(argument);
     std::vector<char*> arguments;
     for (std::string& word : words)

@@ -36,7 +36,7 @@ class HostPlatform
     SystemClock m_clock;
     HostFileSystem m_files{m_drives, m_clock};
     HostEnvironment m_environment{m_drives};
-    HostProcessStarter m_processes;
+    HostProcessStarter m_processes{m_drives};
 };
 
 } // namespace platform

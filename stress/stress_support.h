@@ -66,7 +66,7 @@ class Library
     platform::HostFileSystem m_hostFiles;
     std::unique_ptr<platform::FileSystem> m_wrapped;
     testsupport::FakeEnvironment m_environment;
-    platform::HostProcessStarter m_processes;
+    platform::HostProcessStarter m_processes{m_drives};
     std::unique_ptr<databank::Data> m_data;
 };
 

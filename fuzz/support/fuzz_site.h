@@ -49,7 +49,7 @@ struct FreshData
     platform::HostFileSystem files;
     testsupport::FakeClock clock;
     testsupport::FakeEnvironment environment;
-    platform::HostProcessStarter processes;
+    platform::HostProcessStarter processes{m_drives};
     databank::Data data;
 };
 

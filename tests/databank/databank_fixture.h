@@ -25,7 +25,7 @@ class DatabankTest : public ::testing::Test, public testsupport::DriveC
 
     testsupport::FakeClock m_clock;
     testsupport::FakeEnvironment m_environment;
-    platform::HostProcessStarter m_processes;
+    platform::HostProcessStarter m_processes{m_drives};
     databank::Data m_data{platform::Services{m_drives, m_files, m_clock, m_environment, m_processes}};
 };
 

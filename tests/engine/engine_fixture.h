@@ -117,7 +117,7 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
     FaultyFileSystem m_faultyFiles{m_files};
     testsupport::FakeClock m_clock;
     testsupport::FakeEnvironment m_environment;
-    platform::HostProcessStarter m_processes;
+    platform::HostProcessStarter m_processes{m_drives};
     databank::Data m_data{platform::Services{m_drives, m_faultyFiles, m_clock, m_environment, m_processes}};
     std::ostringstream m_errors;
     engine::EngineLog m_log{m_faultyFiles, m_clock, "C:\\mox\\mox-engine.log", m_errors};

@@ -27,7 +27,7 @@ class DatabankFixture : public ::testing::Test, public testsupport::DriveC
     FaultyFileSystem files{m_files};
     platform::SystemClock clock;
     testsupport::FakeEnvironment environment{"C:\\Prog"};
-    platform::HostProcessStarter processes;
+    platform::HostProcessStarter processes{m_drives};
     platform::Services services{m_drives, files, clock, environment, processes};
     databank::Data data{services};
 };

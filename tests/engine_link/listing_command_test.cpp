@@ -76,16 +76,17 @@ TEST_F(ListingCommandTest, CommandThatCannotBeStartedFails)
     EXPECT_THROW(engine_link::startListingCommand(data, "C:\\data"), platform::Failure);
 }
 
-// The path reaches the real command as one argument, whatever it holds, and no shell sees it.
+// The stored command line is in Windows form, its program a path of the drive map. The path
+// reaches the real command as one argument, whatever it holds, and no shell sees it.
 TEST_F(ListingCommandTest, PathIsOneArgumentAndNeverACommand)
 {
-    const std::string script = m_prefix.root() + "/lister";
+    const std::string script = hostC("MOX/drls.exe");
     const std::string output = m_prefix.root() + "/arguments";
     const std::string pwned = m_prefix.root() + "/pwned";
     m_prefix.writeFile(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + output + ".part\"\nmv \"" +
                                    output + ".part\" \"" + output + "\"\n");
     ASSERT_EQ(chmod(script.c_str(), 0755), 0);
-    configure("'" + script + "'");
+    configure("C:\\MOX\\DRLS.EXE --node \"node a\"");
 
     const std::string directories[] = {"C:\\x; touch " + pwned, "C:\\$(touch " + pwned + ")",
                                        "C:\\`touch " + pwned + "` | touch " + pwned,
@@ -97,7 +98,7 @@ TEST_F(ListingCommandTest, PathIsOneArgumentAndNeverACommand)
         engine_link::startListingCommand(data, directory);
 
         ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(output); }));
-        EXPECT_EQ(m_prefix.readFile(output), "1|" + directory + "|");
+        EXPECT_EQ(m_prefix.readFile(output), "3|--node|node a|" + directory + "|");
         EXPECT_FALSE(std::filesystem::exists(pwned));
     }
 }

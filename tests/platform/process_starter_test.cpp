@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/drive_map.h"
 #include "platform/failure.h"
 #include "platform/process_starter.h"
 #include "tests/support/temp_prefix.h"
@@ -28,36 +29,55 @@ struct SplitCase
     std::vector<std::string> words;
 };
 
-TEST(SplitCommandLine, QuotesGroupAndBackslashesEscape)
+// Split as a program written for Windows finds its command line split by its C runtime.
+TEST(SplitCommandLine, ByTheRulesOfWindows)
 {
     const std::vector<SplitCase> cases = {
+        {"C:\\MOX\\DRLS.EXE C:\\x", {"C:\\MOX\\DRLS.EXE", "C:\\x"}},
+        {"/bin/echo C:\\MOX\\x", {"/bin/echo", "C:\\MOX\\x"}},
         {"a b  c", {"a", "b", "c"}},
         {"  \ta\t", {"a"}},
         {"", {}},
-        {"\"a b\" c", {"a b", "c"}},
-        {"'a \"b' c", {"a \"b", "c"}},
-        {"a\\ b", {"a b"}},
-        {"\"a\\\"b\"", {"a\"b"}},
-        {"'a\\b'", {"a\\b"}},
+        {" \t ", {}},
+        {"\"C:\\Program Files\\Lister\\drls.exe\" --node \"a b\" C:\\x",
+         {"C:\\Program Files\\Lister\\drls.exe", "--node", "a b", "C:\\x"}},
+        // Backslashes are ordinary characters, except right before a double quote.
+        {"p a\\\\b \\\\server\\share\\ c\\", {"p", "a\\\\b", "\\\\server\\share\\", "c\\"}},
+        {"p a\\\"b", {"p", "a\"b"}},
+        {"p a\\\\\\\"b", {"p", "a\\\"b"}},
+        {"p \"a\\\\\" b", {"p", "a\\", "b"}},
+        {"p \"a b\\\\\\\\\"", {"p", "a b\\\\"}},
+        // Quotes group words, within a word too; two of them inside quotes stand for one.
+        {"p a\"b c\"d e", {"p", "ab cd", "e"}},
+        {"p \"a\"\"b\" c", {"p", "a\"b", "c"}},
+        {"p \"\" x", {"p", "", "x"}},
+        {"p \"unclosed rest  of line", {"p", "unclosed rest  of line"}},
+        // Single quotes and the shell's characters are ordinary.
+        {"p 'a b' $(x) `y` ; |", {"p", "'a", "b'", "$(x)", "`y`", ";", "|"}},
+        {"p a\nb", {"p", "a\nb"}},
+        // The program's name is read plainly: quotes group, backslashes are never special.
+        {"\"C:\\tools\\\" x", {"C:\\tools\\", "x"}},
+        {"C:\\a\" b\"\\p.exe y", {"C:\\a b\\p.exe", "y"}},
+        {"\"C:\\a b\\p\"x.exe y", {"C:\\a b\\px.exe", "y"}},
         {"\"\" x", {"", "x"}},
-        {"a\"\"b 'c'd", {"ab", "cd"}},
-        {"$(x) `y` ;", {"$(x)", "`y`", ";"}},
     };
     for (const SplitCase& c : cases)
         EXPECT_EQ(splitCommandLine(c.commandLine), c.words) << c.commandLine;
 }
 
-TEST(SplitCommandLine, UnbalancedQuotesAreRejected)
+// A prefix of its own with drive Z: on the host's root, as a new prefix has it, so that the
+// working directory, and with it the current drive, lies on Z:.
+struct PrefixWithZ : TempPrefix
 {
-    for (const char* commandLine : {"\"a", "a 'b", "'a\"", "\"a\\\""}) {
-        try {
-            splitCommandLine(commandLine);
-            ADD_FAILURE() << commandLine;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.kind(), FailureKind::InvalidArgument) << commandLine;
-        }
-    }
-}
+    PrefixWithZ() { addDrive('Z', "/"); }
+};
+
+struct HostStarter
+{
+    PrefixWithZ temp;
+    platform::DriveMap drives{temp.prefix()};
+    platform::HostProcessStarter starter{drives};
+};
 
 bool waitForFile(const std::string& path)
 {
@@ -68,8 +88,8 @@ bool waitForFile(const std::string& path)
 
 TEST(HostProcessStarter, TheArgumentArrivesAsOneWordAndNothingElseRuns)
 {
-    TempPrefix temp;
-    const std::string pwned = temp.root() + "/pwned";
+    HostStarter host;
+    const std::string pwned = host.temp.root() + "/pwned";
     const std::vector<std::string> arguments = {
         "x; touch " + pwned,
         "$(touch " + pwned + ")",
@@ -79,34 +99,71 @@ TEST(HostProcessStarter, TheArgumentArrivesAsOneWordAndNothingElseRuns)
         "-n",
         "",
     };
-    platform::HostProcessStarter starter;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string out = temp.root() + "/out" + std::to_string(i);
+        const std::string out = host.temp.root() + "/out" + std::to_string(i);
         // The script writes its first argument to a side file and renames it, so the file appears whole.
-        starter.start("/bin/sh -c 'printf %s \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"' '" + out + "'",
-                      arguments[i]);
+        host.starter.start(
+            "Z:\\bin\\sh -c \"printf %s \\\"$1\\\" > \\\"$0.tmp\\\" && mv \\\"$0.tmp\\\" \\\"$0\\\"\" \"" +
+                out + "\"",
+            arguments[i]);
         ASSERT_TRUE(waitForFile(out)) << i;
         EXPECT_EQ(TempPrefix::readFile(out), arguments[i]) << i;
     }
     EXPECT_FALSE(fs::exists(pwned));
 }
 
+// A command line in Windows form starts its program through the drive map, wherever and in
+// whatever case the program lies, and the program gets its words as Windows splits them.
+TEST(HostProcessStarter, TheProgramIsFoundThroughTheDriveMap)
+{
+    HostStarter host;
+    const std::string out = host.temp.root() + "/arguments";
+    const std::string script =
+        "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + out + ".part\"\nmv \"" + out + ".part\" \"" + out + "\"\n";
+    for (const char* place : {"MOX/drls.exe", "Lister Dir/drls"}) {
+        TempPrefix::writeFile(host.temp.driveC() + "/" + place, script);
+        fs::permissions(host.temp.driveC() + "/" + place, fs::perms::owner_all);
+    }
+    host.drives.setCurrentDirectory("C:\\MOX");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\MOX\\DRLS.EXE C:\\x", "C:\\x|C:\\data\\logs|"},
+        {"c:/mox/drls.exe", "C:\\data\\logs|"},
+        {"\\Mox\\Drls.exe --node \"node a\"", "--node|node a|C:\\data\\logs|"},
+        {".\\DRLS.EXE a\\\\b", "a\\\\b|C:\\data\\logs|"},
+        {"\"C:\\Lister Dir\\DRLS\" \"C:\\Program Files\\x\" 'y'", "C:\\Program Files\\x|'y'|C:\\data\\logs|"},
+    };
+    for (const auto& [commandLine, received] : cases) {
+        SCOPED_TRACE(commandLine);
+        fs::remove(out);
+
+        host.starter.start(commandLine, "C:\\data\\logs");
+
+        ASSERT_TRUE(waitForFile(out));
+        EXPECT_EQ(TempPrefix::readFile(out), received);
+    }
+}
+
 TEST(HostProcessStarter, ProgramsThatCannotStartFail)
 {
-    TempPrefix temp;
-    TempPrefix::writeFile(temp.root() + "/not-executable", "#!/bin/sh\n");
-    platform::HostProcessStarter starter;
+    HostStarter host;
+    const std::string root = host.temp.root();
+    TempPrefix::writeFile(root + "/not-executable", "#!/bin/sh\n");
+    TempPrefix::writeFile(host.temp.driveC() + "/not-executable", "#!/bin/sh\n");
     const std::vector<std::pair<std::string, FailureKind>> cases = {
         {"", FailureKind::InvalidArgument},
         {"   ", FailureKind::InvalidArgument},
-        {"'/bin/true", FailureKind::InvalidArgument},
-        {temp.root() + "/missing-program -x", FailureKind::NotFound},
+        {"\"\" x", FailureKind::InvalidArgument},
+        {"'/bin/true'", FailureKind::NotFound},
+        {root + "/missing-program -x", FailureKind::NotFound},
+        {"C:\\missing-program", FailureKind::NotFound},
         {"no-such-program-anywhere", FailureKind::NotFound},
-        {temp.root() + "/not-executable", FailureKind::AccessDenied},
+        {"Q:\\lister", FailureKind::NotReady},
+        {root + "/not-executable", FailureKind::AccessDenied},
+        {"C:\\not-executable", FailureKind::AccessDenied},
     };
     for (const auto& [commandLine, kind] : cases) {
         try {
-            starter.start(commandLine, "C:\\x");
+            host.starter.start(commandLine, "C:\\x");
             ADD_FAILURE() << commandLine;
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.kind(), kind) << commandLine << ": " << failure.what();
@@ -137,9 +194,9 @@ TEST(HostProcessStarter, EndedProgramsDoNotStayAsZombies)
     if (!fs::exists("/proc/self/task/" + std::to_string(getpid()) + "/children"))
         GTEST_SKIP() << "the kernel does not list children";
     const std::set<std::string> before = childrenOfThisProcess();
-    platform::HostProcessStarter starter;
+    HostStarter host;
     for (int i = 0; i < 5; ++i)
-        starter.start("/bin/true", "x");
+        host.starter.start("/bin/true", "x");
 
     auto startedChildren = [&] {
         std::set<std::string> started;
@@ -155,7 +212,7 @@ TEST(HostProcessStarter, EndedProgramsDoNotStayAsZombies)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    starter.start("/bin/sleep", "1");
+    host.starter.start("/bin/sleep", "1");
     EXPECT_EQ(startedChildren().size(), 1u);
 }
 

@@ -15,7 +15,7 @@ struct HostPrefix
     platform::SystemClock clock;
     platform::HostFileSystem files{drives, clock};
     testsupport::FakeEnvironment environment{"C:\\Prog"};
-    platform::HostProcessStarter processes;
+    platform::HostProcessStarter processes{drives};
 
     platform::Services services() { return {drives, files, clock, environment, processes}; }
 };

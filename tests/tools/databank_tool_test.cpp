@@ -41,7 +41,7 @@ class DatabankToolTest : public ::testing::Test, public testsupport::DriveC
 
     testsupport::FakeClock m_clock;
     testsupport::FakeEnvironment m_environment;
-    platform::HostProcessStarter m_processes;
+    platform::HostProcessStarter m_processes{m_drives};
 };
 
 TEST_F(DatabankToolTest, SetGetRemoveAndDump)
