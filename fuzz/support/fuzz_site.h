@@ -49,7 +49,7 @@ struct FreshData
     platform::HostFileSystem files;
     testsupport::FakeClock clock;
     testsupport::FakeEnvironment environment;
-    platform::HostProcessStarter processes{m_drives};
+    platform::HostProcessStarter processes{FuzzSite::instance().drives()};
     databank::Data data;
 };
 
