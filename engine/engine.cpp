@@ -6,6 +6,7 @@
 #include "databank/text.h"
 #include "engine/return_databank.h"
 #include "platform/failure.h"
+#include "platform/file_system.h"
 #include "protocol/request.h"
 
 namespace engine {
@@ -60,19 +61,31 @@ void Engine::pass(const std::function<bool()>& stopRequested)
 
 void Engine::take(const std::string& number)
 {
+    platform::FileSystem& files = m_data.services().files;
     const std::string path = m_spool.pathOf(number);
+    const platform::FileStat stat = files.stat(path);
+    // Judged before reading: once settled, any change made after the reading shows in the metadata.
+    const bool settled = files.timesSettled(stat);
     const auto pending = m_pending.find(number);
     if (pending != m_pending.end()) {
-        if (pending->second.request == m_data.services().files.stat(path)) {
+        if (pending->second.request == stat) {
             answer(number, pending->second.answer);
             return;
         }
         m_pending.erase(pending);
     }
 
-    const protocol::ParsedRequest parsed = protocol::readRequest(m_data, path);
+    if (stat.length > RequestSpool::MaxRequestBytes) {
+        reject(number, "not read: it is " + std::to_string(stat.length) + " bytes long, more than the " +
+                           std::to_string(RequestSpool::MaxRequestBytes) + " a request may have");
+        return;
+    }
+    // An incomplete request is read again only once it has changed.
+    const protocol::ParsedRequest parsed = m_spool.unchangedSinceIncomplete(number, stat)
+                                               ? protocol::ParsedRequest{}
+                                               : protocol::readRequest(m_data, path);
     if (parsed.state == protocol::ParsedRequest::State::Incomplete) {
-        if (m_spool.incompleteTooLong(number))
+        if (m_spool.incompleteTooLong(number, stat, settled))
             reject(number, std::string("still incomplete (no ") + protocol::request_key::MoxAction +
                                ") after 60 seconds");
         return;
@@ -96,7 +109,7 @@ void Engine::take(const std::string& number)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
     if (result.listing && result.listing->leftOut > 0)
         m_log.write(leftOutNote(*result.listing));
-    PendingAnswer& kept = m_pending[number] = {m_data.services().files.stat(path), result};
+    PendingAnswer& kept = m_pending[number] = {files.stat(path), result};
     answer(number, kept.answer);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/date_time_text.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/text_bounds.h"
 
 namespace engine {
 
@@ -17,8 +18,8 @@ EngineLog::EngineLog(platform::FileSystem& files, platform::Clock& clock, std::s
 
 void EngineLog::write(const std::string& text)
 {
-    const std::string line =
-        platform::dateTimeText(m_clock.now(), "YYYY-MM-DD hh:mm:ss ") + printable(text) + "\n";
+    const std::string line = platform::dateTimeText(m_clock.now(), "YYYY-MM-DD hh:mm:ss ") +
+                             platform::boundedLogLine(printable(text), MaxLineBytes) + "\n";
     m_errors << line << std::flush;
     if (m_fileFailed)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -12,10 +13,13 @@ namespace engine {
 
 // The engine's log: each line, with the date and time in front, is appended to its log file and
 // written to standard error (or the stream given). Request texts come from outside, so control
-// characters in them are shown escaped and can never start a line of their own.
+// characters in them are shown escaped and can never start a line of their own, and a line longer
+// than MaxLineBytes is cut, saying so, so that no request can make the log grow by its own size.
 class EngineLog
 {
   public:
+    static constexpr std::size_t MaxLineBytes = 8192;
+
     EngineLog(platform::FileSystem& files, platform::Clock& clock, std::string path, std::ostream& errors);
 
     void write(const std::string& text);

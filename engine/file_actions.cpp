@@ -21,6 +21,11 @@ std::string ordering(std::int64_t a, std::int64_t b)
     return a > b ? "the first is newer" : "the first is older";
 }
 
+RequestFailure targetExists(const NodeLocation& target)
+{
+    return RequestFailure("the target " + describe(target) + " exists; nothing was changed");
+}
+
 } // namespace
 
 std::string describe(const NodeLocation& location)
@@ -51,15 +56,32 @@ void FileActions::requireTargetPlace(const NodeLocation& target)
         throw RequestFailure("the directory of " + describe(target) + " does not exist");
 }
 
-void FileActions::copy(const NodeLocation& from, const NodeLocation& to)
+void FileActions::moveIntoPlace(const std::string& from, const NodeLocation& to, Replace replace)
+{
+    if (replace == Replace::Allowed) {
+        m_services.files.replace(from, to.windowsPath.text());
+        return;
+    }
+    try {
+        m_services.files.rename(from, to.windowsPath.text());
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::AlreadyExists)
+            throw targetExists(to);
+        throw;
+    }
+}
+
+void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace replace)
 {
     const platform::FileStat source = requireFile(from);
     requireTargetPlace(to);
+    if (replace == Replace::Never && m_services.files.ordinaryFileStat(to.windowsPath.text()))
+        throw targetExists(to); // early, before a long copy; the final move still decides
     const std::string partial = hiddenSibling(to, "mox-part");
     try {
         m_services.files.copy(from.windowsPath.text(), partial);
         m_services.files.setModifiedTime(partial, source.modifiedSeconds, source.modifiedNanoseconds);
-        m_services.files.replace(partial, to.windowsPath.text());
+        moveIntoPlace(partial, to, replace);
     } catch (...) {
         try {
             m_services.files.remove(partial);
@@ -70,12 +92,12 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to)
     }
 }
 
-void FileActions::rename(const NodeLocation& from, const NodeLocation& to)
+void FileActions::rename(const NodeLocation& from, const NodeLocation& to, Replace replace)
 {
     requireFile(from);
     requireTargetPlace(to);
     if (from.realHostPath != to.realHostPath)
-        m_services.files.replace(from.windowsPath.text(), to.windowsPath.text());
+        moveIntoPlace(from.windowsPath.text(), to, replace);
     else if (from.path.fileName() != to.requested.fileName())
         m_services.files.rename(from.windowsPath.text(),
                                 (to.windowsPath.parent() / to.requested.fileName()).text()); // new case only

@@ -35,6 +35,11 @@ void refuseNulBytes(const protocol::Request& request)
     }
 }
 
+Replace replaceOf(const protocol::Request& request)
+{
+    return request.overwrite ? Replace::Allowed : Replace::Never;
+}
+
 } // namespace
 
 RequestHandler::RequestHandler(NodeMap& nodes, FileActions& actions) : m_nodes(nodes), m_actions(actions) {}
@@ -71,14 +76,14 @@ std::vector<std::string> RequestHandler::perform(const protocol::Request& reques
         const NodeLocation from = locate(request.fromName.value_or(toNode),
                                          required(request.fromPath, protocol::request_key::FromPath));
         const NodeLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        m_actions.copy(from, to);
+        m_actions.copy(from, to, replaceOf(request));
         return {directoryOf(to)};
     }
     case protocol::Action::Rename: {
         const NodeLocation from = locate(toNode, required(request.fromPath, protocol::request_key::FromPath));
         const NodeLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
         std::vector<std::string> changed{directoryOf(from), directoryOf(to)};
-        m_actions.rename(from, to);
+        m_actions.rename(from, to, replaceOf(request));
         return changed;
     }
     case protocol::Action::Delete: {

@@ -57,15 +57,21 @@ std::vector<std::string> RequestSpool::waiting()
     return numbers;
 }
 
-bool RequestSpool::incompleteTooLong(const std::string& number)
+bool RequestSpool::unchangedSinceIncomplete(const std::string& number, const platform::FileStat& stat) const
 {
-    const platform::FileStat stat = m_files.stat(pathOf(number));
+    const auto noted = m_incomplete.find(number);
+    return noted != m_incomplete.end() && noted->second.settled && unchanged(noted->second.stat, stat);
+}
+
+bool RequestSpool::incompleteTooLong(const std::string& number, const platform::FileStat& stat, bool settled)
+{
     const double now = m_clock.monotonicSeconds();
     const auto noted = m_incomplete.find(number);
     if (noted == m_incomplete.end() || !unchanged(noted->second.stat, stat)) {
-        m_incomplete[number] = {stat, now};
+        m_incomplete[number] = {stat, now, settled};
         return false;
     }
+    noted->second.settled = noted->second.settled || settled;
     return now - noted->second.since >= IncompleteTimeoutSeconds;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class RequestSpool
   public:
     // An incomplete request unchanged for this long has lost its writer.
     static constexpr double IncompleteTimeoutSeconds = 60.0;
+    // MOXDESK's requests are a few paths long; a longer file is set aside without being read.
+    static constexpr std::uint64_t MaxRequestBytes = 64 * 1024;
 
     RequestSpool(platform::FileSystem& files, platform::Clock& clock, platform::WindowsPath inputDirectory,
                  platform::WindowsPath rejectedDirectory);
@@ -30,9 +33,14 @@ class RequestSpool
     // Names of the request files waiting (decimal numbers without sign or leading zeros, as
     // MOXDESK names them), in numeric order. Other files are no requests and stay untouched.
     std::vector<std::string> waiting();
-    // Notes that the request is still incomplete; true once it has stood unchanged (same file,
-    // length and modification time) for IncompleteTimeoutSeconds on the monotonic clock.
-    bool incompleteTooLong(const std::string& number);
+    // Whether the request was read as incomplete when it stood as stat says (same file, length and
+    // modification time) and its times had settled (FileSystem::timesSettled) before that reading,
+    // so that any change since would show in stat: reading it again would find it as incomplete.
+    bool unchangedSinceIncomplete(const std::string& number, const platform::FileStat& stat) const;
+    // Notes that the request, read as stat says, is still incomplete; settled: whether its times had
+    // settled before it was read. True once it has stood unchanged for IncompleteTimeoutSeconds on
+    // the monotonic clock.
+    bool incompleteTooLong(const std::string& number, const platform::FileStat& stat, bool settled);
     // Forgets what was noted about the request (it was complete, or is gone).
     void forget(const std::string& number);
 
@@ -47,6 +55,7 @@ class RequestSpool
     {
         platform::FileStat stat;
         double since = 0;
+        bool settled = false;
     };
 
     platform::FileSystem& m_files;

@@ -1,11 +1,13 @@
 #include "engine/return_databank.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <vector>
 
 #include "databank/data.h"
 #include "databank/text.h"
+#include "platform/text_bounds.h"
 #include "protocol/return_databank.h"
 
 namespace engine {
@@ -36,7 +38,50 @@ std::size_t numberAfter(const std::string& key, const char* prefix)
     return std::stoul(digits);
 }
 
+// The words of text: runs of bytes other than blanks, each with the blanks before it.
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t wordStart = std::min(text.find_first_not_of(' ', start), text.size());
+        const std::size_t end = std::min(text.find(' ', wordStart), text.size());
+        words.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return words;
+}
+
 } // namespace
+
+std::string boundedMessageText(const std::string& text)
+{
+    // A word is not shortened below this: its start and file name still tell what it names.
+    constexpr std::size_t ShortestWord = 40;
+    std::vector<std::string> words = wordsOf(text);
+    std::vector<std::size_t> lengths;
+    for (const std::string& word : words)
+        lengths.push_back(platform::characterCount(word));
+    const auto totalWithin = [&](std::size_t cap) {
+        std::size_t total = 0;
+        for (const std::size_t length : lengths)
+            total += std::min(length, cap);
+        return total;
+    };
+    if (totalWithin(SIZE_MAX) <= MaxMessageCharacters)
+        return text;
+    // The longest words are shortened alike, to the largest length that lets the text fit.
+    std::size_t fits = ShortestWord;
+    std::size_t tooLong = *std::max_element(lengths.begin(), lengths.end());
+    while (tooLong > fits + 1) {
+        const std::size_t middle = (fits + tooLong) / 2;
+        (totalWithin(middle) <= MaxMessageCharacters ? fits : tooLong) = middle;
+    }
+    std::string bounded;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        bounded += lengths[i] > fits ? platform::shortenedInMiddle(words[i], fits) : words[i];
+    return platform::shortenedInMiddle(bounded, MaxMessageCharacters);
+}
 
 ReturnDatabank::ReturnDatabank(databank::Data& data, std::string name) : m_writer(data, std::move(name)) {}
 
@@ -83,12 +128,13 @@ MessageQueue::MessageQueue(databank::Data& data, std::string path) : m_data(data
 
 void MessageQueue::send(const MessageBox& message, ReturnDatabank& returnDatabank)
 {
+    const MessageBox bounded{boundedMessageText(message.text), message.style, message.title};
     if (m_waiting.empty() && !returnDatabank.messageWaiting()) {
-        returnDatabank.writeMessageBox(message);
+        returnDatabank.writeMessageBox(bounded);
         return;
     }
     m_waiting.push_back(
-        {protocol::onOneLine(message.text), message.style, protocol::onOneLine(message.title)});
+        {protocol::onOneLine(bounded.text), bounded.style, protocol::onOneLine(bounded.title)});
     try {
         save();
     } catch (...) {

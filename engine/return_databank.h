@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 
@@ -11,6 +12,15 @@ class Data;
 }
 
 namespace engine {
+
+// A message text the engine writes holds at most this many characters, whatever the paths a request
+// names; the window shows texts of that size at once.
+constexpr std::size_t MaxMessageCharacters = 1024;
+
+// text within MaxMessageCharacters. Its longest words (the paths it names) are shortened in their
+// middle first, keeping their start and their file name, so that the message still says what failed
+// and where; only a text still too long is then shortened in its middle as a whole.
+std::string boundedMessageText(const std::string& text);
 
 // The return databank as the engine writes it. Besides the keys MOXDESK reads, the engine keeps
 // "CurrentNode", the node of the listing it wrote last, so that a request without a node (as
@@ -43,9 +53,9 @@ class MessageQueue
     // Reads the messages left waiting in the databank path.
     MessageQueue(databank::Data& data, std::string path);
 
-    // Writes message when none waits before it and the window has shown the last one, else keeps
-    // it last in line (in the databank when this returns). Throws platform::Failure when it could do
-    // neither; the message is then not kept.
+    // Writes message (its text bounded by boundedMessageText) when none waits before it and the
+    // window has shown the last one, else keeps it last in line (in the databank when this returns). Throws
+    // platform::Failure when it could do neither; the message is then not kept.
     void send(const MessageBox& message, ReturnDatabank& returnDatabank);
     // Writes the first waiting message when the window has shown the one before, and forgets it.
     // Throws platform::Failure when either databank cannot be written; a message written but not

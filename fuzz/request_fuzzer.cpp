@@ -1,7 +1,8 @@
 // The engine's reading of a request file against its rules: random bytes as a request file, read
 // with ReadLines and parsed. Complete once a "moxAction" entry with a value is there; then
-// unparsable for a line that is no entry, an unknown or repeated key, an unknown action or no
-// "ReturnFile"; else every field as its entry gives it. Every value is also read as a node path,
+// unparsable for a line that is no entry, an unknown or repeated key, an unknown action, no
+// "ReturnFile" or an "Overwrite" that is neither "Yes" nor "No"; else every field as its entry gives
+// it. Every value is also read as a node path,
 // which must stay on its drive and read back the same.
 
 #include <cstddef>
@@ -24,7 +25,8 @@ namespace {
 
 using State = protocol::ParsedRequest::State;
 
-const char* const RequestKeys[] = {"FromName", "FromPath", "ToName", "ToPath", "ReturnFile", "moxAction"};
+const char* const RequestKeys[] = {"FromName",   "FromPath",  "ToName",   "ToPath",
+                                   "ReturnFile", "moxAction", "Overwrite"};
 const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename", "Delete", "Compare"};
 
 struct Expected
@@ -71,6 +73,10 @@ Expected expectedOf(const std::vector<std::string>& lines)
             expected.actionName = action;
     }
     if (expected.actionName.empty() || !expected.fields.contains("ReturnFile"))
+        return expected;
+    if (const auto overwrite = expected.fields.find("Overwrite");
+        overwrite != expected.fields.end() && upper(trimmed(overwrite->second)) != "YES" &&
+        upper(trimmed(overwrite->second)) != "NO")
         return expected;
     expected.state = State::Complete;
     return expected;
@@ -146,5 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(request.fromPath == fieldOf(expected, "FromPath"), "FromPath");
     FUZZ_REQUIRE(request.toName == fieldOf(expected, "ToName"), "ToName");
     FUZZ_REQUIRE(request.toPath == fieldOf(expected, "ToPath"), "ToPath");
+    const std::optional<std::string> overwrite = fieldOf(expected, "Overwrite");
+    FUZZ_REQUIRE(request.overwrite == (overwrite && upper(trimmed(*overwrite)) == "YES"), "Overwrite");
     return 0;
 }

@@ -76,8 +76,8 @@ const std::vector<ActionKeys>& requestTable()
 {
     static const std::vector<ActionKeys> table{
         {Action::CallDirectory, "Call_Directory", {ReturnFile, ToName, ToPath}},
-        {Action::Copy, "Copy", {ReturnFile, FromName, FromPath, ToName, ToPath}},
-        {Action::Rename, "Rename", {ReturnFile, FromPath, ToName, ToPath}},
+        {Action::Copy, "Copy", {ReturnFile, FromName, FromPath, ToName, ToPath, Overwrite}},
+        {Action::Rename, "Rename", {ReturnFile, FromPath, ToName, ToPath, Overwrite}},
         {Action::Delete, "Delete", {ReturnFile, ToName, ToPath}},
         {Action::Compare, "Compare", {ReturnFile, FromName, FromPath, ToName, ToPath}},
     };
@@ -151,6 +151,9 @@ std::vector<std::pair<std::string, std::string>> requestEntries(const Request& r
         if (const auto* field = fieldOf(request, key)) {
             if (*field)
                 entries.emplace_back(key, **field);
+        } else if (databank::sameKey(key, Overwrite)) {
+            if (request.overwrite)
+                entries.emplace_back(key, "Yes");
         } else {
             entries.emplace_back(key, request.returnFile);
         }
@@ -177,7 +180,7 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
     ParsedRequest parsed;
     Request& request = parsed.request;
     std::vector<std::string> seen;
-    std::optional<std::string> returnFile, action;
+    std::optional<std::string> returnFile, action, overwrite;
     for (const std::string& line : lines) {
         if (databank::trimBlanks(line).empty())
             continue;
@@ -196,6 +199,8 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
             field = &returnFile;
         else if (databank::sameKey(key, MoxAction))
             field = &action;
+        else if (databank::sameKey(key, Overwrite))
+            field = &overwrite;
         if (field == nullptr)
             return unparsable("the key " + key + " is no request key");
         if (!value.empty())
@@ -212,6 +217,12 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
         return unparsable("the action " + *action + " is unknown");
     if (!returnFile)
         return unparsable("it names no ReturnFile to answer into");
+    if (overwrite) {
+        const std::string answer = databank::trimBlanks(*overwrite);
+        if (!databank::equalsIgnoringCase(answer, "Yes") && !databank::equalsIgnoringCase(answer, "No"))
+            return unparsable("its Overwrite value " + *overwrite + " is neither Yes nor No");
+        request.overwrite = databank::equalsIgnoringCase(answer, "Yes");
+    }
     request.returnFile = *returnFile;
     parsed.state = ParsedRequest::State::Complete;
     return parsed;

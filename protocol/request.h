@@ -19,6 +19,7 @@ inline constexpr const char* FromName = "FromName";     // the node the source l
 inline constexpr const char* FromPath = "FromPath";     // the source path
 inline constexpr const char* ToName = "ToName";         // the node the target lies on
 inline constexpr const char* ToPath = "ToPath";         // the target path
+inline constexpr const char* Overwrite = "Overwrite";   // "Yes": a Copy or Rename may replace its target
 inline constexpr const char* MoxAction = "moxAction";   // the action; written last
 } // namespace request_key
 
@@ -48,6 +49,9 @@ struct Request
     std::optional<std::string> fromPath{};
     std::optional<std::string> toName{};
     std::optional<std::string> toPath{};
+    // Written as "Overwrite" = "Yes" only once the user agreed to replace the target; without it the
+    // engine never replaces an existing file.
+    bool overwrite = false;
 
     bool operator==(const Request&) const = default;
 };
@@ -72,7 +76,8 @@ Request compareRequest(std::string returnFile, std::string localNode, std::strin
                        std::string remoteNode, std::string remotePath);
 
 // The entries a request is written as: the keys of its action's row that it sets, in the row's
-// order, then "moxAction", last, so that a request file is complete exactly when it holds that key.
+// order ("Overwrite" only when set), then "moxAction", last, so that a request file is complete
+// exactly when it holds that key.
 std::vector<std::pair<std::string, std::string>> requestEntries(const Request& request);
 
 // Runs one step of a write made of several databank calls: directly, so that a failure ends the
@@ -99,8 +104,9 @@ struct ParsedRequest
 // Reads a request file's lines. A request is complete once its "moxAction" entry is there (the
 // writer puts it last); until then it is incomplete, whatever its lines hold, since its writer may
 // be in the middle of a line. A complete request is unparsable when a line is no entry, a key is
-// unknown or given twice, the action is unknown, or no "ReturnFile" says where to answer. Keys
-// match regardless of case and blanks; an entry with an empty value counts as absent.
+// unknown or given twice, the action is unknown, "Overwrite" is neither "Yes" nor "No", or no
+// "ReturnFile" says where to answer. Keys and those two values match regardless of case and blanks;
+// an entry with an empty value counts as absent.
 ParsedRequest parseRequest(const std::vector<std::string>& lines);
 // Reads the request file at path (a Windows path). While its last line has no line end (CR, or CR
 // LF) its writer may still be in the middle of that line, so it is incomplete, and so is a file that

@@ -91,7 +91,8 @@ WriteKind engineCopy(const Site& sweptSite)
         const timespec times[2] = {{0, UTIME_OMIT}, copyTime(i)};
         ::utimensat(AT_FDCWD, sweptSite.host(CopySource).c_str(), times, 0);
         engine::FileActions(data.services())
-            .copy(located(data, "C:\\Data\\copy-source"), located(data, "C:\\Data\\copy-target"));
+            .copy(located(data, "C:\\Data\\copy-source"), located(data, "C:\\Data\\copy-target"),
+                  engine::Replace::Allowed);
     };
     kind.check = [](const Site& site, std::int64_t n) -> std::string {
         if (n == 0)

@@ -4,11 +4,19 @@
 #include <array>
 #include <vector>
 
+#include <QLayout>
+#include <QScreen>
+
 #include "window/display_text.h"
 
 namespace window {
 
 namespace {
+
+// The most characters a box shows of its text.
+constexpr std::size_t MaxBoxCharacters = 2000;
+// Height kept free above a box for the window's title bar and frame.
+constexpr int TitleBarRoom = 80;
 
 using Buttons = std::vector<QMessageBox::StandardButton>;
 
@@ -33,10 +41,57 @@ constexpr std::array<QMessageBox::StandardButton, 7> ByWindowsNumber = {
     QMessageBox::Ok,     QMessageBox::Cancel, QMessageBox::Abort, QMessageBox::Retry,
     QMessageBox::Ignore, QMessageBox::Yes,    QMessageBox::No};
 
-// Message texts break lines with CR LF; the toolkit breaks them with LF alone.
+// text cut to at most length characters, the last of them an ellipsis; never between the two halves
+// of a surrogate pair.
+QString cutWithEllipsis(QString text, qsizetype length)
+{
+    text.truncate(std::max<qsizetype>(length - 1, 0));
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
+    return text + QChar(0x2026);
+}
+
+// Message texts break lines with CR LF; the toolkit breaks them with LF alone. A longer text is cut:
+// laying out megabytes of text would freeze the window, and no one reads them in a box.
 QString messageText(const std::string& text)
 {
-    return displayText(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // No character takes more than four bytes: the text's start is all that can be shown.
+    constexpr std::size_t enoughBytes = 4 * (MaxBoxCharacters + 1) + 4;
+    QString shown =
+        displayText(text.substr(0, enoughBytes)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const auto max = static_cast<qsizetype>(MaxBoxCharacters);
+    return shown.size() > max ? cutWithEllipsis(shown, max) : shown;
+}
+
+// The height box takes for its text at the narrowest width it gives a long text: no less than it
+// takes when shown.
+int tallestHeight(QMessageBox& box, const QRect& screen)
+{
+    box.layout()->invalidate();
+    const int narrowest = std::min(screen.width() / 2, 500);
+    return box.layout()->hasHeightForWidth() ? box.layout()->totalHeightForWidth(narrowest)
+                                             : box.layout()->totalMinimumSize().height();
+}
+
+// Cuts the box's text further until the box fits on its screen with room for a title bar, so that
+// its buttons stay within reach.
+void fitOnScreen(QMessageBox& box)
+{
+    const QScreen* screen = box.screen();
+    if (screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int room = available.height() - TitleBarRoom;
+    const QString text = box.text();
+    if (tallestHeight(box, available) <= room)
+        return;
+    qsizetype fits = 0, tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = (fits + tooLong) / 2;
+        box.setText(cutWithEllipsis(text, middle));
+        (tallestHeight(box, available) <= room ? fits : tooLong) = middle;
+    }
+    box.setText(cutWithEllipsis(text, fits));
 }
 
 } // namespace
@@ -55,6 +110,7 @@ std::unique_ptr<QMessageBox> buildMessageBox(const std::string& text, int style,
         box->addButton(b);
     const std::size_t defaultIndex = (checked & 0xF00) / style::DefaultButton2;
     box->setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
+    fitOnScreen(*box);
     return box;
 }
 

@@ -63,6 +63,8 @@ class MessageBoxDialogs : public Dialogs
 // Builds the box that MessageBoxDialogs::show() runs: the buttons, icon and default button of a
 // Windows style number. A negative style, or a button set or icon that Windows does not define,
 // gives an OK button and no icon in that part; a default button beyond the set is the first one.
+// The box shows at most 2,000 characters of text and is never taller than its screen: a longer text
+// is cut, ending in an ellipsis.
 std::unique_ptr<QMessageBox> buildMessageBox(const std::string& text, int style, const std::string& title,
                                              QWidget* parent);
 

@@ -2,6 +2,7 @@
 
 #include "engine_link/guarding.h"
 #include "engine_link/window_port.h"
+#include "platform/text_bounds.h"
 #include "platform/windows_path.h"
 
 namespace window {
@@ -17,8 +18,7 @@ void ProgramLog::write(std::string_view line)
 {
     if (!m_file)
         return;
-    std::string bytes(line);
-    bytes += "\r\n";
+    std::string bytes = platform::boundedLogLine(line, MaxLineBytes) + "\r\n";
     engine_link::guarded([&] { m_file->write(bytes); });
 }
 

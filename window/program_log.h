@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@ namespace window {
 class ProgramLog
 {
   public:
+    // A longer line is cut, saying so: lines may quote texts of any length from outside.
+    static constexpr std::size_t MaxLineBytes = 8192;
+
     // Opens the log, replacing what an earlier run left. Throws platform::Failure; the log then
     // stays closed.
     void open(platform::FileSystem& files, const std::string& programDirectory);

@@ -23,8 +23,11 @@ std::string downloadDestination(const std::string& localDirectory, const std::st
     return platform::joinText(localDirectory, platform::nameText(remotePath));
 }
 
-void send(databank::Data& data, const protocol::Request& request)
+// overwrite: the user answered Yes to the overwrite question of this very request. Only then may the
+// engine replace what stands at the target; without it the engine refuses an existing target.
+void send(databank::Data& data, protocol::Request request, bool overwrite = false)
 {
+    request.overwrite = overwrite;
     engine_link::writeRequest(data, request, engine_link::Guarding::Guarded);
 }
 
@@ -46,8 +49,8 @@ void Window::onDownloadClick()
 {
     const std::string remote = m_controls.RFilename->bytes();
     const std::string destination = downloadDestination(m_controls.LFileList->path(), remote);
-    // The engine replaces what stands at the destination, so a file there counts as a clash even
-    // when the list on show does not hold it yet.
+    // A file at the destination counts as a clash even when the list on show does not hold it yet:
+    // the user is asked, and only a Yes lets the engine replace it.
     const bool due = guardedTest(
         [&] {
             return nameClash(entriesOf(*m_controls.LFileList), remote) ||
@@ -57,9 +60,11 @@ void Window::onDownloadClick()
     if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
         return;
     const std::string source = m_controls.RFilename->bytes();
-    send(m_data, protocol::downloadRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(), source,
-                                           m_state.LocalDescription,
-                                           downloadDestination(m_controls.LFileList->path(), source)));
+    send(m_data,
+         protocol::downloadRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(), source,
+                                   m_state.LocalDescription,
+                                   downloadDestination(m_controls.LFileList->path(), source)),
+         due);
 }
 
 // The remote target path is the same text as the local source path.
@@ -70,8 +75,10 @@ void Window::onUploadClick()
     if (due && !confirmed(m_dialogs, OverwriteRemote, local))
         return;
     const std::string path = m_controls.LFilename->bytes();
-    send(m_data, protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path,
-                                         m_controls.TargetComp->text(), path));
+    send(m_data,
+         protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path,
+                                 m_controls.TargetComp->text(), path),
+         due);
 }
 
 // The same-name check comes before the overwrite question here, unlike the local commands.
@@ -88,8 +95,10 @@ void Window::copyOrRenameRemoteFile(bool copy)
     if (due && !confirmed(m_dialogs, OverwriteRemote, target))
         return;
     const auto request = copy ? protocol::remoteCopyRequest : protocol::remoteRenameRequest;
-    send(m_data, request(m_state.ReturnFilePath, m_controls.TargetComp->text(), source(),
-                         m_controls.RFilename->bytes()));
+    send(m_data,
+         request(m_state.ReturnFilePath, m_controls.TargetComp->text(), source(),
+                 m_controls.RFilename->bytes()),
+         due);
 }
 
 void Window::onRDeleteClick()

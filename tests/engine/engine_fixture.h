@@ -15,6 +15,7 @@
 #include "engine/engine_log.h"
 #include "platform/failure.h"
 #include "platform/services.h"
+#include "tests/support/counting_file_system.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/forwarding_file_system.h"
@@ -114,7 +115,8 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
     void pass() { engine().pass(); }
     std::string log() const { return m_errors.str(); }
 
-    FaultyFileSystem m_faultyFiles{m_files};
+    testsupport::CountingFileSystem m_countingFiles{m_files};
+    FaultyFileSystem m_faultyFiles{m_countingFiles};
     testsupport::FakeClock m_clock;
     testsupport::FakeEnvironment m_environment;
     platform::HostProcessStarter m_processes{m_drives};

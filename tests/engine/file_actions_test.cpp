@@ -1,6 +1,9 @@
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +53,7 @@ TEST_F(FileActionsTest, UploadCopiesBetweenNodesKeepingTheModificationTime)
     EXPECT_EQ(returnedValue("MSGBOX"), "") << "success says nothing";
 }
 
-TEST_F(FileActionsTest, CopyWithoutFromNameStaysOnTheTargetNodeAndReplacesTheTarget)
+TEST_F(FileActionsTest, CopyWithoutFromNameStaysOnTheTargetNodeAndReplacesTheTargetWhenAllowed)
 {
     writeHost(nodeA("d/a.txt"), "new content");
     writeHost(nodeA("d/b.txt"), "old content that is longer");
@@ -58,13 +61,14 @@ TEST_F(FileActionsTest, CopyWithoutFromNameStaysOnTheTargetNodeAndReplacesTheTar
                   {"FromPath", "C:\\d\\a.txt"},
                   {"ToName", "node-a"},
                   {"ToPath", "C:\\d\\B.TXT"},
+                  {"Overwrite", "Yes"},
                   {"moxAction", "Copy"}});
     pass();
     EXPECT_EQ(readHost(nodeA("d/b.txt")), "new content");
     EXPECT_EQ(readHost(nodeA("d/a.txt")), "new content");
 }
 
-TEST_F(FileActionsTest, RenameMovesAndReplaces)
+TEST_F(FileActionsTest, RenameMovesAndReplacesWhenAllowed)
 {
     writeHost(nodeA("d/a.txt"), "a");
     writeHost(nodeA("d/b.txt"), "b");
@@ -73,6 +77,7 @@ TEST_F(FileActionsTest, RenameMovesAndReplaces)
                   {"FromPath", "C:\\d\\a.txt"},
                   {"ToName", "node-a"},
                   {"ToPath", "C:\\d\\b.txt"},
+                  {"Overwrite", "Yes"},
                   {"moxAction", "Rename"}});
     request("2", {{"ReturnFile", "C:\\mox\\ret"},
                   {"FromPath", "C:\\d\\b.txt"},
@@ -83,6 +88,66 @@ TEST_F(FileActionsTest, RenameMovesAndReplaces)
     EXPECT_FALSE(existsHost(nodeA("d/a.txt")));
     EXPECT_FALSE(existsHost(nodeA("d/b.txt")));
     EXPECT_EQ(readHost(nodeA("e/c.txt")), "a");
+}
+
+// A target that exists is replaced only when the request carries "Overwrite" = "Yes"; otherwise the
+// user is told and both files stay as they were, wherever the target lies.
+TEST_F(FileActionsTest, ExistingTargetIsReplacedOnlyWithOverwriteYes)
+{
+    struct Case
+    {
+        const char* what;
+        const char* action;
+        const char* target;     // ToPath
+        const char* targetHost; // the existing target, below node-a's drive
+        std::optional<std::string> overwrite;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"copy, no key", "Copy", "C:\\d\\b.txt", "d/b.txt", std::nullopt, false},
+        {"copy, No", "Copy", "C:\\d\\b.txt", "d/b.txt", "No", false},
+        {"copy onto another letter case", "Copy", "C:\\d\\B.TXT", "d/b.txt", std::nullopt, false},
+        {"copy, Yes", "Copy", "C:\\d\\b.txt", "d/b.txt", "Yes", true},
+        {"rename, no key", "Rename", "C:\\d\\b.txt", "d/b.txt", std::nullopt, false},
+        {"rename into another directory", "Rename", "C:\\other\\b.txt", "other/b.txt", std::nullopt, false},
+        {"rename onto another letter case", "Rename", "C:\\d\\B.TXT", "d/b.txt", std::nullopt, false},
+        {"rename, Yes", "Rename", "C:\\other\\b.txt", "other/b.txt", "Yes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(nodeA(""));
+        fs::remove(hostC("mox/ret"));
+        writeHost(nodeA("d/a.txt"), "source");
+        writeHost(nodeA(c.targetHost), "the user's file");
+        std::vector<std::pair<std::string, std::string>> entries{{"ReturnFile", "C:\\mox\\ret"},
+                                                                 {"FromPath", "C:\\d\\a.txt"},
+                                                                 {"ToName", "node-a"},
+                                                                 {"ToPath", c.target}};
+        if (c.overwrite)
+            entries.emplace_back("Overwrite", *c.overwrite);
+        entries.emplace_back("moxAction", c.action);
+        request("1", entries);
+        pass();
+
+        EXPECT_FALSE(requestWaits("1"));
+        EXPECT_EQ(readHost(nodeA(c.targetHost)), c.replaced ? "source" : "the user's file");
+        EXPECT_EQ(existsHost(nodeA("d/a.txt")), !(c.replaced && std::string(c.action) == "Rename"));
+        if (c.replaced) {
+            EXPECT_EQ(returnedValue("MSGBOX"), "");
+            continue;
+        }
+        EXPECT_EQ(readHost(nodeA("d/a.txt")), "source");
+        EXPECT_EQ(returnedValue("MSGBOX"), "Yes");
+        EXPECT_EQ(returnedValue("MSGBOX_Type"), "16");
+        const std::string text = returnedValue("MSGBOX_Text");
+        EXPECT_NE(text.find(std::string("C:\\") + (c.targetHost[0] == 'd' ? "d\\" : "other\\")),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("exists; nothing was changed"), std::string::npos) << text;
+        for (const auto& entry : fs::recursive_directory_iterator(nodeA("")))
+            EXPECT_EQ(entry.path().string().find("mox-part"), std::string::npos)
+                << "left behind: " << entry.path();
+    }
 }
 
 TEST_F(FileActionsTest, RenameToAnotherLetterCaseRenames)

@@ -170,6 +170,7 @@ TEST_F(RefusalsTest, DiskFullIsAnsweredAndTheTargetStaysWhole)
                                                      {"FromPath", "C:\\d\\a.txt"},
                                                      {"ToName", "node-a"},
                                                      {"ToPath", "C:\\d\\b.txt"},
+                                                     {"Overwrite", "Yes"},
                                                      {"moxAction", "Copy"}});
     EXPECT_NE(text.find("disk full"), std::string::npos) << text;
     EXPECT_EQ(readHost(nodeA("d/b.txt")), "old");

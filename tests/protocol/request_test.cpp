@@ -39,6 +39,12 @@ class RequestTest : public DatabankFixture
 {
 };
 
+Request withOverwrite(Request request)
+{
+    request.overwrite = true;
+    return request;
+}
+
 TEST_F(RequestTest, DirectoryRequestHoldsItsFourKeysInOrderWithCrLf)
 {
     const std::string name =
@@ -198,6 +204,13 @@ TEST_F(RequestTest, EveryActionReadsBackAsItWasBuilt)
         {"compare",
          protocol::compareRequest("C:\\ret", "Desk One", "C:\\l\\e.txt", "node-a", "C:\\r\\e.txt"),
          {"ReturnFile", "FromName", "FromPath", "ToName", "ToPath", "moxAction"}},
+        {"download the user agreed to overwrite with",
+         withOverwrite(
+             protocol::downloadRequest("C:\\ret", "node-a", "C:\\r\\a.txt", "Desk One", "C:\\l\\a.txt")),
+         {"ReturnFile", "FromName", "FromPath", "ToName", "ToPath", "Overwrite", "moxAction"}},
+        {"remote rename the user agreed to overwrite with",
+         withOverwrite(protocol::remoteRenameRequest("C:\\ret", "node-a", "C:\\r\\a.txt", "C:\\r\\d.txt")),
+         {"ReturnFile", "FromPath", "ToName", "ToPath", "Overwrite", "moxAction"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -260,6 +273,60 @@ TEST_F(RequestTest, RequestIsCompleteOnlyOnceItsLastLineIsEnded)
         write("In/7", c.bytes);
         EXPECT_EQ(protocol::readRequest(data, "C:\\In\\7").state, c.state);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Only an explicit Yes lets the engine replace a target; a value that is neither answer is a fault of
+// the writer, not a quiet No.
+TEST(RequestOverwriteTest, OverwriteIsYesOnlyWhenTheRequestSaysSo)
+{
+    struct Case
+    {
+        std::vector<std::string> extraLines;
+        protocol::ParsedRequest::State state;
+        bool overwrite;
+    };
+    const Case cases[] = {
+        {{}, protocol::ParsedRequest::State::Complete, false},
+        {{"Overwrite=Yes"}, protocol::ParsedRequest::State::Complete, true},
+        {{" overwrite = yes "}, protocol::ParsedRequest::State::Complete, true},
+        {{"Overwrite=No"}, protocol::ParsedRequest::State::Complete, false},
+        {{"Overwrite="}, protocol::ParsedRequest::State::Complete, false},
+        {{"Overwrite=Y"}, protocol::ParsedRequest::State::Unparsable, false},
+        {{"Overwrite=Yes please"}, protocol::ParsedRequest::State::Unparsable, false},
+        {{"Overwrite=Yes", "OVERWRITE=Yes"}, protocol::ParsedRequest::State::Unparsable, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines{"ReturnFile=C:\\ret", "FromPath=C:\\a.txt", "ToPath=C:\\b.txt"};
+        lines.insert(lines.end(), c.extraLines.begin(), c.extraLines.end());
+        lines.push_back("moxAction=Rename");
+        SCOPED_TRACE(c.extraLines.empty() ? "no Overwrite" : c.extraLines.front());
+
+        const protocol::ParsedRequest parsed = protocol::parseRequest(lines);
+
+        EXPECT_EQ(parsed.state, c.state) << parsed.reason;
+        EXPECT_EQ(parsed.request.overwrite, c.overwrite);
+    }
+}
+
+TEST(RequestOverwriteTest, OverwriteIsWrittenOnlyWhenSet)
+{
+    Request copy = protocol::remoteCopyRequest("C:\\ret", "node-a", "C:\\r\\a.txt", "C:\\r\\c.txt");
+    const auto keysOf = [](const Request& request) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : protocol::requestEntries(request))
+            keys.push_back(key);
+        return keys;
+    };
+    EXPECT_EQ(keysOf(copy),
+              (std::vector<std::string>{"ReturnFile", "FromPath", "ToName", "ToPath", "moxAction"}));
+    copy.overwrite = true;
+    const auto entries = protocol::requestEntries(copy);
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[4], (std::pair<std::string, std::string>{"Overwrite", "Yes"}));
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include "window/dialogs.h"
 
@@ -77,6 +80,55 @@ TEST(MessageBox, ButtonsAnswerWithWindowsNumbers)
                                           {SB::Ignore, 5}, {SB::Yes, 6},    {SB::No, 7}};
     for (const auto& [button, number] : answers)
         EXPECT_EQ(window::windowsButtonOf(button), number) << button;
+}
+
+// A box never lays out more than 2,000 characters and never stands taller than the screen, so that
+// its button stays within reach, whatever the text it is given.
+TEST(MessageBox, LongTextIsCutAndTheBoxFitsOnTheScreen)
+{
+    const auto repeated = [](const std::string& piece, std::size_t bytes) {
+        std::string text;
+        text.reserve(bytes + piece.size());
+        while (text.size() < bytes)
+            text += piece;
+        return text;
+    };
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"33 KB of short lines", repeated("C:\\data\\file.txt\r\n", 33'000)},
+        {"33 KB of words", repeated("word ", 33'000)},
+        {"10 MB of words", repeated("failed ", 10'000'000)},
+        {"10 MB of line breaks", repeated("\r\n", 10'000'000)},
+        {"10 MB without a break", std::string(10'000'000, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto box = window::buildMessageBox(c.text, 16, "MOX engine", nullptr);
+
+        const QString text = box->text();
+        EXPECT_LE(text.size(), 2000);
+        EXPECT_TRUE(text.endsWith(QChar(0x2026))) << "the cut is marked";
+        box->show();
+        QApplication::processEvents();
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_LE(box->frameGeometry().height(), screen.height());
+        QAbstractButton* ok = box->button(SB::Ok);
+        ASSERT_NE(ok, nullptr);
+        const QRect button(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        EXPECT_TRUE(screen.contains(button.center()))
+            << "button at " << button.y() << " on a screen of " << screen.height();
+        box->hide();
+    }
+}
+
+TEST(MessageBox, TextThatFitsIsShownWhole)
+{
+    const std::string text(2000, 'a');
+    EXPECT_EQ(window::buildMessageBox(text, 0, "t", nullptr)->text().size(), 2000);
+    EXPECT_EQ(window::buildMessageBox(text + "b", 0, "t", nullptr)->text().size(), 2000);
 }
 
 } // namespace

@@ -55,6 +55,22 @@ TEST_F(ProgramLogTest, WritesToALogThatCouldNotBeOpenedAreSkipped)
     EXPECT_EQ(m_files.fileNumbers().lowestFree(), 1);
 }
 
+// A line may quote a text from outside of any length (a message, a databank value): the log keeps its
+// start and says that it was cut.
+TEST_F(ProgramLogTest, LongLineIsCutSayingSo)
+{
+    window::ProgramLog log;
+    log.open(m_files, "C:\\Prog");
+
+    log.write("2.5 - Constructed message: [" + std::string(100'000, 'x') + "]");
+    log.write("next");
+
+    const std::string written = read("Prog/MOXDESK.LOG");
+    EXPECT_EQ(written.rfind("2.5 - Constructed message: [xxx", 0), 0u);
+    EXPECT_LT(written.size(), window::ProgramLog::MaxLineBytes + 100);
+    EXPECT_TRUE(written.ends_with("x [line cut, 100029 bytes in all]\r\nnext\r\n")) << written.substr(8000);
+}
+
 TEST(ProgramLogNumber, HasTheSignsPlaceBeforeAndOneBlankAfter)
 {
     EXPECT_EQ(window::ProgramLog::number(0), " 0 ");

@@ -75,13 +75,15 @@ TEST_F(RemoteCommandsTest, DownloadAsksWhenAListedLocalNameOccursInTheRemotePath
         } else {
             EXPECT_EQ(m_dialogs.shown().size(), shownBefore) << c.remote;
         }
-        const Requests expected = !c.sends ? Requests{}
-                                           : Requests{request({{"ReturnFile", "C:\\MOX\\Return"},
-                                                               {"FromName", "node-a"},
-                                                               {"FromPath", c.remote},
-                                                               {"ToName", "Desk One"},
-                                                               {"ToPath", c.destination},
-                                                               {"moxAction", "Copy"}})};
+        Entries entries{{"ReturnFile", "C:\\MOX\\Return"},
+                        {"FromName", "node-a"},
+                        {"FromPath", c.remote},
+                        {"ToName", "Desk One"},
+                        {"ToPath", c.destination}};
+        if (c.asks)
+            entries.emplace_back("Overwrite", "Yes"); // only a Yes lets the request through
+        entries.emplace_back("moxAction", "Copy");
+        const Requests expected = !c.sends ? Requests{} : Requests{request(entries)};
         EXPECT_EQ(takeRequests(), expected) << c.remote;
     }
 }
@@ -110,6 +112,7 @@ TEST_F(RemoteCommandsTest, UploadSendsTheLocalPathAsBothSourceAndTarget)
                                         {"FromPath", "C:\\work\\A.TXT"},
                                         {"ToName", "node-a"},
                                         {"ToPath", "C:\\work\\A.TXT"},
+                                        {"Overwrite", "Yes"},
                                         {"moxAction", "Copy"}});
     type("LFilename", "C:\\work\\A.TXT");
 
@@ -176,12 +179,17 @@ TEST_P(RemoteCopyOrRenameTest, TheSameNameIsRefusedFirstThenAClashAsks)
 
     EXPECT_EQ(m_dialogs.shown(), c.boxes);
     const std::string action = std::string(button) == "RCopy" ? "Copy" : "Rename";
-    const Requests expected = c.sends ? Requests{request({{"ReturnFile", "C:\\MOX\\Return"},
-                                                          {"FromPath", "C:\\data\\a.txt"},
-                                                          {"ToName", "node-a"},
-                                                          {"ToPath", c.target},
-                                                          {"moxAction", action}})}
-                                      : Requests{};
+    Requests expected;
+    if (c.sends) {
+        Entries entries{{"ReturnFile", "C:\\MOX\\Return"},
+                        {"FromPath", "C:\\data\\a.txt"},
+                        {"ToName", "node-a"},
+                        {"ToPath", c.target}};
+        if (!c.boxes.empty())
+            entries.emplace_back("Overwrite", "Yes"); // the overwrite question was answered Yes
+        entries.emplace_back("moxAction", action);
+        expected.push_back(request(entries));
+    }
     EXPECT_EQ(takeRequests(), expected);
     EXPECT_EQ(m_window->focusWidget() == control<window::TextBox>("RFilename"), c.focusInRFilename);
 }

@@ -1,0 +1,66 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/text_bounds.h"
+
+namespace {
+
+using platform::Ellipsis;
+
+const std::string e = std::string(Ellipsis);
+const std::string eAcute = "\xC3\xA9"; // one character, two bytes
+
+TEST(TextBoundsTest, CharactersAreUtf8SequencesOrSingleStrayBytes)
+{
+    const struct
+    {
+        std::string text;
+        std::size_t characters;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"caf" + eAcute, 4},
+        {"\xF0\x9F\x98\x80", 1},
+        {"caf\xE9.txt", 8}, // a byte that is no UTF-8 counts alone
+        {"\xE2\x80", 2},    // a sequence cut short: each byte alone
+        {"\x80\x80", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::characterCount(c.text), c.characters) << c.text;
+}
+
+TEST(TextBoundsTest, LongTextIsShortenedInItsMiddle)
+{
+    const struct
+    {
+        std::string text;
+        std::size_t max;
+        std::string shortened;
+    } cases[] = {
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abc" + e + "fg"},
+        {"abcdefgh", 5, "ab" + e + "gh"},
+        {"abcdefgh", 1, e},
+        {eAcute + eAcute + eAcute + eAcute + eAcute, 4, eAcute + eAcute + e + eAcute},
+    };
+    for (const auto& c : cases) {
+        const std::string shortened = platform::shortenedInMiddle(c.text, c.max);
+        EXPECT_EQ(shortened, c.shortened) << c.text << " to " << c.max;
+        EXPECT_LE(platform::characterCount(shortened), c.max);
+    }
+}
+
+TEST(TextBoundsTest, LongLogLineIsCutWithAMarkerNeverInsideACharacter)
+{
+    EXPECT_EQ(platform::boundedLogLine("short", 5), "short");
+    EXPECT_EQ(platform::boundedLogLine("abcdefghij", 4), "abcd [line cut, 10 bytes in all]");
+    // The fifth byte would split the second "é": the cut comes before it.
+    const std::string cut = platform::boundedLogLine("abc" + eAcute + eAcute + "xyz", 6);
+    EXPECT_EQ(cut, "abc" + eAcute + " [line cut, 10 bytes in all]");
+
+    const std::string huge(10'000'000, 'x');
+    EXPECT_LT(platform::boundedLogLine(huge, 8192).size(), 8192u + 64);
+}
+
+} // namespace
