@@ -87,7 +87,7 @@ ReturnDatabank::ReturnDatabank(databank::Data& data, std::string name) : m_write
 
 void ReturnDatabank::writeMessageBox(const MessageBox& message)
 {
-    m_writer.writeMessageBox(message.text, message.style, message.title);
+    m_writer.writeMessageBox(boundedMessageText(message.text), message.style, message.title);
 }
 
 void ReturnDatabank::writeListing(const Listing& listing)

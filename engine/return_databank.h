@@ -30,6 +30,7 @@ class ReturnDatabank
   public:
     ReturnDatabank(databank::Data& data, std::string name);
 
+    // Writes the message, its text bounded by boundedMessageText.
     void writeMessageBox(const MessageBox& message);
     void writeListing(const Listing& listing);
     // Whether the window has yet to show the message box written last.

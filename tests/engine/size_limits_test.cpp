@@ -14,6 +14,7 @@
 #include "engine/return_databank.h"
 #include "engine_fixture.h"
 #include "platform/text_bounds.h"
+#include "protocol/return_databank.h"
 
 namespace enginetest {
 namespace {
@@ -126,24 +127,32 @@ TEST_F(SizeLimitsTest, IncompleteRequestIsReadAgainOnlyOnceItHasChanged)
     EXPECT_TRUE(exists("mox/rejected/1"));
 }
 
+// The second message waits while the first is on show, and is as short when it goes out.
 TEST_F(SizeLimitsTest, LongPathInAMessageIsShortenedInItsMiddle)
 {
-    std::string path = "C:";
+    std::string directory = "C:";
     for (int i = 0; i < 12; ++i)
-        path += "\\" + std::string(250, static_cast<char>('a' + i));
-    path += "\\victim.txt";
-    request(
-        "1",
-        {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", path}, {"moxAction", "Delete"}});
+        directory += "\\" + std::string(250, static_cast<char>('a' + i));
+    for (const std::string number : {"1", "2"})
+        request(number, {{"ReturnFile", "C:\\mox\\ret"},
+                         {"ToName", "node-a"},
+                         {"ToPath", directory + "\\victim-" + number + ".txt"},
+                         {"moxAction", "Delete"}});
+    protocol::ReturnReader window{m_data, "C:\\mox\\ret"};
 
     pass();
-
-    const std::string text = returnedValue("MSGBOX_Text");
-    EXPECT_LE(platform::characterCount(text), engine::MaxMessageCharacters) << text.size();
-    EXPECT_EQ(text.rfind("Request 1 (Delete) failed: the file C:\\aaa", 0), 0u) << text;
-    EXPECT_NE(text.find(Ellipsis), std::string::npos);
-    EXPECT_TRUE(text.ends_with("\\victim.txt on node-a does not exist")) << text;
-    EXPECT_EQ(returnedValue("MSGBOX_Type"), "16");
+    for (const std::string number : {"1", "2"}) {
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(window.messageWaiting());
+        const std::string text = returnedValue("MSGBOX_Text");
+        EXPECT_LE(platform::characterCount(text), engine::MaxMessageCharacters) << text.size();
+        EXPECT_EQ(text.rfind("Request " + number + " (Delete) failed: the file C:\\aaa", 0), 0u) << text;
+        EXPECT_NE(text.find(Ellipsis), std::string::npos);
+        EXPECT_TRUE(text.ends_with("\\victim-" + number + ".txt on node-a does not exist")) << text;
+        EXPECT_EQ(returnedValue("MSGBOX_Type"), "16");
+        window.messageShown();
+        pass();
+    }
 }
 
 TEST(BoundedMessageTextTest, PathsAreShortenedBeforeTheWordsAroundThem)
