@@ -1,6 +1,7 @@
 #include "platform/host_calls.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include <fcntl.h>
