@@ -143,7 +143,6 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
         }
         const platform::FileStat& read = reader->openedStat();
         writer->finish(read.modifiedSeconds, read.modifiedNanoseconds);
-        writer.reset();
         try {
             onTree(to,
                    [&] { to.tree->move(partial.components(), to.inTree(), replace == Replace::Allowed); });
@@ -153,9 +152,10 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
             throw;
         }
     } catch (...) {
-        writer.reset();
         try {
-            to.tree->remove(partial.components());
+            // By its name in the directory it was made in, even when that directory was swapped
+            // for a link since.
+            writer->discard();
             forgetPartial();
         } catch (const platform::Failure& failure) {
             // Kept in the record when it could not go: the next start removes it.

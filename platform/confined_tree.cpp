@@ -124,8 +124,10 @@ class Resolver
 class HostTreeFile : public TreeFile
 {
   public:
-    HostTreeFile(Descriptor fd, const struct stat& status, std::string shown)
-        : m_fd(std::move(fd)), m_stat(fileStatOf(status)), m_left(m_stat.length), m_shown(std::move(shown))
+    HostTreeFile(Descriptor fd, const struct stat& status, std::string shown,
+                 Descriptor directory = Descriptor(), std::string name = {})
+        : m_fd(std::move(fd)), m_stat(fileStatOf(status)), m_left(m_stat.length), m_shown(std::move(shown)),
+          m_directory(std::move(directory)), m_name(std::move(name))
     {
     }
 
@@ -169,11 +171,22 @@ class HostTreeFile : public TreeFile
             throw failureFromErrno(errno, "flush", m_shown);
     }
 
+    void discard() override
+    {
+        if (!m_directory.valid())
+            throw Failure(FailureKind::InvalidArgument,
+                          "Cannot discard " + m_shown + ": it was not made here");
+        if (::unlinkat(m_directory.get(), m_name.c_str(), 0) != 0)
+            throw failureFromErrno(errno, "delete", m_shown);
+    }
+
   private:
     Descriptor m_fd;
     FileStat m_stat;
     std::uint64_t m_left;
     std::string m_shown;
+    Descriptor m_directory; // where a file made by createNew stands, by m_name
+    std::string m_name;
 };
 
 class HostConfinedTree : public ConfinedTree
@@ -281,7 +294,7 @@ class HostConfinedTree : public ConfinedTree
 
     std::unique_ptr<TreeFile> createNew(const Path& file) override
     {
-        const Descriptor parent = parentOf(file, "create");
+        Descriptor parent = parentOf(file, "create");
         Descriptor handle(retryOnInterrupt([&] {
             return ::openat(parent.get(), file.back().c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -293,7 +306,8 @@ class HostConfinedTree : public ConfinedTree
         };
         if (::fstat(handle.get(), &status) != 0)
             throw failure(errno, "read the attributes of", file);
-        return std::make_unique<HostTreeFile>(std::move(handle), status, shown(file));
+        return std::make_unique<HostTreeFile>(std::move(handle), status, shown(file), std::move(parent),
+                                              file.back());
     }
 
     void move(const Path& from, const Path& to, bool replace) override

@@ -33,6 +33,9 @@ class TreeFile
     virtual void write(std::string_view bytes) = 0;
     // Gives a written file its modification time and puts it on disk.
     virtual void finish(std::int64_t seconds, std::int64_t nanoseconds) = 0;
+    // Deletes a file made by createNew from the directory it was made in, by its name there,
+    // wherever links and swaps have led that directory's path since.
+    virtual void discard() = 0;
 };
 
 // A host directory and everything beneath it, reached through a handle on the directory: every

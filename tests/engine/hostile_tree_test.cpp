@@ -189,6 +189,9 @@ TEST_F(HostileTreeTest, DirectorySwappedForAnOutsideLinkBetweenLocateAndUse)
         EXPECT_FALSE(existsHost(nodeA("stolen.txt"))) << what << ": nothing read from the outside";
         EXPECT_EQ(returnedValue("MSGBOX_Text").find("outside a"), std::string::npos) << what;
         EXPECT_EQ(returnedValue("File1"), "") << what << ": nothing of the outside is listed";
+        for (const auto& entry : fs::directory_iterator(nodeA("d-away")))
+            EXPECT_EQ(entry.path().filename().string().find("mox-part"), std::string::npos)
+                << what << ": a partial file left behind";
         write("mox/ret", "");
     }
 }

@@ -217,6 +217,23 @@ TEST_P(ConfinedTreeTest, TheTreeStaysOnItsDirectoryWhenTheDirectoryIsSwappedAfte
     EXPECT_FALSE(m_tree->find({"victim.txt"}));
 }
 
+TEST_P(ConfinedTreeTest, DiscardRemovesTheNewFileWhereItWasMadeWhateverTheDirectoryBecame)
+{
+    write("outside/new.bin", "outside");
+    auto file = m_tree->createNew({"data", "new.bin"});
+    fs::rename(host("tree/data"), host("tree/data-away"));
+    fs::create_directory_symlink(host("outside"), host("tree/data"));
+    file->discard();
+    EXPECT_FALSE(fs::exists(host("tree/data-away/new.bin")));
+    EXPECT_EQ(read("outside/new.bin"), "outside");
+    EXPECT_EQ(failureOf([&] {
+                  m_tree->openToRead({"data-away", "Sub", "File.TXT"})->discard();
+              }),
+              FailureKind::InvalidArgument)
+        << "only what createNew made";
+    EXPECT_TRUE(fs::exists(host("tree/data-away/Sub/File.TXT")));
+}
+
 TEST_P(ConfinedTreeTest, NamesThatCouldClimbAreRefused)
 {
     for (const ConfinedTree::Path& path :

@@ -199,6 +199,11 @@ class ForwardingTreeFile : public platform::TreeFile
         m_before(TreeCall::Finish);
         m_inner->finish(seconds, nanoseconds);
     }
+    void discard() override
+    {
+        m_before(TreeCall::Discard);
+        m_inner->discard();
+    }
 
   private:
     std::unique_ptr<platform::TreeFile> m_inner;

@@ -48,7 +48,8 @@ enum class TreeCall {
     RemoveIfRegular,
     Read,
     Write,
-    Finish
+    Finish,
+    Discard
 };
 
 class ForwardingFileSystem;
