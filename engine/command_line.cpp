@@ -1,5 +1,6 @@
 #include "engine/command_line.h"
 
+#include <functional>
 #include <memory>
 
 #include "databank/data.h"
@@ -33,10 +34,9 @@ to standard error, and moves requests it will not carry out into the folder "rej
 
 // Runs passes until a stop signal, or until another engine has taken the input directory; a pass
 // that fails is logged once until the cause changes. False when it stopped for the other engine.
-bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platform::Clock& clock)
+bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platform::Clock& clock,
+                     const std::function<bool()>& stopRequested)
 {
-    const platform::StopSignals signals;
-    const auto stopRequested = [&signals] { return signals.stopRequested(); };
     std::string lastFailure;
     while (!stopRequested()) {
         if (!guard.holdsInputDirectory())
@@ -68,12 +68,15 @@ int run(bool once, std::ostream& errors)
         log.write(std::string("warning: the location databank names no return databank (") +
                   protocol::location_key::Return + "); every request will be refused");
     log.write("started on " + config.inputDirectory + ", answering into " + config.returnDatabank);
+    // Even a single pass stops on a signal, so that a long copy leaves no partial file behind.
+    const platform::StopSignals signals;
+    const std::function<bool()> stopRequested = [&signals] { return signals.stopRequested(); };
     Engine engine(data, config, log);
     if (once) {
-        engine.pass();
+        engine.pass(stopRequested);
         return 0;
     }
-    const bool served = runUntilStopped(engine, guard, log, host.services().clock);
+    const bool served = runUntilStopped(engine, guard, log, host.services().clock, stopRequested);
     log.write("stopped");
     return served ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 
 #include "databank/text.h"
 #include "engine/request_failure.h"
-#include "platform/failure.h"
-#include "platform/file_system.h"
+#include "platform/confined_tree.h"
+#include "platform/name_match.h"
 #include "protocol/listable_name.h"
 
 namespace engine {
@@ -25,38 +25,38 @@ void sortByName(std::vector<ListingEntry>::iterator begin, std::vector<ListingEn
         *begin++ = std::move(entry);
 }
 
-// Adds the entry unless its name may not be listed or it vanished since the directory was read.
-void addEntry(platform::FileSystem& files, ListedDirectory& listed, const platform::WindowsPath& directory,
-              std::string name, bool isDirectory)
+// Adds the entry unless a listing leaves it out: hidden entries, other kinds of file than
+// directories and regular ones, and names that may not be listed (counted).
+void addEntry(ListedDirectory& listed, const platform::TreeEntry& entry)
 {
-    if (!protocol::isListableName(name)) {
+    if (platform::isHiddenName(entry.name) || entry.type == platform::EntryType::Other)
+        return;
+    if (!protocol::isListableName(entry.name)) {
         ++listed.leftOut;
         return;
     }
-    const auto stat = platform::absentIfNotFound([&] { return files.stat((directory / name).text()); });
-    if (!stat)
-        return;
+    const bool isDirectory = entry.type == platform::EntryType::Directory;
     listed.entries.push_back(
-        {std::move(name), isDirectory, isDirectory ? 0 : stat->length, stat->modifiedSeconds});
+        {entry.name, isDirectory, isDirectory ? 0 : entry.stat.length, entry.stat.modifiedSeconds});
 }
 
 } // namespace
 
-ListedDirectory listDirectory(platform::FileSystem& files, const platform::WindowsPath& directory,
+ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<std::string>& directory,
                               const std::string& shownPath)
 {
-    if (!files.isDirectory(directory.text()))
+    const auto found = tree.find(directory);
+    if (!found || found->type != platform::EntryType::Directory)
         throw RequestFailure("the directory " + shownPath + " does not exist");
 
     ListedDirectory listed;
     std::vector<ListingEntry>& entries = listed.entries;
-    for (std::string& name : files.listDirectories(directory.text()))
-        addEntry(files, listed, directory, std::move(name), true);
-    const std::size_t directoryCount = entries.size();
-    for (std::string& name : files.listFiles((directory / "*").text()))
-        addEntry(files, listed, directory, std::move(name), false);
-    sortByName(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(directoryCount));
-    sortByName(entries.begin() + static_cast<std::ptrdiff_t>(directoryCount), entries.end());
+    for (const platform::TreeEntry& entry : tree.list(directory))
+        addEntry(listed, entry);
+    const auto firstFile = std::stable_partition(entries.begin(), entries.end(),
+                                                 [](const ListingEntry& entry) { return entry.isDirectory; });
+    sortByName(entries.begin(), firstFile);
+    sortByName(firstFile, entries.end());
     return listed;
 }
 

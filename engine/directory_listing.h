@@ -8,7 +8,7 @@
 #include "platform/windows_path.h"
 
 namespace platform {
-class FileSystem;
+class ConfinedTree;
 }
 
 namespace engine {
@@ -27,10 +27,11 @@ struct ListedDirectory
     std::size_t leftOut = 0; // entries whose names may not be listed (protocol::isListableName)
 };
 
-// The entries of a directory (a Windows path) as a listing answer shows them: directories first,
-// then files, each group sorted by name regardless of case; hidden entries and names that may not
-// be listed left out. Throws RequestFailure when the path is no directory.
-ListedDirectory listDirectory(platform::FileSystem& files, const platform::WindowsPath& directory,
+// The entries of a directory of a tree as a listing answer shows them: directories first, then
+// regular files, each group sorted by name regardless of case; hidden entries, other kinds of file,
+// links leading out of the tree and names that may not be listed left out. Throws RequestFailure
+// when the path is no directory.
+ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<std::string>& directory,
                               const std::string& shownPath);
 
 } // namespace engine

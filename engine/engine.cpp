@@ -4,6 +4,7 @@
 
 #include "databank/data.h"
 #include "databank/text.h"
+#include "engine/request_failure.h"
 #include "engine/return_databank.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -36,13 +37,16 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log)
     : m_data(data), m_config(std::move(config)), m_log(log),
       m_spool(data.services().files, data.services().clock, platform::WindowsPath(m_config.inputDirectory),
               m_config.rejectedDirectory()),
-      m_nodes(data, m_config), m_actions(data.services()), m_handler(m_nodes, m_actions),
-      m_messages(data, m_config.messagesPath())
+      m_nodes(data, m_config), m_partials(data, m_config.partialsPath()), m_actions(&m_partials),
+      m_handler(m_nodes, m_actions), m_messages(data, m_config.messagesPath())
 {
+    for (const std::string& line : m_partials.removeLeftOver(m_nodes))
+        m_log.write(line);
 }
 
 void Engine::pass(const std::function<bool()>& stopRequested)
 {
+    m_actions.setStopCheck(stopRequested);
     deliverMessage();
     const std::vector<std::string> waiting = m_spool.waiting();
     std::erase_if(m_troubles, [&](const auto& trouble) {
@@ -55,6 +59,9 @@ void Engine::pass(const std::function<bool()>& stopRequested)
             take(number);
         } catch (const platform::Failure& failure) {
             noteTrouble(number, "request " + number + " left waiting: " + failure.what());
+        } catch (const WorkStopped&) {
+            m_log.write("request " + number + " left waiting: stopped half way");
+            return;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/engine_log.h"
 #include "engine/file_actions.h"
 #include "engine/node_map.h"
+#include "engine/partial_files.h"
 #include "engine/request_handler.h"
 #include "engine/request_spool.h"
 #include "engine/return_databank.h"
@@ -26,9 +27,11 @@ namespace engine {
 class Engine
 {
   public:
+    // Removes the partial files that copies of an earlier run left behind (see PartialFiles).
     Engine(databank::Data& data, EngineConfig config, EngineLog& log);
 
-    // One pass over the input directory; between requests it asks stopRequested whether to end.
+    // One pass over the input directory; between requests, and between the blocks of a copy or a
+    // compare, it asks stopRequested whether to end. A request cut short stays waiting, unanswered.
     // Each pass first writes the next waiting message box once the window has shown the last one.
     void pass(const std::function<bool()>& stopRequested = [] { return false; });
 
@@ -54,6 +57,7 @@ class Engine
     EngineLog& m_log;
     RequestSpool m_spool;
     NodeMap m_nodes;
+    PartialFiles m_partials;
     FileActions m_actions;
     RequestHandler m_handler;
     MessageQueue m_messages;

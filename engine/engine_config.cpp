@@ -23,6 +23,11 @@ platform::WindowsPath EngineConfig::rejectedDirectory() const
     return besideInput(inputDirectory, "rejected");
 }
 
+std::string EngineConfig::partialsPath() const
+{
+    return besideInput(inputDirectory, "mox-engine.partials").text();
+}
+
 std::string EngineConfig::logPath() const
 {
     return besideInput(inputDirectory, "mox-engine.log").text();

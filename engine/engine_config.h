@@ -24,6 +24,8 @@ struct EngineConfig
     std::string logPath() const;
     // The engine's own databank of the message boxes that wait for the window to show the last one.
     std::string messagesPath() const;
+    // The engine's own databank of the partial files that copies are writing.
+    std::string partialsPath() const;
     // The lock file that keeps a second engine off the same input directory.
     std::string lockPath() const;
 };

@@ -1,5 +1,7 @@
 #include "engine/file_actions.h"
 
+#include "databank/text.h"
+#include "engine/partial_files.h"
 #include "engine/request_failure.h"
 #include "platform/failure.h"
 #include "protocol/return_databank.h"
@@ -8,17 +10,39 @@ namespace engine {
 
 namespace {
 
-// A name beside location that listings do not show (hidden) and no user file is likely to have.
-std::string hiddenSibling(const NodeLocation& location, const std::string& purpose)
-{
-    return (location.windowsPath.parent() / ("." + location.path.fileName() + "." + purpose)).text();
-}
+// How many names a partial file tries before the copy gives up: each taken by something else.
+constexpr int PartialAttempts = 100;
 
 std::string ordering(std::int64_t a, std::int64_t b)
 {
     if (a == b)
         return "the same";
     return a > b ? "the first is newer" : "the first is older";
+}
+
+bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
+std::vector<std::string> parentOf(const NodeLocation& location)
+{
+    return location.path.parent().components();
+}
+
+// Runs a step on location's tree, telling the user in the request's terms what the tree refuses.
+template <typename Step> auto onTree(const NodeLocation& location, Step step)
+{
+    try {
+        return step();
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::LeadsOutside)
+            throw RequestFailure("the path " + describe(location) +
+                                 " leads outside the node's drive through a symbolic link");
+        if (failure.kind() == platform::FailureKind::NotRegularFile)
+            throw RequestFailure(describe(location) + " is not a regular file");
+        throw;
+    }
 }
 
 RequestFailure targetExists(const NodeLocation& target)
@@ -33,14 +57,39 @@ std::string describe(const NodeLocation& location)
     return nodePathText(location.path) + " on " + location.node;
 }
 
-FileActions::FileActions(platform::Services services) : m_services(services) {}
+FileActions::FileActions(PartialFiles* partials) : m_partials(partials) {}
 
-platform::FileStat FileActions::requireFile(const NodeLocation& file)
+void FileActions::throwIfStopped() const
 {
-    if (m_services.files.isDirectory(file.windowsPath.text()))
+    if (m_stopRequested && m_stopRequested())
+        throw WorkStopped();
+}
+
+platform::TreeEntry FileActions::requireFile(const NodeLocation& file)
+{
+    const auto entry = onTree(file, [&] { return file.tree->find(file.inTree()); });
+    if (!entry)
+        throw RequestFailure("the file " + describe(file) + " does not exist");
+    if (entry->type == platform::EntryType::Directory)
         throw RequestFailure(describe(file) + " is a directory; only files are handled");
+    return *entry;
+}
+
+std::optional<platform::TreeEntry> FileActions::requireTargetPlace(const NodeLocation& target)
+{
+    const auto entry = onTree(target, [&] { return target.tree->find(target.inTree()); });
+    if (target.path.isRoot() || (entry && entry->type == platform::EntryType::Directory))
+        throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
+    const auto directory = onTree(target, [&] { return target.tree->find(parentOf(target)); });
+    if (!directory || directory->type != platform::EntryType::Directory)
+        throw RequestFailure("the directory of " + describe(target) + " does not exist");
+    return entry;
+}
+
+std::unique_ptr<platform::TreeFile> FileActions::openToRead(const NodeLocation& file)
+{
     try {
-        return m_services.files.stat(file.windowsPath.text());
+        return onTree(file, [&] { return file.tree->openToRead(file.inTree()); });
     } catch (const platform::Failure& failure) {
         if (failure.kind() == platform::FailureKind::NotFound)
             throw RequestFailure("the file " + describe(file) + " does not exist");
@@ -48,22 +97,100 @@ platform::FileStat FileActions::requireFile(const NodeLocation& file)
     }
 }
 
-void FileActions::requireTargetPlace(const NodeLocation& target)
+std::pair<platform::WindowsPath, std::unique_ptr<platform::TreeFile>>
+FileActions::createPartial(const NodeLocation& target)
 {
-    if (target.path.isRoot() || m_services.files.isDirectory(target.windowsPath.text()))
-        throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
-    if (!m_services.files.isDirectory(target.windowsPath.parent().text()))
-        throw RequestFailure("the directory of " + describe(target) + " does not exist");
+    for (int attempt = 0; attempt < PartialAttempts; ++attempt) {
+        const platform::WindowsPath partial =
+            target.path.parent() / PartialFiles::partialName(target.path.fileName(), attempt);
+        if (m_partials)
+            m_partials->note(target.node, partial);
+        try {
+            return {partial, onTree(target, [&] { return target.tree->createNew(partial.components()); })};
+        } catch (const platform::Failure& failure) {
+            if (m_partials)
+                m_partials->forget(target.node, partial);
+            if (failure.kind() != platform::FailureKind::AlreadyExists)
+                throw;
+        }
+    }
+    throw RequestFailure("no free name for the partial file of " + describe(target));
 }
 
-void FileActions::moveIntoPlace(const std::string& from, const NodeLocation& to, Replace replace)
+void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace replace)
 {
-    if (replace == Replace::Allowed) {
-        m_services.files.replace(from, to.windowsPath.text());
-        return;
-    }
+    const platform::TreeEntry source = requireFile(from);
+    const auto target = requireTargetPlace(to);
+    if (target && replace == Replace::Never)
+        throw targetExists(to);
+    if (target && sameFile(target->stat, source.stat))
+        throw RequestFailure("cannot copy " + describe(from) + " onto itself");
+
+    const auto reader = openToRead(from);
+    auto [partial, writer] = createPartial(to);
+    const auto forgetPartial = [&] {
+        if (m_partials)
+            m_partials->forget(to.node, partial);
+    };
     try {
-        m_services.files.rename(from, to.windowsPath.text());
+        std::string block(BlockSize, '\0');
+        for (;;) {
+            throwIfStopped();
+            const std::size_t count = reader->read(block.data(), block.size());
+            if (count == 0)
+                break;
+            writer->write(std::string_view(block.data(), count));
+        }
+        const platform::FileStat& read = reader->openedStat();
+        writer->finish(read.modifiedSeconds, read.modifiedNanoseconds);
+        try {
+            onTree(to,
+                   [&] { to.tree->move(partial.components(), to.inTree(), replace == Replace::Allowed); });
+        } catch (const platform::Failure& failure) {
+            if (failure.kind() == platform::FailureKind::AlreadyExists)
+                throw targetExists(to); // made meanwhile: it stays as it is
+            throw;
+        }
+    } catch (...) {
+        try {
+            // By its name in the directory it was made in, even when that directory was swapped
+            // for a link since.
+            writer->discard();
+            forgetPartial();
+        } catch (const platform::Failure& failure) {
+            // Kept in the record when it could not go: the next start removes it.
+            if (failure.kind() == platform::FailureKind::NotFound)
+                forgetPartial();
+        }
+        throw;
+    }
+    forgetPartial();
+}
+
+void FileActions::rename(const NodeLocation& from, const NodeLocation& to, Replace replace)
+{
+    const platform::TreeEntry source = requireFile(from);
+    const auto target = requireTargetPlace(to);
+    if (from.node != to.node || from.path.drive() != to.path.drive())
+        throw RequestFailure("cannot rename " + describe(from) + " to " + describe(to) +
+                             ": a file is renamed only within its drive");
+    // One tree for both ends, so both are resolved beneath the same directory.
+    platform::ConfinedTree& tree = *from.tree;
+    const bool letterCaseOnly = target && sameFile(target->stat, source.stat) &&
+                                parentOf(from) == parentOf(to) &&
+                                databank::equalsIgnoringCase(from.path.fileName(), to.path.fileName());
+    try {
+        if (letterCaseOnly) {
+            if (from.path.fileName() != to.requested.fileName())
+                onTree(to, [&] {
+                    tree.move(from.inTree(), (to.path.parent() / to.requested.fileName()).components(),
+                              false);
+                });
+            return;
+        }
+        if (target && replace == Replace::Never)
+            throw targetExists(to);
+        onTree(to, [&] { tree.move(from.inTree(), to.inTree(), replace == Replace::Allowed); });
     } catch (const platform::Failure& failure) {
         if (failure.kind() == platform::FailureKind::AlreadyExists)
             throw targetExists(to);
@@ -71,51 +198,37 @@ void FileActions::moveIntoPlace(const std::string& from, const NodeLocation& to,
     }
 }
 
-void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace replace)
-{
-    const platform::FileStat source = requireFile(from);
-    requireTargetPlace(to);
-    if (replace == Replace::Never && m_services.files.ordinaryFileStat(to.windowsPath.text()))
-        throw targetExists(to); // early, before a long copy; the final move still decides
-    const std::string partial = hiddenSibling(to, "mox-part");
-    try {
-        m_services.files.copy(from.windowsPath.text(), partial);
-        m_services.files.setModifiedTime(partial, source.modifiedSeconds, source.modifiedNanoseconds);
-        moveIntoPlace(partial, to, replace);
-    } catch (...) {
-        try {
-            m_services.files.remove(partial);
-        } catch (const platform::Failure&) {
-            // Nothing was left behind, or the first failure says why.
-        }
-        throw;
-    }
-}
-
-void FileActions::rename(const NodeLocation& from, const NodeLocation& to, Replace replace)
-{
-    requireFile(from);
-    requireTargetPlace(to);
-    if (from.realHostPath != to.realHostPath)
-        moveIntoPlace(from.windowsPath.text(), to, replace);
-    else if (from.path.fileName() != to.requested.fileName())
-        m_services.files.rename(from.windowsPath.text(),
-                                (to.windowsPath.parent() / to.requested.fileName()).text()); // new case only
-}
-
 void FileActions::remove(const NodeLocation& file)
 {
     requireFile(file);
-    m_services.files.remove(file.windowsPath.text());
+    onTree(file, [&] { file.tree->remove(file.inTree()); });
 }
 
 std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)
 {
-    const platform::FileStat first = requireFile(a);
-    const platform::FileStat second = requireFile(b);
+    requireFile(a);
+    requireFile(b);
+    const auto readerA = openToRead(a);
+    const auto readerB = openToRead(b);
+    const platform::FileStat& first = readerA->openedStat();
+    const platform::FileStat& second = readerB->openedStat();
     const bool sameSize = first.length == second.length;
-    const bool sameBytes =
-        sameSize && m_services.files.sameContents(a.windowsPath.text(), b.windowsPath.text());
+    bool sameBytes = sameSize;
+    if (sameSize) {
+        std::string blockA(BlockSize, '\0');
+        std::string blockB(BlockSize, '\0');
+        for (;;) {
+            throwIfStopped();
+            const std::size_t gotA = readerA->read(blockA.data(), BlockSize);
+            const std::size_t gotB = readerB->read(blockB.data(), BlockSize);
+            if (gotA != gotB || blockA.compare(0, gotA, blockB, 0, gotB) != 0) {
+                sameBytes = false;
+                break;
+            }
+            if (gotA == 0)
+                break;
+        }
+    }
     return "Compared " + describe(a) + " with " + describe(b) + ": sizes " + std::to_string(first.length) +
            " and " + std::to_string(second.length) + " bytes (" + (sameSize ? "the same" : "different") +
            "); modified " + protocol::dateTimeStamp(first.modifiedSeconds) + " and " +

@@ -1,47 +1,63 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/node_map.h"
-#include "platform/services.h"
+#include "platform/confined_tree.h"
 
 namespace engine {
 
-// Whether a copy or rename may replace a file that stands at its target.
+class PartialFiles;
+
+// Whether a copy or a rename may replace a file standing at its target.
 enum class Replace { Never, Allowed };
 
-// The file actions of requests, on locations already confined to their nodes. Each throws
-// RequestFailure (or platform::Failure for what the system refuses) naming the cause.
+// The file actions of requests, on locations on their nodes' drives; every step goes through the
+// drive's tree, so nothing is read, written or deleted outside it. Only regular files are read or
+// written. Each throws RequestFailure (or platform::Failure for what the system refuses) naming the
+// cause, and WorkStopped when the stop check says so half way through a copy or a compare.
 class FileActions
 {
   public:
-    explicit FileActions(platform::Services services);
+    // partials, when given, records the partial files of copies while they are written.
+    explicit FileActions(PartialFiles* partials = nullptr);
 
-    platform::FileSystem& files() { return m_services.files; }
+    // Asked between blocks of a copy or a compare whether to give the work up.
+    void setStopCheck(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
 
-    // Copies a file: written under a hidden temporary name beside the target, given the source's
-    // modification time and moved into place, so a half-copied target is never seen. An existing
-    // target is replaced only with Replace::Allowed (the user confirmed that); otherwise the copy is
-    // refused and nothing changes.
+    // Copies a file: written under a hidden partial name beside the target (created afresh, never
+    // through a link), given the source's modification time and moved into place, so a half-copied
+    // target is never seen. With Replace::Never an existing target stays as it is and the copy fails.
     void copy(const NodeLocation& from, const NodeLocation& to, Replace replace);
-    // Renames (moves) a file; an existing target as for copy. A change of letter case alone is always
-    // made.
+    // Renames (moves) a file within its drive. With Replace::Never an existing target stays as it
+    // is and the rename fails; a change of letter case alone is always made.
     void rename(const NodeLocation& from, const NodeLocation& to, Replace replace);
     // Deletes a file; directories are refused.
     void remove(const NodeLocation& file);
     // Compares two files by size, modification time and contents; gives the verdict as one line.
     std::string compare(const NodeLocation& a, const NodeLocation& b);
 
-  private:
-    // The file's status; refuses directories and missing files.
-    platform::FileStat requireFile(const NodeLocation& file);
-    // Refuses a target that is a directory or whose directory does not exist.
-    void requireTargetPlace(const NodeLocation& target);
-    // The last step of a copy or rename. With Replace::Never the move itself refuses an existing
-    // target, so no check made before it can be outrun.
-    void moveIntoPlace(const std::string& from, const NodeLocation& to, Replace replace);
+    // Blocks read and written at a time, between which the stop check is asked.
+    static constexpr std::size_t BlockSize = 1 << 20;
 
-    platform::Services m_services;
+  private:
+    // The entry of an existing file; refuses directories and missing files.
+    platform::TreeEntry requireFile(const NodeLocation& file);
+    // Refuses a target that is a directory or whose directory does not exist; gives what stands
+    // at the target now.
+    std::optional<platform::TreeEntry> requireTargetPlace(const NodeLocation& target);
+    std::unique_ptr<platform::TreeFile> openToRead(const NodeLocation& file);
+    // Creates the partial file of a copy to target, recorded; gives its path and the open file.
+    std::pair<platform::WindowsPath, std::unique_ptr<platform::TreeFile>>
+    createPartial(const NodeLocation& target);
+    void throwIfStopped() const;
+
+    PartialFiles* m_partials;
+    std::function<bool()> m_stopRequested;
 };
 
 // "C:\a\b.txt on node-a": how messages name a location.

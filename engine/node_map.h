@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 
 namespace databank {
 class Data;
+}
+
+namespace platform {
+class ConfinedTree;
 }
 
 namespace engine {
@@ -32,14 +37,17 @@ struct Node
     std::map<char, std::string> hostRoots; // drive letter -> host directory (node files only)
 };
 
-// A node path made concrete and checked to stay on its drive.
+// A node path made concrete on its drive. Every file operation on it goes through the drive's
+// tree, which never leaves the drive's directory.
 struct NodeLocation
 {
     std::string node;
-    platform::WindowsPath requested;   // as the request gave it
-    platform::WindowsPath path;        // with the case of the entries found on disk
-    platform::WindowsPath windowsPath; // the same place for the platform's file operations
-    std::string realHostPath;          // canonical host path: tells whether two locations are one
+    platform::WindowsPath requested;              // as the request gave it
+    platform::WindowsPath path;                   // with the case of the entries found on disk
+    std::shared_ptr<platform::ConfinedTree> tree; // the drive's directory
+
+    // The path within the tree.
+    const std::vector<std::string>& inTree() const { return path.components(); }
 };
 
 // Finds nodes by name and confines their paths to their drives.
@@ -54,10 +62,12 @@ class NodeMap
     // Where path lies on node. Throws RequestFailure when the node has no such drive, the drive is
     // not ready, or the path leads outside the drive's directory through a symbolic link.
     NodeLocation locate(const Node& node, const platform::WindowsPath& path);
+    // The directory of the node's drive, opened as a tree. Throws RequestFailure as locate does.
+    std::shared_ptr<platform::ConfinedTree> treeOf(const Node& node, char drive);
 
   private:
-    // The Windows form of the drive's root, through which the platform reaches it.
-    platform::WindowsPath windowsRootOf(const Node& node, char drive);
+    // The host directory of the drive: the drive map's for the local node, the node file's else.
+    std::string hostRootOf(const Node& node, char drive);
 
     databank::Data& m_data;
     EngineConfig m_config;

@@ -12,4 +12,10 @@ class RequestFailure : public std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// Long work (a copy, a compare) given up half way because the engine is to stop. It is no failure
+// of the request, which stays waiting for the next start: no answer is written for it.
+struct WorkStopped
+{
+};
+
 } // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/request_failure.h"
 #include "engine/return_databank.h"
+#include "platform/confined_tree.h"
 #include "platform/failure.h"
 
 namespace engine {
@@ -50,7 +51,7 @@ Answer RequestHandler::handle(const std::string& number, const protocol::Request
     Answer answer;
     try {
         refuseNulBytes(request);
-        const std::vector<std::string> changed = perform(request, returnDatabank, answer);
+        const std::vector<DirectoryId> changed = perform(request, returnDatabank, answer);
         relistIfShown(changed, returnDatabank, answer);
     } catch (const std::runtime_error& failure) {
         // RequestFailure and platform::Failure alike: the user is told, the engine goes on.
@@ -61,8 +62,8 @@ Answer RequestHandler::handle(const std::string& number, const protocol::Request
     return answer;
 }
 
-std::vector<std::string> RequestHandler::perform(const protocol::Request& request,
-                                                 ReturnDatabank& returnDatabank, Answer& answer)
+std::vector<RequestHandler::DirectoryId>
+RequestHandler::perform(const protocol::Request& request, ReturnDatabank& returnDatabank, Answer& answer)
 {
     // A request without a node means the node of the listing on show (as "Lower" sends it).
     const std::string toNode = request.toName.value_or(returnDatabank.shownNode());
@@ -82,13 +83,13 @@ std::vector<std::string> RequestHandler::perform(const protocol::Request& reques
     case protocol::Action::Rename: {
         const NodeLocation from = locate(toNode, required(request.fromPath, protocol::request_key::FromPath));
         const NodeLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        std::vector<std::string> changed{directoryOf(from), directoryOf(to)};
+        std::vector<DirectoryId> changed{directoryOf(from), directoryOf(to)};
         m_actions.rename(from, to, replaceOf(request));
         return changed;
     }
     case protocol::Action::Delete: {
         const NodeLocation file = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        std::string changed = directoryOf(file);
+        const DirectoryId changed = directoryOf(file);
         m_actions.remove(file);
         return {changed};
     }
@@ -106,7 +107,7 @@ std::vector<std::string> RequestHandler::perform(const protocol::Request& reques
 Listing RequestHandler::listing(const std::string& node, const std::string& path)
 {
     const NodeLocation directory = locate(node, path);
-    ListedDirectory listed = listDirectory(m_actions.files(), directory.windowsPath, describe(directory));
+    ListedDirectory listed = listDirectory(*directory.tree, directory.inTree(), describe(directory));
     return {directory.node, nodePathText(directory.path), std::move(listed.entries), listed.leftOut};
 }
 
@@ -115,12 +116,13 @@ NodeLocation RequestHandler::locate(const std::string& node, const std::string& 
     return m_nodes.locate(m_nodes.find(node), parseNodePath(path));
 }
 
-std::string RequestHandler::directoryOf(const NodeLocation& location)
+RequestHandler::DirectoryId RequestHandler::directoryOf(const NodeLocation& location)
 {
-    return m_nodes.locate(m_nodes.find(location.node), location.path.parent()).realHostPath;
+    const auto directory = location.tree->find(location.path.parent().components());
+    return directory ? DirectoryId{directory->stat.device, directory->stat.inode} : DirectoryId{};
 }
 
-void RequestHandler::relistIfShown(const std::vector<std::string>& changed, ReturnDatabank& returnDatabank,
+void RequestHandler::relistIfShown(const std::vector<DirectoryId>& changed, ReturnDatabank& returnDatabank,
                                    Answer& answer)
 {
     const std::string node = returnDatabank.shownNode();
@@ -129,7 +131,9 @@ void RequestHandler::relistIfShown(const std::vector<std::string>& changed, Retu
         return;
     try {
         const NodeLocation shown = locate(node, directory);
-        if (std::find(changed.begin(), changed.end(), shown.realHostPath) != changed.end())
+        const auto found = shown.tree->find(shown.inTree());
+        if (found && std::find(changed.begin(), changed.end(),
+                               DirectoryId{found->stat.device, found->stat.inode}) != changed.end())
             answer.listing = listing(node, directory);
     } catch (const std::runtime_error&) {
         // The directory on show is gone or out of reach: the window keeps what it shows.

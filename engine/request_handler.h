@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/answer.h"
@@ -27,15 +29,18 @@ class RequestHandler
     static constexpr const char* Title = "MOX engine";
 
   private:
-    // The action's own work; gives the host directories it changed.
-    std::vector<std::string> perform(const protocol::Request& request, ReturnDatabank& returnDatabank,
+    // A directory as the host knows it (device and inode), whatever path led to it.
+    using DirectoryId = std::pair<std::uint64_t, std::uint64_t>;
+
+    // The action's own work; gives the directories it changed.
+    std::vector<DirectoryId> perform(const protocol::Request& request, ReturnDatabank& returnDatabank,
                                      Answer& answer);
     Listing listing(const std::string& node, const std::string& path);
     NodeLocation locate(const std::string& node, const std::string& path);
-    // The directory holding location, as a canonical host path.
-    std::string directoryOf(const NodeLocation& location);
+    // The directory holding location.
+    DirectoryId directoryOf(const NodeLocation& location);
     // The shown directory's new listing, when one of changed is that directory.
-    void relistIfShown(const std::vector<std::string>& changed, ReturnDatabank& returnDatabank,
+    void relistIfShown(const std::vector<DirectoryId>& changed, ReturnDatabank& returnDatabank,
                        Answer& answer);
 
     NodeMap& m_nodes;

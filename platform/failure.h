@@ -17,6 +17,8 @@ enum class FailureKind {
     InvalidArgument, // a bad argument (empty path, bad pattern, bad command line)
     Busy,            // another live writer holds the databank
     Io,              // any other operating-system failure (disk full, I/O error)
+    LeadsOutside,    // a symbolic link would lead out of a confined tree
+    NotRegularFile,  // a FIFO, device or socket where only a regular file is read or written
 };
 
 // The one failure type of every layer below the window. Operations throw it at the first failing

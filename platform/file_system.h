@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class ConfinedTree;
+
 // What the file system records about a file. Times have the finest resolution it keeps.
 struct FileStat
 {
@@ -117,11 +119,10 @@ class FileSystem
     virtual bool sameContents(const std::string& pathA, const std::string& pathB) = 0;
     // Sets the modification time of the file, to the nanosecond; gives a copy its source's time.
     virtual void setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds) = 0;
-    // The host path with every symbolic link, "." and ".." resolved as far as it exists: the
-    // canonical path of its deepest existing ancestor, followed by the components below it that do
-    // not exist (yet). A link that leads nowhere counts as not existing. Lets callers confine a path
-    // to a directory tree by comparing prefixes. Fails with InvalidArgument for a relative path.
-    virtual std::string realHostPath(const std::string& hostPath) = 0;
+    // The tree of a host directory (a node's drive folder, a drive's root), for work that must never
+    // leave it (see ConfinedTree); failures name its paths from shownRoot on.
+    virtual std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory,
+                                                   const std::string& shownRoot) = 0;
 
     virtual FileNumbers& fileNumbers() = 0;
 

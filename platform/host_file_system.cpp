@@ -10,13 +10,14 @@
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/confined_tree.h"
 #include "platform/directory_reader.h"
 #include "platform/drive_map.h"
 #include "platform/failure.h"
+#include "platform/host_calls.h"
 #include "platform/host_file.h"
 #include "platform/name_match.h"
 #include "platform/system_call.h"
@@ -53,48 +54,9 @@ std::pair<std::string, std::string> directoryAndName(const std::string& full)
     return {full.substr(0, full.size() - name.size()), std::move(name)};
 }
 
-// A host file descriptor, closed when the object goes.
-class Descriptor
-{
-  public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
-
 std::string directoryOf(const std::string& hostPath)
 {
     return std::filesystem::path(hostPath).parent_path().string();
-}
-
-// Renames without ever replacing the target. File systems without RENAME_NOREPLACE get a hard link
-// and an unlink instead, which fails on an existing target just the same.
-int renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return -1;
-    if (::unlink(from.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(to.c_str());
-        errno = error;
-        return -1;
-    }
-    return 0;
 }
 
 void syncDirectory(const std::string& hostDirectory, const std::string& path)
@@ -322,7 +284,7 @@ void HostFileSystem::rename(const std::string& from, const std::string& to)
             (std::filesystem::path(directoryOf(hostFrom)) / WindowsPath(m_drives.absolute(to)).fileName())
                 .string();
     }
-    if (renameNoReplace(hostFrom, hostTo) != 0)
+    if (renameNoReplace(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str()) != 0)
         throw failureFromErrno(errno, "rename " + from + " to", to);
 }
 
@@ -405,9 +367,10 @@ void HostFileSystem::setModifiedTime(const std::string& path, std::int64_t secon
         throw failureFromErrno(errno, "set the modification time of", path);
 }
 
-std::string HostFileSystem::realHostPath(const std::string& hostPath)
+std::unique_ptr<ConfinedTree> HostFileSystem::openTree(const std::string& hostDirectory,
+                                                       const std::string& shownRoot)
 {
-    return m_drives.realHostPath(hostPath);
+    return openHostTree(hostDirectory, shownRoot);
 }
 
 } // namespace platform

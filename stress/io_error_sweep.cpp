@@ -90,9 +90,8 @@ WriteKind engineCopy(const Site& sweptSite)
         sweptSite.write(CopySource, copyBytes(i));
         const timespec times[2] = {{0, UTIME_OMIT}, copyTime(i)};
         ::utimensat(AT_FDCWD, sweptSite.host(CopySource).c_str(), times, 0);
-        engine::FileActions(data.services())
-            .copy(located(data, "C:\\Data\\copy-source"), located(data, "C:\\Data\\copy-target"),
-                  engine::Replace::Allowed);
+        engine::FileActions().copy(located(data, "C:\\Data\\copy-source"),
+                                   located(data, "C:\\Data\\copy-target"), engine::Replace::Allowed);
     };
     kind.check = [](const Site& site, std::int64_t n) -> std::string {
         if (n == 0)
@@ -123,9 +122,8 @@ WriteKind engineCompare(const Site& sweptSite)
         const std::string bytes = copyBytes(i);
         sweptSite.write(CompareFirst, bytes);
         sweptSite.write(CompareSecond, i % 2 == 0 ? bytes : bytes.substr(0, bytes.size() - 1) + "#");
-        const std::string verdict =
-            engine::FileActions(data.services())
-                .compare(located(data, "C:\\Data\\compare-a"), located(data, "C:\\Data\\compare-b"));
+        const std::string verdict = engine::FileActions().compare(located(data, "C:\\Data\\compare-a"),
+                                                                  located(data, "C:\\Data\\compare-b"));
         const bool right = verdict.ends_with(i % 2 == 0 ? "contents the same." : "contents different.");
         sweptSite.write(CompareVerdicts, sweptSite.read(CompareVerdicts) + std::to_string(i) +
                                              (right ? " right\n" : " wrong\n"));

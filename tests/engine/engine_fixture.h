@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -23,13 +24,26 @@
 namespace enginetest {
 
 // The host file system, but replacing the file named by failingTarget (a Windows path, any case)
-// fails while it is set: the engine then cannot write its listing answers.
+// fails while it is set: the engine then cannot write its listing answers. Likewise a move within a
+// node's drive onto failingMove (the path below the drive) fails, as a full disk fails a copy; and
+// beforeTreeCall, when set, acts before every call of a drive's tree.
 class FaultyFileSystem : public testsupport::ForwardingFileSystem
 {
   public:
     using ForwardingFileSystem::ForwardingFileSystem;
 
     std::string failingTarget;
+    platform::ConfinedTree::Path failingMove;
+    std::function<void(testsupport::TreeCall, const platform::ConfinedTree::Path&)> onTreeCall;
+
+    void beforeTreeCall(testsupport::TreeCall call, const platform::ConfinedTree::Path& path) override
+    {
+        if (onTreeCall)
+            onTreeCall(call, path);
+        if (call == testsupport::TreeCall::Move && !failingMove.empty() && path == failingMove)
+            throw platform::Failure(platform::FailureKind::Io,
+                                    "Cannot move onto " + path.back() + ": disk full", 28);
+    }
 
     void replace(const std::string& from, const std::string& to) override
     {

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/file_actions.h"
+#include "engine/node_map.h"
+#include "engine/node_path.h"
+#include "engine/request_failure.h"
 #include "engine_fixture.h"
 #include "protocol/return_databank.h"
 
@@ -245,6 +251,55 @@ TEST_F(FileActionsTest, CompareAnswersWithSizesTimesAndContents)
         EXPECT_EQ(returnedValue("MSGBOX"), "Yes");
         protocol::ReturnReader(m_data, "C:\\mox\\ret")
             .messageShown(); // the window shows it, the next may come
+    }
+}
+
+// Without leave to replace, an existing target stays exactly as it was; a change of letter case of
+// the same file is no replacement.
+TEST_F(FileActionsTest, WithoutLeaveToReplaceAnExistingTargetStays)
+{
+    engine::NodeMap nodes(m_data, engine::readEngineConfig(m_data));
+    engine::FileActions actions;
+    const auto at = [&](const std::string& path) {
+        return nodes.locate(nodes.find("node-a"), engine::parseNodePath(path));
+    };
+    const auto copy = [&](const std::string& to) {
+        actions.copy(at("C:\\d\\new.txt"), at(to), engine::Replace::Never);
+    };
+    const auto rename = [&](const std::string& to) {
+        actions.rename(at("C:\\d\\new.txt"), at(to), engine::Replace::Never);
+    };
+    const struct
+    {
+        std::string what;
+        std::function<void()> action;
+        bool refused;
+        std::vector<std::string> namesAfter; // in d, sorted; "old.txt" always holds "old"
+    } cases[] = {
+        {"copy onto a file", [&] { copy("C:\\d\\old.txt"); }, true, {"new.txt", "old.txt"}},
+        {"copy onto another case", [&] { copy("C:\\d\\OLD.TXT"); }, true, {"new.txt", "old.txt"}},
+        {"rename onto a file", [&] { rename("C:\\d\\old.txt"); }, true, {"new.txt", "old.txt"}},
+        {"copy to a free name", [&] { copy("C:\\d\\free.txt"); }, false, {"free.txt", "new.txt", "old.txt"}},
+        {"rename to another case", [&] { rename("C:\\d\\NEW.TXT"); }, false, {"NEW.TXT", "old.txt"}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(nodeA("d"));
+        writeHost(nodeA("d/new.txt"), "new");
+        writeHost(nodeA("d/old.txt"), "old");
+        std::string refusal;
+        try {
+            c.action();
+        } catch (const engine::RequestFailure& failure) {
+            refusal = failure.what();
+        }
+        EXPECT_EQ(refusal.find("exists; nothing was changed") != std::string::npos, c.refused)
+            << c.what << ": " << refusal;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(nodeA("d")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.namesAfter) << c.what << ": nothing else, no partial file";
+        EXPECT_EQ(readHost(nodeA("d/old.txt")), "old") << c.what;
     }
 }
 

@@ -68,17 +68,36 @@ TEST_F(RefusalsTest, PathsThatLeaveTheNodesDrivesAreRefused)
     EXPECT_FALSE(exists("planted.txt"));
 }
 
-TEST_F(RefusalsTest, LinksThatStayOnTheDriveAreFollowed)
+// A relative link that stays beneath the drive's directory is followed. An absolute one is not,
+// even when its text names a place on the drive: only the kernel's resolution beneath the drive's
+// handle decides, never a comparison of path texts.
+TEST_F(RefusalsTest, RelativeLinksThatStayOnTheDriveAreFollowed)
 {
     writeHost(nodeA("d/a.txt"), "a");
-    fs::create_directory_symlink(nodeA("d"), nodeA("alias"));
-    request("1", {{"ReturnFile", "C:\\mox\\ret"},
-                  {"FromPath", "C:\\alias\\a.txt"},
-                  {"ToName", "node-a"},
-                  {"ToPath", "C:\\copy.txt"},
-                  {"moxAction", "Copy"}});
-    pass();
-    EXPECT_EQ(readHost(nodeA("copy.txt")), "a");
+    fs::create_directory_symlink("d", nodeA("alias"));
+    fs::create_directory_symlink(nodeA("d"), nodeA("absolute"));
+    const struct
+    {
+        std::string fromPath, target;
+        bool copied;
+    } cases[] = {
+        {"C:\\alias\\a.txt", "copy.txt", true},
+        {"C:\\absolute\\a.txt", "other.txt", false},
+    };
+    for (const auto& c : cases) {
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"FromPath", c.fromPath},
+                      {"ToName", "node-a"},
+                      {"ToPath", "C:\\" + c.target},
+                      {"moxAction", "Copy"}});
+        pass();
+        EXPECT_EQ(existsHost(nodeA(c.target)), c.copied)
+            << c.fromPath << ": " << returnedValue("MSGBOX_Text");
+        if (c.copied) {
+            EXPECT_EQ(readHost(nodeA(c.target)), "a");
+        }
+        write("mox/ret", "");
+    }
 }
 
 TEST_F(RefusalsTest, EveryFailureIsAnsweredAsAMessageBoxNamingTheCause)
@@ -165,7 +184,7 @@ TEST_F(RefusalsTest, DiskFullIsAnsweredAndTheTargetStaysWhole)
 {
     writeHost(nodeA("d/a.txt"), "new");
     writeHost(nodeA("d/b.txt"), "old");
-    m_faultyFiles.failingTarget = "C:\\cluster\\node-a\\c\\d\\b.txt";
+    m_faultyFiles.failingMove = {"d", "b.txt"};
     const std::string text = failureAnswered(*this, {{"ReturnFile", "C:\\mox\\ret"},
                                                      {"FromPath", "C:\\d\\a.txt"},
                                                      {"ToName", "node-a"},

@@ -35,18 +35,18 @@ TEST_F(RealPathTest, ResolvesLinksAsFarAsThePathExists)
         {"/no-such-top/x", "/no-such-top/x"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(m_files.realHostPath(c.path), c.real) << c.path;
+        EXPECT_EQ(m_drives.realHostPath(c.path), c.real) << c.path;
 }
 
 TEST_F(RealPathTest, LinkLeadingNowhereCountsAsMissing)
 {
     fs::create_symlink("/no/such/target", hostC("dangling"));
-    EXPECT_EQ(m_files.realHostPath(hostC("dangling")), realC() + "/dangling");
+    EXPECT_EQ(m_drives.realHostPath(hostC("dangling")), realC() + "/dangling");
 }
 
 TEST_F(RealPathTest, RelativePathIsRefused)
 {
-    EXPECT_EQ(failureKindOf([&] { m_files.realHostPath("a/b"); }), platform::FailureKind::InvalidArgument);
+    EXPECT_EQ(failureKindOf([&] { m_drives.realHostPath("a/b"); }), platform::FailureKind::InvalidArgument);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/forwarding_file_system.h"
 
+#include <functional>
+
 namespace testsupport {
 
 namespace {
@@ -163,10 +165,106 @@ void ForwardingFileSystem::setModifiedTime(const std::string& path, std::int64_t
     m_inner.setModifiedTime(path, seconds, nanoseconds);
 }
 
-std::string ForwardingFileSystem::realHostPath(const std::string& hostPath)
+std::unique_ptr<platform::ConfinedTree> ForwardingFileSystem::openTree(const std::string& hostDirectory,
+                                                                       const std::string& shownRoot)
 {
     beforeCall();
-    return m_inner.realHostPath(hostPath);
+    return std::make_unique<ForwardingTree>(m_inner.openTree(hostDirectory, shownRoot), *this);
+}
+
+namespace {
+
+// A file of a forwarding tree: tells the tree's file system before every call.
+class ForwardingTreeFile : public platform::TreeFile
+{
+  public:
+    ForwardingTreeFile(std::unique_ptr<platform::TreeFile> inner, std::function<void(TreeCall)> before)
+        : m_inner(std::move(inner)), m_before(std::move(before))
+    {
+    }
+
+    const platform::FileStat& openedStat() const override { return m_inner->openedStat(); }
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        m_before(TreeCall::Read);
+        return m_inner->read(buffer, size);
+    }
+    void write(std::string_view bytes) override
+    {
+        m_before(TreeCall::Write);
+        m_inner->write(bytes);
+    }
+    void finish(std::int64_t seconds, std::int64_t nanoseconds) override
+    {
+        m_before(TreeCall::Finish);
+        m_inner->finish(seconds, nanoseconds);
+    }
+    void discard() override
+    {
+        m_before(TreeCall::Discard);
+        m_inner->discard();
+    }
+
+  private:
+    std::unique_ptr<platform::TreeFile> m_inner;
+    std::function<void(TreeCall)> m_before;
+};
+
+} // namespace
+
+std::unique_ptr<platform::TreeFile> ForwardingTree::forwarded(std::unique_ptr<platform::TreeFile> file,
+                                                              const Path& path)
+{
+    return std::make_unique<ForwardingTreeFile>(
+        std::move(file), [this, path](TreeCall call) { m_files.beforeTreeCall(call, path); });
+}
+
+ForwardingTree::Path ForwardingTree::foundCase(const Path& path)
+{
+    m_files.beforeTreeCall(TreeCall::FoundCase, path);
+    return m_inner->foundCase(path);
+}
+
+std::optional<platform::TreeEntry> ForwardingTree::find(const Path& path)
+{
+    m_files.beforeTreeCall(TreeCall::Find, path);
+    return m_inner->find(path);
+}
+
+std::vector<platform::TreeEntry> ForwardingTree::list(const Path& directory)
+{
+    m_files.beforeTreeCall(TreeCall::List, directory);
+    return m_inner->list(directory);
+}
+
+std::unique_ptr<platform::TreeFile> ForwardingTree::openToRead(const Path& file)
+{
+    m_files.beforeTreeCall(TreeCall::OpenToRead, file);
+    return forwarded(m_inner->openToRead(file), file);
+}
+
+std::unique_ptr<platform::TreeFile> ForwardingTree::createNew(const Path& file)
+{
+    m_files.beforeTreeCall(TreeCall::CreateNew, file);
+    return forwarded(m_inner->createNew(file), file);
+}
+
+void ForwardingTree::move(const Path& from, const Path& to, bool replace)
+{
+    m_files.beforeTreeCall(TreeCall::Move, to);
+    m_inner->move(from, to, replace);
+}
+
+void ForwardingTree::remove(const Path& file)
+{
+    m_files.beforeTreeCall(TreeCall::Remove, file);
+    m_inner->remove(file);
+}
+
+bool ForwardingTree::removeIfRegular(const Path& file)
+{
+    m_files.beforeTreeCall(TreeCall::RemoveIfRegular, file);
+    return m_inner->removeIfRegular(file);
 }
 
 } // namespace testsupport

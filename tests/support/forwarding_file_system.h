@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/confined_tree.h"
 #include "platform/file_system.h"
 
 namespace testsupport {
@@ -35,6 +36,50 @@ class ForwardingFile : public platform::File
     std::unique_ptr<platform::File> m_inner;
 };
 
+// The calls of a confined tree and of the files it opens, as a forwarding file system sees them.
+enum class TreeCall {
+    FoundCase,
+    Find,
+    List,
+    OpenToRead,
+    CreateNew,
+    Move,
+    Remove,
+    RemoveIfRegular,
+    Read,
+    Write,
+    Finish,
+    Discard
+};
+
+class ForwardingFileSystem;
+
+// A confined tree that passes every call on to another one, telling its file system first
+// (ForwardingFileSystem::beforeTreeCall) with the path it acts on (a move's target).
+class ForwardingTree : public platform::ConfinedTree
+{
+  public:
+    ForwardingTree(std::unique_ptr<platform::ConfinedTree> inner, ForwardingFileSystem& files)
+        : m_inner(std::move(inner)), m_files(files)
+    {
+    }
+
+    Path foundCase(const Path& path) override;
+    std::optional<platform::TreeEntry> find(const Path& path) override;
+    std::vector<platform::TreeEntry> list(const Path& directory) override;
+    std::unique_ptr<platform::TreeFile> openToRead(const Path& file) override;
+    std::unique_ptr<platform::TreeFile> createNew(const Path& file) override;
+    void move(const Path& from, const Path& to, bool replace) override;
+    void remove(const Path& file) override;
+    bool removeIfRegular(const Path& file) override;
+
+  private:
+    std::unique_ptr<platform::TreeFile> forwarded(std::unique_ptr<platform::TreeFile> file, const Path& path);
+
+    std::unique_ptr<platform::ConfinedTree> m_inner;
+    ForwardingFileSystem& m_files;
+};
+
 // A file system that passes every call on to another one; tests, benchmarks and campaigns override
 // the calls they watch or change, or beforeCall() to act before every call.
 class ForwardingFileSystem : public platform::FileSystem
@@ -57,11 +102,16 @@ class ForwardingFileSystem : public platform::FileSystem
     void createDirectory(const std::string& path) override;
     bool sameContents(const std::string& pathA, const std::string& pathB) override;
     void setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds) override;
-    std::string realHostPath(const std::string& hostPath) override;
+    std::unique_ptr<platform::ConfinedTree> openTree(const std::string& hostDirectory,
+                                                     const std::string& shownRoot) override;
     platform::FileNumbers& fileNumbers() override { return m_inner.fileNumbers(); }
 
   protected:
+    friend class ForwardingTree;
+
     virtual void beforeCall() {}
+    // Before every call of the trees it opens and their files; passes on to beforeCall().
+    virtual void beforeTreeCall(TreeCall, const platform::ConfinedTree::Path&) { beforeCall(); }
 
     platform::FileSystem& m_inner;
 };

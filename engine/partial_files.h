@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/windows_path.h"
+
+namespace databank {
+class Data;
+}
+
+namespace engine {
+
+class NodeMap;
+
+// The partial files that copies are writing, recorded in a databank of the engine's own (beside the
+// input directory) before each is created and forgotten once it is moved into place or removed, so
+// that the next start removes the ones a killed engine left behind.
+class PartialFiles
+{
+  public:
+    PartialFiles(databank::Data& data, std::string recordPath);
+
+    // The hidden name beside target under which a copy is written: ".<target>.mox-part", then
+    // ".<target>.mox-part.1", ".2", ... for attempt 1, 2, ... when the name before was taken.
+    static std::string partialName(const std::string& target, int attempt);
+    // Whether a name is one that partialName gives.
+    static bool isPartialName(const std::string& name);
+
+    void note(const std::string& node, const platform::WindowsPath& partial);
+    void forget(const std::string& node, const platform::WindowsPath& partial);
+    // Removes each recorded file that is still a regular file of a partial name (never through a
+    // link), then empties the record. Gives a line for the log per file removed or left.
+    std::vector<std::string> removeLeftOver(NodeMap& nodes);
+
+  private:
+    struct Entry
+    {
+        std::string node;
+        platform::WindowsPath path;
+    };
+
+    void save();
+
+    databank::Data& m_data;
+    std::string m_path;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace engine

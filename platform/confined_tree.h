@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+enum class EntryType { Directory, RegularFile, Other };
+
+struct TreeEntry
+{
+    std::string name;
+    EntryType type = EntryType::Other;
+    FileStat stat;
+};
+
+// A regular file of a confined tree, opened for reading or newly created for writing.
+class TreeFile
+{
+  public:
+    virtual ~TreeFile() = default;
+
+    // The file's metadata as it was when opened; reading ends at its length.
+    virtual const FileStat& openedStat() const = 0;
+    // Reads up to size bytes; gives 0 at the end.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    virtual void write(std::string_view bytes) = 0;
+    // Gives a written file its modification time and puts it on disk.
+    virtual void finish(std::int64_t seconds, std::int64_t nanoseconds) = 0;
+    // Deletes a file made by createNew from the directory it was made in, by its name there,
+    // wherever links and swaps have led that directory's path since.
+    virtual void discard() = 0;
+};
+
+// A host directory and everything beneath it, reached through a handle on the directory: every
+// operation resolves its path beneath that handle in the same call that uses it, so no symbolic
+// link (and no directory swapped for one meanwhile) ever leads it out. Paths are components below
+// the directory, without "." or ".."; the empty path is the directory itself. Failures name paths as
+// the shown root (say "C:") followed by the components. A link that would lead out fails with
+// LeadsOutside; where the kernel cannot resolve beneath a handle, every link does.
+class ConfinedTree
+{
+  public:
+    using Path = std::vector<std::string>;
+
+    virtual ~ConfinedTree() = default;
+
+    // The path with its existing components in the case they have on disk: the exact name when it
+    // exists, else the first entry equal to it regardless of case. Components from the first missing
+    // one on keep the case given.
+    virtual Path foundCase(const Path& path) = 0;
+    // What the path names (following links that stay in the tree), or nothing when it is missing.
+    virtual std::optional<TreeEntry> find(const Path& path) = 0;
+    // The entries of a directory, hidden ones included, each with the metadata of what it names. A
+    // link is shown as its target when that lies in the tree, and left out otherwise.
+    virtual std::vector<TreeEntry> list(const Path& directory) = 0;
+    // Opens a regular file for reading; anything else fails with NotRegularFile without waiting
+    // (a FIFO without writer, a device).
+    virtual std::unique_ptr<TreeFile> openToRead(const Path& file) = 0;
+    // Creates a new file for writing, never through a link; fails with AlreadyExists when anything
+    // stands at the name.
+    virtual std::unique_ptr<TreeFile> createNew(const Path& file) = 0;
+    // Moves the entry from to to and makes the change durable. With replace, an entry at to is
+    // replaced in the same step; without, the move fails with AlreadyExists when one stands there.
+    virtual void move(const Path& from, const Path& to, bool replace) = 0;
+    // Deletes the entry at the path (a link itself, never its target); directories are refused.
+    virtual void remove(const Path& file) = 0;
+    // Deletes the entry at the path when it is a regular file (not a link); gives whether it did.
+    virtual bool removeIfRegular(const Path& file) = 0;
+};
+
+// How a host tree resolves its paths.
+enum class TreeResolution {
+    Best,           // beneath the handle by the kernel where it can, else by walking
+    WalkComponents, // component by component, refusing every link
+};
+
+// Opens the tree of an existing host directory. Fails with NotFound when it is no directory.
+std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, const std::string& shownRoot,
+                                           TreeResolution resolution = TreeResolution::Best);
+
+} // namespace platform

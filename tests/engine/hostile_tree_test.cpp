@@ -1,0 +1,289 @@
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A node whose owner plants links and special files: C:\outside of the local node stands for
+// everything beyond node-a's drive, and must come out of every request untouched.
+class HostileTreeTest : public EngineTest
+{
+  public:
+    HostileTreeTest()
+    {
+        write("outside/victim.txt", "victim");
+        writeHost(nodeA("src.txt"), "payload");
+        writeHost(nodeA("d/.keep"), "");
+    }
+
+    std::string outside(const std::string& relative) const { return hostC("outside/" + relative); }
+    // The names in C:\outside, so that a file created there shows.
+    std::vector<std::string> outsideNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(hostC("outside")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Request 1 of action on node-a, without FromPath when fromPath is empty, carried out.
+    void act(const std::string& action, const std::string& fromPath, const std::string& toPath)
+    {
+        testsupport::Entries entries{{"ReturnFile", "C:\\mox\\ret"}};
+        if (!fromPath.empty())
+            entries.emplace_back("FromPath", fromPath);
+        entries.emplace_back("ToName", "node-a");
+        entries.emplace_back("ToPath", toPath);
+        // The tree is on trial here, not the overwrite question.
+        if (action == "Copy" || action == "Rename")
+            entries.emplace_back("Overwrite", "Yes");
+        entries.emplace_back("moxAction", action);
+        request("1", entries);
+        pass();
+    }
+    void copy(const std::string& from, const std::string& to) { act("Copy", from, to); }
+};
+
+TEST_F(HostileTreeTest, LinkPlantedAtThePartialNameIsNeverWrittenThrough)
+{
+    const struct
+    {
+        std::string what, linkTarget;
+    } cases[] = {
+        {"link to an existing victim", "victim.txt"},
+        {"dangling link", "created.txt"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(nodeA(".payload-copy.txt.mox-part"));
+        fs::remove(nodeA("payload-copy.txt"));
+        fs::create_symlink(outside(c.linkTarget), nodeA(".payload-copy.txt.mox-part"));
+        copy("C:\\src.txt", "C:\\payload-copy.txt");
+
+        EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim.txt"}) << c.what;
+        EXPECT_EQ(read("outside/victim.txt"), "victim") << c.what;
+        EXPECT_FALSE(fs::is_symlink(nodeA("payload-copy.txt"))) << c.what;
+        EXPECT_EQ(readHost(nodeA("payload-copy.txt")), "payload")
+            << c.what << ": the copy is made all the same";
+        EXPECT_TRUE(fs::is_symlink(nodeA(".payload-copy.txt.mox-part")))
+            << c.what << ": the owner's link stays";
+        EXPECT_EQ(returnedValue("MSGBOX"), "") << c.what << ": " << returnedValue("MSGBOX_Text");
+    }
+}
+
+TEST_F(HostileTreeTest, LinkAlongThePathIsRefusedForEveryAction)
+{
+    fs::create_directory_symlink(hostC("outside"), nodeA("d/out"));
+    const struct
+    {
+        std::string action, fromPath, toPath;
+    } cases[] = {
+        {"Copy", "C:\\src.txt", "C:\\d\\out\\planted.txt"},
+        {"Copy", "C:\\d\\out\\victim.txt", "C:\\stolen.txt"},
+        {"Delete", "", "C:\\d\\out\\victim.txt"},
+        {"Rename", "C:\\d\\out\\victim.txt", "C:\\moved.txt"},
+        {"Rename", "C:\\src.txt", "C:\\d\\out\\moved.txt"},
+        {"Compare", "C:\\src.txt", "C:\\d\\out\\victim.txt"},
+        {"Call_Directory", "", "C:\\d\\out"},
+    };
+    for (const auto& c : cases) {
+        act(c.action, c.fromPath, c.toPath);
+        const std::string what = c.action + " " + c.fromPath + " " + c.toPath;
+        EXPECT_NE(returnedValue("MSGBOX_Text").find("symbolic link"), std::string::npos)
+            << what << ": " << returnedValue("MSGBOX_Text");
+        EXPECT_EQ(returnedValue("File1"), "") << what << ": nothing of the outside is listed";
+        write("mox/ret", "");
+    }
+    EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim.txt"});
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+    EXPECT_FALSE(existsHost(nodeA("stolen.txt")));
+    EXPECT_TRUE(existsHost(nodeA("src.txt")));
+}
+
+TEST_F(HostileTreeTest, ListingLeavesOutLinksThatLeadOutOfTheNode)
+{
+    write("outside/big.bin", std::string(12345, 'x'));
+    writeHost(nodeA("d/mine.txt"), "12");
+    fs::create_symlink(outside("big.bin"), nodeA("d/shadow"));
+    fs::create_symlink("../../../../../../../../../../" + outside("big.bin").substr(1), nodeA("d/climb"));
+    fs::create_directory_symlink(hostC("outside"), nodeA("d/outdir"));
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d"},
+                  {"moxAction", "Call_Directory"}});
+    pass();
+    EXPECT_EQ(returnedValue("File1"), "mine.txt");
+    EXPECT_EQ(returnedValue("ByteSize1"), "2");
+    EXPECT_EQ(returnedValue("File2"), "") << "left out: " << returnedValue("File2");
+    EXPECT_EQ(read("mox/ret").find("12345"), std::string::npos) << "the outside file's size never shows";
+}
+
+// A FIFO would block the engine in its open for good; the watchdog frees it by opening the other
+// end, so that a failing test still ends.
+TEST_F(HostileTreeTest, FifoSourceIsRefusedWithoutHanging)
+{
+    ASSERT_EQ(::mkfifo(nodeA("pipe").c_str(), 0600), 0);
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"FromPath", "C:\\pipe"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\d\\copy.txt"},
+                  {"moxAction", "Copy"}});
+    auto done = std::async(std::launch::async, [this] { pass(); });
+    const bool hung = done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
+    if (hung) {
+        const int writer = ::open(nodeA("pipe").c_str(), O_WRONLY);
+        ::close(writer);
+    }
+    done.wait();
+    EXPECT_FALSE(hung) << "the engine blocked on the FIFO";
+    EXPECT_NE(returnedValue("MSGBOX_Text").find("is not a regular file"), std::string::npos)
+        << returnedValue("MSGBOX_Text");
+    EXPECT_FALSE(existsHost(nodeA("d/copy.txt")));
+    EXPECT_FALSE(requestWaits("1"));
+}
+
+// The owner swaps C:\d for a link to the outside after the engine has located its paths and before
+// it uses them: the first call that acts on the tree (not one that only looks) makes the swap.
+TEST_F(HostileTreeTest, DirectorySwappedForAnOutsideLinkBetweenLocateAndUse)
+{
+    using testsupport::TreeCall;
+    write("outside/a.txt", "outside a");
+    const struct
+    {
+        std::string action, fromPath, toPath;
+    } cases[] = {
+        {"Copy", "C:\\src.txt", "C:\\d\\new.txt"},   {"Copy", "C:\\src.txt", "C:\\d\\a.txt"},
+        {"Copy", "C:\\d\\a.txt", "C:\\stolen.txt"},  {"Delete", "", "C:\\d\\a.txt"},
+        {"Rename", "C:\\d\\a.txt", "C:\\moved.txt"}, {"Rename", "C:\\src.txt", "C:\\d\\a.txt"},
+        {"Compare", "C:\\src.txt", "C:\\d\\a.txt"},  {"Call_Directory", "", "C:\\d"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.action + " " + c.fromPath + " " + c.toPath;
+        fs::remove_all(nodeA("d"));
+        fs::remove_all(nodeA("d-away"));
+        writeHost(nodeA("d/a.txt"), "inside a");
+        writeHost(nodeA("src.txt"), "payload");
+        bool swapped = false;
+        m_faultyFiles.onTreeCall = [&](TreeCall call, const platform::ConfinedTree::Path&) {
+            const bool acts = call != TreeCall::FoundCase && call != TreeCall::Find;
+            if (!acts || swapped)
+                return;
+            swapped = true;
+            fs::rename(nodeA("d"), nodeA("d-away"));
+            fs::create_directory_symlink(hostC("outside"), nodeA("d"));
+        };
+        act(c.action, c.fromPath, c.toPath);
+        m_faultyFiles.onTreeCall = nullptr;
+
+        EXPECT_TRUE(swapped) << what;
+        EXPECT_EQ(outsideNames(), (std::vector<std::string>{"a.txt", "victim.txt"})) << what;
+        EXPECT_EQ(read("outside/a.txt"), "outside a") << what;
+        EXPECT_EQ(read("outside/victim.txt"), "victim") << what;
+        EXPECT_FALSE(existsHost(nodeA("stolen.txt"))) << what << ": nothing read from the outside";
+        EXPECT_EQ(returnedValue("MSGBOX_Text").find("outside a"), std::string::npos) << what;
+        EXPECT_EQ(returnedValue("File1"), "") << what << ": nothing of the outside is listed";
+        for (const auto& entry : fs::directory_iterator(nodeA("d-away")))
+            EXPECT_EQ(entry.path().filename().string().find("mox-part"), std::string::npos)
+                << what << ": a partial file left behind";
+        write("mox/ret", "");
+    }
+}
+
+// The record of partial files names what a killed copy left; at start the engine removes those that
+// are still regular files of a partial name, and nothing else.
+TEST_F(HostileTreeTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
+{
+    writeHost(nodeA("d/.a.txt.mox-part"), "half");
+    writeHost(nodeA("d/.b.txt.mox-part.3"), "half");
+    writeHost(nodeA("d/c.txt"), "a user's file");
+    fs::create_symlink(outside("victim.txt"), nodeA("d/.v.txt.mox-part"));
+    fs::create_directory_symlink(hostC("outside"), nodeA("out"));
+    write("outside/.w.txt.mox-part", "outside");
+    writeHost(nodeA("d/.dir.mox-part/.keep"), "");
+    write("mox/mox-engine.partials", "Node=node-a\r\nPartial=C:\\d\\.a.txt.mox-part\r\n"
+                                     "Node=node-a\r\nPartial=C:\\d\\.b.txt.mox-part.3\r\n"
+                                     "Node=node-a\r\nPartial=C:\\d\\c.txt\r\n"
+                                     "Node=node-a\r\nPartial=C:\\d\\.v.txt.mox-part\r\n"
+                                     "Node=node-a\r\nPartial=C:\\out\\.w.txt.mox-part\r\n"
+                                     "Node=node-a\r\nPartial=C:\\d\\.dir.mox-part\r\n"
+                                     "Node=node-z\r\nPartial=C:\\d\\.x.mox-part\r\n");
+    engine();
+
+    EXPECT_FALSE(existsHost(nodeA("d/.a.txt.mox-part")));
+    EXPECT_FALSE(existsHost(nodeA("d/.b.txt.mox-part.3")));
+    EXPECT_EQ(readHost(nodeA("d/c.txt")), "a user's file") << "not a partial file's name";
+    EXPECT_TRUE(fs::is_symlink(nodeA("d/.v.txt.mox-part"))) << "a link is no partial file";
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+    EXPECT_EQ(read("outside/.w.txt.mox-part"), "outside") << "never through a link";
+    EXPECT_TRUE(fs::is_directory(nodeA("d/.dir.mox-part")));
+    EXPECT_NE(log().find("removed the partial file C:\\d\\.a.txt.mox-part on node-a"), std::string::npos)
+        << log();
+    EXPECT_EQ(read("mox/mox-engine.partials"), "") << "the record is done with";
+}
+
+// A partial name taken by anything (a user's file, a directory) leaves it alone: the copy takes
+// the next free name.
+TEST_F(HostileTreeTest, TakenPartialNamesAreLeftAlone)
+{
+    writeHost(nodeA("d/.x.txt.mox-part"), "a user's file");
+    writeHost(nodeA("d/.x.txt.mox-part.1/.keep"), "");
+    copy("C:\\src.txt", "C:\\d\\x.txt");
+    EXPECT_EQ(readHost(nodeA("d/x.txt")), "payload") << returnedValue("MSGBOX_Text");
+    EXPECT_EQ(readHost(nodeA("d/.x.txt.mox-part")), "a user's file");
+    EXPECT_TRUE(existsHost(nodeA("d/.x.txt.mox-part.1/.keep")));
+    EXPECT_FALSE(existsHost(nodeA("d/.x.txt.mox-part.2")));
+    EXPECT_EQ(read("mox/mox-engine.partials"), "");
+}
+
+// A stop asked for while a copy or a compare is under way cuts it short: no answer, the request
+// waits for the next start, the target is as it was and no partial file is left.
+TEST_F(HostileTreeTest, StopCutsACopyOrACompareShort)
+{
+    writeHost(nodeA("big.bin"), std::string(3 * engine::FileActions::BlockSize + 5, 'b'));
+    writeHost(nodeA("big2.bin"), std::string(3 * engine::FileActions::BlockSize + 5, 'b'));
+    writeHost(nodeA("d/target.bin"), "old target");
+    const struct
+    {
+        std::string action, fromPath, toPath;
+    } cases[] = {
+        {"Copy", "C:\\big.bin", "C:\\d\\target.bin"},
+        {"Compare", "C:\\big.bin", "C:\\big2.bin"},
+    };
+    for (const auto& c : cases) {
+        const std::string targetBefore = readHost(nodeA("d/target.bin"));
+        testsupport::Entries entries{{"ReturnFile", "C:\\mox\\ret"},
+                                     {"FromPath", c.fromPath},
+                                     {"ToName", "node-a"},
+                                     {"ToPath", c.toPath}};
+        if (c.action == "Copy")
+            entries.emplace_back("Overwrite", "Yes");
+        entries.emplace_back("moxAction", c.action);
+        request("1", entries);
+        int asked = 0;
+        // The first ask comes before the request, the next ones between its blocks.
+        engine().pass([&] { return ++asked > 2; });
+        EXPECT_EQ(asked, 3) << c.action;
+        EXPECT_TRUE(requestWaits("1")) << c.action;
+        EXPECT_EQ(returnedValue("MSGBOX"), "") << c.action << ": " << returnedValue("MSGBOX_Text");
+        EXPECT_TRUE(readHost(nodeA("d/target.bin")) == targetBefore) << c.action << ": the target as it was";
+        EXPECT_FALSE(existsHost(nodeA("d/.target.bin.mox-part"))) << c.action;
+        EXPECT_NE(log().find("request 1 left waiting: stopped"), std::string::npos) << log();
+        pass();
+        EXPECT_FALSE(requestWaits("1")) << c.action << ": done by the next pass";
+    }
+    EXPECT_TRUE(readHost(nodeA("d/target.bin")) == readHost(nodeA("big.bin"))) << "copied by the next pass";
+    EXPECT_NE(returnedValue("MSGBOX_Text").find("contents the same."), std::string::npos);
+}
+
+} // namespace
+} // namespace enginetest

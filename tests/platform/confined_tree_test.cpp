@@ -1,0 +1,252 @@
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/confined_tree.h"
+#include "platform/failure.h"
+#include "tests/support/temp_prefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ConfinedTree;
+using platform::FailureKind;
+using platform::TreeResolution;
+
+// A tree in a temporary folder, with a folder beside it that stands for everything outside, in both
+// ways of resolving: by the kernel beneath the handle, and by walking (where every link is refused).
+class ConfinedTreeTest : public ::testing::TestWithParam<TreeResolution>
+{
+  public:
+    ConfinedTreeTest()
+    {
+        write("tree/data/Sub/File.TXT", "inside");
+        write("outside/victim.txt", "victim");
+        m_tree = platform::openHostTree(host("tree"), "C:", GetParam());
+    }
+
+    std::string host(const std::string& relative) const { return m_prefix.root() + "/" + relative; }
+    void write(const std::string& relative, const std::string& bytes) const
+    {
+        testsupport::TempPrefix::writeFile(host(relative), bytes);
+    }
+    std::string read(const std::string& relative) const
+    {
+        return testsupport::TempPrefix::readFile(host(relative));
+    }
+    bool walking() const { return GetParam() == TreeResolution::WalkComponents; }
+
+    template <typename Step> static std::optional<FailureKind> failureOf(Step step)
+    {
+        try {
+            step();
+        } catch (const platform::Failure& failure) {
+            return failure.kind();
+        }
+        return std::nullopt;
+    }
+
+    testsupport::TempPrefix m_prefix;
+    std::unique_ptr<ConfinedTree> m_tree;
+};
+
+TEST_P(ConfinedTreeTest, LinksLeadingOutAreRefusedByEveryOperation)
+{
+    fs::create_directory_symlink(host("outside"), host("tree/absolute"));
+    fs::create_directory_symlink("../../outside", host("tree/data/climb"));
+    fs::create_symlink(host("outside/victim.txt"), host("tree/data/file-link"));
+    const std::vector<ConfinedTree::Path> paths = {
+        {"absolute", "victim.txt"},
+        {"data", "climb", "victim.txt"},
+        {"data", "file-link"},
+    };
+    for (const auto& path : paths) {
+        const std::string what = path[0] + "/" + path[1];
+        EXPECT_EQ(failureOf([&] { m_tree->find(path); }), FailureKind::LeadsOutside) << what;
+        EXPECT_EQ(failureOf([&] { m_tree->foundCase(path); }), FailureKind::LeadsOutside) << what;
+        EXPECT_EQ(failureOf([&] { m_tree->openToRead(path); }), FailureKind::LeadsOutside) << what;
+    }
+    for (const auto& directory : {ConfinedTree::Path{"absolute"}, ConfinedTree::Path{"data", "climb"}}) {
+        ConfinedTree::Path file = directory;
+        file.push_back("victim.txt");
+        EXPECT_EQ(failureOf([&] { m_tree->list(directory); }), FailureKind::LeadsOutside);
+        ConfinedTree::Path created = directory;
+        created.push_back("new.txt");
+        EXPECT_EQ(failureOf([&] { m_tree->createNew(created); }), FailureKind::LeadsOutside);
+        EXPECT_EQ(failureOf([&] { m_tree->remove(file); }), FailureKind::LeadsOutside);
+        EXPECT_EQ(failureOf([&] { m_tree->removeIfRegular(file); }), FailureKind::LeadsOutside);
+        EXPECT_EQ(failureOf([&] {
+                      m_tree->move({"data", "Sub", "File.TXT"}, file, true);
+                  }),
+                  FailureKind::LeadsOutside);
+    }
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+    EXPECT_EQ(std::distance(fs::directory_iterator(host("outside")), fs::directory_iterator()), 1);
+    EXPECT_EQ(read("tree/data/Sub/File.TXT"), "inside");
+}
+
+TEST_P(ConfinedTreeTest, RelativeLinkThatStaysInsideIsFollowedUnlessWalking)
+{
+    fs::create_directory_symlink("data/Sub", host("tree/alias"));
+    const auto found = failureOf([&] { m_tree->find({"alias", "File.TXT"}); });
+    if (walking()) {
+        EXPECT_EQ(found, FailureKind::LeadsOutside);
+        return;
+    }
+    EXPECT_EQ(found, std::nullopt);
+    const auto entry = m_tree->find({"alias", "File.TXT"});
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->type, platform::EntryType::RegularFile);
+    EXPECT_EQ(entry->stat.length, 6u);
+}
+
+TEST_P(ConfinedTreeTest, FoundCaseTakesTheCaseOnDiskAndKeepsTheRestAsGiven)
+{
+    const struct
+    {
+        ConfinedTree::Path given, found;
+    } cases[] = {
+        {{"DATA", "sub", "file.txt"}, {"data", "Sub", "File.TXT"}},
+        {{"data", "SUB", "New.txt"}, {"data", "Sub", "New.txt"}},
+        {{"Data", "Missing", "Deeper"}, {"data", "Missing", "Deeper"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_tree->foundCase(c.given), c.found);
+}
+
+TEST_P(ConfinedTreeTest, NewFileIsNeverCreatedThroughALink)
+{
+    fs::create_symlink(host("outside/victim.txt"), host("tree/data/to-victim"));
+    fs::create_symlink(host("outside/created.txt"), host("tree/data/dangling"));
+    for (const char* name : {"to-victim", "dangling", "Sub"})
+        EXPECT_EQ(failureOf([&] { m_tree->createNew({"data", name}); }), FailureKind::AlreadyExists) << name;
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(host("outside/created.txt")));
+
+    auto file = m_tree->createNew({"data", "new.bin"});
+    file->write("fresh");
+    file->finish(1'600'000'000, 123);
+    file.reset();
+    EXPECT_EQ(read("tree/data/new.bin"), "fresh");
+    const auto entry = m_tree->find({"data", "new.bin"});
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->stat.modifiedSeconds, 1'600'000'000);
+    EXPECT_EQ(entry->stat.modifiedNanoseconds, 123);
+}
+
+TEST_P(ConfinedTreeTest, OnlyRegularFilesAreOpenedAndReadingEndsAtTheLengthSeenWhenOpened)
+{
+    ASSERT_EQ(::mkfifo(host("tree/data/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(failureOf([&] { m_tree->openToRead({"data", "pipe"}); }), FailureKind::NotRegularFile);
+    EXPECT_EQ(failureOf([&] { m_tree->openToRead({"data"}); }), FailureKind::NotRegularFile);
+    EXPECT_EQ(failureOf([&] { m_tree->openToRead({"data", "none"}); }), FailureKind::NotFound);
+
+    const auto file = m_tree->openToRead({"data", "Sub", "File.TXT"});
+    std::ofstream(host("tree/data/Sub/File.TXT"), std::ios::app) << " and more written since";
+    std::string bytes(100, '\0');
+    std::size_t total = 0;
+    while (const std::size_t got = file->read(bytes.data() + total, 4))
+        total += got;
+    EXPECT_EQ(bytes.substr(0, total), "inside");
+    EXPECT_EQ(file->openedStat().length, 6u);
+}
+
+TEST_P(ConfinedTreeTest, ListingShowsInsideLinksAsTheirTargetsAndLeavesOutTheRest)
+{
+    fs::create_symlink("Sub/File.TXT", host("tree/data/inside-link"));
+    fs::create_symlink(host("outside/victim.txt"), host("tree/data/outside-link"));
+    fs::create_symlink("nowhere", host("tree/data/dangling"));
+    ASSERT_EQ(::mkfifo(host("tree/data/pipe").c_str(), 0600), 0);
+    std::map<std::string, platform::TreeEntry> byName;
+    for (auto& entry : m_tree->list({"data"}))
+        byName[entry.name] = entry;
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : byName)
+        names.push_back(name);
+    const std::vector<std::string> expected = walking()
+                                                  ? std::vector<std::string>{"Sub", "pipe"}
+                                                  : std::vector<std::string>{"Sub", "inside-link", "pipe"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(byName["Sub"].type, platform::EntryType::Directory);
+    EXPECT_EQ(byName["pipe"].type, platform::EntryType::Other);
+    if (!walking()) {
+        EXPECT_EQ(byName["inside-link"].type, platform::EntryType::RegularFile);
+        EXPECT_EQ(byName["inside-link"].stat.length, 6u);
+    }
+}
+
+TEST_P(ConfinedTreeTest, MovesReplaceOnlyWhenAskedAndRemovalsNeverFollowLinks)
+{
+    write("tree/data/a.txt", "a");
+    write("tree/data/b.txt", "b");
+    EXPECT_EQ(failureOf([&] {
+                  m_tree->move({"data", "a.txt"}, {"data", "b.txt"}, false);
+              }),
+              FailureKind::AlreadyExists);
+    EXPECT_EQ(read("tree/data/b.txt"), "b");
+    m_tree->move({"data", "a.txt"}, {"data", "b.txt"}, true);
+    EXPECT_EQ(read("tree/data/b.txt"), "a");
+    EXPECT_FALSE(fs::exists(host("tree/data/a.txt")));
+
+    fs::create_symlink(host("outside/victim.txt"), host("tree/data/link"));
+    EXPECT_FALSE(m_tree->removeIfRegular({"data", "link"}));
+    EXPECT_FALSE(m_tree->removeIfRegular({"data", "Sub"}));
+    EXPECT_FALSE(m_tree->removeIfRegular({"data", "none"}));
+    EXPECT_TRUE(fs::is_symlink(host("tree/data/link")));
+    m_tree->remove({"data", "link"});
+    EXPECT_FALSE(fs::is_symlink(host("tree/data/link")));
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+    EXPECT_TRUE(m_tree->removeIfRegular({"data", "b.txt"}));
+    EXPECT_NE(failureOf([&] { m_tree->remove({"data", "Sub"}); }), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(host("tree/data/Sub")));
+}
+
+TEST_P(ConfinedTreeTest, TheTreeStaysOnItsDirectoryWhenTheDirectoryIsSwappedAfterOpening)
+{
+    fs::rename(host("tree"), host("tree-moved"));
+    fs::create_directory_symlink(host("outside"), host("tree"));
+    const auto entry = m_tree->find({"data", "Sub", "File.TXT"});
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(m_tree->find({"victim.txt"}));
+}
+
+TEST_P(ConfinedTreeTest, DiscardRemovesTheNewFileWhereItWasMadeWhateverTheDirectoryBecame)
+{
+    write("outside/new.bin", "outside");
+    auto file = m_tree->createNew({"data", "new.bin"});
+    fs::rename(host("tree/data"), host("tree/data-away"));
+    fs::create_directory_symlink(host("outside"), host("tree/data"));
+    file->discard();
+    EXPECT_FALSE(fs::exists(host("tree/data-away/new.bin")));
+    EXPECT_EQ(read("outside/new.bin"), "outside");
+    EXPECT_EQ(failureOf([&] {
+                  m_tree->openToRead({"data-away", "Sub", "File.TXT"})->discard();
+              }),
+              FailureKind::InvalidArgument)
+        << "only what createNew made";
+    EXPECT_TRUE(fs::exists(host("tree/data-away/Sub/File.TXT")));
+}
+
+TEST_P(ConfinedTreeTest, NamesThatCouldClimbAreRefused)
+{
+    for (const ConfinedTree::Path& path :
+         {ConfinedTree::Path{".."}, ConfinedTree::Path{"data", ".."}, ConfinedTree::Path{"."},
+          ConfinedTree::Path{"a/b"}, ConfinedTree::Path{""}})
+        EXPECT_EQ(failureOf([&] { m_tree->find(path); }), FailureKind::InvalidArgument);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ConfinedTreeTest,
+                         ::testing::Values(TreeResolution::Best, TreeResolution::WalkComponents),
+                         [](const auto& param) {
+                             return param.param == TreeResolution::Best ? std::string("Best")
+                                                                        : std::string("Walking");
+                         });
+
+} // namespace
