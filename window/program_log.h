@@ -18,6 +18,7 @@ class ProgramLog
   public:
     // A longer line is cut, saying so: lines may quote texts of any length from outside.
     static constexpr std::size_t MaxLineBytes = 8192;
+
     ProgramLog() = default;
     ~ProgramLog();
     ProgramLog(const ProgramLog&) = delete;
