@@ -1,5 +1,8 @@
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +13,11 @@
 #include <QTimerEvent>
 
 #include "databank/data.h"
+#include "protocol/return_databank.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
 #include "window/dialogs.h"
+#include "window/list_controls.h"
 #include "window/main_window.h"
 
 namespace {
@@ -59,12 +64,43 @@ class ListingWindow
         QCoreApplication::sendEvent(m_timer, &event);
     }
 
-    int shownFiles() const { return m_window->findChild<QListWidget*>(QStringLiteral("RFileList"))->count(); }
+    int shownFiles() const { return list("RFileList")->count(); }
+
+    void clearLists() const
+    {
+        list("RFileList")->clear();
+        list("RDirList")->clear();
+    }
+
+    // The least that showing the listing takes: one parse of the databank, its names added to the
+    // lists in one batch each, and one round of the window's events (the lists laid out and painted).
+    void showFloor()
+    {
+        const protocol::ListingVersion version = protocol::ReturnReader(m_data, "C:\\MOX\\Return").listing();
+        std::vector<std::string> files;
+        std::vector<std::string> directories;
+        for (int n = 1;; ++n) {
+            const std::string number = std::to_string(n);
+            std::string name = version.value(protocol::return_key::File + number);
+            if (name.empty())
+                break;
+            const std::string kind = version.value(protocol::return_key::IsADir + number);
+            (kind == protocol::Yes ? directories : files).push_back(std::move(name));
+        }
+        list("RFileList")->addEntries(files);
+        list("RDirList")->addEntries(directories);
+        QCoreApplication::processEvents();
+    }
 
   private:
     void write(const std::string& relative, const std::string& bytes) const
     {
         testsupport::TempPrefix::writeFile(m_host.prefix.driveC() + "/" + relative, bytes);
+    }
+
+    window::ListBox* list(const char* name) const
+    {
+        return m_window->findChild<window::ListBox*>(QString::fromLatin1(name));
     }
 
     testsupport::HostPrefix m_host;
@@ -74,23 +110,62 @@ class ListingWindow
     QTimer* m_timer = nullptr;
 };
 
-// One poll tick that shows a new listing of N files: the databank reads, the program log lines,
-// filling RFileList, and the window catching up after each entry, as it does on screen.
+// Processor time (user and system) of the program: the machine is shared, and time spent waiting
+// for the processor belongs to neither side.
+double cpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One poll tick that shows a new listing of N files, from the answer written to every entry shown:
+// the databank reads, the program log's lines, the lists filled a batch at a time with the window's
+// events handled between batches. Right beside it in each iteration, the floor (showFloor) on the
+// same freshly written databank. Iteration time is the tick's wall time; the counters give the
+// floor's and both ratios, in wall and in processor time.
 void BM_ShowListing(benchmark::State& state)
 {
     const int entries = static_cast<int>(state.range(0));
     ListingWindow window;
+    double tickWall = 0;
+    double tickCpu = 0;
+    double floorWall = 0;
+    double floorCpu = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         window.writeListing(entries);
-        state.ResumeTiming();
+        const double wallStart = wallSeconds();
+        const double cpuStart = cpuSeconds();
         window.tick();
+        const double wall = wallSeconds() - wallStart;
+        tickCpu += cpuSeconds() - cpuStart;
+        tickWall += wall;
+        state.SetIterationTime(wall);
+        if (window.shownFiles() != entries) {
+            state.SkipWithError("the listing was not shown whole");
+            break;
+        }
+
+        window.writeListing(entries);
+        window.clearLists();
+        const double floorWallStart = wallSeconds();
+        const double floorCpuStart = cpuSeconds();
+        window.showFloor();
+        floorCpu += cpuSeconds() - floorCpuStart;
+        floorWall += wallSeconds() - floorWallStart;
     }
-    if (window.shownFiles() != entries)
-        state.SkipWithError("the listing was not shown whole");
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floorWall / iterations * 1e3;
+    state.counters["ratio"] = tickWall / floorWall;
+    state.counters["cpu_ms"] = tickCpu / iterations * 1e3;
+    state.counters["floor_cpu_ms"] = floorCpu / iterations * 1e3;
+    state.counters["cpu_ratio"] = tickCpu / floorCpu;
     state.SetItemsProcessed(state.iterations() * entries);
 }
-BENCHMARK(BM_ShowListing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowListing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

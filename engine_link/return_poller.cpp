@@ -101,24 +101,30 @@ void ReturnPoller::refresh(const std::string& returnFile)
     runStep(Guarding::Guarded, [&] { m_window.clearRemoteFiles(); });
     runStep(Guarding::Guarded, [&] { m_window.clearRemoteDirectories(); });
 
-    // The listing ends at its first empty or absent name, however long it is.
+    // The listing ends at its first empty or absent name, however long it is. Entries go into the
+    // lists a batch at a time, whenever the window is due to handle its events: adding and showing
+    // them one by one had the lists laid out and painted again after every entry.
+    Batch batch;
     for (std::int64_t n = 1;; ++n) {
         const std::string number = std::to_string(n);
         log("3 - Current serial number: " + logNumber(n));
-        const std::string name = version->value(protocol::return_key::File + number);
+        std::string name = version->value(protocol::return_key::File + number);
         log("3 - Got entry: " + name);
         const std::string kind = version->value(protocol::return_key::IsADir + number);
+        const bool last = name.empty();
         if (kind == protocol::No) {
-            runStep(Guarding::Guarded, [&] { m_window.appendRemoteFile(name); });
+            batch.files.push_back(std::move(name));
             log("Added as a file");
         } else if (kind == protocol::Yes) {
-            runStep(Guarding::Guarded, [&] { m_window.appendRemoteDirectory(name); });
+            batch.directories.push_back(std::move(name));
             log("Added as a directory");
         }
-        runStep(Guarding::Guarded, [&] { m_window.processEvents(); });
-        if (name.empty())
+        if (last)
             break;
+        if (guardedTest([&] { return m_window.eventsDue(); }, true))
+            showBatch(batch);
     }
+    showBatch(batch);
 
     log("About to set <Old> entry to <Yes>");
     // The flags may say that the listing on show is the one in the databank only while it is: a
@@ -131,6 +137,16 @@ void ReturnPoller::refresh(const std::string& returnFile)
         });
     });
     log("");
+}
+
+void ReturnPoller::showBatch(Batch& batch)
+{
+    if (!batch.files.empty())
+        runStep(Guarding::Guarded, [&] { m_window.appendRemoteFiles(batch.files); });
+    if (!batch.directories.empty())
+        runStep(Guarding::Guarded, [&] { m_window.appendRemoteDirectories(batch.directories); });
+    batch = Batch{};
+    runStep(Guarding::Guarded, [&] { m_window.processEvents(); });
 }
 
 void ReturnPoller::log(const std::string& line)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine_link/window_port.h"
 
@@ -31,6 +32,14 @@ class ReturnPoller
     void relayMessage(const std::string& returnFile);
     bool refreshDue(const std::string& returnFile);
     void refresh(const std::string& returnFile);
+    // Entries read but not yet in the lists.
+    struct Batch
+    {
+        std::vector<std::string> files;
+        std::vector<std::string> directories;
+    };
+    // Puts batch into the lists and lets the window catch up, showing them.
+    void showBatch(Batch& batch);
     void log(const std::string& line);
 
     databank::Data& m_data;

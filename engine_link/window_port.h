@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine_link {
 
@@ -22,8 +23,9 @@ class WindowPort
     virtual int remoteDirectoryCount() const = 0;
     virtual void clearRemoteFiles() = 0;
     virtual void clearRemoteDirectories() = 0;
-    virtual void appendRemoteFile(const std::string& name) = 0;
-    virtual void appendRemoteDirectory(const std::string& name) = 0;
+    // Appends names after the list's last entry, all in one go.
+    virtual void appendRemoteFiles(const std::vector<std::string>& names) = 0;
+    virtual void appendRemoteDirectories(const std::vector<std::string>& names) = 0;
 
     // A modal message box chosen by a Windows message-box style number; gives the Windows number of
     // the button that closed it (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).
@@ -32,6 +34,9 @@ class WindowPort
     virtual void log(const std::string& line) = 0;
     // Lets the window system handle what is pending, once.
     virtual void processEvents() = 0;
+    // Whether the window has gone so long without handling its events (about a frame, 16 ms) that
+    // it should be let catch up now, lest clicks wait and the lists look frozen.
+    virtual bool eventsDue() = 0;
 };
 
 // A number as the program log writes it, here and in the window's own handlers: the place of the

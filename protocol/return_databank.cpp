@@ -59,35 +59,77 @@ std::string onOneLine(std::string text)
     return text;
 }
 
-ListingVersion::ListingVersion(const std::vector<std::string>& lines)
+ListingVersion::ListingVersion(std::vector<std::string> lines) : m_lines(std::move(lines))
 {
-    m_values.reserve(lines.size());
-    for (const std::string& line : lines) {
-        if (line.find('=') == std::string::npos)
+    for (std::size_t index = 0; index < m_lines.size(); ++index) {
+        const std::string_view line = m_lines[index];
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos)
             continue;
-        std::string key = databank::upperCase(databank::Data::KeyOfLine(line));
+        std::string key = databank::upperCase(databank::blanksTrimmed(line.substr(0, equals)));
         if (tellsListingsApart(key))
-            m_listingLines.push_back(line);
-        m_values.try_emplace(std::move(key), databank::Data::ValueOfLine(line));
+            m_listingLines.push_back(index);
+        const std::string_view value = databank::blanksTrimmed(line.substr(equals + 1));
+        keep(std::move(key), {index, static_cast<std::size_t>(value.data() - line.data()), value.size()});
     }
+}
+
+std::optional<ListingVersion::NumberedKey> ListingVersion::numbered(const std::string& upperKey) const
+{
+    const auto digits = upperKey.find_last_not_of("0123456789") + 1;
+    const std::size_t count = upperKey.size() - digits;
+    if (digits == 0 || count == 0 || count > 9 || upperKey[digits] == '0')
+        return std::nullopt;
+    std::size_t number = 0;
+    for (std::size_t at = digits; at < upperKey.size(); ++at)
+        number = number * 10 + static_cast<std::size_t>(upperKey[at] - '0');
+    if (number > m_lines.size())
+        return std::nullopt;
+    return NumberedKey{upperKey.substr(0, digits), number};
+}
+
+// The first entry of a key is the one Query finds; later ones are left out.
+void ListingVersion::keep(std::string upperKey, const Place& place)
+{
+    if (const auto split = numbered(upperKey)) {
+        std::vector<Place>& places = m_numbered[split->stem];
+        if (places.size() < split->number)
+            places.resize(split->number);
+        Place& kept = places[split->number - 1];
+        if (kept.line == std::string::npos)
+            kept = place;
+        return;
+    }
+    m_values.try_emplace(std::move(upperKey), place);
 }
 
 std::string ListingVersion::value(const std::string& key) const
 {
-    const auto found = m_values.find(databank::upperCase(databank::trimBlanks(key)));
-    return found == m_values.end() ? std::string() : found->second;
+    const std::string upperKey = databank::upperCase(databank::trimBlanks(key));
+    Place place;
+    if (const auto split = numbered(upperKey)) {
+        const auto stem = m_numbered.find(split->stem);
+        if (stem != m_numbered.end() && split->number <= stem->second.size())
+            place = stem->second[split->number - 1];
+    } else if (const auto found = m_values.find(upperKey); found != m_values.end()) {
+        place = found->second;
+    }
+    return place.line == std::string::npos ? std::string()
+                                           : m_lines[place.line].substr(place.offset, place.length);
 }
 
 bool ListingVersion::heldBy(const std::vector<std::string>& lines) const
 {
     std::size_t next = 0;
     for (const std::string& line : lines) {
-        if (line.find('=') == std::string::npos ||
-            !tellsListingsApart(databank::upperCase(databank::Data::KeyOfLine(line))))
+        // A line equal to the next listing line is one itself; only the others need their key read.
+        if (next < m_listingLines.size() && m_lines[m_listingLines[next]] == line) {
+            ++next;
             continue;
-        if (next == m_listingLines.size() || m_listingLines[next] != line)
+        }
+        if (line.find('=') != std::string::npos &&
+            tellsListingsApart(databank::upperCase(databank::Data::KeyOfLine(line))))
             return false;
-        ++next;
     }
     return next == m_listingLines.size();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,7 +50,7 @@ class ListingVersion
 {
   public:
     // The version that a databank's lines (as Data::ReadLines gives them) hold.
-    explicit ListingVersion(const std::vector<std::string>& lines);
+    explicit ListingVersion(std::vector<std::string> lines);
 
     // The value of key as Query finds it in this version: that of the first entry with the key
     // (trimmed, regardless of case), trimmed; empty when none has it.
@@ -60,8 +61,31 @@ class ListingVersion
     bool heldBy(const std::vector<std::string>& lines) const;
 
   private:
-    std::unordered_map<std::string, std::string> m_values; // by key, upper-cased
-    std::vector<std::string> m_listingLines;
+    // Where a key's value stands: its line and its span there, blanks trimmed. The values stay in
+    // the lines they came in, so that a listing of 100,000 entries costs no allocation per value.
+    struct Place
+    {
+        std::size_t line = std::string::npos; // none: no entry has the key
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    // The upper-cased form of key, split as the listing numbers its entries.
+    struct NumberedKey
+    {
+        std::string stem; // "FILE" of "FILE12"
+        std::size_t number = 0;
+    };
+    // A key ending in a number without a leading zero that the lines could number ("FILE12" when
+    // there are at least 12 lines): its stem and number. Keys numbered otherwise are kept whole, so
+    // "FILE01" stays a key of its own, as Query sees it.
+    std::optional<NumberedKey> numbered(const std::string& upperKey) const;
+    void keep(std::string upperKey, const Place& place);
+
+    std::vector<std::string> m_lines;
+    std::unordered_map<std::string, Place> m_values; // keys that numbered() does not split
+    // By stem, then by number - 1.
+    std::unordered_map<std::string, std::vector<Place>> m_numbered;
+    std::vector<std::size_t> m_listingLines; // lines (indexes into m_lines) that tell listings apart
 };
 
 // The window's side. Each member is one databank call and throws platform::Failure when it fails,

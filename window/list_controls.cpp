@@ -122,6 +122,21 @@ ListBox::ListBox(QWidget* parent) : PickList(parent)
     setUniformItemSizes(true);
 }
 
+void ListBox::addEntries(const std::vector<std::string>& texts)
+{
+    QStringList labels;
+    labels.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts)
+        labels.append(displayText(text));
+    const int first = count();
+    addItems(labels);
+    // The view shows only the display text, so it need not hear of the bytes; told of each entry's
+    // change it would lay the whole list out again to find where that entry stands.
+    const QSignalBlocker quiet(model());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        item(first + static_cast<int>(i))->setData(BytesRole, QByteArray::fromStdString(texts[i]));
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
     QListWidget::mousePressEvent(event);

@@ -48,6 +48,10 @@ class ListBox : public PickList<QListWidget>
   public:
     explicit ListBox(QWidget* parent = nullptr);
 
+    // Appends entries as addEntry() does, in one insertion, so that the view lays the list out once
+    // for all of them.
+    void addEntries(const std::vector<std::string>& texts);
+
   signals:
     void clicked();
 

@@ -98,7 +98,7 @@ class Window : public QWidget
     Controls m_controls;
     ProgramLog m_log;
     WindowState m_state;
-    RemotePanePort m_remotePane{m_controls, m_state, m_log, m_dialogs};
+    RemotePanePort m_remotePane{m_controls, m_state, m_log, m_dialogs, m_services.clock};
     engine_link::ReturnPoller m_poller{m_data, m_remotePane};
 };
 

@@ -7,8 +7,22 @@
 
 namespace window {
 
+namespace {
+
+// A refresh writes four lines an entry; gathering them spares a system call for each, and a write
+// of this size costs the same as a small one.
+constexpr std::size_t FlushThreshold = 64 * 1024;
+
+} // namespace
+
+ProgramLog::~ProgramLog()
+{
+    flush();
+}
+
 void ProgramLog::open(platform::FileSystem& files, const std::string& programDirectory)
 {
+    flush();
     m_file.reset();
     m_file = files.open((platform::WindowsPath(programDirectory) / "MOXDESK.LOG").text(),
                         platform::OpenMode::Create);
@@ -18,8 +32,18 @@ void ProgramLog::write(std::string_view line)
 {
     if (!m_file)
         return;
-    std::string bytes = platform::boundedLogLine(line, MaxLineBytes) + "\r\n";
-    engine_link::guarded([&] { m_file->write(bytes); });
+    m_pending += platform::boundedLogLine(line, MaxLineBytes);
+    m_pending += "\r\n";
+    if (m_pending.size() >= FlushThreshold)
+        flush();
+}
+
+void ProgramLog::flush()
+{
+    if (!m_file || m_pending.empty())
+        return;
+    engine_link::guarded([&] { m_file->write(m_pending); });
+    m_pending.clear();
 }
 
 // The engine link's poll tick writes numbers into this log too; both follow one rule.

@@ -11,12 +11,18 @@
 namespace window {
 
 // The program's own log, "\MOXDESK.LOG" in the program's directory. It holds its file (and file
-// number) from start-up to the end of the program.
+// number) from start-up to the end of the program. Lines are gathered in memory and reach the file
+// in large writes: when enough have gathered, at flush(), and when the log ends with the program.
 class ProgramLog
 {
   public:
     // A longer line is cut, saying so: lines may quote texts of any length from outside.
     static constexpr std::size_t MaxLineBytes = 8192;
+
+    ProgramLog() = default;
+    ~ProgramLog();
+    ProgramLog(const ProgramLog&) = delete;
+    ProgramLog& operator=(const ProgramLog&) = delete;
 
     // Opens the log, replacing what an earlier run left. Throws platform::Failure; the log then
     // stays closed.
@@ -25,6 +31,9 @@ class ProgramLog
     // Writes one line followed by CR LF. Never fails: while the log is closed, or when the write
     // fails, the line is skipped.
     void write(std::string_view line);
+    // Hands the lines gathered so far to the file. Never fails: when the write fails, they are
+    // skipped.
+    void flush();
 
     // A number as the log writes it: the place of the sign (a blank, or "-") before it and one
     // blank after it.
@@ -32,6 +41,7 @@ class ProgramLog
 
   private:
     std::unique_ptr<platform::File> m_file;
+    std::string m_pending;
 };
 
 } // namespace window

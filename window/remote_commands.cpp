@@ -131,6 +131,7 @@ void Window::onRPropertiesClick()
     processPendingEvents();
     m_dialogs.show(message, style::Ok + style::Information, "Remote file properties");
     m_log.write("");
+    m_log.flush();
 }
 
 } // namespace window

@@ -65,9 +65,11 @@ void Window::onRFileListClick()
     guarded([&] { m_controls.RFilename->setTag(name); });
 }
 
+// The log's lines reach its file at the end of every tick, so that it is whole between ticks.
 void Window::onRRefreshTimer()
 {
     m_poller.tick();
+    m_log.flush();
 }
 
 // Unlike the poll tick this handler stops at its first failure, and says so.

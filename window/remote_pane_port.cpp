@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/clock.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
 #include "window/list_controls.h"
@@ -10,8 +11,16 @@
 
 namespace window {
 
-RemotePanePort::RemotePanePort(Controls& controls, WindowState& state, ProgramLog& log, Dialogs& dialogs)
-    : m_controls(controls), m_state(state), m_log(log), m_dialogs(dialogs)
+namespace {
+
+// About one frame of a 60 Hz screen: clicks and the filling lists keep up with the eye.
+constexpr double EventInterval = 0.016;
+
+} // namespace
+
+RemotePanePort::RemotePanePort(Controls& controls, WindowState& state, ProgramLog& log, Dialogs& dialogs,
+                               const platform::Clock& clock)
+    : m_controls(controls), m_state(state), m_log(log), m_dialogs(dialogs), m_clock(clock)
 {
 }
 
@@ -47,14 +56,14 @@ void RemotePanePort::clearRemoteDirectories()
     m_controls.RDirList->clear();
 }
 
-void RemotePanePort::appendRemoteFile(const std::string& name)
+void RemotePanePort::appendRemoteFiles(const std::vector<std::string>& names)
 {
-    m_controls.RFileList->addEntry(name);
+    m_controls.RFileList->addEntries(names);
 }
 
-void RemotePanePort::appendRemoteDirectory(const std::string& name)
+void RemotePanePort::appendRemoteDirectories(const std::vector<std::string>& names)
 {
-    m_controls.RDirList->addEntry(name);
+    m_controls.RDirList->addEntries(names);
 }
 
 int RemotePanePort::showMessage(const std::string& text, std::int32_t style, const std::string& title)
@@ -70,6 +79,12 @@ void RemotePanePort::log(const std::string& line)
 void RemotePanePort::processEvents()
 {
     QCoreApplication::processEvents();
+    m_eventsHandledAt = m_clock.monotonicSeconds();
+}
+
+bool RemotePanePort::eventsDue()
+{
+    return m_clock.monotonicSeconds() - m_eventsHandledAt >= EventInterval;
 }
 
 } // namespace window

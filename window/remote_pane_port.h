@@ -5,6 +5,10 @@
 
 #include "engine_link/window_port.h"
 
+namespace platform {
+class Clock;
+}
+
 namespace window {
 
 class Dialogs;
@@ -17,7 +21,8 @@ struct WindowState;
 class RemotePanePort : public engine_link::WindowPort
 {
   public:
-    RemotePanePort(Controls& controls, WindowState& state, ProgramLog& log, Dialogs& dialogs);
+    RemotePanePort(Controls& controls, WindowState& state, ProgramLog& log, Dialogs& dialogs,
+                   const platform::Clock& clock);
 
     std::string returnFilePath() const override;
     void setCurrentRemoteDir(const std::string& directory) override;
@@ -25,17 +30,20 @@ class RemotePanePort : public engine_link::WindowPort
     int remoteDirectoryCount() const override;
     void clearRemoteFiles() override;
     void clearRemoteDirectories() override;
-    void appendRemoteFile(const std::string& name) override;
-    void appendRemoteDirectory(const std::string& name) override;
+    void appendRemoteFiles(const std::vector<std::string>& names) override;
+    void appendRemoteDirectories(const std::vector<std::string>& names) override;
     int showMessage(const std::string& text, std::int32_t style, const std::string& title) override;
     void log(const std::string& line) override;
     void processEvents() override;
+    bool eventsDue() override;
 
   private:
     Controls& m_controls;
     WindowState& m_state;
     ProgramLog& m_log;
     Dialogs& m_dialogs;
+    const platform::Clock& m_clock;
+    double m_eventsHandledAt = 0; // monotonic seconds when processEvents() last returned
 };
 
 } // namespace window

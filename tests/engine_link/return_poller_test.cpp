@@ -32,8 +32,16 @@ class FakeWindow : public engine_link::WindowPort
     int remoteDirectoryCount() const override { return static_cast<int>(directories.size()); }
     void clearRemoteFiles() override { files.clear(), events.push_back("clear files"); }
     void clearRemoteDirectories() override { directories.clear(), events.push_back("clear directories"); }
-    void appendRemoteFile(const std::string& name) override { files.push_back(name); }
-    void appendRemoteDirectory(const std::string& name) override { directories.push_back(name); }
+    void appendRemoteFiles(const std::vector<std::string>& names) override
+    {
+        files.insert(files.end(), names.begin(), names.end());
+        catchUps.push_back("files " + joined(names));
+    }
+    void appendRemoteDirectories(const std::vector<std::string>& names) override
+    {
+        directories.insert(directories.end(), names.begin(), names.end());
+        catchUps.push_back("directories " + joined(names));
+    }
     int showMessage(const std::string& text, std::int32_t style, const std::string& title) override
     {
         messages.push_back({text, style, title});
@@ -45,8 +53,20 @@ class FakeWindow : public engine_link::WindowPort
     void log(const std::string& line) override { logLines.push_back(line); }
     void processEvents() override
     {
+        entriesSinceEvents = 0;
+        catchUps.push_back("events");
         if (duringEvents)
             duringEvents();
+    }
+    // Events fall due after every entriesPerBatch entries.
+    bool eventsDue() override { return ++entriesSinceEvents >= entriesPerBatch; }
+
+    static std::string joined(const std::vector<std::string>& names)
+    {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : ",") + name;
+        return text;
     }
 
     std::string returnFile = "C:\\ret";
@@ -58,6 +78,10 @@ class FakeWindow : public engine_link::WindowPort
     std::vector<std::string> events;
     std::function<void()> duringMessage;
     std::function<void()> duringEvents;
+    int entriesPerBatch = 1;
+    int entriesSinceEvents = 0;
+    // What reached the lists, one entry per call, and each time the events were let in.
+    std::vector<std::string> catchUps;
 };
 
 using Lines = std::vector<std::string>;
@@ -142,6 +166,55 @@ TEST_F(ReturnPollerTest, NewListingFillsBothListsAndIsMarkedShown)
     EXPECT_EQ(window.logLines, listingOfAAndB);
     EXPECT_EQ(flag("Old"), "Yes");
     EXPECT_EQ(flag("New"), "No");
+}
+
+// Entries reach the lists a batch at a time, each batch in one call per list and followed by the
+// window's events; the end of the listing shows what is left. The log still has every entry's lines.
+TEST_F(ReturnPollerTest, EntriesReachTheListsInBatchesWithEventsBetween)
+{
+    struct Case
+    {
+        int entriesPerBatch;
+        Lines catchUps;
+    };
+    const Case cases[] = {
+        {1,
+         {"files f1", "events", "files f2", "events", "directories d3", "events", "files f4", "events",
+          "files f5", "events", "events"}},
+        {2, {"files f1,f2", "events", "files f4", "directories d3", "events", "files f5", "events"}},
+        {3, {"files f1,f2", "directories d3", "events", "files f4,f5", "events"}},
+        {1000, {"files f1,f2,f4,f5", "directories d3", "events"}},
+    };
+    engineWrites("CurrentDir=C:\\b\r\nFile1=f1\r\nIsADir1=No\r\nFile2=f2\r\nIsADir2=No\r\nFile3=d3\r\n"
+                 "IsADir3=Yes\r\nFile4=f4\r\nIsADir4=No\r\nFile5=f5\r\nIsADir5=No\r\nNew=Yes\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entriesPerBatch);
+        window = FakeWindow{};
+        window.entriesPerBatch = c.entriesPerBatch;
+        poller.forceRefresh();
+
+        poller.tick();
+
+        EXPECT_EQ(window.catchUps, c.catchUps);
+        EXPECT_EQ(window.files, (Lines{"f1", "f2", "f4", "f5"}));
+        EXPECT_EQ(window.directories, Lines{"d3"});
+        EXPECT_EQ(window.logLines.size(), 3u + 5 * 3 + 2 + 2);
+        EXPECT_EQ(window.logLines[3 + 3 * 3 + 1], "3 - Got entry: f4");
+        EXPECT_EQ(flag("Old"), "Yes");
+    }
+}
+
+// The end of a listing with a kind of its own is added as the entry it claims to be, as it always was.
+TEST_F(ReturnPollerTest, ClosingEmptyNameWithAKindIsAddedBeforeTheFillEnds)
+{
+    window.entriesPerBatch = 1000;
+    engineWrites("CurrentDir=C:\r\nFile1=a\r\nIsADir1=No\r\nFile2=\r\nIsADir2=No\r\n");
+
+    poller.tick();
+
+    EXPECT_EQ(window.files, (Lines{"a", ""}));
+    EXPECT_EQ(window.catchUps, (Lines{"files a,", "events"}));
+    EXPECT_EQ(window.logLines[window.logLines.size() - 3], "Added as a file");
 }
 
 TEST_F(ReturnPollerTest, ShownListingIsLeftAloneUntilTheEngineOrRefreshMarksItNew)

@@ -106,10 +106,43 @@ TEST_F(ReturnDatabankTest, ListingVersionGivesWhatQueryGives)
                               "File 4=blank inside\r\n"
                               "File5=caf\xe9\r\n"
                               "File6=lone\nfeed\r\n"
-                              "File7=lone\rcarriage\r\n";
-    const char* keys[] = {"CurrentDir", " CURRENTDIR ", "File1",   "file1",          "File2", "IsADir1",
-                          "File3",      "File 4",       "File4",   "File5",          "File6", "File7",
-                          "lone",       "carriage",     "Missing", "no equals sign", "Old"};
+                              "File7=lone\rcarriage\r\n"
+                              "File08=led by a zero\r\n"
+                              "File0=zero\r\n"
+                              "File123456789012=beyond any count\r\n"
+                              "File99=beyond the lines\r\n"
+                              "9=no stem\r\n"
+                              "IsADir3 =   \r\n"
+                              "isadir3=second\r\n"
+                              "ISADIR12=Yes\r\n";
+    const char* keys[] = {"CurrentDir",
+                          " CURRENTDIR ",
+                          "File1",
+                          "file1",
+                          "File2",
+                          "IsADir1",
+                          "File3",
+                          "File 4",
+                          "File4",
+                          "File5",
+                          "File6",
+                          "File7",
+                          "lone",
+                          "carriage",
+                          "Missing",
+                          "no equals sign",
+                          "Old",
+                          "File08",
+                          "File8",
+                          "File0",
+                          "File123456789012",
+                          "File99",
+                          "9",
+                          "IsADir3",
+                          "IsADir12",
+                          "isadir012",
+                          "IsADir13",
+                          "File"};
     write("ret", bytes);
     const protocol::ListingVersion version = window.listing();
     for (const char* key : keys) {

@@ -70,6 +70,7 @@ std::int64_t FakeClock::nanosecondsSinceEpoch() const
 
 double FakeClock::monotonicSeconds() const
 {
+    m_monotonic += m_stepPerReading;
     return m_monotonic;
 }
 

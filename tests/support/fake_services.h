@@ -20,6 +20,9 @@ class FakeClock : public platform::Clock
 
     void set(platform::DateTime time);
     void advance(double seconds);
+    // Every later reading of the monotonic time moves it on by seconds first, as if each step of
+    // the program between two readings took that long. The calendar time stands still.
+    void advanceOnEveryReading(double seconds) { m_stepPerReading = seconds; }
     // A pause moves the fake time on instead of sleeping, so waits run through at once.
     void pause(double seconds) override { advance(seconds); }
 
@@ -30,7 +33,8 @@ class FakeClock : public platform::Clock
 
   private:
     platform::DateTime m_now;
-    double m_monotonic = 1000.0;
+    mutable double m_monotonic = 1000.0;
+    double m_stepPerReading = 0;
 };
 
 // An environment a test fills in.

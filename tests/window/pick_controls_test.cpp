@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -60,6 +63,35 @@ TEST(ListBox, ClicksAndArrowKeysRaiseClickButFillingDoesNot)
     EXPECT_EQ(clicks.count(), 3);
     list.clear();
     EXPECT_EQ(clicks.count(), 3);
+}
+
+// Entries added as a batch are the same as entries added one by one: the bytes kept, the display
+// text, the place after what the list held, and a click picks the entry under it.
+TEST(ListBox, EntriesAddedAsABatchAreLikeEntriesAddedOneByOne)
+{
+    window::ListBox single;
+    window::ListBox batch;
+    const std::vector<std::string> names = {"caf\xe9.txt", " spaced ", "", "z=y", "\xc3\xa9t\xc3\xa9"};
+    single.addEntry("first");
+    batch.addEntry("first");
+    for (const std::string& name : names)
+        single.addEntry(name);
+    batch.addEntries(names);
+    batch.addEntries({});
+
+    std::vector<std::string> expected = {"first"};
+    expected.insert(expected.end(), names.begin(), names.end());
+    EXPECT_EQ(window::entriesOf(batch), expected);
+    ASSERT_EQ(batch.count(), single.count());
+    for (int row = 0; row < batch.count(); ++row)
+        EXPECT_EQ(batch.item(row)->text(), single.item(row)->text()) << row;
+
+    batch.resize(200, 200);
+    batch.show();
+    QSignalSpy clicks(&batch, &window::ListBox::clicked);
+    QTest::mouseClick(batch.viewport(), Qt::LeftButton, {}, batch.visualItemRect(batch.item(1)).center());
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(batch.text(), "caf\xe9.txt");
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 #include <limits>
 #include <string>
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <QTimerEvent>
+
 #include "platform/failure.h"
 #include "tests/support/window_fixture.h"
+#include "window/main_window.h"
 #include "window/program_log.h"
 
 namespace {
@@ -20,6 +25,7 @@ TEST_F(ProgramLogTest, EachWriteIsOneLineEndedByCrLf)
     log.write("MOX return file: C:\\r");
     log.write("");
     log.write("3 - Current serial number: " + window::ProgramLog::number(1));
+    log.flush();
 
     EXPECT_EQ(read("Prog/MOXDESK.LOG"), "MOX return file: C:\\r\r\n\r\n3 - Current serial number:  1 \r\n");
 }
@@ -40,6 +46,7 @@ TEST_F(ProgramLogTest, ADrivesRootHoldsTheLogWithoutADoubledBackslash)
     window::ProgramLog log;
     log.open(m_files, "C:\\");
     log.write("x");
+    log.flush();
 
     EXPECT_EQ(read("MOXDESK.LOG"), "x\r\n");
 }
@@ -64,11 +71,61 @@ TEST_F(ProgramLogTest, LongLineIsCutSayingSo)
 
     log.write("2.5 - Constructed message: [" + std::string(100'000, 'x') + "]");
     log.write("next");
+    log.flush();
 
     const std::string written = read("Prog/MOXDESK.LOG");
     EXPECT_EQ(written.rfind("2.5 - Constructed message: [xxx", 0), 0u);
     EXPECT_LT(written.size(), window::ProgramLog::MaxLineBytes + 100);
     EXPECT_TRUE(written.ends_with("x [line cut, 100029 bytes in all]\r\nnext\r\n")) << written.substr(8000);
+}
+
+// Lines reach the file, in the order written, by every flush and when the log ends; a refresh's worth
+// of lines (far more than one write gathers) loses none.
+TEST_F(ProgramLogTest, LinesReachTheFileByEachFlushAndWhenTheLogEnds)
+{
+    std::string expected;
+    {
+        window::ProgramLog log;
+        log.open(m_files, "C:\\Prog");
+        log.write("first");
+        log.flush();
+        expected = "first\r\n";
+        EXPECT_EQ(read("Prog/MOXDESK.LOG"), expected);
+        log.flush();
+        EXPECT_EQ(read("Prog/MOXDESK.LOG"), expected);
+
+        for (int n = 1; n <= 40000; ++n) {
+            const std::string line = "3 - Current serial number: " + window::ProgramLog::number(n);
+            log.write(line);
+            expected += line + "\r\n";
+        }
+        log.flush();
+        EXPECT_EQ(read("Prog/MOXDESK.LOG"), expected);
+        log.write("");
+        log.write("last");
+        expected += "\r\nlast\r\n";
+    }
+    EXPECT_EQ(read("Prog/MOXDESK.LOG"), expected);
+}
+
+// The window's log is whole after start-up and after each tick.
+TEST_F(ProgramLogTest, WindowLogIsWholeAfterStartUpAndEachTick)
+{
+    writeCluster({});
+    startWindow();
+    const std::string afterStartUp = programLog();
+    EXPECT_NE(afterStartUp.find("About to read OLM cluster nodes (1)\r\n\r\n"), std::string::npos)
+        << afterStartUp;
+
+    write("MOX/Return", "CurrentDir=C:\\x\r\nFile1=a\r\nIsADir1=No\r\nNew=Yes\r\n");
+    auto* timer = control<QTimer>("RRefresh");
+    QTimerEvent event(timer->timerId());
+    QCoreApplication::sendEvent(timer, &event);
+    EXPECT_EQ(programLog(), afterStartUp +
+                                "Determined to refresh (3)\r\n3 - Got current remote directory path: "
+                                "C:\\x\r\n3 - About to clear the boxes\r\n3 - Current serial number:  1 "
+                                "\r\n3 - Got entry: a\r\nAdded as a file\r\n3 - Current serial number:  2 "
+                                "\r\n3 - Got entry: \r\nAbout to set <Old> entry to <Yes>\r\n\r\n");
 }
 
 TEST(ProgramLogNumber, HasTheSignsPlaceBeforeAndOneBlankAfter)

@@ -126,6 +126,15 @@ class RemoteNavigationTest : public windowtest::WindowTest
         write("MOX/Return", bytes + more + "New=Yes\r\n");
     }
 
+    // Files named file-1 to file-count.
+    static std::vector<Entry> numberedFiles(int count)
+    {
+        std::vector<Entry> files;
+        for (int n = 1; n <= count; ++n)
+            files.push_back({"file-" + std::to_string(n), "No"});
+        return files;
+    }
+
     // A key of the return databank as any reader finds it: the first line of the key, trimmed.
     std::string flag(const std::string& key) const
     {
@@ -453,31 +462,32 @@ TEST_F(RemoteNavigationTest, RefreshThatCannotMarkTheListingSaysWhy)
 }
 
 // A click while the lists fill writes its request at once, and the engine's answer, though it comes
-// before the fill ends, is shown by the next tick: the fill shows the listing it began whole.
+// before the fill ends, is shown by the next tick: the fill shows the listing it began whole. The
+// click is handled between two batches, the lists by then showing part of the listing.
 TEST_F(RemoteNavigationTest, ClickDuringAFillIsAnsweredAndShown)
 {
     start();
     takeRequest();
-    std::vector<Entry> many;
-    for (int n = 1; n <= 40; ++n)
-        many.push_back({"file-" + std::to_string(n), "No"});
+    std::vector<Entry> many = numberedFiles(40);
     many.push_back({"logs", "Yes"});
     answer("C:\\data", many);
-    bool clicked = false;
+    m_clock.advanceOnEveryReading(0.005);
+    int filesWhenClicked = -1;
     QTimer::singleShot(0, m_window.get(), [&] {
         EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:\\data");
+        filesWhenClicked = control<QListWidget>("RFileList")->count();
         click("Lower");
         EXPECT_EQ(takeRequest(), directoryRequest("", "C:"));
         answer("C:", topOfNodeA);
-        clicked = true;
     });
 
     tick();
 
-    ASSERT_TRUE(clicked);
+    EXPECT_GT(filesWhenClicked, 0);
+    EXPECT_LT(filesWhenClicked, 40);
     Lines files;
-    for (int n = 1; n <= 40; ++n)
-        files.push_back("file-" + std::to_string(n));
+    for (const Entry& entry : numberedFiles(40))
+        files.push_back(entry.name);
     EXPECT_EQ(entries("RFileList"), files);
     EXPECT_EQ(entries("RDirList"), Lines{"logs"});
     EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:\\data");
@@ -486,6 +496,68 @@ TEST_F(RemoteNavigationTest, ClickDuringAFillIsAnsweredAndShown)
     tick();
 
     expectShown("C:", topOfNodeA);
+}
+
+// Filled in batches, the lists stay live: between two batches a timer set up before the tick fires
+// each time, and the lists grow from one to the next, first to last.
+TEST_F(RemoteNavigationTest, ListsFillInBatchesWithEventsHandledBetween)
+{
+    start();
+    takeRequest();
+    const std::vector<Entry> many = numberedFiles(200);
+    answer("C:\\data", many);
+    m_clock.advanceOnEveryReading(0.004);
+    std::vector<int> seen;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { seen.push_back(control<QListWidget>("RFileList")->count()); });
+    ticker.start(0);
+
+    tick();
+    ticker.stop();
+
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.front(), 0);
+    EXPECT_LT(seen.front(), 200);
+    EXPECT_EQ(seen.back(), 200);
+    // Several entries to a batch, not one.
+    EXPECT_LT(seen.size(), 150u);
+    expectShown("C:\\data", many);
+}
+
+// A listing far beyond what a list box of 16-bit counts could hold is shown whole, bytes and all,
+// and the log reaches its file by the end of the tick with every entry's lines.
+TEST_F(RemoteNavigationTest, HundredThousandEntriesAreShownWhole)
+{
+    start();
+    takeRequest();
+    constexpr int count = 100000;
+    std::vector<Entry> many;
+    for (int n = 1; n <= count; ++n)
+        many.push_back(
+            {"f-" + std::to_string(n) + (n % 1000 == 0 ? "\xe9" : ""), n % 10 == 0 ? "Yes" : "No"});
+    answer("C:\\big", many);
+
+    tick();
+
+    Lines files;
+    Lines directories;
+    for (const Entry& entry : many)
+        (entry.isADir == "Yes" ? directories : files).push_back(entry.name);
+    EXPECT_EQ(window::entriesOf(*control<QListWidget>("RFileList")), files);
+    EXPECT_EQ(window::entriesOf(*control<QListWidget>("RDirList")), directories);
+    EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:\\big");
+    EXPECT_EQ(flag("Old"), "Yes");
+    EXPECT_EQ(flag("New"), "No");
+    const std::string log = programLog();
+    EXPECT_NE(
+        log.find(
+            "3 - Current serial number:  100000 \r\n3 - Got entry: f-100000\xe9\r\nAdded as a directory\r\n"
+            "3 - Current serial number:  100001 \r\n3 - Got entry: \r\nAbout to set <Old> entry to "
+            "<Yes>\r\n\r\n"),
+        std::string::npos);
+    EXPECT_EQ(log.find("3 - Current serial number:  100002 "), std::string::npos);
 }
 
 } // namespace
