@@ -240,24 +240,6 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
     return (WindowsPath::driveRoot(best) / bestRest).text();
 }
 
-std::string DriveMap::realHostPath(const std::string& hostPath) const
-{
-    if (hostPath.empty() || hostPath.front() != '/')
-        throw Failure(FailureKind::InvalidArgument, "Not an absolute host path: " + hostPath);
-    std::string existing = hostPath;
-    while (existing.size() > 1 && existing.back() == '/')
-        existing.pop_back();
-    std::string missing;
-    for (;;) {
-        const std::string real = m_lookups.canonicalPath(existing);
-        if (!real.empty())
-            return real == "/" && !missing.empty() ? missing : real + missing;
-        const std::size_t slash = existing.rfind('/');
-        missing = existing.substr(slash) + missing;
-        existing = slash == 0 ? "/" : existing.substr(0, slash);
-    }
-}
-
 std::string DriveMap::currentDirectory() const
 {
     return currentDirectoryOf(m_currentDrive);

@@ -84,8 +84,6 @@ class DriveMap
     // The Windows form of a host path through the drive whose root is its longest prefix.
     // Throws Failure(NotFound) when no drive holds it.
     std::string toWindows(const std::string& hostPath) const;
-    // The host path resolved as FileSystem::realHostPath describes.
-    std::string realHostPath(const std::string& hostPath) const;
 
     char currentDrive() const { return m_currentDrive; }
     // The current directory of the current drive, "C:\" or "C:\a\b".

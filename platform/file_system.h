@@ -114,11 +114,6 @@ class FileSystem
     // Gives the number deleted; a pattern matching nothing fails with NotFound.
     virtual int removeMatching(const std::string& pattern) = 0;
     virtual void createDirectory(const std::string& path) = 0;
-    // Whether the two files hold the same bytes. Reads them in large blocks side by side and stops
-    // at the first difference.
-    virtual bool sameContents(const std::string& pathA, const std::string& pathB) = 0;
-    // Sets the modification time of the file, to the nanosecond; gives a copy its source's time.
-    virtual void setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds) = 0;
     // The tree of a host directory (a node's drive folder, a drive's root), for work that must never
     // leave it (see ConfinedTree); failures name its paths from shownRoot on.
     virtual std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory,

@@ -101,24 +101,6 @@ Descriptor openForReading(const std::string& hostPath, const std::string& path)
     return file;
 }
 
-// Fills buffer as far as the file goes; gives the count read (less only at the end).
-std::size_t fill(const Descriptor& file, char* buffer, std::size_t size, const std::string& path)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = retryOnInterrupt([&] { return ::read(file.get(), buffer + done, size - done); });
-        if (got < 0)
-            throw failureFromErrno(errno, "read", path);
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
-// Blocks that Compare reads of each file at a time.
-constexpr std::size_t BlockSize = 1 << 20;
-
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 
 std::int64_t nanosecondsOf(std::int64_t seconds, std::int64_t nanoseconds)
@@ -340,31 +322,6 @@ int HostFileSystem::removeMatching(const std::string& pattern)
             throw failureFromErrno(errno, "delete", directory + name);
     }
     return static_cast<int>(names.size());
-}
-
-bool HostFileSystem::sameContents(const std::string& pathA, const std::string& pathB)
-{
-    const Descriptor a = openForReading(m_drives.toHost(pathA), pathA);
-    const Descriptor b = openForReading(m_drives.toHost(pathB), pathB);
-    std::string blockA(BlockSize, '\0');
-    std::string blockB(BlockSize, '\0');
-    for (;;) {
-        const std::size_t gotA = fill(a, blockA.data(), BlockSize, pathA);
-        const std::size_t gotB = fill(b, blockB.data(), BlockSize, pathB);
-        if (gotA != gotB || std::memcmp(blockA.data(), blockB.data(), gotA) != 0)
-            return false;
-        if (gotA < BlockSize)
-            return true;
-    }
-}
-
-void HostFileSystem::setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds)
-{
-    const std::string host = m_drives.toHost(path);
-    const timespec times[2] = {{0, UTIME_OMIT},
-                               {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
-    if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0)
-        throw failureFromErrno(errno, "set the modification time of", path);
 }
 
 std::unique_ptr<ConfinedTree> HostFileSystem::openTree(const std::string& hostDirectory,

@@ -33,8 +33,6 @@ class HostFileSystem : public FileSystem
     void remove(const std::string& path) override;
     int removeMatching(const std::string& pattern) override;
     void createDirectory(const std::string& path) override;
-    bool sameContents(const std::string& pathA, const std::string& pathB) override;
-    void setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds) override;
     std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory,
                                            const std::string& shownRoot) override;
     FileNumbers& fileNumbers() override { return m_numbers; }

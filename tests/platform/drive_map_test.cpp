@@ -169,7 +169,6 @@ TEST_F(DriveMapTest, EveryHostLookUpOfAResolutionCanFail)
     } resolutions[] = {
         {"toHost", [&] { return faulty.toHost("c:\\DATA\\file.txt"); }},
         {"toWindows", [&] { return faulty.toWindows(prefix.driveC() + "/Data"); }},
-        {"realHostPath", [&] { return faulty.realHostPath(prefix.driveC() + "/Data/new"); }},
         {"isReady", [&] { return std::to_string(faulty.isReady('D')); }},
         {"drives",
          [&] {

@@ -152,19 +152,6 @@ void ForwardingFileSystem::createDirectory(const std::string& path)
     m_inner.createDirectory(path);
 }
 
-bool ForwardingFileSystem::sameContents(const std::string& pathA, const std::string& pathB)
-{
-    beforeCall();
-    return m_inner.sameContents(pathA, pathB);
-}
-
-void ForwardingFileSystem::setModifiedTime(const std::string& path, std::int64_t seconds,
-                                           std::int64_t nanoseconds)
-{
-    beforeCall();
-    m_inner.setModifiedTime(path, seconds, nanoseconds);
-}
-
 std::unique_ptr<platform::ConfinedTree> ForwardingFileSystem::openTree(const std::string& hostDirectory,
                                                                        const std::string& shownRoot)
 {
