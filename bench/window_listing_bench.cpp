@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QTimer>
@@ -16,17 +15,11 @@
 #include "protocol/return_databank.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
-#include "window/dialogs.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
+#include "window_bench_support.h"
 
 namespace {
-
-class NoDialogs : public window::Dialogs
-{
-  public:
-    int show(const std::string&, int, const std::string&) override { return window::button::Ok; }
-};
 
 // A shown window over a prefix of its own, with a return databank and no nodes (so no requests).
 class ListingWindow
@@ -105,7 +98,7 @@ class ListingWindow
 
     testsupport::HostPrefix m_host;
     databank::Data m_data{m_host.services()};
-    NoDialogs m_dialogs;
+    windowbench::NoDialogs m_dialogs;
     std::unique_ptr<window::Window> m_window;
     QTimer* m_timer = nullptr;
 };
@@ -171,11 +164,5 @@ BENCHMARK(BM_ShowListing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return windowbench::runWindowBenchmarks(argc, argv);
 }

@@ -7,7 +7,7 @@
 #include "engine/engine.h"
 #include "engine/engine_guard.h"
 #include "engine/request_failure.h"
-#include "platform/clock.h"
+#include "platform/directory_watch.h"
 #include "platform/failure.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
@@ -17,6 +17,8 @@ namespace engine {
 
 namespace {
 
+// A request wakes the loop as soon as it arrives; the loop still looks this often, for what no watch
+// reports (a request that stood incomplete too long, a message box the window has since shown).
 constexpr double PollIntervalSeconds = 0.05;
 
 const char* const Usage = R"(Usage: mox-engine [--once]
@@ -34,7 +36,7 @@ to standard error, and moves requests it will not carry out into the folder "rej
 
 // Runs passes until a stop signal, or until another engine has taken the input directory; a pass
 // that fails is logged once until the cause changes. False when it stopped for the other engine.
-bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platform::Clock& clock,
+bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platform::DirectoryWatch& arrivals,
                      const std::function<bool()>& stopRequested)
 {
     std::string lastFailure;
@@ -49,7 +51,7 @@ bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platfor
                 log.write(std::string("cannot read the input directory: ") + failure.what());
             lastFailure = failure.what();
         }
-        clock.pause(PollIntervalSeconds);
+        arrivals.waitForArrival(PollIntervalSeconds);
     }
     return true;
 }
@@ -61,7 +63,7 @@ int run(bool once, std::ostream& errors)
     const EngineConfig config = readEngineConfig(data);
     EngineLog log(host.services().files, host.services().clock, config.logPath(), errors);
 
-    EngineGuard guard(host.services().files, config, log);
+    EngineGuard guard(host.services().files, host.services().clock, config, log);
     if (!guard.take())
         return 1;
     if (config.returnDatabank.empty())
@@ -76,7 +78,8 @@ int run(bool once, std::ostream& errors)
         engine.pass(stopRequested);
         return 0;
     }
-    const bool served = runUntilStopped(engine, guard, log, host.services().clock, stopRequested);
+    platform::DirectoryWatch arrivals(host.drives(), config.inputDirectory);
+    const bool served = runUntilStopped(engine, guard, log, arrivals, stopRequested);
     log.write("stopped");
     return served ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "databank/data.h"
 #include "engine/request_failure.h"
+#include "protocol/engine_files.h"
 #include "protocol/location.h"
 
 namespace engine {
@@ -30,7 +31,7 @@ std::string EngineConfig::partialsPath() const
 
 std::string EngineConfig::logPath() const
 {
-    return besideInput(inputDirectory, "mox-engine.log").text();
+    return protocol::besideInputDirectory(inputDirectory, protocol::EngineLogName);
 }
 
 std::string EngineConfig::messagesPath() const
@@ -40,7 +41,7 @@ std::string EngineConfig::messagesPath() const
 
 std::string EngineConfig::lockPath() const
 {
-    return besideInput(inputDirectory, "mox-engine.lock").text();
+    return protocol::besideInputDirectory(inputDirectory, protocol::EngineLockName);
 }
 
 EngineConfig readEngineConfig(databank::Data& data)

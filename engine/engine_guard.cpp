@@ -6,6 +6,11 @@ namespace engine {
 
 namespace {
 
+// A window's look holds its shared lock for microseconds; this outlasts one that the scheduler
+// delays, and is still too short for anyone to wait on an engine that will not start.
+constexpr int LockAttempts = 40;
+constexpr double LockRetryPause = 0.005;
+
 bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
 {
     return a.inode == b.inode && a.device == b.device;
@@ -13,8 +18,9 @@ bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
 
 } // namespace
 
-EngineGuard::EngineGuard(platform::FileSystem& files, const EngineConfig& config, EngineLog& log)
-    : m_files(files), m_config(config), m_log(log)
+EngineGuard::EngineGuard(platform::FileSystem& files, platform::Clock& clock, const EngineConfig& config,
+                         EngineLog& log)
+    : m_files(files), m_clock(clock), m_config(config), m_log(log)
 {
 }
 
@@ -30,7 +36,7 @@ bool EngineGuard::take()
         return false;
     }
     m_lockFile = m_files.open(m_config.lockPath(), platform::OpenMode::Append);
-    if (!m_lockFile->tryLock()) {
+    if (!lockPersistently(*m_lockFile)) {
         refuse();
         return false;
     }
@@ -62,9 +68,20 @@ std::unique_ptr<platform::File> EngineGuard::lockInputDirectory()
 {
     std::unique_ptr<platform::File> directory =
         m_files.open(m_config.inputDirectory, platform::OpenMode::Directory);
-    if (!directory->tryLock())
+    if (!lockPersistently(*directory))
         return nullptr;
     return directory;
+}
+
+bool EngineGuard::lockPersistently(platform::File& file)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (file.tryLock())
+            return true;
+        if (attempt == LockAttempts)
+            return false;
+        m_clock.pause(LockRetryPause);
+    }
 }
 
 void EngineGuard::refuse()

@@ -4,6 +4,7 @@
 
 #include "engine/engine_config.h"
 #include "engine/engine_log.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace engine {
@@ -11,11 +12,14 @@ namespace engine {
 // Keeps a second engine off the input directory while this one runs. The lock that counts is a
 // kernel lock on the input directory itself: it lasts as long as the engine holds the directory
 // open, and no file can be removed to lose it. The lock file mox-engine.lock beside the input
-// directory is locked as well, since engines of earlier builds look only at that.
+// directory is locked as well, since engines of earlier builds look only at that. A window that
+// looks whether an engine runs takes a shared lock on the input directory for an instant, so a
+// lock that is refused is tried again for a little while before another engine is taken to hold it.
 class EngineGuard
 {
   public:
-    EngineGuard(platform::FileSystem& files, const EngineConfig& config, EngineLog& log);
+    EngineGuard(platform::FileSystem& files, platform::Clock& clock, const EngineConfig& config,
+                EngineLog& log);
 
     // Takes both locks, making the input directory first when it is missing. False when another
     // engine holds either; the log then says so, naming the input directory.
@@ -30,8 +34,11 @@ class EngineGuard
     // Opens and locks what the input path names now; nothing when another engine holds it.
     std::unique_ptr<platform::File> lockInputDirectory();
     void refuse();
+    // Takes file's lock, trying again while a look of a window may be what holds it.
+    bool lockPersistently(platform::File& file);
 
     platform::FileSystem& m_files;
+    platform::Clock& m_clock;
     const EngineConfig& m_config;
     EngineLog& m_log;
     std::unique_ptr<platform::File> m_directory;

@@ -1,21 +1,14 @@
 #include "engine/request_spool.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "platform/clock.h"
+#include "protocol/engine_files.h"
 
 namespace engine {
 
 namespace {
-
-bool isRequestName(const std::string& name)
-{
-    return !name.empty() && name.front() != '0' && std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) != 0;
-    });
-}
 
 bool numericallyBefore(const std::string& a, const std::string& b)
 {
@@ -48,7 +41,7 @@ std::vector<std::string> RequestSpool::waiting()
 {
     std::vector<std::string> numbers;
     for (std::string& name : m_files.listFiles(pathOf("*"))) {
-        if (isRequestName(name))
+        if (protocol::isRequestName(name))
             numbers.push_back(std::move(name));
     }
     std::sort(numbers.begin(), numbers.end(), numericallyBefore);

@@ -23,6 +23,19 @@ class Busy
     bool& m_flag;
 };
 
+// The entries of a listing that go into the lists: files and directories up to its first empty
+// name.
+std::int64_t entryCount(const protocol::ListingVersion& version)
+{
+    std::int64_t count = 0;
+    for (std::int64_t n = 1; !version.value(protocol::return_key::File + std::to_string(n)).empty(); ++n) {
+        const std::string kind = version.value(protocol::return_key::IsADir + std::to_string(n));
+        if (kind == protocol::Yes || kind == protocol::No)
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 ReturnPoller::ReturnPoller(databank::Data& data, WindowPort& window) : m_data(data), m_window(window) {}
@@ -43,6 +56,12 @@ void ReturnPoller::forceRefresh()
     protocol::ReturnReader answers(m_data, m_window.returnFilePath());
     answers.setListingShown(false);
     answers.setListingNew(true);
+}
+
+bool ReturnPoller::answerWaiting()
+{
+    protocol::ReturnReader answers(m_data, m_window.returnFilePath());
+    return guardedTest([&] { return answers.listingNew() || answers.messageWaiting(); }, false);
 }
 
 void ReturnPoller::relayMessage(const std::string& returnFile)
@@ -96,6 +115,9 @@ void ReturnPoller::refresh(const std::string& returnFile)
         return;
     const std::string directory = version->value(protocol::return_key::CurrentDir);
     runStep(Guarding::Guarded, [&] { m_window.setCurrentRemoteDir(directory); });
+    const std::int64_t total = entryCount(*version);
+    runStep(Guarding::Guarded,
+            [&] { m_window.showListingPlace(version->value(protocol::return_key::CurrentNode), directory); });
     log("3 - Got current remote directory path: " + directory);
     log("3 - About to clear the boxes");
     runStep(Guarding::Guarded, [&] { m_window.clearRemoteFiles(); });
@@ -122,9 +144,9 @@ void ReturnPoller::refresh(const std::string& returnFile)
         if (last)
             break;
         if (guardedTest([&] { return m_window.eventsDue(); }, true))
-            showBatch(batch);
+            showBatch(batch, total);
     }
-    showBatch(batch);
+    showBatch(batch, total);
 
     log("About to set <Old> entry to <Yes>");
     // The flags may say that the listing on show is the one in the databank only while it is: a
@@ -139,13 +161,16 @@ void ReturnPoller::refresh(const std::string& returnFile)
     log("");
 }
 
-void ReturnPoller::showBatch(Batch& batch)
+void ReturnPoller::showBatch(Batch& batch, std::int64_t total)
 {
     if (!batch.files.empty())
         runStep(Guarding::Guarded, [&] { m_window.appendRemoteFiles(batch.files); });
     if (!batch.directories.empty())
         runStep(Guarding::Guarded, [&] { m_window.appendRemoteDirectories(batch.directories); });
     batch = Batch{};
+    runStep(Guarding::Guarded, [&] {
+        m_window.showFillProgress(m_window.remoteFileCount() + m_window.remoteDirectoryCount(), total);
+    });
     runStep(Guarding::Guarded, [&] { m_window.processEvents(); });
 }
 

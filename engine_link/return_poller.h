@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class ReturnPoller
     // The Refresh button: marks the listing unseen so the next tick shows it again. Unguarded: the
     // first failing write ends it and is thrown.
     void forceRefresh();
+    // Whether the databank holds something for the window that a tick would show: a listing not
+    // yet shown ("New" = "Yes") or a message box ("MSGBOX" = "Yes"). The window's own writes set
+    // neither, so a change it made itself calls for no tick. Guarded: false when it cannot tell.
+    bool answerWaiting();
 
   private:
     void relayMessage(const std::string& returnFile);
@@ -38,8 +43,9 @@ class ReturnPoller
         std::vector<std::string> files;
         std::vector<std::string> directories;
     };
-    // Puts batch into the lists and lets the window catch up, showing them.
-    void showBatch(Batch& batch);
+    // Puts batch into the lists, says how far they have filled of total entries, and lets the window
+    // catch up, showing them.
+    void showBatch(Batch& batch, std::int64_t total);
     void log(const std::string& line);
 
     databank::Data& m_data;

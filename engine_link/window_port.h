@@ -37,6 +37,11 @@ class WindowPort
     // Whether the window has gone so long without handling its events (about a frame, 16 ms) that
     // it should be let catch up now, lest clicks wait and the lists look frozen.
     virtual bool eventsDue() = 0;
+
+    // The status bar: the node and directory of the listing a refresh shows, and how far it has
+    // filled the lists (shown of total entries; shown reaches total when it is done).
+    virtual void showListingPlace(const std::string& /*node*/, const std::string& /*directory*/) {}
+    virtual void showFillProgress(std::int64_t /*shown*/, std::int64_t /*total*/) {}
 };
 
 // A number as the program log writes it, here and in the window's own handlers: the place of the

@@ -66,6 +66,10 @@ class File
     // Takes an exclusive kernel lock on the file without waiting; false when another open file
     // description holds one. The lock goes with the file when it is closed.
     virtual bool tryLock() = 0;
+    // Whether another open file description holds an exclusive kernel lock on the file. Looks by
+    // taking a shared lock without waiting and giving it back at once, so a holder that comes at
+    // that very instant is turned away only for that instant.
+    virtual bool lockedElsewhere() = 0;
     // What the file system records about the open file, wherever its path leads by now.
     virtual FileStat stat() = 0;
 

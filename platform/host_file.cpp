@@ -154,6 +154,18 @@ bool HostFile::tryLock()
     throw failureFromErrno(errno, "lock", m_path);
 }
 
+bool HostFile::lockedElsewhere()
+{
+    if (retryOnInterrupt([&] { return ::flock(m_fd, LOCK_SH | LOCK_NB); }) != 0) {
+        if (errno == EWOULDBLOCK)
+            return true;
+        throw failureFromErrno(errno, "lock", m_path);
+    }
+    if (::flock(m_fd, LOCK_UN) != 0)
+        throw failureFromErrno(errno, "unlock", m_path);
+    return false;
+}
+
 FileStat HostFile::stat()
 {
     struct stat status

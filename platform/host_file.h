@@ -30,6 +30,7 @@ class HostFile : public File
     void sync() override;
     void truncate(std::uint64_t length) override;
     bool tryLock() override;
+    bool lockedElsewhere() override;
     FileStat stat() override;
 
   private:

@@ -75,12 +75,10 @@ void Window::onCompareClick()
     if (m_dialogs.show(message, style::YesNo + style::Information, "Compare local and remote file") !=
         button::Yes)
         return;
-    engine_link::writeRequest(m_data,
-                              protocol::compareRequest(m_state.ReturnFilePath, m_state.LocalDescription,
-                                                       m_controls.LFilename->bytes(),
-                                                       m_controls.TargetComp->text(),
-                                                       m_controls.RFilename->bytes()),
-                              engine_link::Guarding::Guarded);
+    sendRequest(protocol::compareRequest(m_state.ReturnFilePath, m_state.LocalDescription,
+                                         m_controls.LFilename->bytes(), m_controls.TargetComp->text(),
+                                         m_controls.RFilename->bytes()),
+                engine_link::Guarding::Guarded);
 }
 
 } // namespace window

@@ -17,6 +17,7 @@ class DriveListBox;
 class DropDownList;
 class FileListBox;
 class ListBox;
+class StatusBar;
 
 // A one-line text box with a tag: a hidden text attached to it that the user cannot see or edit.
 // The box also remembers the bytes it was last given to show, since a name that is not valid text
@@ -83,6 +84,9 @@ struct Controls
     QPushButton* ForceRefresh = nullptr;
     QPushButton* Download = nullptr;
     QTimer* RRefresh = nullptr;
+
+    // Under both panes
+    StatusBar* Status = nullptr;
 };
 
 } // namespace window

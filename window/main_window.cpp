@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "window/list_controls.h"
+#include "window/status_bar.h"
 
 // The pictures live in a static library: its resources are registered by hand, since nothing else
 // would pull them into the program.
@@ -212,12 +213,14 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     setWindowIcon(picture(QStringLiteral("moxdesk")));
 
     const Twips twips = Twips::ofScreen();
-    // The panes fill the window's whole given size, so that size is kept free for them inside the
-    // window system's border and title bar.
-    setFixedSize(twips.size(10470, 4590));
+    // The panes and the status bar under them fill the window's whole given size, so that size is
+    // kept free for them inside the window system's border and title bar.
+    setFixedSize(twips.size(10470, 4920));
     const Layout layout(twips);
     buildLocalPane(m_controls, this, layout, m_services);
     buildRemotePane(m_controls, this, layout);
+    m_controls.Status = layout.place(new StatusBar(this), "StatusBar", {0, 4590, 10470, 330});
+    m_returnWatch = new ReturnWatch(m_services, this);
 
     connect(m_controls.TargetComp, &DropDownList::clicked, this, &Window::onTargetCompClick);
     connect(m_controls.RDirList, &ListBox::clicked, this, &Window::onRDirListClick);
@@ -225,6 +228,7 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     connect(m_controls.RFileList, &ListBox::clicked, this, &Window::onRFileListClick);
     connect(m_controls.RRefresh, &QTimer::timeout, this, &Window::onRRefreshTimer);
     connect(m_controls.ForceRefresh, &QPushButton::clicked, this, &Window::onForceRefreshClick);
+    connect(m_returnWatch, &ReturnWatch::changed, this, &Window::onReturnChanged);
 
     showCurrentLocalDirectory();
     connectLocalPane();

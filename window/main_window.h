@@ -5,13 +5,16 @@
 #include <QWidget>
 
 #include "databank/data.h"
+#include "engine_link/engine_status.h"
 #include "engine_link/guarding.h"
 #include "engine_link/return_poller.h"
 #include "platform/services.h"
+#include "protocol/request.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
 #include "window/program_log.h"
 #include "window/remote_pane_port.h"
+#include "window/return_watch.h"
 
 namespace window {
 
@@ -87,8 +90,15 @@ class Window : public QWidget
     void onRFileListClick();
     // Starts the listing command and asks the engine for the listing of directory on node.
     void requestListing(const std::string& directory, const std::string& node);
+    // Writes a request for the engine, then says in the status bar whether an engine will take it.
+    void sendRequest(const protocol::Request& request,
+                     engine_link::Guarding guarding = engine_link::Guarding::Guarded);
     // RRefresh's poll tick.
     void onRRefreshTimer();
+    // The return databank changed: a tick now, or, when one is under way, right after it.
+    void onReturnChanged();
+    // Looks at the engine and shows what it found.
+    void showEngineState(bool requestJustWritten);
     // The Refresh button.
     void onForceRefreshClick();
 
@@ -100,6 +110,10 @@ class Window : public QWidget
     WindowState m_state;
     RemotePanePort m_remotePane{m_controls, m_state, m_log, m_dialogs, m_services.clock};
     engine_link::ReturnPoller m_poller{m_data, m_remotePane};
+    engine_link::EngineWatch m_engineWatch{m_data};
+    ReturnWatch* m_returnWatch = nullptr;
+    bool m_ticking = false;
+    bool m_tickAgain = false;
 };
 
 } // namespace window

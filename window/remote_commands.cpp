@@ -25,10 +25,10 @@ std::string downloadDestination(const std::string& localDirectory, const std::st
 
 // overwrite: the user answered Yes to the overwrite question of this very request. Only then may the
 // engine replace what stands at the target; without it the engine refuses an existing target.
-void send(databank::Data& data, protocol::Request request, bool overwrite = false)
+protocol::Request withOverwrite(protocol::Request request, bool overwrite)
 {
     request.overwrite = overwrite;
-    engine_link::writeRequest(data, request, engine_link::Guarding::Guarded);
+    return request;
 }
 
 } // namespace
@@ -60,11 +60,11 @@ void Window::onDownloadClick()
     if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
         return;
     const std::string source = m_controls.RFilename->bytes();
-    send(m_data,
-         protocol::downloadRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(), source,
-                                   m_state.LocalDescription,
-                                   downloadDestination(m_controls.LFileList->path(), source)),
-         due);
+    sendRequest(
+        withOverwrite(protocol::downloadRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(), source,
+                                                m_state.LocalDescription,
+                                                downloadDestination(m_controls.LFileList->path(), source)),
+                      due));
 }
 
 // The remote target path is the same text as the local source path.
@@ -75,10 +75,9 @@ void Window::onUploadClick()
     if (due && !confirmed(m_dialogs, OverwriteRemote, local))
         return;
     const std::string path = m_controls.LFilename->bytes();
-    send(m_data,
-         protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path,
-                                 m_controls.TargetComp->text(), path),
-         due);
+    sendRequest(withOverwrite(protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path,
+                                                      m_controls.TargetComp->text(), path),
+                              due));
 }
 
 // The same-name check comes before the overwrite question here, unlike the local commands.
@@ -95,18 +94,17 @@ void Window::copyOrRenameRemoteFile(bool copy)
     if (due && !confirmed(m_dialogs, OverwriteRemote, target))
         return;
     const auto request = copy ? protocol::remoteCopyRequest : protocol::remoteRenameRequest;
-    send(m_data,
-         request(m_state.ReturnFilePath, m_controls.TargetComp->text(), source(),
-                 m_controls.RFilename->bytes()),
-         due);
+    sendRequest(withOverwrite(request(m_state.ReturnFilePath, m_controls.TargetComp->text(), source(),
+                                      m_controls.RFilename->bytes()),
+                              due));
 }
 
 void Window::onRDeleteClick()
 {
     if (!confirmed(m_dialogs, "Are you sure you want to delete this file??", m_controls.RFilename->bytes()))
         return;
-    send(m_data, protocol::deleteRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(),
-                                         m_controls.RFilename->bytes()));
+    sendRequest(protocol::deleteRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(),
+                                        m_controls.RFilename->bytes()));
 }
 
 // Describes the file clicked last in RFileList (the tag), not what RFilename holds now, with size

@@ -1,6 +1,7 @@
 #include "engine_link/request.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
+#include "window/status_bar.h"
 
 namespace window {
 
@@ -32,8 +33,8 @@ void Window::onRDirListClick()
 void Window::requestListing(const std::string& directory, const std::string& node)
 {
     guarded([&] { engine_link::startListingCommand(m_data, directory); });
-    engine_link::writeRequest(m_data, protocol::listingRequest(m_state.ReturnFilePath, node, directory),
-                              engine_link::Guarding::Guarded);
+    sendRequest(protocol::listingRequest(m_state.ReturnFilePath, node, directory),
+                engine_link::Guarding::Guarded);
 }
 
 // Unlike the other navigation handlers this one stops at its first failure, and says so.
@@ -48,9 +49,8 @@ void Window::onLowerClick()
         return;
     }
     try {
-        engine_link::writeRequest(m_data,
-                                  protocol::listingRequest(m_state.ReturnFilePath, std::nullopt, directory),
-                                  engine_link::Guarding::Unguarded);
+        sendRequest(protocol::listingRequest(m_state.ReturnFilePath, std::nullopt, directory),
+                    engine_link::Guarding::Unguarded);
     } catch (const platform::Failure& failure) {
         showFailure(m_dialogs, "The request for the listing of \"" + directory + "\" could not be written.",
                     failure);
@@ -65,11 +65,47 @@ void Window::onRFileListClick()
     guarded([&] { m_controls.RFilename->setTag(name); });
 }
 
+void Window::sendRequest(const protocol::Request& request, engine_link::Guarding guarding)
+{
+    engine_link::writeRequest(m_data, request, guarding);
+    showEngineState(true);
+}
+
 // The log's lines reach its file at the end of every tick, so that it is whole between ticks.
 void Window::onRRefreshTimer()
 {
-    m_poller.tick();
+    if (m_ticking)
+        return;
+    m_ticking = true;
+    do {
+        m_tickAgain = false;
+        m_poller.tick();
+    } while (m_tickAgain);
+    m_ticking = false;
     m_log.flush();
+    guarded([&] { m_returnWatch->rearm(); });
+    showEngineState(false);
+}
+
+// A change that brings an answer is shown at once. One seen while a tick fills the lists may be a
+// newer listing than the one it shows, so it gets a tick of its own once that one is done.
+void Window::onReturnChanged()
+{
+    if (!m_poller.answerWaiting())
+        return;
+    if (m_ticking)
+        m_tickAgain = true;
+    else
+        onRRefreshTimer();
+}
+
+void Window::showEngineState(bool requestJustWritten)
+{
+    guarded([&] {
+        const engine_link::EngineState state = m_engineWatch.look();
+        m_controls.Status->showEngineState(
+            engine_link::engineStatusText(state, m_services.clock.now(), requestJustWritten));
+    });
 }
 
 // Unlike the poll tick this handler stops at its first failure, and says so.

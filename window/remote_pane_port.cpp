@@ -8,6 +8,7 @@
 #include "window/list_controls.h"
 #include "window/main_window.h"
 #include "window/program_log.h"
+#include "window/status_bar.h"
 
 namespace window {
 
@@ -85,6 +86,16 @@ void RemotePanePort::processEvents()
 bool RemotePanePort::eventsDue()
 {
     return m_clock.monotonicSeconds() - m_eventsHandledAt >= EventInterval;
+}
+
+void RemotePanePort::showListingPlace(const std::string& node, const std::string& directory)
+{
+    m_controls.Status->showListingPlace(node, directory);
+}
+
+void RemotePanePort::showFillProgress(std::int64_t shown, std::int64_t total)
+{
+    m_controls.Status->showFillProgress(shown, total);
 }
 
 } // namespace window

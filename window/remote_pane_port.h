@@ -36,6 +36,8 @@ class RemotePanePort : public engine_link::WindowPort
     void log(const std::string& line) override;
     void processEvents() override;
     bool eventsDue() override;
+    void showListingPlace(const std::string& node, const std::string& directory) override;
+    void showFillProgress(std::int64_t shown, std::int64_t total) override;
 
   private:
     Controls& m_controls;

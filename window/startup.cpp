@@ -46,6 +46,7 @@ void Window::load()
             m_controls.TargetComp->pick(0);
     });
     guarded([&] { m_log.write(""); });
+    guarded([&] { m_returnWatch->watch(m_data.ResolvePath(m_state.ReturnFilePath)); });
     m_log.flush();
     guarded([&] { m_controls.RRefresh->start(); });
 }

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,24 @@ TEST_F(FileAccessTest, AKernelLockExcludesOtherOpenFilesUntilClosed)
     EXPECT_FALSE(second->tryLock());
     first.reset();
     EXPECT_TRUE(second->tryLock());
+}
+
+// A look at a lock takes none that outlasts it: whoever comes after it can still lock the file.
+TEST_F(FileAccessTest, ALookAtALockSeesOnlyOtherHoldersAndLeavesNoLockBehind)
+{
+    fs::create_directories(hostC("in"));
+    for (const auto& [path, mode] :
+         {std::pair{"C:\\in", OpenMode::Directory}, std::pair{"C:\\lock", OpenMode::Append}}) {
+        write("lock", "");
+        auto holder = m_files.open(path, mode);
+        const auto look = m_files.open(path, mode);
+        EXPECT_FALSE(look->lockedElsewhere()) << path;
+        EXPECT_TRUE(holder->tryLock()) << path << ": the look gave its shared lock back";
+        EXPECT_TRUE(look->lockedElsewhere()) << path;
+        holder.reset();
+        EXPECT_FALSE(look->lockedElsewhere()) << path;
+        EXPECT_TRUE(m_files.open(path, mode)->tryLock()) << path;
+    }
 }
 
 TEST_F(FileAccessTest, ADirectoryHeldOpenIsLockedAndKnownAfterItsPathNamesAnother)

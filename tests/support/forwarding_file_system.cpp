@@ -68,6 +68,12 @@ bool ForwardingFile::tryLock()
     return m_inner->tryLock();
 }
 
+bool ForwardingFile::lockedElsewhere()
+{
+    beforeCall();
+    return m_inner->lockedElsewhere();
+}
+
 platform::FileStat ForwardingFile::stat()
 {
     beforeCall();

@@ -28,6 +28,7 @@ class ForwardingFile : public platform::File
     void sync() override;
     void truncate(std::uint64_t length) override;
     bool tryLock() override;
+    bool lockedElsewhere() override;
     platform::FileStat stat() override;
 
   protected:

@@ -60,6 +60,7 @@ const ControlCase controls[] = {
     {"RRename", "QPushButton", "Rename", "Rename remote file", "Frame4", 1320, 240, 855, 375},
     {"ForceRefresh", "QPushButton", "Refresh", "Refresh above boxes", "Frame4", 2280, 240, 1215, 375},
     {"Download", "QPushButton", "Download", "Dowload remote file", "Frame4", 3600, 240, 1215, 375},
+    {"StatusBar", "QStatusBar", "", "", "Window", 0, 4590, 10470, 330},
 };
 
 // 15 twips a pixel: the tests run on a screen of 96 dots per inch.
@@ -119,7 +120,8 @@ TEST_F(LayoutTest, TheWindowHasItsCaptionIconAndAFixedSizeWithoutMaximiseButton)
     EXPECT_EQ(window.objectName().toStdString(), "Window");
     EXPECT_EQ(window.windowTitle().toStdString(), "MOXDESK");
     EXPECT_FALSE(window.windowIcon().isNull());
-    EXPECT_EQ(window.minimumSize(), QSize(pixels(10470), pixels(4590)));
+    EXPECT_EQ(window.minimumSize(), QSize(pixels(10470), pixels(4920)))
+        << "the panes and the status bar under them";
     EXPECT_EQ(window.maximumSize(), window.minimumSize());
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));

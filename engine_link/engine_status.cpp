@@ -1,0 +1,163 @@
+#include "engine_link/engine_status.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "databank/data.h"
+#include "engine_link/guarding.h"
+#include "platform/date_time_text.h"
+#include "platform/windows_path.h"
+#include "protocol/engine_files.h"
+#include "protocol/location.h"
+
+namespace engine_link {
+
+namespace {
+
+constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
+
+// Whether another process holds a kernel lock on the file or directory at path; a path that names
+// nothing is locked by no one.
+bool lockedElsewhere(platform::FileSystem& files, const std::string& path, platform::OpenMode mode)
+{
+    std::unique_ptr<platform::File> file;
+    try {
+        file = files.open(path, mode);
+    } catch (const platform::Failure&) {
+        return false;
+    }
+    return file->lockedElsewhere();
+}
+
+std::string counted(std::int64_t count, const std::string& thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+std::string requestsWaiting(int count)
+{
+    return count == 0 ? "no request waiting" : counted(count, "request") + " waiting";
+}
+
+// "12 s", "4 min 5 s", "2 h 5 min".
+std::string durationText(std::int64_t seconds)
+{
+    if (seconds < 60)
+        return std::to_string(seconds) + " s";
+    if (seconds < 3600)
+        return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+    return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " min";
+}
+
+// The time of day alone when it is today, else with its date.
+std::string momentText(const platform::DateTime& moment, const platform::DateTime& now)
+{
+    const bool today = moment.year == now.year && moment.month == now.month && moment.day == now.day;
+    return platform::dateTimeText(moment, today ? "hh:mm:ss" : "DD.MM.YYYY hh:mm:ss");
+}
+
+} // namespace
+
+EngineWatch::EngineWatch(databank::Data& data) : m_data(data) {}
+
+EngineState EngineWatch::look()
+{
+    EngineState state;
+    const auto inputDirectory = guardedRead([&] { return protocol::inputDirectory(m_data); });
+    if (!inputDirectory || inputDirectory->empty())
+        return state;
+    state.running = engineRunning(*inputDirectory);
+    countWaiting(*inputDirectory, state);
+    if (state.running) {
+        m_seenRunning = true;
+        m_stoppedSince.reset();
+        return state;
+    }
+    if (!m_stoppedSince)
+        m_stoppedSince = m_seenRunning ? m_data.services().clock.now() : lastWordOfEngine(*inputDirectory);
+    state.stoppedSince = m_stoppedSince;
+    return state;
+}
+
+bool EngineWatch::engineRunning(const std::string& inputDirectory)
+{
+    platform::FileSystem& files = m_data.services().files;
+    // The lock file counts as well, for engines that lock only that.
+    return guardedTest([&] { return lockedElsewhere(files, inputDirectory, platform::OpenMode::Directory); },
+                       false) ||
+           guardedTest(
+               [&] {
+                   return lockedElsewhere(
+                       files, protocol::besideInputDirectory(inputDirectory, protocol::EngineLockName),
+                       platform::OpenMode::Read);
+               },
+               false);
+}
+
+void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& state)
+{
+    platform::FileSystem& files = m_data.services().files;
+    const auto names = guardedRead([&] { return files.listFiles(platform::joinText(inputDirectory, "*")); });
+    if (!names)
+        return;
+    std::optional<std::int64_t> oldest; // nanoseconds since the epoch
+    for (const std::string& name : *names) {
+        if (!protocol::isRequestName(name))
+            continue;
+        // A request the engine took between the listing and this look is no longer waiting.
+        const auto stat = guardedRead([&] { return files.stat(platform::joinText(inputDirectory, name)); });
+        if (!stat)
+            continue;
+        ++state.waitingRequests;
+        const std::int64_t written = stat->modifiedSeconds * NanosecondsPerSecond + stat->modifiedNanoseconds;
+        oldest = std::min(oldest.value_or(written), written);
+    }
+    if (oldest) {
+        const std::int64_t waited = m_data.services().clock.nanosecondsSinceEpoch() - *oldest;
+        state.oldestWaitSeconds = std::max<std::int64_t>(0, waited / NanosecondsPerSecond);
+    }
+}
+
+std::optional<platform::DateTime> EngineWatch::lastWordOfEngine(const std::string& inputDirectory)
+{
+    platform::FileSystem& files = m_data.services().files;
+    const auto stat = guardedRead([&] {
+        return files.ordinaryFileStat(
+            protocol::besideInputDirectory(inputDirectory, protocol::EngineLogName));
+    });
+    if (!stat || !*stat)
+        return std::nullopt;
+    return platform::localDateTime((*stat)->modifiedSeconds);
+}
+
+std::string engineStatusText(const EngineState& state, const platform::DateTime& now, bool requestJustWritten)
+{
+    if (state.running) {
+        if (state.waitingRequests == 0)
+            return "Engine running";
+        return "Engine running, busy: " + requestsWaiting(state.waitingRequests) + ", the oldest for " +
+               durationText(state.oldestWaitSeconds.value_or(0));
+    }
+    std::string text = "Engine not running";
+    if (state.stoppedSince)
+        text += " since " + momentText(*state.stoppedSince, now);
+    if (requestJustWritten)
+        text += ": the request waits until an engine starts";
+    return text + "; " + requestsWaiting(state.waitingRequests);
+}
+
+std::string listingPlaceText(const std::string& node, const std::string& directory)
+{
+    if (directory.empty())
+        return "No listing shown yet";
+    return node.empty() ? "Showing " + directory : "Showing " + directory + " on " + node;
+}
+
+std::string fillProgressText(std::int64_t shown, std::int64_t total)
+{
+    if (shown >= total)
+        return "";
+    return "listing\u2026 " + std::to_string(shown) + " of " + std::to_string(total);
+}
+
+} // namespace engine_link

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace protocol {
+
+// The engine's own files beside its input directory ("VORN_MOX_Input"), which the window reads to
+// tell whether an engine serves the directory.
+inline constexpr const char* EngineLogName = "mox-engine.log";   // its log
+inline constexpr const char* EngineLockName = "mox-engine.lock"; // locked while an engine runs
+
+// The path of name in the directory that holds the input directory (the drive's root for "C:\in").
+std::string besideInputDirectory(const std::string& inputDirectory, std::string_view name);
+
+// Whether a file of the input directory is a request: its name is a decimal number without sign or
+// leading zeros, as the window names them. Other files are no requests.
+bool isRequestName(const std::string& name);
+
+} // namespace protocol

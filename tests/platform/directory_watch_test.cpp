@@ -1,0 +1,112 @@
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <pthread.h>
+
+#include "platform/directory_watch.h"
+#include "platform/stop_signals.h"
+#include "tests/platform/file_system_fixture.h"
+
+namespace {
+
+// Long enough that a wait which is not woken makes the test fail by its outcome, not by a clock.
+constexpr double Forever = 30.0;
+
+class DirectoryWatchTest : public FileSystemTest
+{
+  protected:
+    DirectoryWatchTest() { std::filesystem::create_directories(hostC("in")); }
+};
+
+struct Arrival
+{
+    const char* what;
+    std::function<void(DirectoryWatchTest&)> make;
+};
+
+TEST_F(DirectoryWatchTest, AFileThatArrivesEndsTheWait)
+{
+    const Arrival arrivals[] = {
+        {"written and closed", [](DirectoryWatchTest& t) { t.write("in/1", "moxAction=Copy\r\n"); }},
+        {"moved in from beside the directory",
+         [](DirectoryWatchTest& t) {
+             t.write("1.part", "moxAction=Copy\r\n");
+             std::filesystem::rename(t.hostC("1.part"), t.hostC("in/1"));
+         }},
+    };
+    for (const Arrival& arrival : arrivals) {
+        std::filesystem::remove(hostC("in/1"));
+        platform::DirectoryWatch watch(m_drives, "C:\\in");
+        arrival.make(*this);
+        EXPECT_TRUE(watch.waitForArrival(Forever)) << arrival.what;
+        EXPECT_FALSE(watch.waitForArrival(0.01)) << arrival.what << ": one arrival wakes one wait";
+    }
+}
+
+TEST_F(DirectoryWatchTest, WhatIsNoArrivalLetsTheTimeRunOut)
+{
+    write("in/old", "x");
+    platform::DirectoryWatch watch(m_drives, "C:\\in");
+    // A writer in the middle of its file, a reader, a removal and a file beside the directory.
+    std::ofstream unfinished(hostC("in/2"), std::ios::binary);
+    unfinished << "ReturnFile=C:\\ret";
+    unfinished.flush();
+    EXPECT_EQ(read("in/old"), "x");
+    std::filesystem::remove(hostC("in/old"));
+    write("beside", "x");
+    EXPECT_FALSE(watch.waitForArrival(0.05));
+    unfinished.close();
+    EXPECT_TRUE(watch.waitForArrival(Forever)) << "the writer closed it";
+}
+
+TEST_F(DirectoryWatchTest, ADirectoryMadeAgainIsWatchedAgain)
+{
+    platform::DirectoryWatch watch(m_drives, "C:\\in");
+    std::filesystem::rename(hostC("in"), hostC("in.old"));
+    EXPECT_TRUE(watch.waitForArrival(Forever)) << "the directory left: what stands there now is worth a look";
+    std::filesystem::create_directories(hostC("in"));
+    watch.waitForArrival(0.01);
+    write("in/1", "x");
+    EXPECT_TRUE(watch.waitForArrival(Forever));
+    write("in.old/2", "x");
+    EXPECT_FALSE(watch.waitForArrival(0.05)) << "the old directory is no longer watched";
+}
+
+TEST_F(DirectoryWatchTest, AMissingDirectoryIsAPlainPauseUntilItIsMade)
+{
+    platform::DirectoryWatch watch(m_drives, "C:\\later");
+    EXPECT_FALSE(watch.waitForArrival(0.01));
+    std::filesystem::create_directories(hostC("later"));
+    watch.waitForArrival(0.01);
+    write("later/1", "x");
+    EXPECT_TRUE(watch.waitForArrival(Forever));
+}
+
+TEST_F(DirectoryWatchTest, AStopSignalEndsTheWait)
+{
+    const platform::StopSignals signals;
+    platform::DirectoryWatch watch(m_drives, "C:\\in");
+    const pthread_t waiter = pthread_self();
+    std::atomic<bool> woken = false;
+    std::thread stopper([&] {
+        // Signals keep coming until the wait is over, so one that lands before the wait begins
+        // still leaves one that lands inside it.
+        while (!woken) {
+            pthread_kill(waiter, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // Waits far longer than the test's own time limit unless the signal ends the wait.
+    EXPECT_FALSE(watch.waitForArrival(3600.0));
+    woken = true;
+    stopper.join();
+    EXPECT_TRUE(signals.stopRequested());
+}
+
+} // namespace

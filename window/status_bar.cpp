@@ -1,0 +1,46 @@
+#include "window/status_bar.h"
+
+#include <QLabel>
+
+#include "engine_link/engine_status.h"
+#include "window/display_text.h"
+
+namespace window {
+
+namespace {
+
+QLabel* section(QStatusBar* bar, const char* name, int stretch)
+{
+    auto* label = new QLabel(bar);
+    label->setObjectName(QString::fromLatin1(name));
+    bar->addWidget(label, stretch);
+    return label;
+}
+
+} // namespace
+
+StatusBar::StatusBar(QWidget* parent)
+    : QStatusBar(parent), m_place(section(this, "StatusPlace", 3)), m_fill(section(this, "StatusFill", 1)),
+      m_engine(section(this, "StatusEngine", 3))
+{
+    setObjectName(QStringLiteral("StatusBar"));
+    setSizeGripEnabled(false);
+    m_place->setText(QString::fromStdString(engine_link::listingPlaceText("", "")));
+}
+
+void StatusBar::showListingPlace(const std::string& node, const std::string& directory)
+{
+    m_place->setText(displayText(engine_link::listingPlaceText(node, directory)));
+}
+
+void StatusBar::showFillProgress(std::int64_t shown, std::int64_t total)
+{
+    m_fill->setText(QString::fromStdString(engine_link::fillProgressText(shown, total)));
+}
+
+void StatusBar::showEngineState(const std::string& text)
+{
+    m_engine->setText(QString::fromStdString(text));
+}
+
+} // namespace window
