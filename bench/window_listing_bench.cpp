@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QTimer>
 #include <QTimerEvent>
@@ -56,6 +57,9 @@ class ListingWindow
         QTimerEvent event(m_timer->timerId());
         QCoreApplication::sendEvent(m_timer, &event);
     }
+
+    // Handles what the window has pending, such as the watch's word of a changed databank.
+    static void settle() { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); }
 
     int shownFiles() const { return list("RFileList")->count(); }
 
@@ -142,6 +146,9 @@ void BM_ShowListing(benchmark::State& state)
             break;
         }
 
+        // The tick's last write moved a new file into the databank's folder; the tick that the
+        // window's watch makes of it runs here, not inside the floor's round of events.
+        window.settle();
         window.writeListing(entries);
         window.clearLists();
         const double floorWallStart = wallSeconds();

@@ -59,7 +59,8 @@ std::string onOneLine(std::string text)
     return text;
 }
 
-ListingVersion::ListingVersion(std::vector<std::string> lines) : m_lines(std::move(lines))
+ListingVersion::ListingVersion(std::vector<std::string> lines, std::optional<platform::FileStat> identity)
+    : m_lines(std::move(lines)), m_identity(std::move(identity))
 {
     for (std::size_t index = 0; index < m_lines.size(); ++index) {
         const std::string_view line = m_lines[index];
@@ -134,6 +135,11 @@ bool ListingVersion::heldBy(const std::vector<std::string>& lines) const
     return next == m_listingLines.size();
 }
 
+bool ListingVersion::sameFileAs(const std::optional<platform::FileStat>& now) const
+{
+    return m_identity && now && *m_identity == *now;
+}
+
 ReturnReader::ReturnReader(databank::Data& data, std::string name) : m_data(data), m_name(std::move(name)) {}
 
 bool ReturnReader::messageWaiting()
@@ -181,16 +187,32 @@ void ReturnReader::setListingShown(bool shown)
     m_data.Set(m_name, Old, shown ? Yes : No);
 }
 
+std::optional<platform::FileStat> ReturnReader::fileStat()
+{
+    const std::string path = m_data.ResolvePath(m_name);
+    if (databank::Data::namesNoFile(path))
+        return std::nullopt;
+    return m_data.services().files.ordinaryFileStat(path);
+}
+
 ListingVersion ReturnReader::listing()
 {
-    return ListingVersion(m_data.ReadLines(m_name));
+    // Times settled before the reading make the metadata a fingerprint of what was read, provided
+    // the file stayed the same one throughout (it may be replaced between the look and the opening).
+    auto before = fileStat();
+    if (before && !m_data.services().files.timesSettled(*before))
+        before.reset();
+    std::vector<std::string> lines = m_data.ReadLines(m_name);
+    if (before && fileStat() != before)
+        before.reset();
+    return ListingVersion(std::move(lines), std::move(before));
 }
 
 bool ReturnReader::whileListingIs(const ListingVersion& version, const std::function<void()>& work)
 {
     bool same = false;
     m_data.holdGuardWhile(m_name, [&] {
-        same = version.heldBy(m_data.ReadLines(m_name));
+        same = version.sameFileAs(fileStat()) || version.heldBy(m_data.ReadLines(m_name));
         if (same)
             work();
     });

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace databank {
 class Data;
 }
@@ -49,8 +51,12 @@ std::string onOneLine(std::string text);
 class ListingVersion
 {
   public:
-    // The version that a databank's lines (as Data::ReadLines gives them) hold.
-    explicit ListingVersion(std::vector<std::string> lines);
+    // The version that a databank's lines (as Data::ReadLines gives them) hold. identity is what
+    // the file system recorded of the file those lines came from, given only when its times had
+    // settled before the reading (FileSystem::timesSettled): then any later change of the file
+    // shows in its metadata.
+    explicit ListingVersion(std::vector<std::string> lines,
+                            std::optional<platform::FileStat> identity = std::nullopt);
 
     // The value of key as Query finds it in this version: that of the first entry with the key
     // (trimmed, regardless of case), trimmed; empty when none has it.
@@ -59,6 +65,9 @@ class ListingVersion
     // (ReturnWriter::isListingLine), "New" and blank lines aside, in the same order. The flags and
     // the message box may differ.
     bool heldBy(const std::vector<std::string>& lines) const;
+    // Whether the file's metadata now shows the very file this version was read from, unchanged
+    // since: always false for a version read while the file's times were unsettled.
+    bool sameFileAs(const std::optional<platform::FileStat>& now) const;
 
   private:
     // Where a key's value stands: its line and its span there, blanks trimmed. The values stay in
@@ -86,6 +95,7 @@ class ListingVersion
     // By stem, then by number - 1.
     std::unordered_map<std::string, std::vector<Place>> m_numbered;
     std::vector<std::size_t> m_listingLines; // lines (indexes into m_lines) that tell listings apart
+    std::optional<platform::FileStat> m_identity;
 };
 
 // The window's side. Each member is one databank call and throws platform::Failure when it fails,
@@ -115,7 +125,8 @@ class ReturnReader
     ListingVersion listing();
     // Runs work if the databank still holds version's listing, holding the databank's swap-file
     // guard from that look until work is done, so that no other writer comes between them and what
-    // work writes describes that version. Gives whether work ran.
+    // work writes describes that version. The file is read again only when its metadata cannot
+    // vouch that it is unchanged since version was read. Gives whether work ran.
     bool whileListingIs(const ListingVersion& version, const std::function<void()>& work);
 
     // The serial n of the listed entry named name ("File"n = name), 0 when none is.
@@ -125,6 +136,9 @@ class ReturnReader
     std::string dateTimeStamp(const std::string& number);
 
   private:
+    // The metadata of the databank's file, nothing when no ordinary file stands there.
+    std::optional<platform::FileStat> fileStat();
+
     databank::Data& m_data;
     std::string m_name;
 };

@@ -1,9 +1,11 @@
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "protocol/return_databank.h"
 #include "tests/engine_link/databank_fixture.h"
+#include "tests/support/forwarding_file_system.h"
 
 namespace {
 
@@ -205,6 +207,110 @@ TEST_F(ReturnDatabankTest, WorkOnAVersionRunsUnderTheGuard)
     ran = false;
     EXPECT_FALSE(window.whileListingIs(version, [&] { ran = true; }));
     EXPECT_FALSE(ran);
+}
+
+// A file system whose clock moves only when the test says: every file carries the times the test
+// set last, as on a file system whose times advance in coarse steps, and the test says whether
+// those times have settled. It counts the readings of the databank.
+class CoarseTimesFileSystem : public testsupport::ForwardingFileSystem
+{
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+
+    std::int64_t seconds = 1'700'000'000;
+    bool settled = false;
+    int readings = 0;
+
+    platform::FileStat stat(const std::string& path) override { return coarse(m_inner.stat(path)); }
+    std::optional<platform::FileStat> ordinaryFileStat(const std::string& path) override
+    {
+        auto stat = m_inner.ordinaryFileStat(path);
+        if (stat)
+            stat = coarse(*stat);
+        return stat;
+    }
+    bool timesSettled(const platform::FileStat&) override { return settled; }
+    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
+    {
+        if (mode == platform::OpenMode::Read && path == "C:\\ret")
+            ++readings;
+        return m_inner.open(path, mode);
+    }
+
+  private:
+    platform::FileStat coarse(platform::FileStat stat) const
+    {
+        stat.modifiedSeconds = stat.changedSeconds = seconds;
+        stat.modifiedNanoseconds = stat.changedNanoseconds = 0;
+        return stat;
+    }
+};
+
+// The file's metadata vouches for an unchanged listing only when its times had settled before the
+// listing was read: a listing changed within the same step of the clock, to the same length, is
+// still found changed by reading it.
+TEST_F(ReturnDatabankTest, OnlySettledTimesSpareTheSecondReading)
+{
+    const std::string listing = "CurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nNew=Yes\r\n";
+    const std::string sameLength = "CurrentDir=C:\\data\r\nFile1=b\r\nIsADir1=No\r\nNew=Yes\r\n";
+    struct Case
+    {
+        const char* what;
+        bool settled;
+        bool changed;
+        bool clockMoves; // a change after the times settled gives later ones
+        bool same;
+        int readingsUnderGuard;
+    };
+    const Case cases[] = {
+        {"unchanged, settled", true, false, false, true, 0},
+        {"unchanged, unsettled", false, false, false, true, 1},
+        {"changed within the step, unsettled", false, true, false, false, 1},
+        {"changed after settling", true, true, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoarseTimesFileSystem coarseFiles{files};
+        platform::Services coarseServices{services.drives, coarseFiles, clock, environment, processes};
+        databank::Data coarseData{coarseServices};
+        protocol::ReturnReader reader{coarseData, "C:\\ret"};
+        write("ret", listing);
+        coarseFiles.settled = c.settled;
+        const protocol::ListingVersion version = reader.listing();
+        if (c.changed)
+            write("ret", sameLength);
+        if (c.clockMoves)
+            ++coarseFiles.seconds;
+        coarseFiles.readings = 0;
+        EXPECT_EQ(reader.whileListingIs(version, [] {}), c.same);
+        EXPECT_EQ(coarseFiles.readings, c.readingsUnderGuard);
+    }
+}
+
+// The file put in the listing's place between the look at its metadata and the reading is not
+// vouched for by the metadata of the one it replaced.
+TEST_F(ReturnDatabankTest, AListingReplacedDuringTheReadingIsReadAgain)
+{
+    CoarseTimesFileSystem coarseFiles{files};
+    coarseFiles.settled = true;
+    platform::Services coarseServices{services.drives, coarseFiles, clock, environment, processes};
+    databank::Data coarseData{coarseServices};
+    protocol::ReturnReader reader{coarseData, "C:\\ret"};
+    protocol::ReturnWriter writer{coarseData, "C:\\ret"};
+    writer.writeListing({"node-a", "C:\\data", {{"a", false, 1, "01.02.2024 03:04:05"}}});
+    bool replaced = false;
+    files.beforeOpen = [&](const std::string& path, platform::OpenMode mode) {
+        if (replaced || path != "C:\\ret" || mode != platform::OpenMode::Read)
+            return;
+        replaced = true;
+        writer.writeListing({"node-a", "C:\\data", {{"b", false, 1, "01.02.2024 03:04:05"}}});
+    };
+    const protocol::ListingVersion version = reader.listing();
+    EXPECT_EQ(version.value("File1"), "b");
+
+    coarseFiles.readings = 0;
+    EXPECT_TRUE(reader.whileListingIs(version, [] {}));
+    EXPECT_EQ(coarseFiles.readings, 1);
 }
 
 } // namespace
