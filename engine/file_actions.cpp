@@ -127,7 +127,9 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
         throw RequestFailure("cannot copy " + describe(from) + " onto itself");
 
     const auto reader = openToRead(from);
-    auto [partial, writer] = createPartial(to);
+    auto created = createPartial(to);
+    const platform::WindowsPath partial = std::move(created.first);
+    const std::unique_ptr<platform::TreeFile> writer = std::move(created.second);
     const auto forgetPartial = [&] {
         if (m_partials)
             m_partials->forget(to.node, partial);

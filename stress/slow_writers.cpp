@@ -68,12 +68,12 @@ void round(const Site& site, Moment moment, int signal, Figures& figures)
                              (moment == Moment::Rewrite ? "a rewrite" : "an append");
     site.write(DatabankFile, Base);
     const auto [keyA, valueA] = writeOfA(moment);
-    const pid_t a = forkChild([&] {
+    const pid_t a = forkChild([&, key = keyA, value = valueA] {
         platform::SystemClock clock;
         Library library(site, clock, [&](platform::FileSystem& real) {
             return std::make_unique<HaltingFileSystem>(real, moment, signal);
         });
-        library.data().Set(Databank, keyA, valueA);
+        library.data().Set(Databank, key, value);
         return 0;
     });
     int status = 0;
