@@ -46,7 +46,7 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log)
 
 void Engine::pass(const std::function<bool()>& stopRequested)
 {
-    m_actions.setStopCheck(stopRequested);
+    m_actions.setHooks({stopRequested, [](const TransferProgress&) {}});
     deliverMessage();
     const std::vector<std::string> waiting = m_spool.waiting();
     std::erase_if(m_troubles, [&](const auto& trouble) {

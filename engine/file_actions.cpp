@@ -61,7 +61,7 @@ FileActions::FileActions(PartialFiles* partials) : m_partials(partials) {}
 
 void FileActions::throwIfStopped() const
 {
-    if (m_stopRequested && m_stopRequested())
+    if (m_hooks.stopRequested())
         throw WorkStopped();
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/node_map.h"
+#include "engine/work_hooks.h"
 #include "platform/confined_tree.h"
 
 namespace engine {
@@ -26,8 +27,9 @@ class FileActions
     // partials, when given, records the partial files of copies while they are written.
     explicit FileActions(PartialFiles* partials = nullptr);
 
-    // Asked between blocks of a copy or a compare whether to give the work up.
-    void setStopCheck(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+    // Asked between blocks of a copy or a compare whether to give the work up, and told how far a
+    // copy has got.
+    void setHooks(WorkHooks hooks) { m_hooks = std::move(hooks); }
 
     // Copies a file: written under a hidden partial name beside the target (created afresh, never
     // through a link), given the source's modification time and moved into place, so a half-copied
@@ -57,7 +59,7 @@ class FileActions
     void throwIfStopped() const;
 
     PartialFiles* m_partials;
-    std::function<bool()> m_stopRequested;
+    WorkHooks m_hooks;
 };
 
 // "C:\a\b.txt on node-a": how messages name a location.

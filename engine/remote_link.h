@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/directory_listing.h"
+#include "engine/work_hooks.h"
+
+namespace engine {
+
+// A machine that serves a node over SFTP, as the node's file names it.
+struct RemoteMachine
+{
+    std::string node; // the node's name, for messages
+    std::string host;
+    int port = 22;
+    std::string user;
+    std::string keyFile;        // host path of the private key; empty: the user's SSH agent
+    std::string knownHostsFile; // host path; the machine's key is always checked against it
+};
+
+// One end of a transfer: a file on a machine, or (machine null) a file of this host, which is only
+// ever the engine's own staging directory, never a node's folder.
+struct TransferEnd
+{
+    const RemoteMachine* machine = nullptr;
+    std::string path; // absolute: "/srv/mox/c/reports/q1.txt"
+};
+
+// A failure the transport reports, classified as far as its text tells.
+class RemoteFailure : public std::runtime_error
+{
+  public:
+    enum class Kind { Unreachable, AuthenticationRefused, HostKeyMismatch, NotFound, Other };
+
+    RemoteFailure(Kind kind, const std::string& what) : std::runtime_error(what), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+  private:
+    Kind m_kind;
+};
+
+// The engine's link to remote machines. Every call blocks until its work is done and throws
+// RemoteFailure for what the transport refuses.
+class RemoteLink
+{
+  public:
+    virtual ~RemoteLink() = default;
+
+    // The entries of a directory, unsorted and unfiltered (links as the transport shows them).
+    // A missing directory is RemoteFailure::Kind::NotFound.
+    virtual std::vector<ListingEntry> list(const RemoteMachine& machine, const std::string& directory) = 0;
+    // The entry at path, or nothing when nothing stands there.
+    virtual std::optional<ListingEntry> stat(const RemoteMachine& machine, const std::string& path) = 0;
+    // Copies a file and its modification time to `to`, replacing what stands there (callers copy to
+    // a hidden name and move it into place). Tells hooks.progress at least once a second and asks
+    // hooks.stopRequested as often; on a stop the transfer is ended, its target removed, and
+    // WorkStopped thrown.
+    virtual void copy(const TransferEnd& from, const TransferEnd& to, const WorkHooks& hooks) = 0;
+    // Renames a file within one machine, replacing what stands at `to`.
+    virtual void move(const RemoteMachine& machine, const std::string& from, const std::string& to) = 0;
+    // Deletes a file.
+    virtual void remove(const RemoteMachine& machine, const std::string& path) = 0;
+};
+
+} // namespace engine

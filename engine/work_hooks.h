@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace engine {
+
+// How far a transfer has got.
+struct TransferProgress
+{
+    std::uint64_t bytesDone = 0;
+    std::uint64_t bytesTotal = 0;
+    double bytesPerSecond = 0;
+};
+
+// What long work asks and tells while it runs: whether to give up (it then throws WorkStopped),
+// and how far it has got.
+struct WorkHooks
+{
+    std::function<bool()> stopRequested = [] { return false; };
+    std::function<void(const TransferProgress&)> progress = [](const TransferProgress&) {};
+};
+
+} // namespace engine
