@@ -102,11 +102,11 @@ void round(const Site& site, Moment moment, int signal, Figures& figures)
     if (signal == SIGSTOP) {
         std::this_thread::sleep_for(std::chrono::duration<double>(StopSeconds - (monotonicNow() - since)));
         ::kill(a, SIGCONT);
-        if (waitChild(a) != 0)
-            figures.violation(what + ": A failed after it went on");
+        if (const int ended = waitChild(a); ended != 0)
+            figures.violation(what + ": A failed after it went on (" + endingOf(ended) + ")");
     }
-    if (waitChild(b) != 0)
-        figures.violation(what + ": B failed");
+    if (const int ended = waitChild(b); ended != 0)
+        figures.violation(what + ": B failed (" + endingOf(ended) + ")");
     figures.add("rounds " + what);
     figures.add("Busy retries of B, " + what, static_cast<std::int64_t>(busy.drain().size()));
     figures.add("ms B took, " + what, static_cast<std::int64_t>((monotonicNow() - since) * 1000));

@@ -149,6 +149,13 @@ int waitChild(pid_t pid)
     return status;
 }
 
+std::string endingOf(int status)
+{
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "exited with " + std::to_string(WEXITSTATUS(status));
+}
+
 NumberPipe::NumberPipe()
 {
     int ends[2];

@@ -118,6 +118,8 @@ double monotonicNow();
 pid_t forkChild(const std::function<int()>& body);
 // The child's status as waitpid gives it.
 int waitChild(pid_t pid);
+// How a child ended, for a violation's text: "exited with 1", "killed by signal 9".
+std::string endingOf(int status);
 
 // Numbers sent by one process and read by another through a pipe; each a single write, so the
 // numbers of a killed sender arrive whole or not at all.
