@@ -5,21 +5,21 @@
 
 namespace engine_link {
 
-std::optional<std::int32_t> listedFileSerial(databank::Data& data, const std::string& returnFile,
-                                             const std::string& name)
+std::optional<std::int32_t> listedFileSerial(const protocol::ListingVersion* shown, const std::string& name)
 {
-    protocol::ReturnReader answers(data, returnFile);
-    return guardedRead([&] { return answers.serialOf(name); });
+    if (shown == nullptr)
+        return std::nullopt;
+    return guardedRead([&] { return shown->serialOf(name); });
 }
 
-ListedFileDetails listedFileDetails(databank::Data& data, const std::string& returnFile,
-                                    std::optional<std::int32_t> serial)
+ListedFileDetails listedFileDetails(const protocol::ListingVersion* shown, std::optional<std::int32_t> serial)
 {
-    protocol::ReturnReader answers(data, returnFile);
-    const std::string number = serial ? std::to_string(*serial) : "";
     ListedFileDetails details;
-    guarded([&] { details.byteSize = answers.byteSize(number); });
-    guarded([&] { details.dateTimeStamp = answers.dateTimeStamp(number); });
+    if (shown == nullptr)
+        return details;
+    const std::string number = serial ? std::to_string(*serial) : "";
+    guarded([&] { details.byteSize = shown->value(protocol::return_key::ByteSize + number); });
+    guarded([&] { details.dateTimeStamp = shown->value(protocol::return_key::DateTimeStamp + number); });
     return details;
 }
 

@@ -8,15 +8,20 @@ namespace databank {
 class Data;
 }
 
+namespace protocol {
+class ListingVersion;
+}
+
 namespace engine_link {
 
-// What the return databank's listing says of one file, as the window's Properties and Compare read
-// it. Each databank call is a guarded step of its own: one that fails is skipped.
+// What the listing on show says of one file, as the window's Properties and Compare read it: the
+// version of the return databank that the lists were filled from (ReturnPoller::listingOnShow),
+// not the databank as it stands, which may already hold the engine's answer to a newer request.
+// Each look-up is a guarded step of its own: one that fails is skipped.
 
-// The serial of the listed file named name (0 when the listing holds none); nothing when the lookup
-// failed.
-std::optional<std::int32_t> listedFileSerial(databank::Data& data, const std::string& returnFile,
-                                             const std::string& name);
+// The serial of the listed file named name (0 when the listing holds none); nothing when no listing
+// is on show or the lookup failed.
+std::optional<std::int32_t> listedFileSerial(const protocol::ListingVersion* shown, const std::string& name);
 
 struct ListedFileDetails
 {
@@ -25,8 +30,8 @@ struct ListedFileDetails
 };
 
 // The size and the stamp of the entry with serial; without a serial the unnumbered keys are read,
-// which no listing holds.
-ListedFileDetails listedFileDetails(databank::Data& data, const std::string& returnFile,
+// which no listing holds. Both empty when no listing is on show.
+ListedFileDetails listedFileDetails(const protocol::ListingVersion* shown,
                                     std::optional<std::int32_t> serial);
 
 // Marks the listing in the return databank as not on show, so that the next poll tick shows it.

@@ -1,6 +1,8 @@
 #include "engine_link/return_poller.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "databank/data.h"
 #include "engine_link/guarding.h"
@@ -110,9 +112,10 @@ void ReturnPoller::refresh(const std::string& returnFile)
     // engine replaces the databank while they fill. A reading that fails ends the refresh without
     // marking the listing shown, so the next tick tries again.
     protocol::ReturnReader answers(m_data, returnFile);
-    const auto version = guardedRead([&] { return answers.listing(); });
-    if (!version)
+    auto read = guardedRead([&] { return answers.listing(); });
+    if (!read)
         return;
+    const auto version = std::make_shared<const protocol::ListingVersion>(std::move(*read));
     const std::string directory = version->value(protocol::return_key::CurrentDir);
     runStep(Guarding::Guarded, [&] { m_window.setCurrentRemoteDir(directory); });
     const std::int64_t total = entryCount(*version);
@@ -120,6 +123,7 @@ void ReturnPoller::refresh(const std::string& returnFile)
             [&] { m_window.showListingPlace(version->value(protocol::return_key::CurrentNode), directory); });
     log("3 - Got current remote directory path: " + directory);
     log("3 - About to clear the boxes");
+    m_onShow = version;
     runStep(Guarding::Guarded, [&] { m_window.clearRemoteFiles(); });
     runStep(Guarding::Guarded, [&] { m_window.clearRemoteDirectories(); });
 

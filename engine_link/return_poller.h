@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,10 @@
 
 namespace databank {
 class Data;
+}
+
+namespace protocol {
+class ListingVersion;
 }
 
 namespace engine_link {
@@ -32,6 +37,10 @@ class ReturnPoller
     // yet shown ("New" = "Yes") or a message box ("MSGBOX" = "Yes"). The window's own writes set
     // neither, so a change it made itself calls for no tick. Guarded: false when it cannot tell.
     bool answerWaiting();
+    // The version of the listing that the Remote pane's lists were last filled from (or are being
+    // filled from): what a click on one of their entries refers to, whatever the databank holds
+    // since. None before the first refresh.
+    const protocol::ListingVersion* listingOnShow() const { return m_onShow.get(); }
 
   private:
     void relayMessage(const std::string& returnFile);
@@ -51,6 +60,7 @@ class ReturnPoller
     databank::Data& m_data;
     WindowPort& m_window;
     bool m_ticking = false;
+    std::shared_ptr<const protocol::ListingVersion> m_onShow;
 };
 
 } // namespace engine_link

@@ -140,6 +140,25 @@ bool ListingVersion::sameFileAs(const std::optional<platform::FileStat>& now) co
     return m_identity && now && *m_identity == *now;
 }
 
+std::int32_t ListingVersion::serialOf(const std::string& name) const
+{
+    const std::string prefix = File;
+    const std::string upperPrefix = databank::upperCase(prefix);
+    const std::string wanted = databank::trimBlanks(name);
+    std::string found;
+    for (const std::string& line : m_lines) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        std::string key = databank::Data::KeyOfLine(line);
+        if (databank::equalsIgnoringCase(databank::blanksTrimmed(std::string_view(line).substr(equals + 1)),
+                                         wanted) &&
+            databank::upperCase(key).find(upperPrefix) != std::string::npos)
+            found = std::move(key);
+    }
+    return found.size() > prefix.size() ? databank::Data::LeadingNumber(found.substr(prefix.size())) : 0;
+}
+
 ReturnReader::ReturnReader(databank::Data& data, std::string name) : m_data(data), m_name(std::move(name)) {}
 
 bool ReturnReader::messageWaiting()
@@ -217,21 +236,6 @@ bool ReturnReader::whileListingIs(const ListingVersion& version, const std::func
             work();
     });
     return same;
-}
-
-std::int32_t ReturnReader::serialOf(const std::string& name)
-{
-    return m_data.SerialOf(m_name, File, name);
-}
-
-std::string ReturnReader::byteSize(const std::string& number)
-{
-    return m_data.Query(m_name, ByteSize + number);
-}
-
-std::string ReturnReader::dateTimeStamp(const std::string& number)
-{
-    return m_data.Query(m_name, DateTimeStamp + number);
 }
 
 ReturnWriter::ReturnWriter(databank::Data& data, std::string name) : m_data(data), m_name(std::move(name)) {}

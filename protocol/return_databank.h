@@ -68,6 +68,11 @@ class ListingVersion
     // Whether the file's metadata now shows the very file this version was read from, unchanged
     // since: always false for a version read while the file's times were unsettled.
     bool sameFileAs(const std::optional<platform::FileStat>& now) const;
+    // The serial n of the listed entry named name ("File"n = name), found as Data::SerialOf finds
+    // it in a file holding these lines: the last entry whose key holds "File" and whose value is
+    // name, both regardless of case, values trimmed; 0 when none is. Throws platform::Failure when
+    // that key's number does not fit 32 bits.
+    std::int32_t serialOf(const std::string& name) const;
 
   private:
     // Where a key's value stands: its line and its span there, blanks trimmed. The values stay in
@@ -128,12 +133,6 @@ class ReturnReader
     // work writes describes that version. The file is read again only when its metadata cannot
     // vouch that it is unchanged since version was read. Gives whether work ran.
     bool whileListingIs(const ListingVersion& version, const std::function<void()>& work);
-
-    // The serial n of the listed entry named name ("File"n = name), 0 when none is.
-    std::int32_t serialOf(const std::string& name);
-    // "ByteSize"n and "DateTimeStamp"n of the entry numbered number (a serial's digits).
-    std::string byteSize(const std::string& number);
-    std::string dateTimeStamp(const std::string& number);
 
   private:
     // The metadata of the databank's file, nothing when no ordinary file stands there.

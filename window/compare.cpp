@@ -59,9 +59,9 @@ void Window::onCompareClick()
         localSize = static_cast<std::int32_t>(stat.length);
     });
     const std::optional<std::int32_t> serial =
-        engine_link::listedFileSerial(m_data, m_state.ReturnFilePath, m_controls.RFilename->tag());
+        engine_link::listedFileSerial(m_poller.listingOnShow(), m_controls.RFilename->tag());
     const engine_link::ListedFileDetails remote =
-        engine_link::listedFileDetails(m_data, m_state.ReturnFilePath, serial);
+        engine_link::listedFileDetails(m_poller.listingOnShow(), serial);
     // A size beyond 32 bits stays unknown.
     std::int32_t remoteSize = 0;
     guarded([&] { remoteSize = databank::Data::LeadingNumber(remote.byteSize); });

@@ -113,11 +113,10 @@ void Window::onRPropertiesClick()
 {
     const std::string& name = m_controls.RFilename->tag();
     m_log.write("About to determine properties (2)");
-    const std::optional<std::int32_t> serial =
-        engine_link::listedFileSerial(m_data, m_state.ReturnFilePath, name);
+    const std::optional<std::int32_t> serial = engine_link::listedFileSerial(m_poller.listingOnShow(), name);
     m_log.write("2 - Found file under serial number:" + (serial ? ProgramLog::number(*serial) : ""));
     const engine_link::ListedFileDetails details =
-        engine_link::listedFileDetails(m_data, m_state.ReturnFilePath, serial);
+        engine_link::listedFileDetails(m_poller.listingOnShow(), serial);
     m_log.write("2 - About to construct message (2.5)");
     std::string message = "Filename: " + name + "\r\n";
     if (!details.byteSize.empty())

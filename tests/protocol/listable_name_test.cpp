@@ -81,13 +81,14 @@ TEST_F(ListableNameRoundTripTest, EveryListableNameSurvivesTheRewritesAfterItsLi
     window.setListingNew(false);
     engine.writeMessageBox("a longer text that does not fit where the short one stood", 16, "MOX engine");
 
+    const protocol::ListingVersion shown = window.listing();
     std::vector<std::string> readBack;
     for (int n = 1;; ++n) {
         const std::string name = data.Query("C:\\ret", protocol::return_key::File + std::to_string(n));
         if (name.empty())
             break;
         readBack.push_back(name);
-        EXPECT_EQ(window.serialOf(name), n) << name;
+        EXPECT_EQ(shown.serialOf(name), n) << name;
     }
     EXPECT_EQ(readBack, names);
 }

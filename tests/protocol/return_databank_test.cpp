@@ -28,16 +28,36 @@ TEST_F(ReturnDatabankTest, ListingReadsBackByName)
     EXPECT_TRUE(window.listingNew());
     EXPECT_EQ(engine.shownNode(), "node-a");
     EXPECT_EQ(engine.shownDirectory(), "C:\\data");
-    EXPECT_EQ(window.serialOf("a.txt"), 2);
-    EXPECT_EQ(window.byteSize("2"), "1234");
-    EXPECT_EQ(window.dateTimeStamp("2"), "30.06.2024 23:59:59");
-    EXPECT_EQ(window.serialOf("c.txt"), 0);
+    const protocol::ListingVersion shown = window.listing();
+    EXPECT_EQ(shown.serialOf("a.txt"), 2);
+    EXPECT_EQ(shown.value("ByteSize2"), "1234");
+    EXPECT_EQ(shown.value("DateTimeStamp2"), "30.06.2024 23:59:59");
+    EXPECT_EQ(shown.serialOf("c.txt"), 0);
     EXPECT_EQ(read("ret"),
               "CurrentNode=node-a\r\nCurrentDir=C:\\data\r\n"
               "File1=logs\r\nIsADir1=Yes\r\nByteSize1=0\r\nDateTimeStamp1=01.02.2024 03:04:05\r\n"
               "File2=a.txt\r\nIsADir2=No\r\nByteSize2=1234\r\nDateTimeStamp2=30.06.2024 23:59:59\r\n"
               "File3=b.txt\r\nIsADir3=No\r\nByteSize3=0\r\nDateTimeStamp3=31.12.1999 00:00:00\r\n"
               "New=Yes\r\n");
+}
+
+// Properties and Compare find a file's serial in the listing on show as the databank's own search
+// finds it in the file: the last matching entry, keys holding "File" anywhere, any letter case.
+TEST_F(ReturnDatabankTest, SerialInAListingVersionIsTheOneTheDatabankSearchFinds)
+{
+    const std::string lines = "File1=a.txt\r\nFile2=  A.TXT  \r\nProfileName=b.txt\r\nFILE07=c.txt\r\n"
+                              "Files=d.txt\r\nFile3x=e.txt\r\nfile4 = f.txt\r\nFile5=\r\nno line\r\n"
+                              "File6=g.txt=h\r\nByteSize8=i.txt\r\nFile99999999999=j.txt\r\n";
+    write("ret", lines);
+    const protocol::ListingVersion version = window.listing();
+    for (const char* name :
+         {"a.txt", " a.Txt ", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "", "g.txt=h", "i.txt", "z.txt"}) {
+        EXPECT_EQ(version.serialOf(name), data.SerialOf("C:\\ret", "File", name)) << name;
+    }
+    EXPECT_EQ(version.serialOf("a.txt"), 2);
+    EXPECT_EQ(version.serialOf("c.txt"), 7);
+    EXPECT_THROW(data.SerialOf("C:\\ret", "File", "j.txt"), platform::Failure);
+    EXPECT_THROW(version.serialOf("j.txt"), platform::Failure);
 }
 
 TEST_F(ReturnDatabankTest, MessageBoxReadsBackOnOneLineUntilShown)

@@ -346,4 +346,35 @@ TEST_F(RemoteCommandsTest, PropertiesDescribeTheFileClickedLastAsTheEngineWroteI
     EXPECT_EQ(takeRequests(), Requests{});
 }
 
+// The engine may answer a newer request before the next tick shows it: the file clicked is still
+// the one of the listing on show, and Compare and Properties describe that one. (Properties lets
+// the window catch up before its box, and the watch then shows the newer listing: Compare goes
+// first.)
+TEST_F(RemoteCommandsTest, CompareAndPropertiesDescribeTheListingOnShowNotANewerOneInTheDatabank)
+{
+    write("work/b.txt", "twenty bytes exactly");
+    start();
+    showListing("C:\\data", {{"a.txt", "10", "01.02.2024 10:00:00"}, {"b.txt", "20", ""}});
+    clickRemoteFile("b.txt");
+    type("LFilename", "C:\\work\\b.txt");
+    // The engine's answer to a newer request, not yet shown: b.txt there is another file.
+    write("MOX/Return", "CurrentDir=C:\\other\r\nFile1=b.txt\r\nIsADir1=No\r\nByteSize1=999\r\n"
+                        "DateTimeStamp1=01.02.2024 10:00:00\r\nNew=Yes\r\n");
+    const std::string before = log();
+
+    m_dialogs.setNextAnswer(No);
+    click("Compare");
+    click("RProperties");
+
+    const std::string properties = "Filename: b.txt\r\nSize (in bytes): 20\r\n";
+    EXPECT_EQ(m_dialogs.shown(), (std::vector<ShownBox>{{"Local file is just as big.\r\n\r\nDetails?", 68,
+                                                         "Compare local and remote file"},
+                                                        {properties, 64, "Remote file properties"}}));
+    // Up to the box; what the window did while it caught up follows.
+    const std::string untilTheBox = propertiesLog(" 2 ", properties);
+    EXPECT_EQ(log().substr(before.size(), untilTheBox.size() - 2),
+              untilTheBox.substr(0, untilTheBox.size() - 2));
+    EXPECT_EQ(takeRequests(), Requests{});
+}
+
 } // namespace
