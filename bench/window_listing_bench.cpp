@@ -40,16 +40,15 @@ class ListingWindow
         m_timer->start(24 * 3600 * 1000);
     }
 
-    // The engine's listing of entries files, marked new.
-    void writeListing(int entries) const
+    // The engine's listing of entries files, marked new, written as the engine writes it: in place
+    // of the listing before it, the databank's other lines (the window's "Old", say) kept.
+    void writeListing(int entries)
     {
-        std::string bytes = "CurrentDir=C:\\many\r\n";
-        for (int n = 1; n <= entries; ++n) {
-            const std::string number = std::to_string(n);
-            bytes += "File" + number + "=entry-" + number + ".log\r\nIsADir" + number + "=No\r\nByteSize" +
-                     number + "=1234\r\nDateTimeStamp" + number + "=30.06.2024 23:59:59\r\n";
-        }
-        write("MOX/Return", bytes + "File" + std::to_string(entries + 1) + "=\r\nNew=Yes\r\n");
+        protocol::ListingAnswer answer{"node-a", "C:\\many", {}};
+        answer.entries.reserve(static_cast<std::size_t>(entries));
+        for (int n = 1; n <= entries; ++n)
+            answer.entries.push_back({"entry-" + std::to_string(n) + ".log", false, 1234, "30.06.2024 23:59:59"});
+        protocol::ReturnWriter(m_engineData, "C:\\MOX\\Return").writeListing(answer);
     }
 
     void tick()
@@ -102,6 +101,8 @@ class ListingWindow
 
     testsupport::HostPrefix m_host;
     databank::Data m_data{m_host.services()};
+    // The engine's own, as a program apart.
+    databank::Data m_engineData{m_host.services()};
     windowbench::NoDialogs m_dialogs;
     std::unique_ptr<window::Window> m_window;
     QTimer* m_timer = nullptr;
@@ -146,10 +147,12 @@ void BM_ShowListing(benchmark::State& state)
             break;
         }
 
-        // The tick's last write moved a new file into the databank's folder; the tick that the
-        // window's watch makes of it runs here, not inside the floor's round of events.
-        window.settle();
+        // The engine publishes the floor's listing by moving a new file into the databank's
+        // folder; the tick that the window's watch makes of it runs here, not inside the floor's
+        // round of events. (The watch's word of the tick's own listing came while it filled the
+        // lists: that tick paid for it.)
         window.writeListing(entries);
+        window.settle();
         window.clearLists();
         const double floorWallStart = wallSeconds();
         const double floorCpuStart = cpuSeconds();

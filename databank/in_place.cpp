@@ -49,6 +49,7 @@ struct Scan
 // value fits (both need to know how the file's lines end).
 Scan scanFor(platform::File& file, const std::string& key, const std::string& value)
 {
+    const std::string_view wanted = blanksTrimmed(key);
     Scan scan;
     std::string line;
     for (std::size_t index = 0; file.readLine(line); ++index) {
@@ -56,7 +57,8 @@ Scan scanFor(platform::File& file, const std::string& key, const std::string& va
         scan.lengthWithCrLf += line.size() + 2;
         scan.holdsLoneLineFeed = scan.holdsLoneLineFeed || line.find('\n') != std::string::npos;
         const auto equals = line.find('=');
-        if (scan.keyLine || equals == std::string::npos || !sameKey(Data::KeyOfLine(line), key))
+        if (scan.keyLine || equals == std::string::npos ||
+            !sameKey(std::string_view(line).substr(0, equals), wanted))
             continue;
         if (equalsIgnoringCase(Data::ValueOfLine(line), trimBlanks(value))) {
             scan.alreadyRecorded = true;

@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "databank/data.h"
 #include "databank/text.h"
@@ -23,12 +24,15 @@ std::unique_ptr<platform::File> openUnlessVanished(platform::FileSystem& files, 
     return platform::absentIfNotFound([&] { return files.open(path, platform::OpenMode::Read); });
 }
 
-// Reads the file from the start up to the first entry of key.
+// Reads the file from the start up to the first entry of key. Each line's key is compared where it
+// stands: a scan of a large databank copies no key.
 std::optional<std::string> scanFor(platform::File& file, const std::string& key)
 {
+    const std::string_view wanted = blanksTrimmed(key);
     std::string line;
     while (file.readLine(line)) {
-        if (line.find('=') != std::string::npos && sameKey(Data::KeyOfLine(line), key))
+        const auto equals = line.find('=');
+        if (equals != std::string::npos && sameKey(std::string_view(line).substr(0, equals), wanted))
             return Data::ValueOfLine(line);
     }
     return std::nullopt;

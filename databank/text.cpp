@@ -42,7 +42,7 @@ std::string upperCase(std::string_view text)
 
 bool sameKey(std::string_view a, std::string_view b)
 {
-    return equalsIgnoringCase(trimBlanks(a), trimBlanks(b));
+    return equalsIgnoringCase(blanksTrimmed(a), blanksTrimmed(b));
 }
 
 // --- Lines ------------------------------------------------------------------------------------
