@@ -1,0 +1,87 @@
+#include "engine/rc_client.h"
+
+#include <curl/curl.h>
+
+namespace engine {
+
+namespace {
+
+void initialiseCurlOnce()
+{
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialised != CURLE_OK)
+        throw RcNoAnswer("The HTTP library cannot be initialised", false);
+}
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* body)
+{
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+class HeaderList
+{
+  public:
+    explicit HeaderList(const char* header) : m_list(curl_slist_append(nullptr, header)) {}
+    ~HeaderList() { curl_slist_free_all(m_list); }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    curl_slist* get() const { return m_list; }
+
+  private:
+    curl_slist* m_list;
+};
+
+} // namespace
+
+RcClient::RcClient(int port, const std::string& user, const std::string& password)
+    : m_curl(nullptr), m_base("http://127.0.0.1:" + std::to_string(port) + "/"),
+      m_credentials(user + ":" + password)
+{
+    initialiseCurlOnce();
+    m_curl = curl_easy_init();
+    if (m_curl == nullptr)
+        throw RcNoAnswer("The HTTP library cannot make a connection", false);
+}
+
+RcClient::~RcClient()
+{
+    curl_easy_cleanup(m_curl);
+}
+
+RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
+                        std::chrono::milliseconds timeout)
+{
+    CURL* curl = m_curl;
+    curl_easy_reset(curl);
+    const std::string url = m_base + command;
+    // Names of files that are no valid UTF-8 are sent with replacement characters rather than failing.
+    const std::string payload = input.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string body;
+    HeaderList headers("Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(curl, CURLOPT_USERPWD, m_credentials.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 2000L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK)
+        throw RcNoAnswer(curl_easy_strerror(result), result == CURLE_COULDNT_CONNECT);
+    RcAnswer answer;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    answer.body = nlohmann::json::parse(body, nullptr, false);
+    if (answer.body.is_discarded())
+        answer.body = nullptr;
+    return answer;
+}
+
+} // namespace engine

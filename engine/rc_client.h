@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+// What the daemon answered: the HTTP status and the JSON body (null when the body was no JSON).
+struct RcAnswer
+{
+    long status = 0;
+    nlohmann::json body;
+};
+
+// No answer came: nothing listened, or the daemon did not answer in time.
+class RcNoAnswer : public std::runtime_error
+{
+  public:
+    RcNoAnswer(const std::string& what, bool nothingListened)
+        : std::runtime_error(what), m_nothingListened(nothingListened)
+    {
+    }
+    bool nothingListened() const { return m_nothingListened; }
+
+  private:
+    bool m_nothingListened;
+};
+
+// Calls of the rclone daemon's remote control on 127.0.0.1: HTTP POST of JSON with basic
+// authentication, over one kept-alive connection. Proxies named in the environment are never used,
+// so the credentials go nowhere but to the daemon.
+class RcClient
+{
+  public:
+    RcClient(int port, const std::string& user, const std::string& password);
+    ~RcClient();
+    RcClient(const RcClient&) = delete;
+    RcClient& operator=(const RcClient&) = delete;
+
+    // Posts input to command ("operations/list") and waits up to timeout for the answer. Throws
+    // RcNoAnswer when none came.
+    RcAnswer call(const std::string& command, const nlohmann::json& input, std::chrono::milliseconds timeout);
+
+  private:
+    void* m_curl;
+    std::string m_base;
+    std::string m_credentials;
+};
+
+} // namespace engine

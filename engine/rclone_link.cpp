@@ -1,0 +1,373 @@
+#include "engine/rclone_link.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/rc_client.h"
+#include "engine/rclone_terms.h"
+#include "engine/request_failure.h"
+#include "platform/child_process.h"
+#include "platform/failure.h"
+#include "platform/loopback.h"
+
+namespace engine {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double pollSeconds = 0.2;
+constexpr double startSeconds = 10;
+constexpr double stopSeconds = 30;
+constexpr std::size_t outputTailLimit = 4096;
+constexpr int startAttempts = 3;
+
+// A call that works on a machine may wait for a connection and then for a large directory.
+constexpr auto workTimeout = 120s;
+constexpr auto pollTimeout = 10s;
+
+// The last line of what the daemon wrote, for a message about its failure.
+std::string lastLine(const std::string& output)
+{
+    std::string text = output;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    const std::size_t newline = text.rfind('\n');
+    std::string line = newline == std::string::npos ? text : text.substr(newline + 1);
+    if (line.size() > 200)
+        line = line.substr(line.size() - 200);
+    return line.empty() ? "it wrote nothing" : line;
+}
+
+// The daemon's environment: this process's, without settings of rclone that a user may have set
+// for their own use, and with the link's own.
+std::vector<std::string> daemonEnvironment(const std::string& user, const std::string& password,
+                                           const RcloneSettings& settings)
+{
+    std::vector<std::string> environment = platform::currentEnvironment();
+    std::erase_if(environment, [](const std::string& variable) { return variable.starts_with("RCLONE_"); });
+    environment.push_back("RCLONE_CONFIG=/dev/null");
+    environment.push_back("RCLONE_RC_USER=" + user);
+    environment.push_back("RCLONE_RC_PASS=" + password);
+    environment.push_back("RCLONE_CONTIMEOUT=" + std::to_string(settings.connectTimeoutSeconds) + "s");
+    // One attempt per connection: with rclone's default of ten, a refused connection took eleven
+    // seconds to report.
+    environment.push_back("RCLONE_LOW_LEVEL_RETRIES=1");
+    return environment;
+}
+
+// An end of a transfer as rclone names it: a file system and a path within it.
+json fsAndRemote(const TransferEnd& end)
+{
+    if (end.machine != nullptr) {
+        // rclone's paths within a file system have no slash at either end ("dir/" lists nothing).
+        const std::size_t start = end.path.find_first_not_of('/');
+        const std::size_t last = end.path.find_last_not_of('/');
+        return {{"fs", sftpRoot(*end.machine)},
+                {"remote", start == std::string::npos ? "" : end.path.substr(start, last + 1 - start)}};
+    }
+    // A host file: its directory is the local file system, its name the path within it. The
+    // directory is absolute, so rclone never reads it as the name of a remote.
+    const std::size_t slash = end.path.rfind('/');
+    if (end.path.empty() || end.path.front() != '/' || slash + 1 == end.path.size())
+        throw RemoteFailure(RemoteFailure::Kind::Other, "Not a path of a host file: " + end.path);
+    return {{"fs", slash == 0 ? "/" : end.path.substr(0, slash)}, {"remote", end.path.substr(slash + 1)}};
+}
+
+json onMachine(const RemoteMachine& machine, const std::string& path)
+{
+    return fsAndRemote(TransferEnd{&machine, path});
+}
+
+std::optional<ListingEntry> entryOf(const json& item)
+{
+    if (!item.is_object())
+        return std::nullopt;
+    ListingEntry entry;
+    entry.name = item.value("Name", "");
+    entry.isDirectory = item.value("IsDir", false);
+    const std::int64_t size = item.value("Size", std::int64_t{0});
+    entry.size = entry.isDirectory || size < 0 ? 0 : static_cast<std::uint64_t>(size);
+    try {
+        entry.modifiedSeconds = rcloneTimeSeconds(item.value("ModTime", ""));
+    } catch (const std::invalid_argument&) {
+        entry.modifiedSeconds = 0;
+    }
+    return entry;
+}
+
+// The machine a copy's failure is told about: the one whose address the error names, else the
+// source's, else the target's.
+const RemoteMachine& blamedMachine(const TransferEnd& from, const TransferEnd& to, const std::string& error)
+{
+    static const RemoteMachine thisHost{"this machine", "127.0.0.1", 0, "", "", ""};
+    for (const TransferEnd* end : {&from, &to}) {
+        if (end->machine != nullptr &&
+            error.find(end->machine->host + ":" + std::to_string(end->machine->port)) != std::string::npos)
+            return *end->machine;
+    }
+    if (from.machine != nullptr)
+        return *from.machine;
+    return to.machine != nullptr ? *to.machine : thisHost;
+}
+
+TransferProgress progressOf(const json& stats)
+{
+    TransferProgress progress;
+    if (!stats.is_object())
+        return progress;
+    progress.bytesDone = stats.value("bytes", std::uint64_t{0});
+    progress.bytesTotal = stats.value("totalBytes", std::uint64_t{0});
+    progress.bytesPerSecond = stats.value("speed", 0.0);
+    const json transferring = stats.value("transferring", json::array());
+    if (transferring.is_array() && !transferring.empty() && transferring[0].is_object()) {
+        if (progress.bytesTotal == 0)
+            progress.bytesTotal = transferring[0].value("size", std::uint64_t{0});
+        if (progress.bytesPerSecond <= 0)
+            progress.bytesPerSecond = transferring[0].value("speed", 0.0);
+    }
+    return progress;
+}
+
+} // namespace
+
+struct RcloneLink::Daemon
+{
+    std::unique_ptr<platform::ChildProcess> process;
+    std::unique_ptr<RcClient> client;
+    std::string outputTail;
+
+    void keepOutput()
+    {
+        outputTail += process->takeOutput();
+        if (outputTail.size() > outputTailLimit)
+            outputTail.erase(0, outputTail.size() - outputTailLimit);
+    }
+};
+
+RcloneLink::RcloneLink(RcloneSettings settings) : m_settings(std::move(settings)) {}
+
+RcloneLink::~RcloneLink()
+{
+    if (m_daemon)
+        m_daemon->process->stop();
+}
+
+std::optional<int> RcloneLink::daemonProcessId() const
+{
+    if (!m_daemon || !m_daemon->process->running())
+        return std::nullopt;
+    return m_daemon->process->pid();
+}
+
+void RcloneLink::startDaemon(const RemoteMachine& machine)
+{
+    const std::string cannotStart = machine.node + ": the transfer program rclone cannot be started";
+    for (int attempt = 0; attempt < startAttempts; ++attempt) {
+        auto daemon = std::make_unique<Daemon>();
+        const int port = platform::freeLoopbackPort();
+        const std::string user = platform::randomHex(16);
+        const std::string password = platform::randomHex(32);
+        try {
+            daemon->process = std::make_unique<platform::ChildProcess>(
+                std::vector<std::string>{m_settings.program, "rcd", "--rc-addr",
+                                         "127.0.0.1:" + std::to_string(port)},
+                daemonEnvironment(user, password, m_settings));
+        } catch (const platform::Failure& failure) {
+            if (failure.kind() == platform::FailureKind::NotFound)
+                throw RemoteFailure(RemoteFailure::Kind::Other,
+                                    machine.node + ": remote nodes need the program rclone, which is not "
+                                                   "installed (install the package \"rclone\")");
+            throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (" + failure.what() + ")");
+        }
+        daemon->client = std::make_unique<RcClient>(port, user, password);
+
+        const double deadline = m_clock.monotonicSeconds() + startSeconds;
+        bool portTaken = false;
+        while (true) {
+            daemon->keepOutput();
+            if (!daemon->process->running()) {
+                daemon->keepOutput();
+                portTaken = daemon->outputTail.find("address already in use") != std::string::npos;
+                if (portTaken)
+                    break;
+                throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (it ended at once: " +
+                                                                    lastLine(daemon->outputTail) + ")");
+            }
+            try {
+                const RcAnswer answer = daemon->client->call("rc/noop", json::object(), 1s);
+                if (answer.status == 200) {
+                    m_daemon = std::move(daemon);
+                    ++m_daemonStarts;
+                    return;
+                }
+                // Something else took the port first and answers in its own way.
+                portTaken = true;
+                break;
+            } catch (const RcNoAnswer&) {
+            }
+            if (m_clock.monotonicSeconds() > deadline)
+                throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (it did not answer within " +
+                                                                    std::to_string(int(startSeconds)) +
+                                                                    " seconds of its start)");
+            m_clock.pause(0.02);
+        }
+        daemon->process->stop();
+    }
+    throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (no free port on 127.0.0.1)");
+}
+
+RcloneLink::Daemon& RcloneLink::runningDaemon(const RemoteMachine& machine)
+{
+    if (m_daemon && !m_daemon->process->running())
+        m_daemon.reset();
+    if (!m_daemon)
+        startDaemon(machine);
+    return *m_daemon;
+}
+
+json RcloneLink::call(const RemoteMachine& machine, const std::string& command, const json& input,
+                      std::chrono::milliseconds timeout)
+{
+    RcAnswer answer;
+    for (int attempt = 0;; ++attempt) {
+        Daemon& daemon = runningDaemon(machine);
+        try {
+            answer = daemon.client->call(command, input, timeout);
+            daemon.keepOutput();
+            break;
+        } catch (const RcNoAnswer& noAnswer) {
+            daemon.keepOutput();
+            // A daemon that died since the last call never saw this one: start it again and repeat.
+            if (attempt == 0 && noAnswer.nothingListened() && !daemon.process->running())
+                continue;
+            throw RemoteFailure(RemoteFailure::Kind::Other,
+                                machine.node + ": the transfer program rclone did not answer (" +
+                                    noAnswer.what() + ")");
+        }
+    }
+    if (answer.status != 200) {
+        const std::string error = answer.body.is_object() ? answer.body.value("error", "") : "";
+        throw rcloneFailure(machine, error, answer.status);
+    }
+    return answer.body;
+}
+
+std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const std::string& directory)
+{
+    json input = onMachine(machine, directory);
+    input["opt"] = {{"noMimeType", true}};
+    const json answer = call(machine, "operations/list", input, workTimeout);
+    std::vector<ListingEntry> entries;
+    for (const json& item : answer.value("list", json::array())) {
+        if (std::optional<ListingEntry> entry = entryOf(item))
+            entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+std::optional<ListingEntry> RcloneLink::stat(const RemoteMachine& machine, const std::string& path)
+{
+    json input = onMachine(machine, path);
+    input["opt"] = {{"noMimeType", true}};
+    try {
+        const json answer = call(machine, "operations/stat", input, workTimeout);
+        return entryOf(answer.value("item", json()));
+    } catch (const RemoteFailure& failure) {
+        // A missing parent directory is nothing standing there too.
+        if (failure.kind() == RemoteFailure::Kind::NotFound)
+            return std::nullopt;
+        throw;
+    }
+}
+
+void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const WorkHooks& hooks)
+{
+    const RemoteMachine& machine = blamedMachine(from, to, "");
+    const json source = fsAndRemote(from);
+    const json target = fsAndRemote(to);
+    const std::string group = "mox-copy-" + std::to_string(++m_copies);
+    // IgnoreTimes: rclone would otherwise take a target of the same size and time for the same file
+    // and copy nothing.
+    const json input = {{"srcFs", source["fs"]},
+                        {"srcRemote", source["remote"]},
+                        {"dstFs", target["fs"]},
+                        {"dstRemote", target["remote"]},
+                        {"_async", true},
+                        {"_group", group},
+                        {"_config", {{"IgnoreTimes", true}}}};
+    const long job = call(machine, "operations/copyfile", input, workTimeout).value("jobid", -1L);
+    const std::uint64_t daemonStart = m_daemonStarts;
+    // A daemon started again meanwhile knows nothing of the job.
+    const auto poll = [&](const std::string& command, const json& pollInput) {
+        try {
+            return call(machine, command, pollInput, pollTimeout);
+        } catch (const RemoteFailure&) {
+            if (m_daemonStarts != daemonStart)
+                throw RemoteFailure(RemoteFailure::Kind::Other,
+                                    machine.node + ": the transfer program rclone ended during the copy");
+            throw;
+        }
+    };
+
+    while (true) {
+        if (hooks.stopRequested()) {
+            abandonCopy(machine, job, target);
+            throw WorkStopped();
+        }
+        const json status = poll("job/status", {{"jobid", job}});
+        const json stats = poll("core/stats", {{"group", group}});
+        TransferProgress progress = progressOf(stats);
+        if (status.value("finished", false)) {
+            call(machine, "core/stats-delete", {{"group", group}}, pollTimeout);
+            if (status.value("success", false)) {
+                progress.bytesDone = std::max(progress.bytesDone, progress.bytesTotal);
+                hooks.progress(progress);
+                return;
+            }
+            const std::string error = status.value("error", "");
+            try {
+                call(machine, "operations/deletefile", target, workTimeout);
+            } catch (const RemoteFailure&) {
+                // Nothing was written, or the machine is gone; the failure below says why.
+            }
+            throw rcloneFailure(blamedMachine(from, to, error), error, 0);
+        }
+        hooks.progress(progress);
+        m_clock.pause(pollSeconds);
+    }
+}
+
+void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, const json& target)
+{
+    try {
+        call(machine, "job/stop", {{"jobid", job}}, pollTimeout);
+        const double deadline = m_clock.monotonicSeconds() + stopSeconds;
+        while (!call(machine, "job/status", {{"jobid", job}}, pollTimeout).value("finished", false) &&
+               m_clock.monotonicSeconds() < deadline)
+            m_clock.pause(0.05);
+        call(machine, "operations/deletefile", target, workTimeout);
+    } catch (const RemoteFailure&) {
+        // The target may never have been made, or the machine went away meanwhile; the stop stands.
+    }
+}
+
+void RcloneLink::move(const RemoteMachine& machine, const std::string& from, const std::string& to)
+{
+    const json source = onMachine(machine, from);
+    const json target = onMachine(machine, to);
+    call(machine, "operations/movefile",
+         {{"srcFs", source["fs"]},
+          {"srcRemote", source["remote"]},
+          {"dstFs", target["fs"]},
+          {"dstRemote", target["remote"]},
+          {"_config", {{"IgnoreTimes", true}}}},
+         workTimeout);
+}
+
+void RcloneLink::remove(const RemoteMachine& machine, const std::string& path)
+{
+    call(machine, "operations/deletefile", onMachine(machine, path), workTimeout);
+}
+
+} // namespace engine

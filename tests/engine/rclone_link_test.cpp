@@ -1,0 +1,423 @@
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include "engine/rclone_link.h"
+#include "engine/request_failure.h"
+#include "platform/loopback.h"
+#include "tests/support/sftp_server.h"
+#include "tests/support/temp_prefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = engine::RemoteFailure::Kind;
+using testsupport::TempPrefix;
+
+constexpr std::int64_t aTime = 1700000000; // 2023-11-14, whole seconds as SFTP keeps them
+
+void setTime(const std::string& path, std::int64_t seconds)
+{
+    const utimbuf times{seconds, seconds};
+    ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
+}
+
+std::int64_t timeOf(const std::string& path)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::file_clock::to_sys(fs::last_write_time(path)).time_since_epoch())
+        .count();
+}
+
+std::string bytesOfSize(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 977) & 0xff);
+    return bytes;
+}
+
+// The environment variables of a running process, read as root or as its owner may.
+std::string procFile(int pid, const char* name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class RcloneLinkTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const std::string reason = testsupport::sftpSkipReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        m_server = std::make_unique<testsupport::SftpServer>();
+        m_machine = machineNamed("node-s");
+    }
+
+    engine::RemoteMachine machineNamed(const std::string& node) const
+    {
+        return {node,
+                "127.0.0.1",
+                m_server->port(),
+                m_server->user(),
+                m_server->clientKey(),
+                m_server->knownHosts()};
+    }
+    std::string served(const std::string& name = "") const
+    {
+        return m_server->servedDirectory() + "/" + name;
+    }
+    std::string local(const std::string& name) const { return m_server->localDirectory() + "/" + name; }
+
+    // The failure a call gives, or a test failure when it succeeds.
+    template <typename Call> engine::RemoteFailure failureOf(Call&& call)
+    {
+        try {
+            call();
+        } catch (const engine::RemoteFailure& failure) {
+            return failure;
+        }
+        ADD_FAILURE() << "the call succeeded";
+        return engine::RemoteFailure(Kind::Other, "");
+    }
+
+    std::unique_ptr<testsupport::SftpServer> m_server;
+    engine::RemoteMachine m_machine;
+    engine::RcloneLink m_link;
+};
+
+TEST_F(RcloneLinkTest, ListingGivesNamesKindsSizesAndTimes)
+{
+    m_server->writeServedFile("dir/report.txt", "twelve bytes");
+    m_server->writeServedFile("dir/sub/inner", "x");
+    m_server->writeServedFile("dir/empty", "");
+    m_server->writeServedFile("dir/with space, comma:colon", "abc");
+    for (const char* name : {"dir/report.txt", "dir/sub", "dir/empty", "dir/with space, comma:colon"})
+        setTime(served(name), aTime);
+
+    std::vector<engine::ListingEntry> entries = m_link.list(m_machine, served("dir"));
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    ASSERT_EQ(entries.size(), 4u);
+    const struct
+    {
+        const char* name;
+        bool isDirectory;
+        std::uint64_t size;
+    } expected[] = {{"empty", false, 0},
+                    {"report.txt", false, 12},
+                    {"sub", true, 0},
+                    {"with space, comma:colon", false, 3}};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(entries[i].isDirectory, expected[i].isDirectory) << expected[i].name;
+        EXPECT_EQ(entries[i].size, expected[i].size) << expected[i].name;
+        EXPECT_EQ(entries[i].modifiedSeconds, aTime) << expected[i].name;
+    }
+}
+
+TEST_F(RcloneLinkTest, AMissingDirectoryIsNotFoundAndNamesTheNode)
+{
+    const engine::RemoteFailure failure = failureOf([&] { m_link.list(m_machine, served("missing")); });
+    EXPECT_EQ(failure.kind(), Kind::NotFound);
+    EXPECT_NE(std::string(failure.what()).find("node-s"), std::string::npos) << failure.what();
+}
+
+TEST_F(RcloneLinkTest, StatGivesTheEntryOrNothing)
+{
+    m_server->writeServedFile("a/file.txt", "12345");
+    setTime(served("a/file.txt"), aTime);
+
+    const std::optional<engine::ListingEntry> file = m_link.stat(m_machine, served("a/file.txt"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->name, "file.txt");
+    EXPECT_FALSE(file->isDirectory);
+    EXPECT_EQ(file->size, 5u);
+    EXPECT_EQ(file->modifiedSeconds, aTime);
+
+    const std::optional<engine::ListingEntry> directory = m_link.stat(m_machine, served("a"));
+    ASSERT_TRUE(directory);
+    EXPECT_TRUE(directory->isDirectory);
+
+    EXPECT_FALSE(m_link.stat(m_machine, served("a/missing")));
+    EXPECT_FALSE(m_link.stat(m_machine, served("missing/file.txt")));
+}
+
+TEST_F(RcloneLinkTest, CopiesInEveryDirectionKeepBytesAndTimesAndReportProgress)
+{
+    const std::string content = bytesOfSize(3 * 1024 * 1024 + 17);
+    TempPrefix::writeFile(local("source.bin"), content);
+    setTime(local("source.bin"), aTime);
+    // A second node on the same server stands for another machine.
+    const engine::RemoteMachine other = machineNamed("node-t");
+
+    const struct
+    {
+        const char* direction;
+        engine::TransferEnd from;
+        engine::TransferEnd to;
+        std::string result;
+    } steps[] = {
+        {"local to remote", {nullptr, local("source.bin")}, {&m_machine, served("up.bin")}, served("up.bin")},
+        {"remote to remote",
+         {&m_machine, served("up.bin")},
+         {&other, served("across.bin")},
+         served("across.bin")},
+        {"within one machine",
+         {&m_machine, served("across.bin")},
+         {&m_machine, served("within.bin")},
+         served("within.bin")},
+        {"remote to local", {&other, served("within.bin")}, {nullptr, local("down.bin")}, local("down.bin")},
+    };
+    for (const auto& step : steps) {
+        std::vector<engine::TransferProgress> reports;
+        engine::WorkHooks hooks;
+        hooks.progress = [&](const engine::TransferProgress& progress) { reports.push_back(progress); };
+        m_link.copy(step.from, step.to, hooks);
+
+        EXPECT_TRUE(TempPrefix::readFile(step.result) == content) << step.direction;
+        EXPECT_EQ(timeOf(step.result), aTime) << step.direction;
+        ASSERT_FALSE(reports.empty()) << step.direction;
+        EXPECT_EQ(reports.back().bytesDone, content.size()) << step.direction;
+        EXPECT_EQ(reports.back().bytesTotal, content.size()) << step.direction;
+        for (const engine::TransferProgress& report : reports)
+            EXPECT_LE(report.bytesDone, content.size()) << step.direction;
+    }
+}
+
+TEST_F(RcloneLinkTest, ACopyReplacesATargetOfTheSameSizeAndTime)
+{
+    // rclone takes a target of the same size and time for the same file unless told otherwise.
+    TempPrefix::writeFile(local("new.txt"), "new content");
+    m_server->writeServedFile("target.txt", "old content");
+    setTime(local("new.txt"), aTime);
+    setTime(served("target.txt"), aTime);
+
+    m_link.copy({nullptr, local("new.txt")}, {&m_machine, served("target.txt")}, {});
+    EXPECT_EQ(TempPrefix::readFile(served("target.txt")), "new content");
+}
+
+TEST_F(RcloneLinkTest, AStoppedCopyRemovesItsTargetAndThrowsWorkStopped)
+{
+    // A sparse source: large enough that the copy is still running when the stop comes.
+    {
+        std::ofstream sparse(local("large.bin"), std::ios::binary);
+    }
+    fs::resize_file(local("large.bin"), std::uintmax_t{4} << 30);
+
+    bool progressSeen = false;
+    engine::WorkHooks hooks;
+    hooks.progress = [&](const engine::TransferProgress& progress) {
+        progressSeen |= progress.bytesDone > 0;
+    };
+    hooks.stopRequested = [&] { return progressSeen; };
+    EXPECT_THROW(m_link.copy({nullptr, local("large.bin")}, {&m_machine, served("large.bin")}, hooks),
+                 engine::WorkStopped);
+    EXPECT_FALSE(TempPrefix::fileExists(served("large.bin")));
+    // The link goes on working after a stop.
+    EXPECT_TRUE(m_link.list(m_machine, served()).empty());
+}
+
+TEST_F(RcloneLinkTest, AFailedCopyIsToldAsTheSourcesFailure)
+{
+    const engine::RemoteFailure failure = failureOf([&] {
+        m_link.copy({&m_machine, served("missing.bin")}, {nullptr, local("down.bin")}, {});
+    });
+    EXPECT_EQ(failure.kind(), Kind::NotFound);
+    EXPECT_FALSE(TempPrefix::fileExists(local("down.bin")));
+}
+
+TEST_F(RcloneLinkTest, MoveRenamesAndReplacesTheTarget)
+{
+    m_server->writeServedFile("from.txt", "moved");
+    m_server->writeServedFile("to.txt", "stale");
+    setTime(served("from.txt"), aTime);
+    setTime(served("to.txt"), aTime);
+
+    m_link.move(m_machine, served("from.txt"), served("to.txt"));
+    EXPECT_FALSE(TempPrefix::fileExists(served("from.txt")));
+    EXPECT_EQ(TempPrefix::readFile(served("to.txt")), "moved");
+    EXPECT_EQ(failureOf([&] { m_link.move(m_machine, served("from.txt"), served("again.txt")); }).kind(),
+              Kind::NotFound);
+}
+
+TEST_F(RcloneLinkTest, RemoveDeletesAFile)
+{
+    m_server->writeServedFile("gone.txt", "x");
+    m_server->writeServedFile("kept.txt", "x");
+    m_link.remove(m_machine, served("gone.txt"));
+    EXPECT_FALSE(TempPrefix::fileExists(served("gone.txt")));
+    EXPECT_TRUE(TempPrefix::fileExists(served("kept.txt")));
+    EXPECT_EQ(failureOf([&] { m_link.remove(m_machine, served("gone.txt")); }).kind(), Kind::NotFound);
+}
+
+TEST_F(RcloneLinkTest, ConnectionFailuresAreClassifiedAndNameTheNode)
+{
+    engine::RemoteMachine changedKey = machineNamed("node-changed");
+    changedKey.knownHostsFile = m_server->wrongKnownHosts();
+    engine::RemoteMachine refusedKey = machineNamed("node-refused");
+    refusedKey.keyFile = m_server->refusedKey();
+    engine::RemoteMachine closedPort = machineNamed("node-closed");
+    closedPort.port = platform::freeLoopbackPort();
+
+    const struct
+    {
+        const engine::RemoteMachine& machine;
+        Kind kind;
+    } cases[] = {
+        {changedKey, Kind::HostKeyMismatch},
+        {refusedKey, Kind::AuthenticationRefused},
+        {closedPort, Kind::Unreachable},
+    };
+    for (const auto& c : cases) {
+        const engine::RemoteFailure failure = failureOf([&] { m_link.list(c.machine, served()); });
+        const std::string said = failure.what();
+        EXPECT_EQ(failure.kind(), c.kind) << said;
+        EXPECT_TRUE(said.starts_with(c.machine.node + ": ")) << said;
+        EXPECT_EQ(said.find('{'), std::string::npos) << said;
+    }
+    // A failing machine does not spoil the link for a working one.
+    EXPECT_TRUE(m_link.list(m_machine, served()).empty());
+}
+
+TEST_F(RcloneLinkTest, ValuesWithSeparatorsAndQuotesReachRcloneWhole)
+{
+    const std::string strange = m_server->localDirectory() + "/k,e:y\"'=s";
+    fs::create_directories(strange);
+    fs::copy_file(m_server->clientKey(), strange + "/id, \"key\"");
+    fs::copy_file(m_server->knownHosts(), strange + "/known':hosts");
+    engine::RemoteMachine machine = m_machine;
+    machine.keyFile = strange + "/id, \"key\"";
+    machine.knownHostsFile = strange + "/known':hosts";
+    m_server->writeServedFile("seen.txt", "x");
+
+    const std::vector<engine::ListingEntry> entries = m_link.list(machine, served());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "seen.txt");
+}
+
+TEST_F(RcloneLinkTest, HostileValuesCannotAddParameters)
+{
+    // Each machine pins a wrong host key; a value that could add the right known-hosts file (or
+    // override the host, user or key) would let the call succeed.
+    const std::string good = m_server->knownHosts();
+    const std::string key = m_server->clientKey();
+    const std::string user = m_server->user();
+    const struct
+    {
+        const char* field;
+        std::string value;
+    } cases[] = {
+        {"user", user + "\",known_hosts_file=\"" + good},
+        {"user", user + "',known_hosts_file='" + good},
+        {"user", user + ",known_hosts_file=" + good},
+        {"user", user + "\":/"},
+        {"keyFile", key + "\",known_hosts_file=\"" + good},
+        {"keyFile", key + "\"\",known_hosts_file=\"\"" + good},
+        {"host", "127.0.0.1\",known_hosts_file=\"" + good},
+        {"host", "127.0.0.1,known_hosts_file=" + good},
+    };
+    for (const auto& c : cases) {
+        engine::RemoteMachine machine = m_machine;
+        machine.knownHostsFile = m_server->wrongKnownHosts();
+        std::string& field = std::string(c.field) == "user"      ? machine.user
+                             : std::string(c.field) == "keyFile" ? machine.keyFile
+                                                                 : machine.host;
+        field = c.value;
+        EXPECT_THROW(m_link.list(machine, served()), engine::RemoteFailure) << c.field << " = " << c.value;
+    }
+}
+
+class RcloneDaemonTest : public RcloneLinkTest
+{
+};
+
+TEST_F(RcloneDaemonTest, TheDaemonRunsOnlyFromFirstUseToTheLinksEnd)
+{
+    int pid = 0;
+    {
+        engine::RcloneLink link;
+        EXPECT_FALSE(link.daemonProcessId());
+        link.list(m_machine, served());
+        ASSERT_TRUE(link.daemonProcessId());
+        pid = *link.daemonProcessId();
+        EXPECT_EQ(procFile(pid, "comm"), "rclone\n");
+    }
+    // Ended and reaped: nothing is left under its number.
+    EXPECT_NE(kill(pid, 0), 0);
+}
+
+TEST_F(RcloneDaemonTest, CredentialsTravelInTheEnvironmentOnly)
+{
+    m_link.list(m_machine, served());
+    const int pid = *m_link.daemonProcessId();
+    const std::string commandLine = procFile(pid, "cmdline");
+    const std::string environment = procFile(pid, "environ");
+
+    const auto variable = [&](const std::string& name) {
+        std::size_t start = 0;
+        while (start < environment.size()) {
+            const std::size_t end = std::min(environment.find('\0', start), environment.size());
+            const std::string entry = environment.substr(start, end - start);
+            if (entry.starts_with(name + "="))
+                return entry.substr(name.size() + 1);
+            start = end + 1;
+        }
+        return std::string();
+    };
+    const std::string user = variable("RCLONE_RC_USER");
+    const std::string password = variable("RCLONE_RC_PASS");
+    EXPECT_GE(user.size(), 16u);
+    EXPECT_GE(password.size(), 32u);
+    EXPECT_EQ(variable("RCLONE_CONFIG"), "/dev/null");
+    EXPECT_EQ(commandLine.find(password), std::string::npos);
+    EXPECT_EQ(commandLine.find(user), std::string::npos);
+    EXPECT_EQ(commandLine.find("rc-pass"), std::string::npos);
+    EXPECT_NE(commandLine.find(std::string("127.0.0.1:")), std::string::npos);
+
+    // Each start makes new ones.
+    engine::RcloneLink second;
+    second.list(m_machine, served());
+    EXPECT_EQ(procFile(*second.daemonProcessId(), "environ").find(password), std::string::npos);
+}
+
+TEST_F(RcloneDaemonTest, ADaemonThatDiedIsStartedAgain)
+{
+    m_link.list(m_machine, served());
+    const int first = *m_link.daemonProcessId();
+    kill(first, SIGKILL);
+    for (int wait = 0; wait < 200 && m_link.daemonProcessId(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    m_server->writeServedFile("after.txt", "x");
+    EXPECT_EQ(m_link.list(m_machine, served()).size(), 1u);
+    ASSERT_TRUE(m_link.daemonProcessId());
+    EXPECT_NE(*m_link.daemonProcessId(), first);
+}
+
+TEST_F(RcloneDaemonTest, AMissingProgramIsToldWithWhatToInstall)
+{
+    engine::RcloneSettings settings;
+    settings.program = "/nonexistent/rclone";
+    engine::RcloneLink link(settings);
+    const engine::RemoteFailure failure = failureOf([&] { link.list(m_machine, served()); });
+    const std::string said = failure.what();
+    EXPECT_TRUE(said.starts_with("node-s: ")) << said;
+    EXPECT_NE(said.find("install the package \"rclone\""), std::string::npos) << said;
+}
+
+TEST_F(RcloneDaemonTest, ADaemonThatCannotStartIsToldWithItsLastWords)
+{
+    engine::RcloneSettings settings;
+    settings.program = "false";
+    engine::RcloneLink link(settings);
+    const std::string said = failureOf([&] { link.list(m_machine, served()); }).what();
+    EXPECT_NE(said.find("cannot be started"), std::string::npos) << said;
+}
+
+} // namespace
