@@ -319,7 +319,11 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
         const json stats = poll("core/stats", {{"group", group}});
         TransferProgress progress = progressOf(stats);
         if (status.value("finished", false)) {
-            call(machine, "core/stats-delete", {{"group", group}}, pollTimeout);
+            try {
+                // The daemon would keep every copy's statistics as long as it runs.
+                call(machine, "core/stats-delete", {{"group", group}}, pollTimeout);
+            } catch (const RemoteFailure&) {
+            }
             if (status.value("success", false)) {
                 progress.bytesDone = std::max(progress.bytesDone, progress.bytesTotal);
                 hooks.progress(progress);

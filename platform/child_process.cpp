@@ -59,6 +59,13 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
     // Descriptors the parent opened without close-on-exec (sockets of libraries, other children's
     // pipes) stay with the parent.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    // A group of its own: a Ctrl-C at the terminal is the parent's to handle, which then stops the
+    // child in its own time. Signals the parent ignores or blocks are the child's defaults again.
+    setpgid(0, 0);
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT})
+        sigaction(signalNumber, &byDefault, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -10,7 +10,8 @@ namespace platform {
 // A program this process starts, watches and stops itself, with an environment of the caller's
 // choosing. No shell is involved: each argument reaches the program as it stands. The child reads
 // nothing (its input is the null device) and its output and error output go to a pipe that
-// takeOutput() drains; the child is asked to end when this process dies, so a killed parent leaves
+// takeOutput() drains. It runs in a process group of its own, so signals from the terminal reach
+// only this process, and is asked to end (SIGTERM) when this process dies, so a killed parent leaves
 // no child behind.
 class ChildProcess
 {
