@@ -79,17 +79,36 @@ json onMachine(const RemoteMachine& machine, const std::string& path)
     return fsAndRemote(TransferEnd{&machine, path});
 }
 
+// A number of an answer, or 0 where the daemon gave none (or null).
+template <typename Number> Number numberOf(const json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number() ? found->get<Number>() : Number{};
+}
+
+std::string textOf(const json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool flagOf(const json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
 std::optional<ListingEntry> entryOf(const json& item)
 {
-    if (!item.is_object())
+    if (!item.is_object() || textOf(item, "Name").empty())
         return std::nullopt;
     ListingEntry entry;
-    entry.name = item.value("Name", "");
-    entry.isDirectory = item.value("IsDir", false);
-    const std::int64_t size = item.value("Size", std::int64_t{0});
+    entry.name = textOf(item, "Name");
+    entry.isDirectory = flagOf(item, "IsDir");
+    const std::int64_t size = numberOf<std::int64_t>(item, "Size");
     entry.size = entry.isDirectory || size < 0 ? 0 : static_cast<std::uint64_t>(size);
     try {
-        entry.modifiedSeconds = rcloneTimeSeconds(item.value("ModTime", ""));
+        entry.modifiedSeconds = rcloneTimeSeconds(textOf(item, "ModTime"));
     } catch (const std::invalid_argument&) {
         entry.modifiedSeconds = 0;
     }
@@ -114,17 +133,16 @@ const RemoteMachine& blamedMachine(const TransferEnd& from, const TransferEnd& t
 TransferProgress progressOf(const json& stats)
 {
     TransferProgress progress;
-    if (!stats.is_object())
-        return progress;
-    progress.bytesDone = stats.value("bytes", std::uint64_t{0});
-    progress.bytesTotal = stats.value("totalBytes", std::uint64_t{0});
-    progress.bytesPerSecond = stats.value("speed", 0.0);
-    const json transferring = stats.value("transferring", json::array());
-    if (transferring.is_array() && !transferring.empty() && transferring[0].is_object()) {
+    progress.bytesDone = numberOf<std::uint64_t>(stats, "bytes");
+    progress.bytesTotal = numberOf<std::uint64_t>(stats, "totalBytes");
+    progress.bytesPerSecond = numberOf<double>(stats, "speed");
+    const auto transferring = stats.find("transferring");
+    if (transferring != stats.end() && transferring->is_array() && !transferring->empty() &&
+        transferring->front().is_object()) {
         if (progress.bytesTotal == 0)
-            progress.bytesTotal = transferring[0].value("size", std::uint64_t{0});
+            progress.bytesTotal = numberOf<std::uint64_t>(transferring->front(), "size");
         if (progress.bytesPerSecond <= 0)
-            progress.bytesPerSecond = transferring[0].value("speed", 0.0);
+            progress.bytesPerSecond = numberOf<double>(transferring->front(), "speed");
     }
     return progress;
 }
@@ -246,10 +264,10 @@ json RcloneLink::call(const RemoteMachine& machine, const std::string& command, 
                                     noAnswer.what() + ")");
         }
     }
-    if (answer.status != 200) {
-        const std::string error = answer.body.is_object() ? answer.body.value("error", "") : "";
-        throw rcloneFailure(machine, error, answer.status);
-    }
+    if (!answer.body.is_object())
+        answer.body = json::object();
+    if (answer.status != 200)
+        throw rcloneFailure(machine, textOf(answer.body, "error"), answer.status);
     return answer.body;
 }
 
@@ -259,7 +277,11 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     input["opt"] = {{"noMimeType", true}};
     const json answer = call(machine, "operations/list", input, workTimeout);
     std::vector<ListingEntry> entries;
-    for (const json& item : answer.value("list", json::array())) {
+    const auto items = answer.find("list");
+    if (items == answer.end() || !items->is_array())
+        return entries;
+    entries.reserve(items->size());
+    for (const json& item : *items) {
         if (std::optional<ListingEntry> entry = entryOf(item))
             entries.push_back(std::move(*entry));
     }
@@ -272,7 +294,8 @@ std::optional<ListingEntry> RcloneLink::stat(const RemoteMachine& machine, const
     input["opt"] = {{"noMimeType", true}};
     try {
         const json answer = call(machine, "operations/stat", input, workTimeout);
-        return entryOf(answer.value("item", json()));
+        const auto item = answer.find("item");
+        return item == answer.end() ? std::nullopt : entryOf(*item);
     } catch (const RemoteFailure& failure) {
         // A missing parent directory is nothing standing there too.
         if (failure.kind() == RemoteFailure::Kind::NotFound)
@@ -296,7 +319,7 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
                         {"_async", true},
                         {"_group", group},
                         {"_config", {{"IgnoreTimes", true}}}};
-    const long job = call(machine, "operations/copyfile", input, workTimeout).value("jobid", -1L);
+    const long job = numberOf<long>(call(machine, "operations/copyfile", input, workTimeout), "jobid");
     const std::uint64_t daemonStart = m_daemonStarts;
     // A daemon started again meanwhile knows nothing of the job.
     const auto poll = [&](const std::string& command, const json& pollInput) {
@@ -318,18 +341,18 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
         const json status = poll("job/status", {{"jobid", job}});
         const json stats = poll("core/stats", {{"group", group}});
         TransferProgress progress = progressOf(stats);
-        if (status.value("finished", false)) {
+        if (flagOf(status, "finished")) {
             try {
                 // The daemon would keep every copy's statistics as long as it runs.
                 call(machine, "core/stats-delete", {{"group", group}}, pollTimeout);
             } catch (const RemoteFailure&) {
             }
-            if (status.value("success", false)) {
+            if (flagOf(status, "success")) {
                 progress.bytesDone = std::max(progress.bytesDone, progress.bytesTotal);
                 hooks.progress(progress);
                 return;
             }
-            const std::string error = status.value("error", "");
+            const std::string error = textOf(status, "error");
             try {
                 call(machine, "operations/deletefile", target, workTimeout);
             } catch (const RemoteFailure&) {
@@ -347,7 +370,7 @@ void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, const json&
     try {
         call(machine, "job/stop", {{"jobid", job}}, pollTimeout);
         const double deadline = m_clock.monotonicSeconds() + stopSeconds;
-        while (!call(machine, "job/status", {{"jobid", job}}, pollTimeout).value("finished", false) &&
+        while (!flagOf(call(machine, "job/status", {{"jobid", job}}, pollTimeout), "finished") &&
                m_clock.monotonicSeconds() < deadline)
             m_clock.pause(0.05);
         call(machine, "operations/deletefile", target, workTimeout);

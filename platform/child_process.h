@@ -11,8 +11,8 @@ namespace platform {
 // choosing. No shell is involved: each argument reaches the program as it stands. The child reads
 // nothing (its input is the null device) and its output and error output go to a pipe that
 // takeOutput() drains. It runs in a process group of its own, so signals from the terminal reach
-// only this process, and is asked to end (SIGTERM) when this process dies, so a killed parent leaves
-// no child behind.
+// only this process, and is asked to end (SIGTERM) when the thread that started it ends, as when
+// this process dies, so a killed parent leaves no child behind.
 class ChildProcess
 {
   public:

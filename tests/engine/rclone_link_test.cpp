@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include "engine/rc_client.h"
 #include "engine/rclone_link.h"
 #include "engine/request_failure.h"
 #include "platform/loopback.h"
@@ -384,6 +385,20 @@ TEST_F(RcloneDaemonTest, CredentialsTravelInTheEnvironmentOnly)
     engine::RcloneLink second;
     second.list(m_machine, served());
     EXPECT_EQ(procFile(*second.daemonProcessId(), "environ").find(password), std::string::npos);
+}
+
+TEST_F(RcloneDaemonTest, TheDaemonRefusesCallsWithoutItsCredentials)
+{
+    m_link.list(m_machine, served());
+    const std::string commandLine = procFile(*m_link.daemonProcessId(), "cmdline");
+    const std::size_t address = commandLine.find("127.0.0.1:");
+    ASSERT_NE(address, std::string::npos);
+    const int port = std::stoi(commandLine.substr(address + 10));
+
+    engine::RcClient stranger(port, "someone", "guess");
+    const nlohmann::json listing = {{"fs", "/"}, {"remote", "etc"}};
+    EXPECT_EQ(stranger.call("operations/list", listing, std::chrono::seconds(10)).status, 401);
+    EXPECT_EQ(stranger.call("rc/noop", nlohmann::json::object(), std::chrono::seconds(10)).status, 401);
 }
 
 TEST_F(RcloneDaemonTest, ADaemonThatDiedIsStartedAgain)
