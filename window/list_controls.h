@@ -40,7 +40,7 @@ template <typename QtList> class PickList : public QtList
     virtual void raiseClicked() = 0;
 };
 
-// A list box: a click on an entry, or moving the pick with the keyboard, picks it.
+// A list box: a click on an entry, Enter on it, or moving the pick with the keyboard, picks it.
 class ListBox : public PickList<QListWidget>
 {
     Q_OBJECT

@@ -1,6 +1,8 @@
 #include <QPushButton>
 
+#include "platform/failure.h"
 #include "platform/windows_path.h"
+#include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
@@ -18,6 +20,11 @@ void Window::connectLocalPane()
     connect(m_controls.LFileList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_controls.LFileList->fileName().empty())
             onLFileListClick();
+    });
+    // Enter on an entry counts as a click on it, also on one the keyboard moved to without picking it.
+    connect(m_controls.LFileList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        m_controls.LFileList->setCurrentItem(item);
+        onLFileListClick();
     });
     connect(m_controls.LProperties, &QPushButton::clicked, this, &Window::onLPropertiesClick);
     connect(m_controls.LDelete, &QPushButton::clicked, this, &Window::onLDeleteClick);
@@ -70,11 +77,17 @@ void Window::onLPropertiesClick()
 }
 
 // The text names files as a pattern does: every file it matches is deleted, never a directory.
+// Nothing to delete, as a file the file system refuses, is told to the user.
 void Window::onLDeleteClick()
 {
     const std::string path = m_controls.LFilename->bytes();
-    if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path))
-        guarded([&] { m_services.files.removeMatching(path); });
+    if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path)) {
+        try {
+            m_services.files.removeMatching(path);
+        } catch (const platform::Failure& failure) {
+            showFailure(m_dialogs, "The local file \"" + path + "\" could not be deleted.", failure);
+        }
+    }
     guarded([&] { m_controls.LFileList->refresh(); });
 }
 
@@ -100,12 +113,18 @@ void Window::moveOrCopyLocalFile(bool copy)
         m_controls.LFilename->setFocus();
         return;
     }
-    guarded([&] {
+    const std::string source = SelectedLocalPath();
+    try {
         if (copy)
-            m_services.files.copy(SelectedLocalPath(), target);
+            m_services.files.copy(source, target);
         else
-            m_services.files.rename(SelectedLocalPath(), target);
-    });
+            m_services.files.rename(source, target);
+    } catch (const platform::Failure& failure) {
+        showFailure(m_dialogs,
+                    "The local file \"" + source + "\" could not be " + (copy ? "copied" : "renamed") +
+                        " to \"" + target + "\".",
+                    failure);
+    }
     guarded([&] { m_controls.LFileList->refresh(); });
 }
 

@@ -85,56 +85,74 @@ struct Place
     int height;
 };
 
-// Puts controls at their places, converting twips to the screen's units.
+// How the controls follow the window as it grows: the two panes share the extra width, and in each
+// pane the two lists share the pane's; the lists take the extra height, and what stands under them
+// moves down, the name boxes, the drop-down lists, the command frames and the status bar taking the
+// whole width.
+constexpr Anchors LeftHalf{0, 0, 0.5, 1};
+constexpr Anchors RightHalf{0.5, 0, 1, 1};
+constexpr Anchors OverRightHalf{0.5, 0, 1, 0};
+constexpr Anchors TopRightCorner{1, 0, 1, 0};
+constexpr Anchors UnderLists{0, 1, 0, 1};
+constexpr Anchors UnderListsFullWidth{0, 1, 1, 1};
+
+// Puts controls at their starting places, converting twips to the screen's units, and tells the
+// stretch how each follows its holder.
 class Layout
 {
   public:
-    explicit Layout(Twips twips) : m_twips(twips) {}
+    Layout(Twips twips, Stretch& stretch) : m_twips(twips), m_stretch(stretch) {}
 
-    template <typename Control> Control* place(Control* control, const std::string& name, Place at) const
+    template <typename Control>
+    Control* place(Control* control, const std::string& name, Place at, Anchors anchors = {}) const
     {
         control->setObjectName(QString::fromStdString(name));
         control->setGeometry(m_twips.rect(at.left, at.top, at.width, at.height));
+        m_stretch.add(control, anchors);
         return control;
     }
 
-    QGroupBox* frame(QWidget* holder, const std::string& name, const char* caption, Place at) const
+    QGroupBox* frame(QWidget* holder, const std::string& name, const char* caption, Place at,
+                     Anchors anchors) const
     {
-        return place(new QGroupBox(QString::fromLatin1(caption), holder), name, at);
+        return place(new QGroupBox(QString::fromLatin1(caption), holder), name, at, anchors);
     }
 
-    QLabel* label(QWidget* holder, const std::string& name, const char* caption, Place at) const
+    QLabel* label(QWidget* holder, const std::string& name, const char* caption, Place at,
+                  Anchors anchors = {}) const
     {
-        auto* label = place(new QLabel(QString::fromLatin1(caption), holder), name, at);
+        auto* label = place(new QLabel(QString::fromLatin1(caption), holder), name, at, anchors);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
 
     QPushButton* button(QWidget* holder, const std::string& name, const char* caption,
-                        const std::string& tooltip, Place at) const
+                        const std::string& tooltip, Place at, Anchors anchors = {}) const
     {
-        auto* button = place(new QPushButton(QString::fromLatin1(caption), holder), name, at);
+        auto* button = place(new QPushButton(QString::fromLatin1(caption), holder), name, at, anchors);
         button->setToolTip(QString::fromStdString(tooltip));
         return button;
     }
 
     QPushButton* pictureButton(QWidget* holder, const std::string& name, const char* picture,
-                               const std::string& tooltip, Place at) const
+                               const std::string& tooltip, Place at, Anchors anchors = {}) const
     {
-        QPushButton* button = this->button(holder, name, "", tooltip, at);
+        QPushButton* button = this->button(holder, name, "", tooltip, at, anchors);
         button->setIcon(window::picture(QString::fromLatin1(picture)));
         const int side = std::min(16, m_twips.pixels(std::min(at.width, at.height)) - 5);
         button->setIconSize(QSize(side, side));
         return button;
     }
 
-    TextBox* textBox(QWidget* holder, const std::string& name, const char* text, Place at) const
+    TextBox* textBox(QWidget* holder, const std::string& name, const char* text, Place at,
+                     Anchors anchors) const
     {
-        return place(new TextBox(QString::fromLatin1(text), holder), name, at);
+        return place(new TextBox(QString::fromLatin1(text), holder), name, at, anchors);
     }
 
   private:
     Twips m_twips;
+    Stretch& m_stretch;
 };
 
 using FileButtons = std::tuple<QPushButton*, QPushButton*, QPushButton*, QPushButton*>;
@@ -157,18 +175,21 @@ FileButtons fileButtons(QWidget* frame, const Layout& layout, const std::string&
 
 void buildLocalPane(Controls& c, QWidget* window, const Layout& layout, platform::Services& services)
 {
-    c.LFrame = layout.frame(window, "LFrame", "Local", {0, 0, 5175, 4575});
+    c.LFrame = layout.frame(window, "LFrame", "Local", {0, 0, 5175, 4575}, LeftHalf);
     c.Label2 = layout.label(c.LFrame, "Label2", "Files:", {120, 240, 2295, 255});
     c.LFileList = layout.place(new FileListBox(services.drives, services.files, c.LFrame), "LFileList",
-                               {120, 480, 2295, 1845});
-    c.Label1 = layout.label(c.LFrame, "Label1", "Directory tree:", {2520, 240, 2295, 255});
+                               {120, 480, 2295, 1845}, LeftHalf);
+    c.Label1 = layout.label(c.LFrame, "Label1", "Directory tree:", {2520, 240, 2295, 255}, OverRightHalf);
     c.LDirList = layout.place(new DirListBox(services.drives, services.files, c.LFrame), "LDirList",
-                              {2520, 480, 2295, 2115});
-    c.Label7 = layout.label(c.LFrame, "Label7", "(New) Path\\Filename:", {120, 2520, 2295, 255});
-    c.LFilename = layout.textBox(c.LFrame, "LFilename", "C:\\Dummy.txt", {120, 2760, 4935, 285});
-    c.Label3 = layout.label(c.LFrame, "Label3", "Drive:", {120, 3120, 2295, 255});
-    c.Drive = layout.place(new DriveListBox(services.drives, c.LFrame), "Drive", {120, 3360, 4935, 315});
-    c.Frame3 = layout.frame(c.LFrame, "Frame3", "Quick commands", {120, 3720, 4935, 735});
+                              {2520, 480, 2295, 2115}, RightHalf);
+    c.Label7 = layout.label(c.LFrame, "Label7", "(New) Path\\Filename:", {120, 2520, 2295, 255}, UnderLists);
+    c.LFilename =
+        layout.textBox(c.LFrame, "LFilename", "C:\\Dummy.txt", {120, 2760, 4935, 285}, UnderListsFullWidth);
+    c.Label3 = layout.label(c.LFrame, "Label3", "Drive:", {120, 3120, 2295, 255}, UnderLists);
+    c.Drive = layout.place(new DriveListBox(services.drives, c.LFrame), "Drive", {120, 3360, 4935, 315},
+                           UnderListsFullWidth);
+    c.Frame3 =
+        layout.frame(c.LFrame, "Frame3", "Quick commands", {120, 3720, 4935, 735}, UnderListsFullWidth);
     std::tie(c.LProperties, c.LCopy, c.LDelete, c.LRename) = fileButtons(c.Frame3, layout, "L", "local");
     c.Compare = layout.button(c.Frame3, "Compare", "Compare", "Compare local and remote file",
                               {2280, 240, 1215, 375});
@@ -177,19 +198,23 @@ void buildLocalPane(Controls& c, QWidget* window, const Layout& layout, platform
 
 void buildRemotePane(Controls& c, QWidget* window, const Layout& layout)
 {
-    c.Frame2 = layout.frame(window, "Frame2", "Remote", {5280, 0, 5175, 4575});
+    c.Frame2 = layout.frame(window, "Frame2", "Remote", {5280, 0, 5175, 4575}, RightHalf);
     c.Label4 = layout.label(c.Frame2, "Label4", "Files:", {120, 240, 2295, 255});
-    c.RFileList = layout.place(new ListBox(c.Frame2), "RFileList", {120, 480, 2295, 1815});
-    c.Label6 = layout.label(c.Frame2, "Label6", "Directoriy links:", {2520, 240, 2175, 255});
+    c.RFileList = layout.place(new ListBox(c.Frame2), "RFileList", {120, 480, 2295, 1815}, LeftHalf);
+    c.Label6 = layout.label(c.Frame2, "Label6", "Directoriy links:", {2520, 240, 2175, 255}, OverRightHalf);
     c.Lower = layout.pictureButton(c.Frame2, "Lower", "lower", "Click to go to lower directory",
-                                   {4680, 240, 375, 255});
-    c.RDirList = layout.place(new ListBox(c.Frame2), "RDirList", {2520, 480, 2535, 1815});
+                                   {4680, 240, 375, 255}, TopRightCorner);
+    c.RDirList = layout.place(new ListBox(c.Frame2), "RDirList", {2520, 480, 2535, 1815}, RightHalf);
     c.RDirList->setToolTip(QStringLiteral("Click a direcory to browse to it"));
-    c.Label8 = layout.label(c.Frame2, "Label8", "(New) Path\\Filename:", {120, 2520, 4935, 255});
-    c.RFilename = layout.textBox(c.Frame2, "RFilename", "C:\\Dummy.txt", {120, 2760, 4935, 285});
-    c.Label5 = layout.label(c.Frame2, "Label5", "Node:", {120, 3120, 2295, 255});
-    c.TargetComp = layout.place(new DropDownList(c.Frame2), "TargetComp", {120, 3360, 4935, 315});
-    c.Frame4 = layout.frame(c.Frame2, "Frame4", "Quick commands", {120, 3720, 4935, 735});
+    c.Label8 = layout.label(c.Frame2, "Label8", "(New) Path\\Filename:", {120, 2520, 4935, 255},
+                            UnderListsFullWidth);
+    c.RFilename =
+        layout.textBox(c.Frame2, "RFilename", "C:\\Dummy.txt", {120, 2760, 4935, 285}, UnderListsFullWidth);
+    c.Label5 = layout.label(c.Frame2, "Label5", "Node:", {120, 3120, 2295, 255}, UnderLists);
+    c.TargetComp =
+        layout.place(new DropDownList(c.Frame2), "TargetComp", {120, 3360, 4935, 315}, UnderListsFullWidth);
+    c.Frame4 =
+        layout.frame(c.Frame2, "Frame4", "Quick commands", {120, 3720, 4935, 735}, UnderListsFullWidth);
     std::tie(c.RProperties, c.RCopy, c.RDelete, c.RRename) = fileButtons(c.Frame4, layout, "R", "remote");
     c.ForceRefresh =
         layout.button(c.Frame4, "ForceRefresh", "Refresh", "Refresh above boxes", {2280, 240, 1215, 375});
@@ -205,7 +230,8 @@ void buildRemotePane(Controls& c, QWidget* window, const Layout& layout)
 
 Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       m_data(bank), m_services(services), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("Window"));
@@ -214,12 +240,16 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
 
     const Twips twips = Twips::ofScreen();
     // The panes and the status bar under them fill the window's whole given size, so that size is
-    // kept free for them inside the window system's border and title bar.
-    setFixedSize(twips.size(10470, 4920));
-    const Layout layout(twips);
+    // kept free for them inside the window system's border and title bar. The window opens at the
+    // layout's size and grows from there, never smaller.
+    m_startingSize = twips.size(10470, 4920);
+    setMinimumSize(m_startingSize);
+    resize(m_startingSize);
+    const Layout layout(twips, m_stretch);
     buildLocalPane(m_controls, this, layout, m_services);
     buildRemotePane(m_controls, this, layout);
-    m_controls.Status = layout.place(new StatusBar(this), "StatusBar", {0, 4590, 10470, 330});
+    m_controls.Status =
+        layout.place(new StatusBar(this), "StatusBar", {0, 4590, 10470, 330}, UnderListsFullWidth);
     m_returnWatch = new ReturnWatch(m_services, this);
 
     connect(m_controls.TargetComp, &DropDownList::clicked, this, &Window::onTargetCompClick);

@@ -15,6 +15,7 @@
 #include "window/program_log.h"
 #include "window/remote_pane_port.h"
 #include "window/return_watch.h"
+#include "window/window_size.h"
 
 namespace window {
 
@@ -47,6 +48,10 @@ class Window : public QWidget
     void load();
 
     const WindowState& state() const { return m_state; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void showCurrentLocalDirectory();
@@ -102,10 +107,19 @@ class Window : public QWidget
     // The Refresh button.
     void onForceRefreshClick();
 
+    // The window's size (window_size.cpp).
+    // Puts the window where it was when last closed, when that was kept.
+    void restorePlacement();
+    // Keeps the window's size and place for the next start.
+    void keepPlacement();
+
     databank::Data& m_data;
     platform::Services m_services;
     Dialogs& m_dialogs;
     Controls m_controls;
+    // The layout's size: where the window opens and the least it takes.
+    QSize m_startingSize;
+    Stretch m_stretch;
     ProgramLog m_log;
     WindowState m_state;
     RemotePanePort m_remotePane{m_controls, m_state, m_log, m_dialogs, m_services.clock};

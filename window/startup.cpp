@@ -49,6 +49,7 @@ void Window::load()
     guarded([&] { m_returnWatch->watch(m_data.ResolvePath(m_state.ReturnFilePath)); });
     m_log.flush();
     guarded([&] { m_controls.RRefresh->start(); });
+    guarded([&] { restorePlacement(); });
 }
 
 void Window::AddNodeEntry(const std::string& name)

@@ -113,17 +113,16 @@ INSTANTIATE_TEST_SUITE_P(Window, LayoutTest, ::testing::ValuesIn(controls),
                              return std::string(param.param.name);
                          });
 
-TEST_F(LayoutTest, TheWindowHasItsCaptionIconAndAFixedSizeWithoutMaximiseButton)
+TEST_F(LayoutTest, TheWindowHasItsCaptionIconAndStartingSize)
 {
     window::Window& window = makeWindow();
 
     EXPECT_EQ(window.objectName().toStdString(), "Window");
     EXPECT_EQ(window.windowTitle().toStdString(), "MOXDESK");
     EXPECT_FALSE(window.windowIcon().isNull());
-    EXPECT_EQ(window.minimumSize(), QSize(pixels(10470), pixels(4920)))
-        << "the panes and the status bar under them";
-    EXPECT_EQ(window.maximumSize(), window.minimumSize());
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window.size(), QSize(pixels(10470), pixels(4920))) << "the panes and the status bar under them";
+    // The window grows (see window_size_test.cpp), so it may fill the screen.
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
 

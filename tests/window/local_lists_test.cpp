@@ -1,8 +1,13 @@
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "platform/failure.h"
 #include "tests/support/window_fixture.h"
@@ -153,6 +158,46 @@ TEST_F(LocalListsTest, TheDriveListShowsEveryDriveReadyOrNot)
     EXPECT_EQ(drives.drive(), 'E');
     EXPECT_THROW(drives.setDrive('Q'), platform::Failure);
     EXPECT_EQ(drives.drive(), 'E');
+}
+
+// The keyboard focus shows in every list, on its current entry whether it is picked or not (after
+// the Tab key only the keyboard moved to it), however the focus came there and whatever the style
+// draws by itself.
+TEST_F(LocalListsTest, TheFocusedListShowsWhereTheKeyboardIs)
+{
+    QWidget holder;
+    auto* layout = new QVBoxLayout(&holder);
+    auto* other = new QLineEdit(&holder);
+    auto* remote = new window::ListBox(&holder);
+    remote->addEntries({"one", "two"});
+    auto* files = new window::FileListBox(m_drives, m_files, &holder);
+    files->setPath("C:\\work\\here");
+    auto* dirs = new window::DirListBox(m_drives, m_files, &holder);
+    dirs->setPath("C:\\work\\here");
+    for (QWidget* widget : std::initializer_list<QWidget*>{other, remote, files, dirs})
+        layout->addWidget(widget);
+    holder.show();
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+
+    for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{remote, files, dirs}) {
+        for (const bool picked : {false, true}) {
+            for (const Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason}) {
+                const std::string what = std::string(list->metaObject()->className()) +
+                                         (picked ? ", entry picked, " : ", entry current, ") +
+                                         (reason == Qt::MouseFocusReason ? "by the mouse" : "by Tab");
+                list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                                        picked ? QItemSelectionModel::ClearAndSelect
+                                                               : QItemSelectionModel::Clear);
+                other->setFocus(reason);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+                const QImage unfocused = list->grab().toImage();
+                list->setFocus(reason);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+                EXPECT_NE(list->grab().toImage(), unfocused) << what;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -84,6 +84,16 @@ class LocalPaneTest : public windowtest::WindowTest
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
 
     bool onDisk(const std::string& relative) const { return std::filesystem::exists(hostC(relative)); }
+
+    // A failure box: the stop style, what could not be done, then on a line of its own the file
+    // system's cause.
+    static void expectFailureBox(const ShownBox& box, const std::string& what)
+    {
+        EXPECT_EQ(box.style, 16) << box.text;
+        EXPECT_EQ(box.title, "MOXDESK");
+        ASSERT_TRUE(box.text.starts_with(what + "\r\n")) << box.text;
+        EXPECT_FALSE(box.text.substr(what.size() + 2).empty()) << "the cause";
+    }
 };
 
 TEST_F(LocalPaneTest, TheListsFollowTheDirectoryOpened)
@@ -222,12 +232,20 @@ TEST_F(LocalPaneTest, DeleteTakesAFileSpecificationButNeverADirectory)
     for (const auto& c : cases) {
         m_dialogs.setNextAnswer(Yes);
         type(c.path);
+        const std::size_t before = m_dialogs.shown().size();
         click("LDelete");
         for (const std::string& gone : c.gone)
             EXPECT_FALSE(onDisk(gone)) << c.path << ": " << gone;
+        // Nothing to delete is a failure the user hears of.
+        if (c.gone.empty()) {
+            ASSERT_EQ(m_dialogs.shown().size(), before + 2) << c.path;
+            expectFailureBox(m_dialogs.shown().back(),
+                             "The local file \"" + std::string(c.path) + "\" could not be deleted.");
+        } else {
+            EXPECT_EQ(m_dialogs.shown().size(), before + 1) << c.path << ": the question only";
+        }
     }
 
-    EXPECT_EQ(m_dialogs.shown().size(), std::size(cases)); // the questions only
     EXPECT_TRUE(onDisk("work/sub/c.txt"));
     EXPECT_TRUE(onDisk("work/dir.txt"));
     EXPECT_TRUE(onDisk("work/.hidden.txt"));
@@ -307,6 +325,59 @@ TEST_F(LocalPaneTest, TheNameBoxGivesTheTextTypedOnceItIsEdited)
     EXPECT_EQ(lFilename()->bytes(), "C:\\work\\" + latin) << "the text shown for the bytes again";
 }
 
+// A file removed by another program between the pick and the action: each of the three commands
+// says which file it could not act on, and the list no longer shows it.
+TEST_F(LocalPaneTest, AFileRemovedBeforeTheActionIsReported)
+{
+    const struct
+    {
+        const char* button;
+        std::vector<int> answers;
+        const char* failure;
+    } cases[] = {
+        {"LRename", {}, "The local file \"C:\\work\\a.txt\" could not be renamed to \"C:\\work\\new.txt\"."},
+        {"LCopy", {}, "The local file \"C:\\work\\a.txt\" could not be copied to \"C:\\work\\new.txt\"."},
+        {"LDelete", {Yes}, "The local file \"C:\\work\\a.txt\" could not be deleted."},
+    };
+    start();
+    for (const auto& c : cases) {
+        write("work/a.txt", "alpha");
+        fileList()->refresh();
+        clickFile("a.txt");
+        if (std::string(c.button) != "LDelete")
+            type("C:\\work\\new.txt");
+        std::filesystem::remove(hostC("work/a.txt"));
+        for (int answer : c.answers)
+            m_dialogs.setNextAnswer(answer);
+        const std::size_t before = m_dialogs.shown().size();
+
+        click(c.button);
+
+        ASSERT_EQ(m_dialogs.shown().size(), before + c.answers.size() + 1) << c.button;
+        expectFailureBox(m_dialogs.shown().back(), c.failure);
+        EXPECT_FALSE(onDisk("work/new.txt")) << c.button;
+        EXPECT_EQ(listed(), (Names{"b.log", "log"})) << c.button << ": refreshed";
+    }
+}
+
+// Enter on an entry does what a click on it does.
+TEST_F(LocalPaneTest, EnterOnAnEntryActsAsAClick)
+{
+    start();
+    fileList()->setFocus();
+    fileList()->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(fileList(), Qt::Key_Return);
+    EXPECT_EQ(typed(), "C:\\work\\b.log");
+
+    const auto sub = dirList()->findItems(QStringLiteral("sub"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(sub.size(), 1);
+    dirList()->setFocus();
+    dirList()->setCurrentItem(sub[0]);
+    QTest::keyClick(dirList(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dirList()->path(), "C:\\work\\sub");
+    EXPECT_EQ(listed(), Names{"c.txt"});
+}
+
 struct MoveCase
 {
     const char* name;
@@ -314,8 +385,9 @@ struct MoveCase
     const char* select; // the file clicked in the list; nullptr for none
     const char* target; // LFilename's text when the button is clicked
     std::vector<int> answers;
-    bool asks;                                              // the overwrite question is shown
-    bool refuses;                                           // "Pick a diffirent filename!" is shown
+    bool asks;           // the overwrite question is shown
+    bool refuses;        // "Pick a diffirent filename!" is shown
+    const char* failure; // what the failure box says could not be done; nullptr for no box
     std::vector<std::pair<std::string, std::string>> files; // relative path and content afterwards
     std::vector<std::string> missing;                       // relative paths gone afterwards
     bool refreshed;
@@ -350,7 +422,13 @@ TEST_P(LocalMoveTest, RenameAndCopyAskFirstAndNeverReplaceUnasked)
                          20, "Are you sure?"});
     if (c.refuses)
         boxes.push_back({"Pick a diffirent filename!", 64, "Nonsense"});
-    EXPECT_EQ(m_dialogs.shown(), boxes);
+    std::vector<ShownBox> shown = m_dialogs.shown();
+    if (c.failure != nullptr) {
+        ASSERT_EQ(shown.size(), boxes.size() + 1);
+        expectFailureBox(shown.back(), c.failure);
+        shown.pop_back();
+    }
+    EXPECT_EQ(shown, boxes);
     for (const auto& [path, content] : c.files) {
         ASSERT_TRUE(onDisk(path)) << path;
         EXPECT_EQ(read(path), content) << path;
@@ -370,168 +448,205 @@ std::string caseName(const ::testing::TestParamInfo<MoveCase>& param)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocalMoveTest,
-    ::testing::Values(MoveCase{"RenameToANewName",
-                               "LRename",
-                               "a.txt",
-                               "C:\\work\\new.dat",
-                               {},
-                               false,
-                               false,
-                               {{"work/new.dat", "alpha"}},
-                               {"work/a.txt"},
-                               true},
-                      MoveCase{"CopyToANewName",
-                               "LCopy",
-                               "a.txt",
-                               "C:\\work\\new.dat",
-                               {},
-                               false,
-                               false,
-                               {{"work/new.dat", "alpha"}, {"work/a.txt", "alpha"}},
-                               {},
-                               true},
-                      MoveCase{"RenameIntoAnotherDirectory",
-                               "LRename",
-                               "a.txt",
-                               "C:\\other\\moved.txt",
-                               {},
-                               false,
-                               false,
-                               {{"other/moved.txt", "alpha"}},
-                               {"work/a.txt"},
-                               true},
-                      MoveCase{"OwnPathAnsweredNo",
-                               "LRename",
-                               "a.txt",
-                               "C:\\work\\a.txt",
-                               {No},
-                               true,
-                               false,
-                               {{"work/a.txt", "alpha"}},
-                               {},
-                               false},
-                      MoveCase{"OwnPathAnsweredYes",
-                               "LCopy",
-                               "a.txt",
-                               "C:\\work\\a.txt",
-                               {Yes},
-                               true,
-                               true,
-                               {{"work/a.txt", "alpha"}},
-                               {},
-                               false},
-                      MoveCase{"OtherCaseIsAnotherName",
-                               "LRename",
-                               "a.txt",
-                               "C:\\work\\A.TXT",
-                               {Yes},
-                               true,
-                               false,
-                               {{"work/A.TXT", "alpha"}},
-                               {"work/a.txt"},
-                               true},
-                      // "log" is listed, so any name holding it asks, even in another directory.
-                      MoveCase{"SubstringClashAnsweredNo",
-                               "LCopy",
-                               "a.txt",
-                               "C:\\other\\catalog.txt",
-                               {No},
-                               true,
-                               false,
-                               {},
-                               {"other/catalog.txt"},
-                               false},
-                      MoveCase{"SubstringClashAnsweredYes",
-                               "LCopy",
-                               "a.txt",
-                               "C:\\other\\catalog.txt",
-                               {Yes},
-                               true,
-                               false,
-                               {{"other/catalog.txt", "alpha"}},
-                               {},
-                               true},
-                      MoveCase{"RenameOntoAnExistingFileFailsSilently",
-                               "LRename",
-                               "a.txt",
-                               "C:\\work\\b.log",
-                               {Yes},
-                               true,
-                               false,
-                               {{"work/a.txt", "alpha"}, {"work/b.log", "bravo"}},
-                               {},
-                               true},
-                      MoveCase{"CopyOntoAnExistingFileReplacesIt",
-                               "LCopy",
-                               "a.txt",
-                               "C:\\work\\b.log",
-                               {Yes},
-                               true,
-                               false,
-                               {{"work/a.txt", "alpha"}, {"work/b.log", "alpha"}},
-                               {},
-                               true},
-                      // A file that the list on show cannot name is still never replaced unasked.
-                      MoveCase{"CopyOntoAFileElsewhereAsks",
-                               "LCopy",
-                               "a.txt",
-                               "C:\\other\\x.txt",
-                               {No},
-                               true,
-                               false,
-                               {{"other/x.txt", "x-ray"}},
-                               {},
-                               false},
-                      MoveCase{"CopyOntoAHiddenFileAsks",
-                               "LCopy",
-                               "a.txt",
-                               "C:\\work\\.hidden.txt",
-                               {No},
-                               true,
-                               false,
-                               {{"work/.hidden.txt", "secret"}},
-                               {},
-                               false},
-                      MoveCase{"RenameOntoAFileElsewhereFailsSilently",
-                               "LRename",
-                               "a.txt",
-                               "C:\\other\\x.txt",
-                               {},
-                               false,
-                               false,
-                               {{"other/x.txt", "x-ray"}, {"work/a.txt", "alpha"}},
-                               {},
-                               true},
-                      MoveCase{"CopyOntoADirectoryFailsSilently",
-                               "LCopy",
-                               "a.txt",
-                               "C:\\work\\sub",
-                               {},
-                               false,
-                               false,
-                               {{"work/sub/c.txt", "charlie"}, {"work/a.txt", "alpha"}},
-                               {},
-                               true},
-                      MoveCase{"RenameWithNoFileSelectedDoesNothing",
-                               "LRename",
-                               nullptr,
-                               "C:\\work\\new.dat",
-                               {},
-                               false,
-                               false,
-                               {{"work/a.txt", "alpha"}},
-                               {"work/new.dat"},
-                               false},
-                      MoveCase{"CopyWithNoFileSelectedDoesNothing",
-                               "LCopy",
-                               nullptr,
-                               "C:\\work\\new.dat",
-                               {},
-                               false,
-                               false,
-                               {{"work/a.txt", "alpha"}},
-                               {"work/new.dat"},
-                               false}),
+    ::testing::Values(
+        MoveCase{"RenameToANewName",
+                 "LRename",
+                 "a.txt",
+                 "C:\\work\\new.dat",
+                 {},
+                 false,
+                 false,
+                 nullptr,
+                 {{"work/new.dat", "alpha"}},
+                 {"work/a.txt"},
+                 true},
+        MoveCase{"CopyToANewName",
+                 "LCopy",
+                 "a.txt",
+                 "C:\\work\\new.dat",
+                 {},
+                 false,
+                 false,
+                 nullptr,
+                 {{"work/new.dat", "alpha"}, {"work/a.txt", "alpha"}},
+                 {},
+                 true},
+        MoveCase{"RenameIntoAnotherDirectory",
+                 "LRename",
+                 "a.txt",
+                 "C:\\other\\moved.txt",
+                 {},
+                 false,
+                 false,
+                 nullptr,
+                 {{"other/moved.txt", "alpha"}},
+                 {"work/a.txt"},
+                 true},
+        MoveCase{"OwnPathAnsweredNo",
+                 "LRename",
+                 "a.txt",
+                 "C:\\work\\a.txt",
+                 {No},
+                 true,
+                 false,
+                 nullptr,
+                 {{"work/a.txt", "alpha"}},
+                 {},
+                 false},
+        MoveCase{"OwnPathAnsweredYes",
+                 "LCopy",
+                 "a.txt",
+                 "C:\\work\\a.txt",
+                 {Yes},
+                 true,
+                 true,
+                 nullptr,
+                 {{"work/a.txt", "alpha"}},
+                 {},
+                 false},
+        MoveCase{"OtherCaseIsAnotherName",
+                 "LRename",
+                 "a.txt",
+                 "C:\\work\\A.TXT",
+                 {Yes},
+                 true,
+                 false,
+                 nullptr,
+                 {{"work/A.TXT", "alpha"}},
+                 {"work/a.txt"},
+                 true},
+        MoveCase{"SubstringClashAnsweredNo",
+                 "LCopy",
+                 "a.txt",
+                 "C:\\other\\catalog.txt",
+                 {No},
+                 true,
+                 false,
+                 nullptr,
+                 {},
+                 {"other/catalog.txt"},
+                 false},
+        MoveCase{"SubstringClashAnsweredYes",
+                 "LCopy",
+                 "a.txt",
+                 "C:\\other\\catalog.txt",
+                 {Yes},
+                 true,
+                 false,
+                 nullptr,
+                 {{"other/catalog.txt", "alpha"}},
+                 {},
+                 true},
+        MoveCase{"RenameOntoAnExistingFileSaysWhy",
+                 "LRename",
+                 "a.txt",
+                 "C:\\work\\b.log",
+                 {Yes},
+                 true,
+                 false,
+                 "The local file \"C:\\work\\a.txt\" could not be renamed to \"C:\\work\\b.log\".",
+                 {{"work/a.txt", "alpha"}, {"work/b.log", "bravo"}},
+                 {},
+                 true},
+        MoveCase{"CopyOntoAnExistingFileReplacesIt",
+                 "LCopy",
+                 "a.txt",
+                 "C:\\work\\b.log",
+                 {Yes},
+                 true,
+                 false,
+                 nullptr,
+                 {{"work/a.txt", "alpha"}, {"work/b.log", "alpha"}},
+                 {},
+                 true},
+        MoveCase{"CopyOntoAFileElsewhereAsks",
+                 "LCopy",
+                 "a.txt",
+                 "C:\\other\\x.txt",
+                 {No},
+                 true,
+                 false,
+                 nullptr,
+                 {{"other/x.txt", "x-ray"}},
+                 {},
+                 false},
+        MoveCase{"CopyOntoAHiddenFileAsks",
+                 "LCopy",
+                 "a.txt",
+                 "C:\\work\\.hidden.txt",
+                 {No},
+                 true,
+                 false,
+                 nullptr,
+                 {{"work/.hidden.txt", "secret"}},
+                 {},
+                 false},
+        MoveCase{"RenameOntoAFileElsewhereSaysWhy",
+                 "LRename",
+                 "a.txt",
+                 "C:\\other\\x.txt",
+                 {},
+                 false,
+                 false,
+                 "The local file \"C:\\work\\a.txt\" could not be renamed to \"C:\\other\\x.txt\".",
+                 {{"other/x.txt", "x-ray"}, {"work/a.txt", "alpha"}},
+                 {},
+                 true},
+        MoveCase{"CopyOntoADirectorySaysWhy",
+                 "LCopy",
+                 "a.txt",
+                 "C:\\work\\sub",
+                 {},
+                 false,
+                 false,
+                 "The local file \"C:\\work\\a.txt\" could not be copied to \"C:\\work\\sub\".",
+                 {{"work/sub/c.txt", "charlie"}, {"work/a.txt", "alpha"}},
+                 {},
+                 true},
+        MoveCase{"RenameIntoAMissingDirectorySaysWhy",
+                 "LRename",
+                 "a.txt",
+                 "C:\\nowhere\\new.dat",
+                 {},
+                 false,
+                 false,
+                 "The local file \"C:\\work\\a.txt\" could not be renamed to \"C:\\nowhere\\new.dat\".",
+                 {{"work/a.txt", "alpha"}},
+                 {"nowhere"},
+                 true},
+        MoveCase{"CopyIntoAMissingDirectorySaysWhy",
+                 "LCopy",
+                 "a.txt",
+                 "C:\\nowhere\\new.dat",
+                 {},
+                 false,
+                 false,
+                 "The local file \"C:\\work\\a.txt\" could not be copied to \"C:\\nowhere\\new.dat\".",
+                 {{"work/a.txt", "alpha"}},
+                 {"nowhere"},
+                 true},
+        MoveCase{"RenameWithNoFileSelectedDoesNothing",
+                 "LRename",
+                 nullptr,
+                 "C:\\work\\new.dat",
+                 {},
+                 false,
+                 false,
+                 nullptr,
+                 {{"work/a.txt", "alpha"}},
+                 {"work/new.dat"},
+                 false},
+        MoveCase{"CopyWithNoFileSelectedDoesNothing",
+                 "LCopy",
+                 nullptr,
+                 "C:\\work\\new.dat",
+                 {},
+                 false,
+                 false,
+                 nullptr,
+                 {{"work/a.txt", "alpha"}},
+                 {"work/new.dat"},
+                 false}),
     caseName);
 
 } // namespace

@@ -327,6 +327,30 @@ TEST_F(RemoteNavigationTest, ArrowKeysAskForEachDirectoryPassedButFillingAsksFor
     EXPECT_TRUE(requestNames().empty());
 }
 
+// Enter on an entry does what a click on it does, also on the entry already picked.
+TEST_F(RemoteNavigationTest, EnterOnAnEntryActsAsAClick)
+{
+    start();
+    takeRequest();
+    answer("C:", {{"one", "Yes"}, {"two", "Yes"}, {"a.txt", "No"}});
+    tick();
+
+    auto* directories = control<QListWidget>("RDirList");
+    directories->setFocus();
+    directories->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(directories, Qt::Key_Return);
+    EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\two"));
+    QTest::keyClick(directories, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\two"));
+
+    auto* files = control<QListWidget>("RFileList");
+    files->setFocus();
+    files->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(files, Qt::Key_Return);
+    EXPECT_EQ(control<window::TextBox>("RFilename")->text().toStdString(), "C:\\a.txt");
+    EXPECT_TRUE(requestNames().empty());
+}
+
 TEST_F(RemoteNavigationTest, RelayedMessageBoxComesOnceAndBeforeTheListing)
 {
     start();
