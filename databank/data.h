@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,14 @@ class Data
     // empty text when the databank, the key or the value is missing or an argument is empty. An
     // entry found with an empty value is removed from the file.
     std::string Query(const std::string& name, const std::string& key);
+    // Query of each key in turn, giving each value to take as it is found and stopping after the
+    // first for which take gives false: the same values, trace lines, cache records and removals
+    // of empty entries as calling Query for the keys one after the other with nothing between, and
+    // the same failure (thrown, once the keys before it were given). Where Query would scan the
+    // file for each key, one pass serves them all, for as long as the file's metadata stays as it
+    // was at that pass and no removal came between.
+    void QueryEach(const std::string& name, std::span<const std::string> keys,
+                   const std::function<bool(const std::string&)>& take);
     // Every entry of the databank in file order, key and value trimmed; entries whose value is
     // empty count as none. A databank that does not exist has none.
     std::vector<LineEntry> Entries(const std::string& name);
@@ -190,6 +199,10 @@ class Data
     // (another program may remove it between the test and the opening; it then holds no entry).
     static std::unique_ptr<platform::File> openIfPresent(platform::FileSystem& files,
                                                          const std::string& path);
+    // The scans of the keys of one Query or QueryEach, each pass serving every key still to come.
+    class KeyScans;
+    // Query of keys[index] of scans.
+    std::string queryKey(const std::string& name, std::size_t index, KeyScans& scans);
 
     // --- Writing (set.cpp, in_place.cpp, swap_file.cpp) --------------------------------------
 

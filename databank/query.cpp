@@ -1,7 +1,9 @@
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "databank/data.h"
 #include "databank/text.h"
@@ -24,48 +26,104 @@ std::unique_ptr<platform::File> openUnlessVanished(platform::FileSystem& files, 
     return platform::absentIfNotFound([&] { return files.open(path, platform::OpenMode::Read); });
 }
 
-// Reads the file from the start up to the first entry of key. Each line's key is compared where it
-// stands: a scan of a large databank copies no key.
-std::optional<std::string> scanFor(platform::File& file, const std::string& key)
-{
-    const std::string_view wanted = blanksTrimmed(key);
-    std::string line;
-    while (file.readLine(line)) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos && sameKey(std::string_view(line).substr(0, equals), wanted))
-            return Data::ValueOfLine(line);
-    }
-    return std::nullopt;
-}
-
-// What reading the file at path finds for key. A version read under a settled stamp is parsed whole
-// and kept (when parsedFiles is given), so that the other keys of the unchanged file are found
-// without reading it again; such a finding is numbered with the file number the reading would have
-// taken.
-Reading readEntry(platform::FileSystem& files, ParsedFileCache* parsedFiles, const std::string& path,
-                  const TakenStamp& stamp, const std::string& key)
-{
-    const bool keepParsed =
-        parsedFiles && stamp.settled && stamp.stamp.stat.length <= ParsedFileCache::largestFile;
-    if (keepParsed) {
-        if (const ParsedFile* parsed = parsedFiles->find(path, stamp.stamp))
-            return {true, files.fileNumbers().lowestFree(), parsed->valueOf(key)};
-    }
-    const auto file = openUnlessVanished(files, path);
-    if (!file)
-        return {};
-    Reading reading{true, file->number(), std::nullopt};
-    if (keepParsed)
-        reading.value = parsedFiles->keep(path, stamp.stamp, *file).valueOf(key);
-    else
-        reading.value = scanFor(*file, key);
-    return reading;
-}
-
 } // namespace
+
+// A scan reads the file from the start up to the first entry of its key. One pass serves the keys
+// still to come as well: it reads on until each has its first entry or the file ends, and what it
+// found answers each later key for as long as the file's metadata is the one it was read under.
+class Data::KeyScans
+{
+  public:
+    explicit KeyScans(std::span<const std::string> keys) : m_keys(keys), m_found(keys.size()) {}
+
+    const std::string& key(std::size_t index) const { return m_keys[index]; }
+
+    // What a scan of the file at path, described by stat, finds for keys[index].
+    Reading read(platform::FileSystem& files, const std::string& path, const platform::FileStat& stat,
+                 std::size_t index)
+    {
+        if (m_passStat == stat && m_found[index].known)
+            return {true, files.fileNumbers().lowestFree(), m_found[index].value};
+        const auto file = openUnlessVanished(files, path);
+        m_passStat.reset();
+        if (!file)
+            return {};
+        m_passStat = stat;
+        pass(*file, index);
+        return {true, file->number(), m_found[index].value};
+    }
+
+    // The file changed by a write of this library: nothing read before answers a later key.
+    void forget() { m_passStat.reset(); }
+
+  private:
+    struct Found
+    {
+        bool known = false; // a first entry found, or the pass read to the end
+        std::optional<std::string> value;
+    };
+
+    // Reads for keys[index] and those after it. Each line's key is compared where it stands: a
+    // scan of a large databank copies no key. A failure before keys[index] is found is its Query's
+    // failure; the keys after it that were not found by then are read again at their turn.
+    void pass(platform::File& file, std::size_t index)
+    {
+        std::vector<std::string_view> wanted;
+        std::size_t open = 0;
+        for (std::size_t k = index; k < m_keys.size(); ++k) {
+            wanted.push_back(blanksTrimmed(m_keys[k]));
+            m_found[k] = {};
+            if (!m_keys[k].empty())
+                ++open;
+        }
+        try {
+            std::string line;
+            while (open != 0 && file.readLine(line)) {
+                const auto equals = line.find('=');
+                if (equals == std::string::npos)
+                    continue;
+                const std::string_view lineKey = std::string_view(line).substr(0, equals);
+                for (std::size_t k = index; k < m_keys.size(); ++k) {
+                    Found& found = m_found[k];
+                    if (found.known || m_keys[k].empty() || !sameKey(lineKey, wanted[k - index]))
+                        continue;
+                    found = {true, Data::ValueOfLine(line)};
+                    --open;
+                }
+            }
+        } catch (const platform::Failure&) {
+            if (!m_found[index].known)
+                throw;
+            return;
+        }
+        for (std::size_t k = index; k < m_keys.size(); ++k)
+            m_found[k].known = true;
+    }
+
+    std::span<const std::string> m_keys;
+    std::vector<Found> m_found;
+    std::optional<platform::FileStat> m_passStat; // the file as the last pass read it
+};
 
 std::string Data::Query(const std::string& name, const std::string& key)
 {
+    KeyScans scans(std::span(&key, 1));
+    return queryKey(name, 0, scans);
+}
+
+void Data::QueryEach(const std::string& name, std::span<const std::string> keys,
+                     const std::function<bool(const std::string&)>& take)
+{
+    KeyScans scans(keys);
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (!take(queryKey(name, index, scans)))
+            return;
+    }
+}
+
+std::string Data::queryKey(const std::string& name, std::size_t index, KeyScans& scans)
+{
+    const std::string& key = scans.key(index);
     if (name.empty() || key.empty())
         return {};
     auto& files = m_services.files;
@@ -96,12 +154,27 @@ std::string Data::Query(const std::string& name, const std::string& key)
 
     if (status->length == 0)
         return {};
-    const Reading reading = readEntry(files, m_cachingOff ? nullptr : &m_parsedFiles, path, stamp, key);
+    // A version read under a settled stamp is parsed whole and kept, so that the other keys of the
+    // unchanged file are found without reading it again; such a finding is numbered with the file
+    // number the reading would have taken.
+    Reading reading;
+    const bool keepParsed = !m_cachingOff && stamp.settled && status->length <= ParsedFileCache::largestFile;
+    if (keepParsed) {
+        if (const ParsedFile* parsed = m_parsedFiles.find(path, stamp.stamp)) {
+            reading = {true, files.fileNumbers().lowestFree(), parsed->valueOf(key)};
+        } else if (const auto file = openUnlessVanished(files, path)) {
+            reading = {true, file->number(), m_parsedFiles.keep(path, stamp.stamp, *file).valueOf(key)};
+        }
+    } else {
+        reading = scans.read(files, path, *status, index);
+    }
     const std::string value = reading.value.value_or("");
 
     const bool removing = reading.value && value.empty();
-    if (removing)
+    if (removing) {
+        scans.forget();
         removeEmptyEntry(name, key);
+    }
     // A file that was gone has no stamp to keep its outcome under. The stamp taken before reading
     // still holds for what was read unless the removal changed the file.
     if (reading.read && !m_cachingOff)

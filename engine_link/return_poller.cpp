@@ -1,8 +1,11 @@
 #include "engine_link/return_poller.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "databank/data.h"
 #include "engine_link/guarding.h"
@@ -40,6 +43,8 @@ std::int64_t entryCount(const protocol::ListingVersion& version)
 
 } // namespace
 
+using Flag = protocol::ReturnReader::Flag;
+
 ReturnPoller::ReturnPoller(databank::Data& data, WindowPort& window) : m_data(data), m_window(window) {}
 
 void ReturnPoller::tick()
@@ -48,8 +53,10 @@ void ReturnPoller::tick()
         return;
     const Busy busy(m_ticking);
     const std::string returnFile = m_window.returnFilePath();
-    relayMessage(returnFile);
-    if (refreshDue(returnFile))
+    protocol::ReturnReader answers(m_data, returnFile);
+    TickFlags flags = readFlagsAtOnce(answers);
+    relayMessage(answers, flags);
+    if (refreshDue(answers, flags))
         refresh(returnFile);
 }
 
@@ -63,18 +70,85 @@ void ReturnPoller::forceRefresh()
 bool ReturnPoller::answerWaiting()
 {
     protocol::ReturnReader answers(m_data, m_window.returnFilePath());
-    return guardedTest([&] { return answers.listingNew() || answers.messageWaiting(); }, false);
+    bool waiting = false;
+    const std::array order{Flag::ListingNew, Flag::MessageWaiting};
+    return guardedTest(
+        [&] {
+            answers.readFlags(order, [&](Flag, bool value) {
+                waiting = value;
+                return !waiting;
+            });
+            return waiting;
+        },
+        false);
 }
 
-void ReturnPoller::relayMessage(const std::string& returnFile)
+ReturnPoller::TickFlags ReturnPoller::readFlagsAtOnce(protocol::ReturnReader& answers)
+{
+    // Testing the lists changes nothing, so it may come before the flags are read: with lists that
+    // are not empty no write comes between the reads of "MSGBOX", "New" and "Old" unless a message
+    // is waiting or the listing is new, and the reading stops there.
+    TickFlags flags;
+    flags.listsEmpty = remoteListsEmpty();
+    std::vector<Flag> order{Flag::MessageWaiting};
+    if (!*flags.listsEmpty)
+        order.insert(order.end(), {Flag::ListingNew, Flag::ListingShown});
+
+    std::size_t given = 0;
+    const auto take = [&](Flag flag, bool value) {
+        ++given;
+        switch (flag) {
+        case Flag::MessageWaiting:
+            flags.messageWaiting = value;
+            return !value;
+        case Flag::ListingNew:
+            flags.listingNew = value;
+            return !value;
+        case Flag::ListingShown:
+            flags.listingShown = value;
+            return false;
+        }
+        return false;
+    };
+    // A flag whose reading failed takes what its own step takes on failure; the flags after it are
+    // read at their turn.
+    bool read = false;
+    runStep(Guarding::Guarded, [&] {
+        answers.readFlags(order, take);
+        read = true;
+    });
+    if (!read && given < order.size())
+        take(order[given], onFailure(order[given]));
+    return flags;
+}
+
+bool ReturnPoller::remoteListsEmpty()
+{
+    // A test that cannot be evaluated counts as calling for a refresh.
+    return guardedTest([&] { return m_window.remoteFileCount() + m_window.remoteDirectoryCount() == 0; },
+                       true);
+}
+
+bool ReturnPoller::onFailure(Flag flag)
+{
+    // A message that cannot be read shows nothing; a "New" that cannot be read calls for a refresh,
+    // and so does an "Old" that cannot.
+    return flag == Flag::ListingNew;
+}
+
+void ReturnPoller::relayMessage(protocol::ReturnReader& answers, TickFlags& flags)
 {
     // A flag that cannot be read shows nothing: an empty box every second would tell the user
     // nothing and keep coming back.
-    protocol::ReturnReader answers(m_data, returnFile);
     bool waiting = false;
-    runStep(Guarding::Guarded, [&] { waiting = answers.messageWaiting(); });
+    if (flags.messageWaiting)
+        waiting = *flags.messageWaiting;
+    else
+        runStep(Guarding::Guarded, [&] { waiting = answers.messageWaiting(); });
     if (!waiting)
         return;
+    // The window handles its events while the message is shown: the lists may differ after it.
+    flags.listsEmpty.reset();
     std::string text;
     std::int32_t style = 0;
     std::string title;
@@ -85,23 +159,25 @@ void ReturnPoller::relayMessage(const std::string& returnFile)
     runStep(Guarding::Guarded, [&] { answers.messageShown(); });
 }
 
-bool ReturnPoller::refreshDue(const std::string& returnFile)
+bool ReturnPoller::refreshDue(protocol::ReturnReader& answers, const TickFlags& flags)
 {
-    protocol::ReturnReader answers(m_data, returnFile);
-    // A test that cannot be evaluated counts as calling for a refresh.
-    bool listsEmpty = true;
-    runStep(Guarding::Guarded,
-            [&] { listsEmpty = m_window.remoteFileCount() + m_window.remoteDirectoryCount() == 0; });
+    const bool listsEmpty = flags.listsEmpty ? *flags.listsEmpty : remoteListsEmpty();
     if (listsEmpty)
         runStep(Guarding::Guarded, [&] { answers.setListingShown(false); });
 
     bool fresh = true;
-    runStep(Guarding::Guarded, [&] { fresh = answers.listingNew(); });
+    if (flags.listingNew)
+        fresh = *flags.listingNew;
+    else
+        runStep(Guarding::Guarded, [&] { fresh = answers.listingNew(); });
     if (fresh)
         runStep(Guarding::Guarded, [&] { answers.setListingShown(false); });
 
     bool shown = false;
-    runStep(Guarding::Guarded, [&] { shown = answers.listingShown(); });
+    if (flags.listingShown)
+        shown = *flags.listingShown;
+    else
+        runStep(Guarding::Guarded, [&] { shown = answers.listingShown(); });
     return !shown;
 }
 

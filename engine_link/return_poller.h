@@ -2,17 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine_link/window_port.h"
+#include "protocol/return_databank.h"
 
 namespace databank {
 class Data;
-}
-
-namespace protocol {
-class ListingVersion;
 }
 
 namespace engine_link {
@@ -43,8 +41,23 @@ class ReturnPoller
     const protocol::ListingVersion* listingOnShow() const { return m_onShow.get(); }
 
   private:
-    void relayMessage(const std::string& returnFile);
-    bool refreshDue(const std::string& returnFile);
+    // What a tick learnt before its steps came to it; each step that finds nothing here does its
+    // own reading or test.
+    struct TickFlags
+    {
+        std::optional<bool> listsEmpty;
+        std::optional<bool> messageWaiting;
+        std::optional<bool> listingNew;
+        std::optional<bool> listingShown;
+    };
+    // The tick's flag reads that follow one another with nothing in between, read in one call.
+    TickFlags readFlagsAtOnce(protocol::ReturnReader& answers);
+    // Whether the Remote pane's lists are empty; guarded, true when it cannot tell.
+    bool remoteListsEmpty();
+    // What a flag's own step takes when its reading fails.
+    static bool onFailure(protocol::ReturnReader::Flag flag);
+    void relayMessage(protocol::ReturnReader& answers, TickFlags& flags);
+    bool refreshDue(protocol::ReturnReader& answers, const TickFlags& flags);
     void refresh(const std::string& returnFile);
     // Entries read but not yet in the lists.
     struct Batch

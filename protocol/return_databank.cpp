@@ -206,6 +206,27 @@ void ReturnReader::setListingShown(bool shown)
     m_data.Set(m_name, Old, shown ? Yes : No);
 }
 
+void ReturnReader::readFlags(std::span<const Flag> flags, const std::function<bool(Flag, bool)>& take)
+{
+    std::vector<std::string> keys;
+    for (const Flag flag : flags) {
+        switch (flag) {
+        case Flag::MessageWaiting:
+            keys.emplace_back(MessageBox);
+            break;
+        case Flag::ListingNew:
+            keys.emplace_back(New);
+            break;
+        case Flag::ListingShown:
+            keys.emplace_back(Old);
+            break;
+        }
+    }
+    std::size_t next = 0;
+    m_data.QueryEach(m_name, keys,
+                     [&](const std::string& value) { return take(flags[next++], isYes(value)); });
+}
+
 std::optional<platform::FileStat> ReturnReader::fileStat()
 {
     const std::string path = m_data.ResolvePath(m_name);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -125,6 +126,14 @@ class ReturnReader
     bool listingShown();
     void setListingNew(bool isNew);
     void setListingShown(bool shown);
+
+    // The flags the window reads: messageWaiting(), listingNew() and listingShown().
+    enum class Flag { MessageWaiting, ListingNew, ListingShown };
+    // Reads flags in turn, giving each to take as its own member reads it and stopping after the
+    // first for which take gives false; one databank call (Data::QueryEach), so that one pass over
+    // the file serves them all where each would scan it. A failing read ends the call, thrown,
+    // once the flags before it were given.
+    void readFlags(std::span<const Flag> flags, const std::function<bool(Flag, bool)>& take);
 
     // The listing as it stands, read at once.
     ListingVersion listing();

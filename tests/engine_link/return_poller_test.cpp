@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,26 @@ class ReturnPollerTest : public DatabankFixture
     {
         databank::Data reader{services};
         return reader.Query("C:\\ret", key);
+    }
+
+    // The reads and writes of the return databank since the trace was started, as "Query key=value"
+    // and "Set key=value" (the value written, trimmed), in their order.
+    Lines flagTrace() const
+    {
+        const std::string log = read("Prog/Database_IO.log");
+        static const std::regex query(R"(C:\\ret serial \d* Query \[([^\]]*)\] ==>> \[([^\]]*)\])");
+        static const std::regex set(R"(C:\\ret serial \d* Set \[([^\]]*)\], \[ *([^\] ]*) *\])");
+        Lines done;
+        std::size_t at = 0;
+        for (std::size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+            const std::string line = log.substr(at, end - at);
+            std::smatch match;
+            if (std::regex_search(line, match, query))
+                done.push_back("Query " + match[1].str() + "=" + match[2].str());
+            else if (std::regex_search(line, match, set))
+                done.push_back("Set " + match[1].str() + "=" + match[2].str());
+        }
+        return done;
     }
 
     testsupport::FakeClock engineClock;
@@ -484,6 +505,95 @@ TEST_F(ReturnPollerTest, ListingPublishedWhileTheClosingFlagsAreWrittenIsNotHidd
         EXPECT_EQ(window.files, namesOf(first, false));
         poller.tick();
         expectShown(published ? answer : first);
+        EXPECT_EQ(flag("Old"), "Yes");
+        EXPECT_EQ(flag("New"), "No");
+    }
+}
+
+// The tick reads and writes the flags in the order of its steps, each read giving what the file held
+// at its turn, whichever of them are read in one go.
+TEST_F(ReturnPollerTest, TheTickReadsAndWritesTheFlagsInTheOrderOfItsSteps)
+{
+    const std::string listing = "CurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\n";
+    const std::string message = "MSGBOX_Text=Hi\r\nMSGBOX_Type=64\r\nMSGBOX_Title=MOX\r\n";
+    struct Case
+    {
+        const char* what;
+        std::string flags;
+        bool listsEmpty;
+        bool listsClearedDuringTheMessage;
+        Lines trace;
+    };
+    const Lines closing = {"Set Old=Yes", "Set New=No"};
+    const Lines messageShown = {"Query MSGBOX=Yes", "Query MSGBOX_Text=Hi", "Query MSGBOX_Type=64",
+                                "Query MSGBOX_Title=MOX", "Set MSGBOX=No"};
+    const auto joined = [](Lines a, const Lines& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"listing shown",
+         "MSGBOX=No\r\nOld=Yes\r\nNew=No\r\n",
+         false,
+         false,
+         {"Query MSGBOX=No", "Query New=No", "Query Old=Yes"}},
+        {"new listing", "MSGBOX=No\r\nOld=Yes\r\nNew=Yes\r\n", false, false,
+         joined({"Query MSGBOX=No", "Query New=Yes", "Set Old=No", "Query Old=No"}, closing)},
+        {"asked for again", "MSGBOX=No\r\nOld=No \r\nNew=No\r\n", false, false,
+         joined({"Query MSGBOX=No", "Query New=No", "Query Old=No"}, closing)},
+        {"empty lists", "MSGBOX=No\r\nOld=Yes\r\nNew=No\r\n", true, false,
+         joined({"Query MSGBOX=No", "Set Old=No", "Query New=No", "Query Old=No"}, closing)},
+        {"message, then the listing shown", "MSGBOX=Yes\r\nOld=Yes\r\nNew=No\r\n", false, false,
+         joined(messageShown, {"Query New=No", "Query Old=Yes"})},
+        {"message, then new listing", "MSGBOX=Yes\r\nOld=Yes\r\nNew=Yes\r\n", false, false,
+         joined(joined(messageShown, {"Query New=Yes", "Set Old=No", "Query Old=No"}), closing)},
+        {"message that empties the lists", "MSGBOX=Yes\r\nOld=Yes\r\nNew=No\r\n", false, true,
+         joined(joined(messageShown, {"Set Old=No", "Query New=No", "Query Old=No"}), closing)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = FakeWindow{};
+        if (!c.listsEmpty)
+            window.files = {"on show"};
+        if (c.listsClearedDuringTheMessage)
+            window.duringMessage = [&] { window.files.clear(); };
+        engineWrites(listing + message + c.flags);
+        data.StartTrace(false);
+
+        poller.tick();
+
+        EXPECT_EQ(flagTrace(), c.trace);
+    }
+}
+
+// The engine publishes a listing right before the tick looks at the databank's metadata for the
+// flag numbered look: what the tick read of the file before cannot stand for the new file. The
+// files' times count as unsettled, as they are moments after a write, so that nothing is cached.
+TEST_F(ReturnPollerTest, AListingPublishedBetweenTheFlagReadsIsNotHidden)
+{
+    files.settledAs = false;
+    const protocol::ListingAnswer first = listingOf("C:\\a", "a-", 2);
+    const protocol::ListingAnswer answer = listingOf("C:\\answer", "e", 4);
+    for (int look = 1; look <= 3; ++look) {
+        SCOPED_TRACE(look);
+        window = FakeWindow{};
+        enginePublishes(first);
+        poller.tick();
+        expectShown(first);
+        int looks = 0;
+        files.beforeLook = [&](const std::string& path) {
+            if (path == "C:\\ret" && ++looks == look)
+                enginePublishes(answer);
+        };
+
+        poller.tick();
+
+        files.beforeLook = nullptr;
+        // "Old" read after the engine's "New" = "Yes" still says the listing before it is on show,
+        // as it does when each flag is read on its own; the next tick shows it.
+        if (look == 3)
+            poller.tick();
+        expectShown(answer);
         EXPECT_EQ(flag("Old"), "Yes");
         EXPECT_EQ(flag("New"), "No");
     }
