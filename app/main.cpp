@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 #include "platform/services.h"
 #include "window/dialogs.h"
+#include "window/first_start.h"
 #include "window/main_window.h"
 
 namespace {
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication application(argc, argv);
+    // Ties the window to its menu entry and icon (packaging/org.moxdesk.Moxdesk.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.moxdesk.Moxdesk"));
     window::MessageBoxDialogs dialogs;
     std::unique_ptr<platform::HostPlatform> host;
     try {
@@ -37,6 +40,12 @@ int main(int argc, char** argv)
         dialogs.show(std::string("The drive map cannot be opened: ") + failure.what(),
                      window::style::Ok + window::style::Stop, "MOXDESK");
         return 1;
+    }
+    try {
+        window::prepareFirstStart(host->services());
+    } catch (const platform::Failure& failure) {
+        dialogs.show(std::string("The default location cannot be made: ") + failure.what(),
+                     window::style::Ok + window::style::Exclamation, "MOXDESK");
     }
     databank::Data data(host->services());
     window::Window window(data, host->services(), dialogs);

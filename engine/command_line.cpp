@@ -11,6 +11,8 @@
 #include "platform/failure.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
+#include "platform/user_directories.h"
+#include "protocol/default_location.h"
 #include "protocol/location.h"
 
 namespace engine {
@@ -24,7 +26,8 @@ constexpr double PollIntervalSeconds = 0.05;
 const char* const Usage = R"(Usage: mox-engine [--once]
 Carries out the requests that MOXDESK writes into its input directory and answers in its return
 databank. Everything is read from the location databank C:\FileLoc of the prefix $MOXDESK_PREFIX
-(~/.moxdesk when unset).
+(~/.moxdesk when unset); on a prefix without one, the engine first makes the default location,
+with its directories under C:\MOX.
 
   --once      handle the requests waiting now, then exit
   --help      show this help and exit
@@ -59,6 +62,8 @@ bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platfor
 int run(bool once, std::ostream& errors)
 {
     platform::HostPlatform host;
+    // The first program started on a new prefix, the engine or the window, makes the default location.
+    protocol::makeDefaultLocation(host.services().files, platform::hostName());
     databank::Data data(host.services());
     const EngineConfig config = readEngineConfig(data);
     EngineLog log(host.services().files, host.services().clock, config.logPath(), errors);

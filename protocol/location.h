@@ -15,6 +15,7 @@ inline constexpr const char* Return = "VORN_MOX_Return";          // the return 
 inline constexpr const char* ListingCommand = "VORN_MOX_DRLS";    // started for each remote listing
 inline constexpr const char* ClusterSettings = "OLMK Settings";   // the cluster settings databank
 inline constexpr const char* ClusterNodes = "OLMK Cluster Nodes"; // one node file per node
+inline constexpr const char* TemporaryPath = "Temporary path";    // the databank library's swap files
 } // namespace location_key
 
 // The cluster settings' key for this machine's node name, spelled as the settings spell it.

@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when any is missing.
+# Installs the Debian packages that a task needs, when any is missing:
+#
+#     scripts/install-deps.sh                   # the build, the tests, the benchmarks and the demo
+#     scripts/install-deps.sh --packaging       # the build and the Debian packages (scripts/package.sh)
+#     scripts/install-deps.sh --package-checks  # that, and the checks of scripts/test-packages.sh
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-          libcurl4-openssl-dev nlohmann-json3-dev rclone openssh-server openssh-client)
+build=(cmake ninja-build g++ qt6-base-dev libgl-dev libcurl4-openssl-dev nlohmann-json3-dev)
+# The tests reach remote nodes through rclone over a local SSH server.
+tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth rclone openssh-server openssh-client)
+# CPack finds the programs with file(1) and their library dependencies with dpkg-shlibdeps.
+packaging=(dpkg-dev file gzip)
+package_checks=(lintian desktop-file-utils appstream man-db binutils)
+case "${1:-}" in
+    "") packages=("${build[@]}" "${tests[@]}") ;;
+    --packaging) packages=("${build[@]}" "${packaging[@]}") ;;
+    --package-checks) packages=("${build[@]}" "${packaging[@]}" "${package_checks[@]}") ;;
+    *)
+        echo "usage: $0 [--packaging | --package-checks]" >&2
+        exit 2
+        ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

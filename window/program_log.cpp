@@ -2,7 +2,9 @@
 
 #include "engine_link/guarding.h"
 #include "engine_link/window_port.h"
+#include "platform/failure.h"
 #include "platform/text_bounds.h"
+#include "platform/user_directories.h"
 #include "platform/windows_path.h"
 
 namespace window {
@@ -26,6 +28,15 @@ void ProgramLog::open(platform::FileSystem& files, const std::string& programDir
     m_file.reset();
     m_file = files.open((platform::WindowsPath(programDirectory) / "MOXDESK.LOG").text(),
                         platform::OpenMode::Create);
+}
+
+void ProgramLog::openWhereWritable(platform::Services services)
+{
+    try {
+        open(services.files, services.environment.programDirectory());
+    } catch (const platform::Failure&) {
+        open(services.files, platform::userStateDirectory(services.environment, services.drives, "moxdesk"));
+    }
 }
 
 void ProgramLog::write(std::string_view line)

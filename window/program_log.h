@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/services.h"
 
 namespace window {
 
-// The program's own log, "\MOXDESK.LOG" in the program's directory. It holds its file (and file
+// The program's own log, "\MOXDESK.LOG" in the program's directory (or, for a program installed
+// where it may not write, in the user's state directory). It holds its file (and file
 // number) from start-up to the end of the program. Lines are gathered in memory and reach the file
 // in large writes: when enough have gathered, at flush(), and when the log ends with the program.
 class ProgramLog
@@ -27,6 +29,10 @@ class ProgramLog
     // Opens the log, replacing what an earlier run left. Throws platform::Failure; the log then
     // stays closed.
     void open(platform::FileSystem& files, const std::string& programDirectory);
+    // Opens the log in the program's directory, or, when that fails (an installed program's directory
+    // is not the user's to write), in the user's state directory for MOXDESK, made when missing.
+    // Throws platform::Failure when neither can hold it.
+    void openWhereWritable(platform::Services services);
 
     // Writes one line followed by CR LF. Never fails: while the log is closed, or when the write
     // fails, the line is skipped.

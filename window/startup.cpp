@@ -16,7 +16,7 @@ void Window::load()
     std::string settings;
     std::vector<std::string> nodes;
 
-    guarded([&] { m_log.open(m_services.files, m_services.environment.programDirectory()); });
+    guarded([&] { m_log.openWhereWritable(m_services); });
     guarded([&] { processPendingEvents(); });
     guarded([&] { m_state.ReturnFilePath = protocol::returnDatabank(m_data); });
     guarded([&] { settings = protocol::clusterSettings(m_data); });

@@ -66,6 +66,22 @@ TEST_F(CommandLineTest, OnceHandlesWhatWaitsAndExits)
     EXPECT_NE(m_err.str().find("request 1 done"), std::string::npos) << "logged to standard error too";
 }
 
+// The engine started first on a new prefix (as a user service would be) makes the default location and
+// serves it at once.
+TEST_F(CommandLineTest, OnAPrefixWithoutLocationTheEngineMakesTheDefaultOneAndServesIt)
+{
+    std::filesystem::remove_all(hostC(""));
+    std::filesystem::create_directory(hostC(""));
+
+    EXPECT_EQ(run({"--once"}), 0) << m_err.str();
+
+    EXPECT_EQ(read("FileLoc"), "VORN_MOX_Input=C:\\MOX\\Input\r\nVORN_MOX_Return=C:\\MOX\\Return\r\n"
+                               "OLMK Settings=C:\\MOX\\Settings\r\nOLMK Cluster Nodes=C:\\MOX\\Nodes\r\n"
+                               "Temporary path=C:\\MOX\\Temp\r\n");
+    EXPECT_NE(read("MOX/mox-engine.log").find("started on C:\\MOX\\Input, answering into C:\\MOX\\Return"),
+              std::string::npos);
+}
+
 TEST_F(CommandLineTest, WithoutInputDirectoryItSaysSo)
 {
     write("FileLoc", "Temporary path=C:\\TEMP\r\n");

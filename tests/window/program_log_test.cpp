@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include <QTimerEvent>
 
 #include "platform/failure.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/window_fixture.h"
 #include "window/main_window.h"
 #include "window/program_log.h"
@@ -15,6 +18,26 @@ namespace {
 
 class ProgramLogTest : public windowtest::WindowTest
 {
+};
+
+// An installed program's directory (/usr/bin) is not the user's to write: its log goes to the user's
+// state directory instead, which the host's drive Z: shows.
+class InstalledProgramLogTest : public windowtest::WindowTest
+{
+  protected:
+    InstalledProgramLogTest()
+    {
+        m_prefix.addDrive('Z', "/");
+        m_environment.setVariable("HOME", m_prefix.root() + "/home");
+    }
+
+    std::string stateLogHostPath() const
+    {
+        return m_prefix.root() + "/home/.local/state/moxdesk/MOXDESK.LOG";
+    }
+
+    testsupport::FaultInjector m_faults;
+    testsupport::FaultInjectingFileSystem m_faultyFiles{m_files, m_faults};
 };
 
 TEST_F(ProgramLogTest, EachWriteIsOneLineEndedByCrLf)
@@ -126,6 +149,64 @@ TEST_F(ProgramLogTest, WindowLogIsWholeAfterStartUpAndEachTick)
                                 "C:\\x\r\n3 - About to clear the boxes\r\n3 - Current serial number:  1 "
                                 "\r\n3 - Got entry: a\r\nAdded as a file\r\n3 - Current serial number:  2 "
                                 "\r\n3 - Got entry: \r\nAbout to set <Old> entry to <Yes>\r\n\r\n");
+}
+
+TEST_F(InstalledProgramLogTest, AProgramDirectoryThatRefusesTheLogSendsItToTheStateDirectory)
+{
+    for (const int refusal : {EACCES, EPERM, EROFS}) {
+        SCOPED_TRACE(refusal);
+        std::filesystem::remove_all(m_prefix.root() + "/home");
+        m_faults.failAt(1, refusal); // the log's open in the program's directory
+        window::ProgramLog log;
+
+        log.openWhereWritable({m_drives, m_faultyFiles, m_clock, m_environment, m_processes});
+        log.write("MOX return file: C:\\r");
+        log.flush();
+
+        EXPECT_EQ(testsupport::TempPrefix::readFile(stateLogHostPath()), "MOX return file: C:\\r\r\n");
+        EXPECT_FALSE(exists("Prog/MOXDESK.LOG"));
+    }
+}
+
+TEST_F(InstalledProgramLogTest, AWritableProgramDirectoryKeepsTheLogAndMakesNoStateDirectory)
+{
+    window::ProgramLog log;
+    log.openWhereWritable(services());
+    log.write("here");
+    log.flush();
+
+    EXPECT_EQ(read("Prog/MOXDESK.LOG"), "here\r\n");
+    EXPECT_FALSE(std::filesystem::exists(m_prefix.root() + "/home/.local"));
+}
+
+TEST_F(InstalledProgramLogTest, WhenNeitherPlaceTakesTheLogItStaysClosed)
+{
+    m_faults.failAt(1, EACCES, testsupport::FaultInjector::Persistence::ForGood);
+    window::ProgramLog log;
+
+    EXPECT_THROW(log.openWhereWritable({m_drives, m_faultyFiles, m_clock, m_environment, m_processes}),
+                 platform::Failure);
+    log.write("nothing");
+    log.flush();
+
+    EXPECT_FALSE(std::filesystem::exists(stateLogHostPath()));
+    EXPECT_EQ(m_files.fileNumbers().lowestFree(), 1);
+}
+
+// The window opens its log at start-up: with a program directory it cannot write into, the start-up
+// lines land in the state directory, $XDG_STATE_HOME/moxdesk when that is set.
+TEST_F(InstalledProgramLogTest, WindowStartedFromAnUnwritableDirectoryLogsIntoTheStateDirectory)
+{
+    writeCluster({"node-a"});
+    m_environment.setProgramDirectory("C:\\Installed\\bin"); // missing, so nothing can be written there
+    m_environment.setVariable("XDG_STATE_HOME", m_prefix.root() + "/state");
+
+    startWindow();
+    m_window.reset();
+
+    const std::string log = testsupport::TempPrefix::readFile(m_prefix.root() + "/state/moxdesk/MOXDESK.LOG");
+    EXPECT_NE(log.find("1 - Found and added node: node-a\r\n"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(m_prefix.root() + "/home/.local"));
 }
 
 TEST(ProgramLogNumber, HasTheSignsPlaceBeforeAndOneBlankAfter)

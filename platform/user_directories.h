@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "platform/drive_map.h"
+#include "platform/environment.h"
+
+namespace platform {
+
+// The user's own directories, in Windows form through the drive map (Z: maps the host's "/" in every
+// new prefix). Variables are read through environment, so tests can set them.
+
+// The directory for application's state: $XDG_STATE_HOME/application when that variable holds an
+// absolute path, else $HOME/.local/state/application. Made, with its parents, when missing. Throws
+// Failure (NotFound when neither variable names a directory, or no drive holds it).
+std::string userStateDirectory(const Environment& environment, const DriveMap& drives,
+                               const std::string& application,
+                               PathLookups& lookups = HostPathLookups::instance());
+
+// $HOME. Throws Failure(NotFound) when it is unset or no drive holds it.
+std::string userHomeDirectory(const Environment& environment, const DriveMap& drives);
+
+// This machine's name, or "localhost" when the system gives none.
+std::string hostName();
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#include "window/first_start.h"
+
+#include "platform/failure.h"
+#include "platform/user_directories.h"
+#include "protocol/default_location.h"
+
+namespace window {
+
+void prepareFirstStart(platform::Services services)
+{
+    if (!protocol::makeDefaultLocation(services.files, platform::hostName()))
+        return;
+    try {
+        services.drives.setCurrentDirectory(
+            platform::userHomeDirectory(services.environment, services.drives));
+    } catch (const platform::Failure&) {
+        // Without a home directory the local pane stays where the program was started.
+    }
+}
+
+} // namespace window

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/services.h"
+
+namespace window {
+
+// Runs before the window is made. When the prefix holds no location databank, makes the default
+// location (see protocol::makeDefaultLocation) with this machine's name for the local node, and makes
+// the user's home directory current, so that the local pane of a first start opens there rather than
+// wherever the desktop started the program. Throws platform::Failure when the location cannot be made.
+void prepareFirstStart(platform::Services services);
+
+} // namespace window
