@@ -63,7 +63,7 @@ int run(bool once, std::ostream& errors)
 {
     platform::HostPlatform host;
     // The first program started on a new prefix, the engine or the window, makes the default location.
-    protocol::makeDefaultLocation(host.services().files, platform::hostName());
+    protocol::makeDefaultLocation(host.services().files, host.services().clock, platform::hostName());
     databank::Data data(host.services());
     const EngineConfig config = readEngineConfig(data);
     EngineLog log(host.services().files, host.services().clock, config.logPath(), errors);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "databank/data.h"
+#include "databank/sibling_file.h"
 #include "platform/failure.h"
 #include "platform/windows_path.h"
 #include "protocol/location.h"
@@ -28,49 +29,19 @@ void createDirectoryIfMissing(platform::FileSystem& files, const std::string& pa
     }
 }
 
-// A file of its own beside path for this program's copy: the first free of a few numbered names,
-// hidden, so that no listing of the directory (the cluster nodes) ever shows it.
-std::unique_ptr<platform::File> openDraft(platform::FileSystem& files, const std::string& path,
-                                          std::string& draft)
-{
-    const platform::WindowsPath target(path);
-    for (int number = 1;; ++number) {
-        draft = (target.parent() / ("." + target.fileName() + ".new" + std::to_string(number))).text();
-        try {
-            return files.open(draft, platform::OpenMode::CreateExclusive);
-        } catch (const platform::Failure& failure) {
-            if (failure.kind() != platform::FailureKind::AlreadyExists || number == 100)
-                throw;
-        }
-    }
-}
-
-// Writes a databank whole beside its place and moves it there unless a file stands there already.
-void createDatabankIfMissing(platform::FileSystem& files, const std::string& path, const Lines& lines)
+// Writes a databank whole beside its place (a hidden file of this program's own) and moves it there
+// unless a file stands there already.
+void createDatabankIfMissing(platform::FileSystem& files, const platform::Clock& clock,
+                             const std::string& path, const Lines& lines)
 {
     if (files.exists(path))
         return;
-    std::string draft;
-    {
-        const std::unique_ptr<platform::File> file = openDraft(files, path, draft);
-        try {
-            std::string bytes;
-            for (const std::string& line : lines)
-                bytes += line + "\r\n";
-            file->write(bytes);
-            file->sync();
-        } catch (...) {
-            platform::absentIfNotFound([&] { files.remove(draft); });
-            throw;
-        }
-    }
-    try {
-        files.rename(draft, path);
-    } catch (const platform::Failure& failure) {
-        platform::absentIfNotFound([&] { files.remove(draft); });
-        if (failure.kind() != platform::FailureKind::AlreadyExists)
-            throw;
-    }
+    databank::SiblingFile sibling(files, clock, path);
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    sibling.write(bytes);
+    sibling.createDatabank();
 }
 
 std::string entry(const char* key, const std::string& value)
@@ -80,7 +51,8 @@ std::string entry(const char* key, const std::string& value)
 
 } // namespace
 
-bool makeDefaultLocation(platform::FileSystem& files, const std::string& nodeName)
+bool makeDefaultLocation(platform::FileSystem& files, const platform::Clock& clock,
+                         const std::string& nodeName)
 {
     if (files.exists(databank::Data::LocationDatabank))
         return false;
@@ -93,10 +65,10 @@ bool makeDefaultLocation(platform::FileSystem& files, const std::string& nodeNam
     for (const std::string& directory : {input, temporary, nodes})
         createDirectoryIfMissing(files, directory);
 
-    createDatabankIfMissing(files, settings, {entry(DescriptionKey, nodeName)});
-    createDatabankIfMissing(files, platform::joinText(nodes, "OLMCREATE.DIR"),
+    createDatabankIfMissing(files, clock, settings, {entry(DescriptionKey, nodeName)});
+    createDatabankIfMissing(files, clock, platform::joinText(nodes, "OLMCREATE.DIR"),
                             {"Created=by the first start"});
-    createDatabankIfMissing(files, platform::joinText(nodes, "0.0.0.0"), {entry("Node", nodeName)});
+    createDatabankIfMissing(files, clock, platform::joinText(nodes, "0.0.0.0"), {entry("Node", nodeName)});
 
     createDatabankIfMissing(
         files, databank::Data::LocationDatabank,

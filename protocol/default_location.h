@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace protocol {
@@ -15,9 +16,11 @@ inline constexpr const char* DefaultLocationRoot = "C:\\MOX";
 // DefaultLocationRoot. The location databank comes last, so whoever finds it finds the rest.
 //
 // Nothing that exists is replaced, and programs starting at once may all call it: each file is
-// written whole under a name of its own and then moved to its place without replacing, so a file
-// appears complete or not at all, and a program that finds one already there leaves it. Gives
+// written whole under a hidden name of its own and then moved to its place without replacing (the
+// databank library's SiblingFile), so a file appears complete or not at all, and a program that
+// finds one already there leaves it. Gives
 // true when the prefix held no location databank. Throws platform::Failure.
-bool makeDefaultLocation(platform::FileSystem& files, const std::string& nodeName);
+bool makeDefaultLocation(platform::FileSystem& files, const platform::Clock& clock,
+                         const std::string& nodeName);
 
 } // namespace protocol

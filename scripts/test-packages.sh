@@ -38,17 +38,26 @@ for deb in "${debs[@]}"; do
 done
 for program in "$unpacked"/usr/bin/*; do
     name=$(basename "$program")
-    readelf -h "$program" | grep -q 'Type:.*DYN' || fail "$name is not a position-independent executable"
-    readelf -d "$program" | grep -q 'FLAGS_1.*PIE' || fail "$name is not marked PIE"
-    readelf -d "$program" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$name binds symbols lazily (no -z now)"
-    readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "$name has no read-only relocations (no -z relro)"
-    readelf --dyn-syms -W "$program" | grep -q '__stack_chk_fail' || fail "$name has no stack protector"
-    readelf --dyn-syms -W "$program" | grep -q '__[a-z_]*_chk@' || fail "$name calls no fortified function"
+    # Read whole before matching: grep -q leaving early would fail the pipe under pipefail.
+    header=$(readelf -h "$program")
+    dynamic=$(readelf -d "$program")
+    segments=$(readelf -lW "$program")
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -q 'Type:.*DYN' <<<"$header" || fail "$name is not a position-independent executable"
+    grep -q 'FLAGS_1.*PIE' <<<"$dynamic" || fail "$name is not marked PIE"
+    grep -Eq 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "$name binds symbols lazily (no -z now)"
+    grep -q 'GNU_RELRO' <<<"$segments" || fail "$name has no read-only relocations (no -z relro)"
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
+    grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$name calls no fortified function"
     echo "$name: PIE, full RELRO, stack protector, fortified"
 done
 
 step "apt-get install"
 remove_packages() {
+    # Programs of a check that failed half way still run from the installed paths.
+    local running
+    mapfile -t running < <(jobs -p)
+    ((${#running[@]} == 0)) || kill "${running[@]}" 2>/dev/null || true
     step "apt-get remove"
     apt-get remove --purge -y -qq "${packages[@]}" || true
 }
@@ -65,24 +74,30 @@ done
 step "manual pages"
 man -w moxdesk mox-engine databank
 
-# A fresh user: a home of its own, without the prefix (~/.moxdesk, the default) or a state directory.
+# The installed programs run as an ordinary user, "nobody", who may not write into /usr/bin, with a
+# fresh home of its own, without the prefix (~/.moxdesk, the default) or a state directory.
+chmod 755 "$scratch"
 fresh_user() {
-    export HOME=$scratch/$1/home
+    export HOME=$scratch/$1/home XDG_RUNTIME_DIR=$scratch/$1/runtime
     unset MOXDESK_PREFIX XDG_STATE_HOME
     prefix=$HOME/.moxdesk
     mkdir -p "$HOME"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    chown -R nobody:nogroup "$scratch/$1"
 }
+as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+cd /
 
 step "mox-engine --once on a fresh prefix"
 fresh_user engine
-(cd / && /usr/bin/mox-engine --once) || fail "mox-engine --once failed"
+"${as_user[@]}" /usr/bin/mox-engine --once || fail "mox-engine --once failed"
 [[ -f $prefix/drive_c/FileLoc ]] || fail "the engine made no location databank"
 grep -q 'VORN_MOX_Input=C:\\MOX\\Input' "$prefix/drive_c/FileLoc" || fail "the default location names no input directory"
-databank get 'C:\MOX\Settings' Describtion | grep -qx "$(uname -n)" || fail "the settings do not name this machine"
+[[ $("${as_user[@]}" databank get 'C:\MOX\Settings' Describtion) == "$(uname -n)" ]] || fail "the settings do not name this machine"
 
 # Runs moxdesk offscreen for a few seconds; it must still be running when it is closed.
 run_window() {
-    QT_QPA_PLATFORM=offscreen /usr/bin/moxdesk &
+    QT_QPA_PLATFORM=offscreen "${as_user[@]}" /usr/bin/moxdesk &
     local window=$!
     sleep 4
     kill -0 "$window" 2>/dev/null || fail "moxdesk stopped by itself"
@@ -92,7 +107,7 @@ run_window() {
 
 step "moxdesk on a fresh prefix"
 fresh_user window
-(cd / && run_window)
+run_window
 [[ -f $prefix/drive_c/FileLoc ]] || fail "moxdesk made no location databank"
 log=$HOME/.local/state/moxdesk/MOXDESK.LOG
 [[ -s $log ]] || fail "moxdesk wrote no log to $log"
@@ -100,9 +115,9 @@ grep -q 'MOX return file: C:\\MOX\\Return' "$log" || fail "the log does not show
 
 step "mox-engine and moxdesk starting at once on a fresh prefix"
 fresh_user both
-/usr/bin/mox-engine &
+"${as_user[@]}" /usr/bin/mox-engine &
 engine=$!
-(cd / && run_window)
+run_window
 kill -TERM "$engine"
 wait "$engine" || fail "the engine failed beside the window"
 diff <(printf '%s\r\n' 'VORN_MOX_Input=C:\MOX\Input' 'VORN_MOX_Return=C:\MOX\Return' 'OLMK Settings=C:\MOX\Settings' \

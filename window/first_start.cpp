@@ -8,7 +8,7 @@ namespace window {
 
 void prepareFirstStart(platform::Services services)
 {
-    if (!protocol::makeDefaultLocation(services.files, platform::hostName()))
+    if (!protocol::makeDefaultLocation(services.files, services.clock, platform::hostName()))
         return;
     try {
         services.drives.setCurrentDirectory(

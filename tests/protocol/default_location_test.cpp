@@ -48,7 +48,7 @@ const std::vector<std::string> DefaultTree = {
 
 TEST_F(DefaultLocationTest, AnEmptyPrefixGetsTheLocalNodeOnlyAndTheEngineDirectoriesUnderMox)
 {
-    EXPECT_TRUE(protocol::makeDefaultLocation(m_files, "desk-7"));
+    EXPECT_TRUE(protocol::makeDefaultLocation(m_files, m_hostClock, "desk-7"));
 
     EXPECT_EQ(treeOfC(), DefaultTree);
     EXPECT_EQ(read("FileLoc"), DefaultLocation);
@@ -60,7 +60,7 @@ TEST_F(DefaultLocationTest, AnEmptyPrefixGetsTheLocalNodeOnlyAndTheEngineDirecto
 // and the library must not have to write its temporary path back into it.
 TEST_F(DefaultLocationTest, TheProgramsReadEveryPlaceFromWhatWasMade)
 {
-    protocol::makeDefaultLocation(m_files, "desk-7");
+    protocol::makeDefaultLocation(m_files, m_hostClock, "desk-7");
     platform::SystemClock clock;
     testsupport::FakeEnvironment environment{"C:\\"};
     platform::HostProcessStarter processes{m_drives};
@@ -83,7 +83,7 @@ TEST_F(DefaultLocationTest, AnyLocationDatabankLeavesThePrefixAlone)
         fs::create_directories(hostC(""));
         write(name, "VORN_MOX_Input=D:\\elsewhere\r\n");
 
-        EXPECT_FALSE(protocol::makeDefaultLocation(m_files, "desk-7"));
+        EXPECT_FALSE(protocol::makeDefaultLocation(m_files, m_hostClock, "desk-7"));
 
         EXPECT_EQ(treeOfC(), std::vector<std::string>{name});
         EXPECT_EQ(read(name), "VORN_MOX_Input=D:\\elsewhere\r\n");
@@ -104,7 +104,7 @@ TEST_F(DefaultLocationTest, FilesThatExistAreKeptAndTheRestIsMade)
         fs::remove_all(hostC(""));
         write(path, bytes);
 
-        EXPECT_TRUE(protocol::makeDefaultLocation(m_files, "desk-7"));
+        EXPECT_TRUE(protocol::makeDefaultLocation(m_files, m_hostClock, "desk-7"));
 
         EXPECT_EQ(read(path), bytes);
         EXPECT_EQ(read("FileLoc"), DefaultLocation);
@@ -120,7 +120,7 @@ TEST_F(DefaultLocationTest, AMoxThatIsNoDirectoryFailsWithoutMakingTheLocation)
 {
     write("MOX", "a file\r\n");
 
-    EXPECT_THROW(protocol::makeDefaultLocation(m_files, "desk-7"), platform::Failure);
+    EXPECT_THROW(protocol::makeDefaultLocation(m_files, m_hostClock, "desk-7"), platform::Failure);
 
     EXPECT_FALSE(exists("FileLoc"));
     EXPECT_EQ(read("MOX"), "a file\r\n");
@@ -150,8 +150,10 @@ TEST_F(DefaultLocationTest, ProgramsStartingAtOnceAllSucceedAndLeaveOneWholeLoca
                 int status = 3;
                 try {
                     platform::HostPlatform host(m_prefix.prefix());
-                    status =
-                        started && protocol::makeDefaultLocation(host.services().files, "desk-7") ? 0 : 1;
+                    status = started && protocol::makeDefaultLocation(host.services().files,
+                                                                      host.services().clock, "desk-7")
+                                 ? 0
+                                 : 1;
                 } catch (...) {
                     status = 2;
                 }
