@@ -71,7 +71,7 @@ bool makeDefaultLocation(platform::FileSystem& files, const platform::Clock& clo
     createDatabankIfMissing(files, clock, platform::joinText(nodes, "0.0.0.0"), {entry("Node", nodeName)});
 
     createDatabankIfMissing(
-        files, databank::Data::LocationDatabank,
+        files, clock, databank::Data::LocationDatabank,
         {entry(location_key::Input, input), entry(location_key::Return, underRoot("Return")),
          entry(location_key::ClusterSettings, settings), entry(location_key::ClusterNodes, nodes),
          entry(location_key::TemporaryPath, temporary)});
