@@ -6,7 +6,7 @@
 #     scripts/install-deps.sh --package-checks  # that, and the checks of scripts/test-packages.sh
 set -euo pipefail
 build=(cmake ninja-build g++ qt6-base-dev libgl-dev libcurl4-openssl-dev nlohmann-json3-dev)
-# The tests reach remote nodes through rclone over a local SSH server.
+# What the remote-node tests run: rclone, the SSH client and a local SSH server.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth rclone openssh-server openssh-client)
 # CPack finds the programs with file(1) and their library dependencies with dpkg-shlibdeps.
 packaging=(dpkg-dev file gzip)
