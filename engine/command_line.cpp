@@ -6,6 +6,7 @@
 #include "databank/data.h"
 #include "engine/engine.h"
 #include "engine/engine_guard.h"
+#include "engine/no_remote_link.h"
 #include "engine/request_failure.h"
 #include "platform/directory_watch.h"
 #include "platform/failure.h"
@@ -59,6 +60,13 @@ bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platfor
     return true;
 }
 
+// The one place where the engine's transport to remote machines is chosen. Until the transport is
+// built in, requests for remote nodes are refused with a message naming the node.
+std::unique_ptr<RemoteLink> makeRemoteLink()
+{
+    return std::make_unique<NoRemoteLink>();
+}
+
 int run(bool once, std::ostream& errors)
 {
     platform::HostPlatform host;
@@ -78,7 +86,8 @@ int run(bool once, std::ostream& errors)
     // Even a single pass stops on a signal, so that a long copy leaves no partial file behind.
     const platform::StopSignals signals;
     const std::function<bool()> stopRequested = [&signals] { return signals.stopRequested(); };
-    Engine engine(data, config, log);
+    const std::unique_ptr<RemoteLink> remoteLink = makeRemoteLink();
+    Engine engine(data, config, log, remoteLink.get());
     if (once) {
         engine.pass(stopRequested);
         return 0;

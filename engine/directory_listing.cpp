@@ -25,21 +25,6 @@ void sortByName(std::vector<ListingEntry>::iterator begin, std::vector<ListingEn
         *begin++ = std::move(entry);
 }
 
-// Adds the entry unless a listing leaves it out: hidden entries, other kinds of file than
-// directories and regular ones, and names that may not be listed (counted).
-void addEntry(ListedDirectory& listed, const platform::TreeEntry& entry)
-{
-    if (platform::isHiddenName(entry.name) || entry.type == platform::EntryType::Other)
-        return;
-    if (!protocol::isListableName(entry.name)) {
-        ++listed.leftOut;
-        return;
-    }
-    const bool isDirectory = entry.type == platform::EntryType::Directory;
-    listed.entries.push_back(
-        {entry.name, isDirectory, isDirectory ? 0 : entry.stat.length, entry.stat.modifiedSeconds});
-}
-
 } // namespace
 
 ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<std::string>& directory,
@@ -49,14 +34,35 @@ ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<st
     if (!found || found->type != platform::EntryType::Directory)
         throw RequestFailure("the directory " + shownPath + " does not exist");
 
+    std::vector<ListingEntry> entries;
+    for (const platform::TreeEntry& entry : tree.list(directory)) {
+        if (entry.type == platform::EntryType::Other)
+            continue;
+        const bool isDirectory = entry.type == platform::EntryType::Directory;
+        entries.push_back(
+            {entry.name, isDirectory, isDirectory ? 0 : entry.stat.length, entry.stat.modifiedSeconds});
+    }
+    return arrangeListing(std::move(entries));
+}
+
+ListedDirectory arrangeListing(std::vector<ListingEntry> entries)
+{
     ListedDirectory listed;
-    std::vector<ListingEntry>& entries = listed.entries;
-    for (const platform::TreeEntry& entry : tree.list(directory))
-        addEntry(listed, entry);
-    const auto firstFile = std::stable_partition(entries.begin(), entries.end(),
+    for (ListingEntry& entry : entries) {
+        if (platform::isHiddenName(entry.name))
+            continue;
+        if (!protocol::isListableName(entry.name)) {
+            ++listed.leftOut;
+            continue;
+        }
+        if (entry.isDirectory)
+            entry.size = 0;
+        listed.entries.push_back(std::move(entry));
+    }
+    const auto firstFile = std::stable_partition(listed.entries.begin(), listed.entries.end(),
                                                  [](const ListingEntry& entry) { return entry.isDirectory; });
-    sortByName(entries.begin(), firstFile);
-    sortByName(firstFile, entries.end());
+    sortByName(listed.entries.begin(), firstFile);
+    sortByName(firstFile, listed.entries.end());
     return listed;
 }
 

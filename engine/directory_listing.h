@@ -34,4 +34,9 @@ struct ListedDirectory
 ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<std::string>& directory,
                               const std::string& shownPath);
 
+// Entries of a directory (directories and regular files, from any source) arranged as a listing
+// answer shows them: hidden names and names that may not be listed left out (the latter counted),
+// directories first, then files, each group sorted by name regardless of case.
+ListedDirectory arrangeListing(std::vector<ListingEntry> entries);
+
 } // namespace engine

@@ -33,20 +33,25 @@ std::string leftOutNote(const Listing& listing)
 
 } // namespace
 
-Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log)
+Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, RemoteLink* remoteLink)
     : m_data(data), m_config(std::move(config)), m_log(log),
       m_spool(data.services().files, data.services().clock, platform::WindowsPath(m_config.inputDirectory),
               m_config.rejectedDirectory()),
       m_nodes(data, m_config), m_partials(data, m_config.partialsPath()), m_actions(&m_partials),
-      m_handler(m_nodes, m_actions), m_messages(data, m_config.messagesPath())
+      m_remoteLink(remoteLink ? *remoteLink : m_noRemoteLink),
+      m_staging(data.services().files, data.services().drives.toHost(m_config.stagingPath())),
+      m_remote(m_remoteLink, m_staging, m_actions, &m_partials), m_handler(m_nodes, m_actions, m_remote),
+      m_messages(data, m_config.messagesPath())
 {
-    for (const std::string& line : m_partials.removeLeftOver(m_nodes))
+    for (const std::string& line : m_partials.removeLeftOver(m_nodes, m_remoteLink))
         m_log.write(line);
 }
 
 void Engine::pass(const std::function<bool()>& stopRequested)
 {
-    m_actions.setHooks({stopRequested, [](const TransferProgress&) {}});
+    const WorkHooks hooks{stopRequested, [](const TransferProgress&) {}};
+    m_actions.setHooks(hooks);
+    m_remote.setHooks(hooks);
     deliverMessage();
     const std::vector<std::string> waiting = m_spool.waiting();
     std::erase_if(m_troubles, [&](const auto& trouble) {
@@ -111,7 +116,7 @@ void Engine::take(const std::string& number)
         return;
     }
     ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
-    const Answer result = m_handler.handle(number, request, returnDatabank);
+    const Answer result = m_handler.handle(request, returnDatabank);
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
     if (result.listing && result.listing->leftOut > 0)

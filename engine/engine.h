@@ -8,8 +8,11 @@
 #include "engine/engine_config.h"
 #include "engine/engine_log.h"
 #include "engine/file_actions.h"
+#include "engine/no_remote_link.h"
 #include "engine/node_map.h"
 #include "engine/partial_files.h"
+#include "engine/remote_actions.h"
+#include "engine/remote_link.h"
 #include "engine/request_handler.h"
 #include "engine/request_spool.h"
 #include "engine/return_databank.h"
@@ -27,8 +30,10 @@ namespace engine {
 class Engine
 {
   public:
-    // Removes the partial files that copies of an earlier run left behind (see PartialFiles).
-    Engine(databank::Data& data, EngineConfig config, EngineLog& log);
+    // Removes the partial files that copies of an earlier run left behind (see PartialFiles) and
+    // empties its staging directory. Remote nodes are reached through remoteLink, which must outlive
+    // the engine; without one, requests for remote nodes are refused.
+    Engine(databank::Data& data, EngineConfig config, EngineLog& log, RemoteLink* remoteLink = nullptr);
 
     // One pass over the input directory; between requests, and between the blocks of a copy or a
     // compare, it asks stopRequested whether to end. A request cut short stays waiting, unanswered.
@@ -59,6 +64,10 @@ class Engine
     NodeMap m_nodes;
     PartialFiles m_partials;
     FileActions m_actions;
+    NoRemoteLink m_noRemoteLink;
+    RemoteLink& m_remoteLink;
+    StagingArea m_staging;
+    RemoteActions m_remote;
     RequestHandler m_handler;
     MessageQueue m_messages;
     std::map<std::string, PendingAnswer> m_pending;

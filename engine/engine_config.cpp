@@ -29,6 +29,11 @@ std::string EngineConfig::partialsPath() const
     return besideInput(inputDirectory, "mox-engine.partials").text();
 }
 
+std::string EngineConfig::stagingPath() const
+{
+    return besideInput(inputDirectory, "mox-engine.staging").text();
+}
+
 std::string EngineConfig::logPath() const
 {
     return protocol::besideInputDirectory(inputDirectory, protocol::EngineLogName);

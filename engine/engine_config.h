@@ -26,6 +26,8 @@ struct EngineConfig
     std::string messagesPath() const;
     // The engine's own databank of the partial files that copies are writing.
     std::string partialsPath() const;
+    // The engine's own directory of files on their way to or from remote machines.
+    std::string stagingPath() const;
     // The lock file that keeps a second engine off the same input directory.
     std::string lockPath() const;
 };

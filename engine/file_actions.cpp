@@ -13,13 +13,6 @@ namespace {
 // How many names a partial file tries before the copy gives up: each taken by something else.
 constexpr int PartialAttempts = 100;
 
-std::string ordering(std::int64_t a, std::int64_t b)
-{
-    if (a == b)
-        return "the same";
-    return a > b ? "the first is newer" : "the first is older";
-}
-
 bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
 {
     return a.device == b.device && a.inode == b.inode;
@@ -231,12 +224,24 @@ std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)
                 break;
         }
     }
-    return "Compared " + describe(a) + " with " + describe(b) + ": sizes " + std::to_string(first.length) +
-           " and " + std::to_string(second.length) + " bytes (" + (sameSize ? "the same" : "different") +
+    return comparisonText(describe(a), describe(b), {first.length, first.modifiedSeconds},
+                          {second.length, second.modifiedSeconds},
+                          sameBytes ? "contents the same." : "contents different.");
+}
+
+std::string comparisonText(const std::string& a, const std::string& b, const ComparedFile& first,
+                           const ComparedFile& second, const std::string& contents)
+{
+    const auto ordering = [](std::int64_t x, std::int64_t y) -> std::string {
+        if (x == y)
+            return "the same";
+        return x > y ? "the first is newer" : "the first is older";
+    };
+    return "Compared " + a + " with " + b + ": sizes " + std::to_string(first.size) + " and " +
+           std::to_string(second.size) + " bytes (" + (first.size == second.size ? "the same" : "different") +
            "); modified " + protocol::dateTimeStamp(first.modifiedSeconds) + " and " +
            protocol::dateTimeStamp(second.modifiedSeconds) + " (" +
-           ordering(first.modifiedSeconds, second.modifiedSeconds) + "); contents " +
-           (sameBytes ? "the same." : "different.");
+           ordering(first.modifiedSeconds, second.modifiedSeconds) + "); " + contents;
 }
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,18 @@ class FileActions
     PartialFiles* m_partials;
     WorkHooks m_hooks;
 };
+
+// What a comparison tells of each file.
+struct ComparedFile
+{
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+};
+
+// The verdict of a comparison as one line: sizes, modification times, then contents (the caller's
+// words for what it found of them).
+std::string comparisonText(const std::string& a, const std::string& b, const ComparedFile& first,
+                           const ComparedFile& second, const std::string& contents);
 
 // "C:\a\b.txt on node-a": how messages name a location.
 std::string describe(const NodeLocation& location);

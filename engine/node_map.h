@@ -2,11 +2,13 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine_config.h"
 #include "engine/node_path.h"
+#include "engine/remote_link.h"
 
 namespace databank {
 class Data;
@@ -28,13 +30,47 @@ namespace engine {
 // Other lines are left alone, so a node file may carry notes of its own.
 std::map<char, std::string> driveRootsOf(const std::vector<std::string>& nodeFileLines);
 
-// A node of the cluster: the local one (this machine through the platform's drive map) or one
-// whose node file names a host directory per drive.
+// A node file may instead name a machine that serves the node over SFTP; each drive is then an
+// absolute directory on that machine:
+//
+//     Transport=sftp
+//     Host=files.example.org
+//     Port=22
+//     User=mox
+//     Key File=/home/mox/.ssh/id_ed25519
+//     Known Hosts File=/home/mox/.ssh/known_hosts
+//     Drive C=/srv/mox/c
+//
+// Port defaults to 22; without "Key File" the SSH agent offers the keys. Keys match as "Drive "
+// does. Gives nothing for a node file without "Transport". Throws RequestFailure naming the node
+// for an unknown transport, a missing Host, User or Known Hosts File, a bad port, relative key
+// paths, and any key that looks like a password: passwords are never read or used.
+std::optional<RemoteMachine> remoteMachineOf(const std::string& node,
+                                             const std::vector<std::string>& nodeFileLines);
+
+// The path on a remote machine of a node path on a drive kept in driveDirectory (absolute): the
+// directory followed by the path's components. Throws RequestFailure for a component that could
+// name anything but an entry beneath the directory ("", ".", "..", "/" or NUL inside).
+std::string remotePathOf(const std::string& driveDirectory, const platform::WindowsPath& path);
+
+// A node of the cluster: the local one (this machine through the platform's drive map), one
+// whose node file names a host directory per drive, or one on a remote machine.
 struct Node
 {
     std::string name;
     bool local = false;
-    std::map<char, std::string> hostRoots; // drive letter -> host directory (node files only)
+    std::map<char, std::string> hostRoots; // drive letter -> host directory, or directory on the machine
+    std::optional<RemoteMachine> machine;  // set for a node on a remote machine
+};
+
+// A node path on a remote node's drive. Names are taken exactly as given: the machine's file system
+// tells letter case apart, and a search regardless of case would cost a listing per component.
+struct RemoteLocation
+{
+    std::string node;
+    RemoteMachine machine;
+    platform::WindowsPath path; // as the request gave it
+    std::string remotePath;     // the absolute path on the machine
 };
 
 // A node path made concrete on its drive. Every file operation on it goes through the drive's
@@ -62,11 +98,14 @@ class NodeMap
     // Where path lies on node. Throws RequestFailure when the node has no such drive, the drive is
     // not ready, or the path leads outside the drive's directory through a symbolic link.
     NodeLocation locate(const Node& node, const platform::WindowsPath& path);
+    // Where path lies on a remote node. Throws RequestFailure when the node has no such drive.
+    RemoteLocation locateRemote(const Node& node, const platform::WindowsPath& path);
     // The directory of the node's drive, opened as a tree. Throws RequestFailure as locate does.
     std::shared_ptr<platform::ConfinedTree> treeOf(const Node& node, char drive);
 
   private:
     // The host directory of the drive: the drive map's for the local node, the node file's else.
+    // Refuses a remote node, whose directories are not the host's.
     std::string hostRootOf(const Node& node, char drive);
 
     databank::Data& m_data;

@@ -6,6 +6,7 @@
 #include "databank/text.h"
 #include "engine/node_map.h"
 #include "engine/node_path.h"
+#include "engine/remote_actions.h"
 #include "engine/request_failure.h"
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
@@ -78,9 +79,10 @@ void PartialFiles::forget(const std::string& node, const platform::WindowsPath& 
     }
 }
 
-std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes)
+std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink& link)
 {
     std::vector<std::string> lines;
+    std::vector<Entry> unreached; // on machines that could not be reached: tried again next start
     for (const Entry& entry : m_entries) {
         const std::string where = nodePathText(entry.path) + " on " + entry.node;
         if (!entry.path.isAbsolute() || entry.path.isRoot() || !isPartialName(entry.path.fileName())) {
@@ -88,15 +90,31 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes)
             continue;
         }
         try {
-            const auto tree = nodes.treeOf(nodes.find(entry.node), entry.path.drive());
+            const Node node = nodes.find(entry.node);
+            if (node.machine) {
+                const RemoteLocation partial = nodes.locateRemote(node, entry.path);
+                try {
+                    const auto found = link.stat(partial.machine, partial.remotePath);
+                    if (found && !found->isDirectory) {
+                        link.remove(partial.machine, partial.remotePath);
+                        lines.push_back("removed the partial file " + where + " of an earlier copy");
+                    }
+                } catch (const RemoteFailure& failure) {
+                    unreached.push_back(entry);
+                    lines.push_back("left the partial file " + where +
+                                    " for the next start: " + inWords(partial.machine, failure).what());
+                }
+                continue;
+            }
+            const auto tree = nodes.treeOf(node, entry.path.drive());
             if (tree->removeIfRegular(entry.path.components()))
                 lines.push_back("removed the partial file " + where + " of an earlier copy");
         } catch (const std::runtime_error& failure) {
             lines.push_back("left the partial file " + where + ": " + failure.what());
         }
     }
-    if (!m_entries.empty()) {
-        m_entries.clear();
+    if (m_entries.size() != unreached.size()) {
+        m_entries = std::move(unreached);
         save();
     }
     return lines;

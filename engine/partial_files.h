@@ -12,6 +12,7 @@ class Data;
 namespace engine {
 
 class NodeMap;
+class RemoteLink;
 
 // The partial files that copies are writing, recorded in a databank of the engine's own (beside the
 // input directory) before each is created and forgotten once it is moved into place or removed, so
@@ -30,8 +31,9 @@ class PartialFiles
     void note(const std::string& node, const platform::WindowsPath& partial);
     void forget(const std::string& node, const platform::WindowsPath& partial);
     // Removes each recorded file that is still a regular file of a partial name (never through a
-    // link), then empties the record. Gives a line for the log per file removed or left.
-    std::vector<std::string> removeLeftOver(NodeMap& nodes);
+    // link; on a remote node, a file that is no directory, through the link), then empties the
+    // record. Gives a line for the log per file removed or left.
+    std::vector<std::string> removeLeftOver(NodeMap& nodes, RemoteLink& link);
 
   private:
     struct Entry

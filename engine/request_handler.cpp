@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "databank/text.h"
 #include "engine/request_failure.h"
 #include "engine/return_databank.h"
 #include "platform/confined_tree.h"
@@ -41,100 +42,186 @@ Replace replaceOf(const protocol::Request& request)
     return request.overwrite ? Replace::Allowed : Replace::Never;
 }
 
+// A value of the request as a message shows it: control characters would break the message's line.
+std::string shown(const std::optional<std::string>& value, const char* absent)
+{
+    if (!value || value->empty())
+        return absent;
+    std::string text = *value;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    }
+    return text;
+}
+
+// "Copy of C:\a\b.txt on node-a to C:\x on node-b": what a failed request set out to do, as it
+// gave it. The request's number in the spool would say nothing: the spool reuses numbers.
+std::string subjectOf(const protocol::Request& request, const std::string& toNode, const std::string& listed)
+{
+    const std::string to = shown(request.toPath, "(no path)") + " on " + shown(toNode, "(no node)");
+    const std::string from =
+        shown(request.fromPath, "(no path)") + " on " + shown(request.fromName.value_or(toNode), "(no node)");
+    switch (request.action) {
+    case protocol::Action::CallDirectory:
+        return "Listing of " + shown(request.toPath.value_or(listed), "C:") + " on " +
+               shown(toNode, "(no node)");
+    case protocol::Action::Copy:
+        return "Copy of " + from + " to " + to;
+    case protocol::Action::Rename:
+        return "Rename of " + shown(request.fromPath, "(no path)") + " to " + to;
+    case protocol::Action::Delete:
+        return "Delete of " + to;
+    case protocol::Action::Compare:
+        return "Compare of " + from + " with " + to;
+    }
+    return protocol::actionName(request.action);
+}
+
 } // namespace
 
-RequestHandler::RequestHandler(NodeMap& nodes, FileActions& actions) : m_nodes(nodes), m_actions(actions) {}
+RequestHandler::RequestHandler(NodeMap& nodes, FileActions& actions, RemoteActions& remote)
+    : m_nodes(nodes), m_actions(actions), m_remote(remote)
+{
+}
 
-Answer RequestHandler::handle(const std::string& number, const protocol::Request& request,
-                              ReturnDatabank& returnDatabank)
+Answer RequestHandler::handle(const protocol::Request& request, ReturnDatabank& returnDatabank)
 {
     Answer answer;
     try {
         refuseNulBytes(request);
-        const std::vector<DirectoryId> changed = perform(request, returnDatabank, answer);
+        const std::vector<ChangedDirectory> changed = perform(request, returnDatabank, answer);
         relistIfShown(changed, returnDatabank, answer);
     } catch (const std::runtime_error& failure) {
         // RequestFailure and platform::Failure alike: the user is told, the engine goes on.
-        answer.messageBox = MessageBox{"Request " + number + " (" + protocol::actionName(request.action) +
-                                           ") failed: " + failure.what(),
+        const std::string toNode = request.toName.value_or(returnDatabank.shownNode());
+        answer.messageBox = MessageBox{subjectOf(request, toNode, returnDatabank.shownDirectory()) +
+                                           " failed: " + failure.what(),
                                        StopStyle, Title};
     }
     return answer;
 }
 
-std::vector<RequestHandler::DirectoryId>
+std::vector<RequestHandler::ChangedDirectory>
 RequestHandler::perform(const protocol::Request& request, ReturnDatabank& returnDatabank, Answer& answer)
 {
     // A request without a node means the node of the listing on show (as "Lower" sends it).
     const std::string toNode = request.toName.value_or(returnDatabank.shownNode());
     switch (request.action) {
     case protocol::Action::CallDirectory: {
-        const std::string shown = returnDatabank.shownDirectory();
-        answer.listing = listing(toNode, request.toPath.value_or(shown.empty() ? "C:" : shown));
+        const std::string shownDirectory = returnDatabank.shownDirectory();
+        answer.listing =
+            listing(locate(toNode, request.toPath.value_or(shownDirectory.empty() ? "C:" : shownDirectory)));
         return {};
     }
     case protocol::Action::Copy: {
-        const NodeLocation from = locate(request.fromName.value_or(toNode),
-                                         required(request.fromPath, protocol::request_key::FromPath));
-        const NodeLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        m_actions.copy(from, to, replaceOf(request));
+        const AnyLocation from = locate(request.fromName.value_or(toNode),
+                                        required(request.fromPath, protocol::request_key::FromPath));
+        const AnyLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
+        const auto* localFrom = std::get_if<NodeLocation>(&from);
+        const auto* localTo = std::get_if<NodeLocation>(&to);
+        if (localFrom && localTo)
+            m_actions.copy(*localFrom, *localTo, replaceOf(request));
+        else if (localFrom)
+            m_remote.upload(*localFrom, std::get<RemoteLocation>(to), replaceOf(request));
+        else if (localTo)
+            m_remote.download(std::get<RemoteLocation>(from), *localTo, replaceOf(request));
+        else
+            m_remote.copy(std::get<RemoteLocation>(from), std::get<RemoteLocation>(to), replaceOf(request));
         return {directoryOf(to)};
     }
     case protocol::Action::Rename: {
-        const NodeLocation from = locate(toNode, required(request.fromPath, protocol::request_key::FromPath));
-        const NodeLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        std::vector<DirectoryId> changed{directoryOf(from), directoryOf(to)};
-        m_actions.rename(from, to, replaceOf(request));
+        const AnyLocation from = locate(toNode, required(request.fromPath, protocol::request_key::FromPath));
+        const AnyLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
+        std::vector<ChangedDirectory> changed{directoryOf(from), directoryOf(to)};
+        // Both ends are on the one node named, so both are local or both remote.
+        if (const auto* local = std::get_if<NodeLocation>(&from))
+            m_actions.rename(*local, std::get<NodeLocation>(to), replaceOf(request));
+        else
+            m_remote.rename(std::get<RemoteLocation>(from), std::get<RemoteLocation>(to), replaceOf(request));
         return changed;
     }
     case protocol::Action::Delete: {
-        const NodeLocation file = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        const DirectoryId changed = directoryOf(file);
-        m_actions.remove(file);
+        const AnyLocation file = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
+        const ChangedDirectory changed = directoryOf(file);
+        if (const auto* local = std::get_if<NodeLocation>(&file))
+            m_actions.remove(*local);
+        else
+            m_remote.remove(std::get<RemoteLocation>(file));
         return {changed};
     }
     case protocol::Action::Compare: {
-        const NodeLocation a = locate(request.fromName.value_or(toNode),
-                                      required(request.fromPath, protocol::request_key::FromPath));
-        const NodeLocation b = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        answer.messageBox = MessageBox{m_actions.compare(a, b), InformationStyle, "Compare"};
+        const AnyLocation a = locate(request.fromName.value_or(toNode),
+                                     required(request.fromPath, protocol::request_key::FromPath));
+        const AnyLocation b = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
+        const auto* localA = std::get_if<NodeLocation>(&a);
+        const auto* localB = std::get_if<NodeLocation>(&b);
+        answer.messageBox =
+            MessageBox{localA && localB ? m_actions.compare(*localA, *localB) : m_remote.compare(a, b),
+                       InformationStyle, "Compare"};
         return {};
     }
     }
     return {};
 }
 
-Listing RequestHandler::listing(const std::string& node, const std::string& path)
+Listing RequestHandler::listing(const AnyLocation& directory)
 {
-    const NodeLocation directory = locate(node, path);
-    ListedDirectory listed = listDirectory(*directory.tree, directory.inTree(), describe(directory));
-    return {directory.node, nodePathText(directory.path), std::move(listed.entries), listed.leftOut};
+    if (const auto* remote = std::get_if<RemoteLocation>(&directory)) {
+        ListedDirectory listed = m_remote.list(*remote);
+        return {remote->node, nodePathText(remote->path), std::move(listed.entries), listed.leftOut};
+    }
+    const NodeLocation& local = std::get<NodeLocation>(directory);
+    ListedDirectory listed = listDirectory(*local.tree, local.inTree(), describe(local));
+    return {local.node, nodePathText(local.path), std::move(listed.entries), listed.leftOut};
 }
 
-NodeLocation RequestHandler::locate(const std::string& node, const std::string& path)
+AnyLocation RequestHandler::locate(const std::string& node, const std::string& path)
 {
-    return m_nodes.locate(m_nodes.find(node), parseNodePath(path));
+    const Node found = m_nodes.find(node);
+    const platform::WindowsPath parsed = parseNodePath(path);
+    if (found.machine)
+        return m_nodes.locateRemote(found, parsed);
+    return m_nodes.locate(found, parsed);
 }
 
-RequestHandler::DirectoryId RequestHandler::directoryOf(const NodeLocation& location)
+RequestHandler::ChangedDirectory RequestHandler::directoryOf(const AnyLocation& location)
 {
-    const auto directory = location.tree->find(location.path.parent().components());
+    if (const auto* remote = std::get_if<RemoteLocation>(&location))
+        return RemoteDirectory{remote->node, nodePathText(remote->path.parent())};
+    const NodeLocation& local = std::get<NodeLocation>(location);
+    const auto directory = local.tree->find(local.path.parent().components());
     return directory ? DirectoryId{directory->stat.device, directory->stat.inode} : DirectoryId{};
 }
 
-void RequestHandler::relistIfShown(const std::vector<DirectoryId>& changed, ReturnDatabank& returnDatabank,
-                                   Answer& answer)
+void RequestHandler::relistIfShown(const std::vector<ChangedDirectory>& changed,
+                                   ReturnDatabank& returnDatabank, Answer& answer)
 {
     const std::string node = returnDatabank.shownNode();
     const std::string directory = returnDatabank.shownDirectory();
     if (changed.empty() || node.empty() || directory.empty())
         return;
     try {
-        const NodeLocation shown = locate(node, directory);
-        const auto found = shown.tree->find(shown.inTree());
-        if (found && std::find(changed.begin(), changed.end(),
-                               DirectoryId{found->stat.device, found->stat.inode}) != changed.end())
-            answer.listing = listing(node, directory);
+        const AnyLocation shownLocation = locate(node, directory);
+        ChangedDirectory shown;
+        if (const auto* remote = std::get_if<RemoteLocation>(&shownLocation)) {
+            shown = RemoteDirectory{remote->node, nodePathText(remote->path)};
+        } else {
+            const NodeLocation& local = std::get<NodeLocation>(shownLocation);
+            const auto found = local.tree->find(local.inTree());
+            if (!found)
+                return;
+            shown = DirectoryId{found->stat.device, found->stat.inode};
+        }
+        const auto sameDirectory = [&](const ChangedDirectory& one) {
+            const auto* a = std::get_if<RemoteDirectory>(&one);
+            const auto* b = std::get_if<RemoteDirectory>(&shown);
+            if (a && b)
+                return databank::equalsIgnoringCase(a->node, b->node) && a->path == b->path;
+            return one == shown;
+        };
+        if (std::any_of(changed.begin(), changed.end(), sameDirectory))
+            answer.listing = listing(shownLocation);
     } catch (const std::runtime_error&) {
         // The directory on show is gone or out of reach: the window keeps what it shows.
     }

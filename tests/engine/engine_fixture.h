@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include "platform/services.h"
 #include "tests/support/counting_file_system.h"
 #include "tests/support/drive_c.h"
+#include "tests/support/fake_remote_link.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/forwarding_file_system.h"
 
@@ -54,6 +56,21 @@ class FaultyFileSystem : public testsupport::ForwardingFileSystem
         ForwardingFileSystem::replace(from, to);
     }
 };
+
+// File times of host files, to the second.
+inline void setModified(const std::string& hostPath, long long seconds)
+{
+    std::filesystem::last_write_time(hostPath, std::filesystem::file_time_type::clock::from_sys(
+                                                   std::chrono::sys_seconds(std::chrono::seconds(seconds))));
+}
+
+inline long long modifiedOf(const std::string& hostPath)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::filesystem::file_time_type::clock::to_sys(std::filesystem::last_write_time(hostPath))
+                   .time_since_epoch())
+        .count();
+}
 
 // A cluster in a prefix of its own: the location databank C:\FileLoc names the input directory
 // C:\mox\in, the return databank C:\mox\ret, the cluster settings (local node "local-pc") and the
@@ -123,7 +140,8 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
     engine::Engine& engine()
     {
         if (!m_engine)
-            m_engine = std::make_unique<engine::Engine>(m_data, engine::readEngineConfig(m_data), m_log);
+            m_engine = std::make_unique<engine::Engine>(m_data, engine::readEngineConfig(m_data), m_log,
+                                                        &m_remoteLink);
         return *m_engine;
     }
     void pass() { engine().pass(); }
@@ -137,6 +155,7 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
     databank::Data m_data{platform::Services{m_drives, m_faultyFiles, m_clock, m_environment, m_processes}};
     std::ostringstream m_errors;
     engine::EngineLog m_log{m_faultyFiles, m_clock, "C:\\mox\\mox-engine.log", m_errors};
+    testsupport::FakeRemoteLink m_remoteLink;
     std::unique_ptr<engine::Engine> m_engine;
 };
 

@@ -23,19 +23,6 @@ namespace fs = std::filesystem;
 
 using FileActionsTest = EngineTest;
 
-void setModified(const std::string& hostPath, long long seconds)
-{
-    fs::last_write_time(hostPath, fs::file_time_type::clock::from_sys(
-                                      std::chrono::sys_seconds(std::chrono::seconds(seconds))));
-}
-
-long long modifiedOf(const std::string& hostPath)
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               fs::file_time_type::clock::to_sys(fs::last_write_time(hostPath)).time_since_epoch())
-        .count();
-}
-
 TEST_F(FileActionsTest, UploadCopiesBetweenNodesKeepingTheModificationTime)
 {
     write("work/report.txt", "local bytes");

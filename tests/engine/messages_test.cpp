@@ -32,9 +32,10 @@ class MessagesTest : public EngineTest
     protocol::ReturnReader window{m_data, "C:\\mox\\ret"};
 };
 
+// Each failing delete names a file of its own; the message names the action and that file.
 bool namesRequest(const std::string& text, const std::string& number)
 {
-    return text.rfind("Request " + number + " (", 0) == 0;
+    return text.rfind("Delete of C:\\none-" + number + ".txt on node-a failed: ", 0) == 0;
 }
 
 TEST_F(MessagesTest, TwoFailuresInOnePassReachTheUserOneAfterTheOther)

@@ -25,7 +25,8 @@ std::string failureAnswered(EngineTest& test, const std::vector<std::pair<std::s
     EXPECT_LT(ret.find("MSGBOX_Text="), ret.find("MSGBOX_Type=")) << ret;
     EXPECT_LT(ret.find("MSGBOX_Title="), ret.find("MSGBOX=")) << "the flag goes last";
     const std::string text = test.returnedValue("MSGBOX_Text");
-    EXPECT_EQ(text.rfind("Request 5 (", 0), 0u) << "names the request: " << text;
+    EXPECT_EQ(text.find("Request 5"), std::string::npos) << "the spool's number says nothing: " << text;
+    EXPECT_NE(text.find(" failed: "), std::string::npos) << text;
     test.write("mox/ret", "");
     return text;
 }
@@ -60,7 +61,8 @@ TEST_F(RefusalsTest, PathsThatLeaveTheNodesDrivesAreRefused)
         entries.emplace_back("moxAction", c.action);
         const std::string text = failureAnswered(*this, entries);
         EXPECT_NE(text.find(c.cause), std::string::npos) << c.what << ": " << text;
-        EXPECT_NE(text.find(c.action), std::string::npos) << c.what;
+        const std::string named = c.action == "Call_Directory" ? "Listing of " : c.action + " of ";
+        EXPECT_EQ(text.rfind(named, 0), 0u) << c.what << ": names the action: " << text;
     }
     EXPECT_EQ(read("secret.txt"), "secret");
     EXPECT_FALSE(existsHost(nodeA("d/x.txt")));

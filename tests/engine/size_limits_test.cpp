@@ -146,7 +146,7 @@ TEST_F(SizeLimitsTest, LongPathInAMessageIsShortenedInItsMiddle)
         ASSERT_TRUE(window.messageWaiting());
         const std::string text = returnedValue("MSGBOX_Text");
         EXPECT_LE(platform::characterCount(text), engine::MaxMessageCharacters) << text.size();
-        EXPECT_EQ(text.rfind("Request " + number + " (Delete) failed: the file C:\\aaa", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("Delete of C:\\aaa", 0), 0u) << text;
         EXPECT_NE(text.find(Ellipsis), std::string::npos);
         EXPECT_TRUE(text.ends_with("\\victim-" + number + ".txt on node-a does not exist")) << text;
         EXPECT_EQ(returnedValue("MSGBOX_Type"), "16");

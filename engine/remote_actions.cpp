@@ -1,0 +1,301 @@
+#include "engine/remote_actions.h"
+
+#include "databank/text.h"
+#include "engine/partial_files.h"
+#include "platform/confined_tree.h"
+#include "platform/failure.h"
+#include "platform/file_system.h"
+#include "platform/private_directory.h"
+
+namespace engine {
+
+namespace {
+
+// How many hidden names beside a remote target are tried before the copy gives up.
+constexpr int PartialAttempts = 100;
+
+// Staged files are named in the messages of the steps that read or write them.
+constexpr const char* StagingName = "the engine's staging directory";
+
+std::string machineText(const RemoteMachine& machine)
+{
+    return machine.user + "@" + machine.host + ":" + std::to_string(machine.port);
+}
+
+std::string parentOf(const std::string& remotePath)
+{
+    const std::size_t slash = remotePath.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : remotePath.substr(0, slash);
+}
+
+// Runs a call of the link, telling the user in words what it refuses.
+template <typename Call> auto onMachine(const RemoteMachine& machine, Call call)
+{
+    try {
+        return call();
+    } catch (const RemoteFailure& failure) {
+        throw inWords(machine, failure);
+    }
+}
+
+RequestFailure targetExists(const RemoteLocation& target)
+{
+    return RequestFailure("the target " + describe(target) + " exists; nothing was changed");
+}
+
+// A file in staging for one transfer, removed however the transfer ends.
+class StagedFile
+{
+  public:
+    explicit StagedFile(StagingArea& staging) : m_staging(staging), m_location(staging.newFile()) {}
+    ~StagedFile() { m_staging.discard(m_location); }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const NodeLocation& location() const { return m_location; }
+    std::string hostPath() const { return m_staging.hostPathOf(m_location); }
+
+  private:
+    StagingArea& m_staging;
+    NodeLocation m_location;
+};
+
+} // namespace
+
+std::string describe(const RemoteLocation& location)
+{
+    return nodePathText(location.path) + " on " + location.node;
+}
+
+std::string describe(const AnyLocation& location)
+{
+    return std::visit([](const auto& at) { return describe(at); }, location);
+}
+
+RequestFailure inWords(const RemoteMachine& machine, const RemoteFailure& failure)
+{
+    const std::string node = "node " + machine.node + " (" + machineText(machine) + ")";
+    switch (failure.kind()) {
+    case RemoteFailure::Kind::Unreachable:
+        return RequestFailure("cannot connect to " + node);
+    case RemoteFailure::Kind::AuthenticationRefused:
+        return RequestFailure(node + " refused the key " +
+                              (machine.keyFile.empty() ? "offered by the SSH agent" : machine.keyFile));
+    case RemoteFailure::Kind::HostKeyMismatch:
+        return RequestFailure("the key of the machine of " + node + " does not match the known-hosts file " +
+                              machine.knownHostsFile +
+                              "; nothing was sent (the machine may have been replaced, or another may "
+                              "stand in its place)");
+    case RemoteFailure::Kind::NotFound:
+    case RemoteFailure::Kind::Other:
+        break;
+    }
+    return RequestFailure(node + ": " + failure.what());
+}
+
+StagingArea::StagingArea(platform::FileSystem& files, std::string hostDirectory)
+    : m_hostDirectory(std::move(hostDirectory))
+{
+    platform::makePrivateDirectory(m_hostDirectory);
+    m_tree = files.openTree(m_hostDirectory, "C:");
+    for (const platform::TreeEntry& entry : m_tree->list({}))
+        m_tree->removeIfRegular({entry.name});
+}
+
+NodeLocation StagingArea::newFile()
+{
+    const platform::WindowsPath path =
+        platform::WindowsPath::driveRoot('C') / ("transfer-" + std::to_string(++m_next));
+    return {StagingName, path, path, m_tree};
+}
+
+std::string StagingArea::hostPathOf(const NodeLocation& staged) const
+{
+    return m_hostDirectory + "/" + staged.path.fileName();
+}
+
+void StagingArea::discard(const NodeLocation& staged)
+{
+    try {
+        m_tree->removeIfRegular(staged.inTree());
+    } catch (const platform::Failure&) {
+        // Emptied at the next start.
+    }
+}
+
+RemoteActions::RemoteActions(RemoteLink& link, StagingArea& staging, FileActions& nodeCopies,
+                             PartialFiles* partials)
+    : m_link(link), m_staging(staging), m_nodeCopies(nodeCopies), m_partials(partials)
+{
+}
+
+void RemoteActions::setHooks(const WorkHooks& hooks)
+{
+    m_hooks = hooks;
+    m_stagingCopies.setHooks(hooks);
+}
+
+ListedDirectory RemoteActions::list(const RemoteLocation& directory)
+{
+    try {
+        return arrangeListing(m_link.list(directory.machine, directory.remotePath));
+    } catch (const RemoteFailure& failure) {
+        if (failure.kind() == RemoteFailure::Kind::NotFound)
+            throw RequestFailure("the directory " + describe(directory) + " does not exist");
+        throw inWords(directory.machine, failure);
+    }
+}
+
+ListingEntry RemoteActions::requireFile(const RemoteLocation& file)
+{
+    const auto entry = onMachine(file.machine, [&] { return m_link.stat(file.machine, file.remotePath); });
+    if (!entry)
+        throw RequestFailure("the file " + describe(file) + " does not exist");
+    if (entry->isDirectory)
+        throw RequestFailure(describe(file) + " is a directory; only files are handled");
+    return *entry;
+}
+
+void RemoteActions::requireTargetPlace(const RemoteLocation& target, Replace replace)
+{
+    if (target.path.isRoot())
+        throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
+    const auto entry =
+        onMachine(target.machine, [&] { return m_link.stat(target.machine, target.remotePath); });
+    if (entry && entry->isDirectory)
+        throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
+    if (entry && replace == Replace::Never)
+        throw targetExists(target);
+    const auto directory =
+        onMachine(target.machine, [&] { return m_link.stat(target.machine, parentOf(target.remotePath)); });
+    if (!directory || !directory->isDirectory)
+        throw RequestFailure("the directory of " + describe(target) + " does not exist");
+}
+
+void RemoteActions::sendToPlace(const TransferEnd& from, const RemoteLocation& to, Replace replace)
+{
+    const RemoteMachine& machine = to.machine;
+    // A hidden name nothing stands at: one left by another engine or a crash is not written over.
+    std::string partialName;
+    for (int attempt = 0; attempt < PartialAttempts && partialName.empty(); ++attempt) {
+        const std::string name = PartialFiles::partialName(to.path.fileName(), attempt);
+        if (!onMachine(machine, [&] { return m_link.stat(machine, parentOf(to.remotePath) + "/" + name); }))
+            partialName = name;
+    }
+    if (partialName.empty())
+        throw RequestFailure("no free name for the partial file of " + describe(to));
+    const platform::WindowsPath partial = to.path.parent() / partialName;
+    const std::string remotePartial = parentOf(to.remotePath) + "/" + partialName;
+    if (m_partials)
+        m_partials->note(to.node, partial);
+    const auto forgetPartial = [&] {
+        if (m_partials)
+            m_partials->forget(to.node, partial);
+    };
+    try {
+        try {
+            m_link.copy(from, {&machine, remotePartial}, m_hooks);
+        } catch (const RemoteFailure& failure) {
+            if (failure.kind() == RemoteFailure::Kind::NotFound && from.machine)
+                throw RequestFailure("the file " + from.path + " on node " + from.machine->node +
+                                     " does not exist");
+            throw inWords(machine, failure);
+        }
+        // Checked, then moved: SFTP has no rename that refuses an existing target on every server,
+        // so a file made at the target between the two is replaced.
+        const auto standing = onMachine(machine, [&] { return m_link.stat(machine, to.remotePath); });
+        if (standing && standing->isDirectory)
+            throw RequestFailure("the target " + describe(to) + " is a directory, not a file name");
+        if (standing && replace == Replace::Never)
+            throw targetExists(to); // made meanwhile: it stays as it is
+        onMachine(machine, [&] { m_link.move(machine, remotePartial, to.remotePath); });
+    } catch (...) {
+        try {
+            m_link.remove(machine, remotePartial);
+            forgetPartial();
+        } catch (const RemoteFailure& failure) {
+            // Kept in the record when it could not go: the next start removes it.
+            if (failure.kind() == RemoteFailure::Kind::NotFound)
+                forgetPartial();
+        }
+        throw;
+    }
+    forgetPartial();
+}
+
+void RemoteActions::upload(const NodeLocation& from, const RemoteLocation& to, Replace replace)
+{
+    requireTargetPlace(to, replace);
+    const StagedFile staged(m_staging);
+    m_stagingCopies.copy(from, staged.location(), Replace::Never);
+    sendToPlace({nullptr, staged.hostPath()}, to, replace);
+}
+
+void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to, Replace replace)
+{
+    requireFile(from);
+    // Refused before the transfer rather than after it; the copy into the node checks again.
+    const auto standing = to.tree->find(to.inTree());
+    if (standing && standing->type == platform::EntryType::Directory)
+        throw RequestFailure("the target " + describe(to) + " is a directory, not a file name");
+    if (standing && replace == Replace::Never)
+        throw RequestFailure("the target " + describe(to) + " exists; nothing was changed");
+    const StagedFile staged(m_staging);
+    try {
+        m_link.copy({&from.machine, from.remotePath}, {nullptr, staged.hostPath()}, m_hooks);
+    } catch (const RemoteFailure& failure) {
+        if (failure.kind() == RemoteFailure::Kind::NotFound)
+            throw RequestFailure("the file " + describe(from) + " does not exist");
+        throw inWords(from.machine, failure);
+    }
+    m_nodeCopies.copy(staged.location(), to, replace);
+}
+
+void RemoteActions::copy(const RemoteLocation& from, const RemoteLocation& to, Replace replace)
+{
+    requireFile(from);
+    if (databank::equalsIgnoringCase(from.node, to.node) && from.remotePath == to.remotePath)
+        throw RequestFailure("cannot copy " + describe(from) + " onto itself");
+    requireTargetPlace(to, replace);
+    sendToPlace({&from.machine, from.remotePath}, to, replace);
+}
+
+void RemoteActions::rename(const RemoteLocation& from, const RemoteLocation& to, Replace replace)
+{
+    requireFile(from);
+    if (!databank::equalsIgnoringCase(from.node, to.node) || from.path.drive() != to.path.drive())
+        throw RequestFailure("cannot rename " + describe(from) + " to " + describe(to) +
+                             ": a file is renamed only within its drive");
+    if (from.remotePath == to.remotePath)
+        return;
+    requireTargetPlace(to, replace);
+    onMachine(from.machine, [&] { m_link.move(from.machine, from.remotePath, to.remotePath); });
+}
+
+void RemoteActions::remove(const RemoteLocation& file)
+{
+    requireFile(file);
+    onMachine(file.machine, [&] { m_link.remove(file.machine, file.remotePath); });
+}
+
+std::string RemoteActions::compare(const AnyLocation& a, const AnyLocation& b)
+{
+    const auto factsOf = [&](const AnyLocation& location) {
+        if (const auto* remote = std::get_if<RemoteLocation>(&location)) {
+            const ListingEntry entry = requireFile(*remote);
+            return ComparedFile{entry.size, entry.modifiedSeconds};
+        }
+        const NodeLocation& local = std::get<NodeLocation>(location);
+        const auto entry = local.tree->find(local.inTree());
+        if (!entry)
+            throw RequestFailure("the file " + describe(local) + " does not exist");
+        if (entry->type != platform::EntryType::RegularFile)
+            throw RequestFailure(describe(local) + " is not a regular file");
+        return ComparedFile{entry->stat.length, entry->stat.modifiedSeconds};
+    };
+    const ComparedFile first = factsOf(a);
+    const ComparedFile second = factsOf(b);
+    return comparisonText(describe(a), describe(b), first, second, "contents not compared on a remote node.");
+}
+
+} // namespace engine

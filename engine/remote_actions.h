@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "engine/directory_listing.h"
+#include "engine/file_actions.h"
+#include "engine/node_map.h"
+#include "engine/remote_link.h"
+#include "engine/request_failure.h"
+#include "engine/work_hooks.h"
+
+namespace platform {
+class ConfinedTree;
+class FileSystem;
+} // namespace platform
+
+namespace engine {
+
+class PartialFiles;
+
+// The engine's own directory for files on their way to or from a remote machine. The transport is
+// only ever handed paths in here, never in a node's folder, where a node's owner could swap a
+// directory for a link between a check and the transport's open.
+class StagingArea
+{
+  public:
+    // Makes the directory (mode 0700) if need be and removes the files an earlier run left in it.
+    StagingArea(platform::FileSystem& files, std::string hostDirectory);
+
+    // A name for one transfer's file, free in this run; nothing is made yet.
+    NodeLocation newFile();
+    // The host path of a staged file, for the transport.
+    std::string hostPathOf(const NodeLocation& staged) const;
+    // Removes a staged file if it is there.
+    void discard(const NodeLocation& staged);
+
+  private:
+    std::string m_hostDirectory;
+    std::shared_ptr<platform::ConfinedTree> m_tree;
+    std::uint64_t m_next = 0;
+};
+
+// A location on any node.
+using AnyLocation = std::variant<NodeLocation, RemoteLocation>;
+
+// The file actions of requests that reach a remote node, through the link. A file reaches its
+// final name on a remote machine only whole: it is written under a hidden partial name beside the
+// target (recorded in the partials record, so that the next start removes what a killed engine
+// left), checked against what stands at the target, and moved into place. Failures of the link
+// become RequestFailure naming the node and the cause.
+class RemoteActions
+{
+  public:
+    // nodeCopies: the actions that write into local nodes (with their partials record);
+    // partials: the same record, for the partial files on remote machines.
+    RemoteActions(RemoteLink& link, StagingArea& staging, FileActions& nodeCopies, PartialFiles* partials);
+
+    void setHooks(const WorkHooks& hooks);
+
+    ListedDirectory list(const RemoteLocation& directory);
+    // Local -> remote: the source is copied (confined) into staging, sent from there.
+    void upload(const NodeLocation& from, const RemoteLocation& to, Replace replace);
+    // Remote -> local: fetched into staging, then copied (confined) into the node.
+    void download(const RemoteLocation& from, const NodeLocation& to, Replace replace);
+    // Remote -> remote, on one machine or between two.
+    void copy(const RemoteLocation& from, const RemoteLocation& to, Replace replace);
+    // Within one drive of one remote node.
+    void rename(const RemoteLocation& from, const RemoteLocation& to, Replace replace);
+    // Files only; directories are refused.
+    void remove(const RemoteLocation& file);
+    // By size and modification time: contents are not read across machines.
+    std::string compare(const AnyLocation& a, const AnyLocation& b);
+
+  private:
+    ListingEntry requireFile(const RemoteLocation& file);
+    // Refuses a target that is a directory or whose directory does not exist, and (with
+    // Replace::Never) one that stands already.
+    void requireTargetPlace(const RemoteLocation& target, Replace replace);
+    // Copies from to a hidden name beside to and moves it into place.
+    void sendToPlace(const TransferEnd& from, const RemoteLocation& to, Replace replace);
+
+    RemoteLink& m_link;
+    StagingArea& m_staging;
+    FileActions& m_nodeCopies;
+    FileActions m_stagingCopies; // into staging: no partials record, the staging is emptied at start
+    PartialFiles* m_partials;
+    WorkHooks m_hooks;
+};
+
+// "C:\a\b.txt on node-b": how messages name a remote location.
+std::string describe(const RemoteLocation& location);
+std::string describe(const AnyLocation& location);
+
+// What the user is told of a failure of the link: the node and the cause, in words.
+RequestFailure inWords(const RemoteMachine& machine, const RemoteFailure& failure);
+
+} // namespace engine

@@ -1,0 +1,544 @@
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/node_map.h"
+#include "engine/request_failure.h"
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::RemoteFailure;
+
+constexpr const char* MachineB = "Transport=sftp\r\nHost=machine-b\r\nUser=mox\r\n"
+                                 "Known Hosts File=/home/mox/known_hosts\r\nDrive C=/srv/b/c\r\n";
+
+// The names in a host directory, hidden ones included, sorted.
+std::vector<std::string> namesIn(const std::string& hostDirectory)
+{
+    std::vector<std::string> names;
+    if (fs::is_directory(hostDirectory)) {
+        for (const auto& entry : fs::directory_iterator(hostDirectory))
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Beside the local node local-pc and the folder node node-a: node-b on machine-b (drive C: in
+// /srv/b/c) and node-c on machine-c (drive C: in /srv/c/c), played by folders of the prefix.
+class RemoteNodesTest : public EngineTest
+{
+  public:
+    RemoteNodesTest()
+    {
+        m_remoteLink.addMachine("machine-b", hostC("machine-b"));
+        m_remoteLink.addMachine("machine-c", hostC("machine-c"));
+        write("mox/nodes/node-b", MachineB);
+        write("mox/nodes/node-c", "Transport=sftp\r\nHost=machine-c\r\nUser=mox\r\n"
+                                  "Known Hosts File=/home/mox/known_hosts\r\nDrive C=/srv/c/c/\r\n");
+        fs::create_directories(onB(""));
+        fs::create_directories(onC(""));
+    }
+
+    std::string onB(const std::string& relative) const { return hostC("machine-b/srv/b/c/" + relative); }
+    std::string onC(const std::string& relative) const { return hostC("machine-c/srv/c/c/" + relative); }
+    // As the engine names it to the link.
+    std::string staging() const { return m_drives.toHost("C:\\mox\\mox-engine.staging"); }
+
+    // Sends one request and gives the message it was answered with ("" for none).
+    std::string answer(const testsupport::Entries& entries)
+    {
+        write("mox/ret", "");
+        testsupport::Entries all{{"ReturnFile", "C:\\mox\\ret"}};
+        all.insert(all.end(), entries.begin(), entries.end());
+        request("1", all);
+        pass();
+        return returnedValue("MSGBOX_Text");
+    }
+    std::string copy(const std::string& fromNode, const std::string& fromPath, const std::string& toNode,
+                     const std::string& toPath, bool overwrite = false)
+    {
+        testsupport::Entries entries{
+            {"FromName", fromNode}, {"FromPath", fromPath}, {"ToName", toNode}, {"ToPath", toPath}};
+        if (overwrite)
+            entries.emplace_back("Overwrite", "Yes");
+        entries.emplace_back("moxAction", "Copy");
+        return answer(entries);
+    }
+    // Nothing of a transfer is left: no hidden partial beside the targets, nothing staged, nothing
+    // in the partials record.
+    void expectNoTemporaryFiles(const std::vector<std::string>& directories)
+    {
+        for (const std::string& directory : directories) {
+            for (const std::string& name : namesIn(directory))
+                EXPECT_EQ(name.find(".mox-part"), std::string::npos) << directory << ": " << name;
+        }
+        EXPECT_EQ(namesIn(staging()), std::vector<std::string>{});
+        EXPECT_EQ(exists("mox/mox-engine.partials") ? read("mox/mox-engine.partials") : "", "");
+    }
+};
+
+TEST(NodeFileTest, MachinesAreReadFromNodeFilesAndUnsafeOnesRefused)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> lines;
+        std::optional<engine::RemoteMachine> machine; // for a good file
+        std::string refusal;                          // for a bad one: a piece of the message
+    } cases[] = {
+        {"every key",
+         {"Transport=sftp", "Host=files.example.org", "Port=2222", "User=mox", "Key File=/home/mox/id",
+          "Known Hosts File=/home/mox/known", "Drive C=/srv/c"},
+         engine::RemoteMachine{"node-x", "files.example.org", 2222, "mox", "/home/mox/id", "/home/mox/known"},
+         ""},
+        {"keys in any case and blanks, port by default, the agent for the key",
+         {"  transport = SFTP ", "HOST=h", "user =u", "known hosts file=/k"},
+         engine::RemoteMachine{"node-x", "h", 22, "u", "", "/k"},
+         ""},
+        {"a folder node", {"Drive C=/srv/c", "Notes=kept by hand"}, std::nullopt, ""},
+        {"unknown transport",
+         {"Transport=ftp", "Host=h", "User=u", "Known Hosts File=/k"},
+         {},
+         "Transport ftp"},
+        {"no host", {"Transport=sftp", "User=u", "Known Hosts File=/k"}, {}, "no Host"},
+        {"no user", {"Transport=sftp", "Host=h", "Known Hosts File=/k"}, {}, "no User"},
+        {"no known hosts", {"Transport=sftp", "Host=h", "User=u"}, {}, "no Known Hosts File"},
+        {"relative known hosts",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=k"},
+         {},
+         "absolute"},
+        {"relative key",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Key File=id"},
+         {},
+         "absolute"},
+        {"port zero",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Port=0"},
+         {},
+         "bad Port 0"},
+        {"port too high",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Port=65536"},
+         {},
+         "bad Port"},
+        {"port not a number",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Port=22x"},
+         {},
+         "bad Port"},
+        {"host taken for an option",
+         {"Transport=sftp", "Host=-oProxyCommand=x", "User=u", "Known Hosts File=/k"},
+         {},
+         "no host name"},
+        {"user with a blank",
+         {"Transport=sftp", "Host=h", "User=a b", "Known Hosts File=/k"},
+         {},
+         "no user name"},
+        {"machine without transport", {"Host=h", "User=u", "Drive C=/srv/c"}, {}, "no Transport"},
+        {"password",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Password=hunter2"},
+         {},
+         "password"},
+        {"pass",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "pass=hunter2"},
+         {},
+         "password"},
+        {"passphrase",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Key Passphrase=hunter2"},
+         {},
+         "password"},
+        {"password in a folder node", {"Drive C=/srv/c", "PASSWORD = hunter2"}, {}, "password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refusal.empty()) {
+            const auto machine = engine::remoteMachineOf("node-x", c.lines);
+            ASSERT_EQ(machine.has_value(), c.machine.has_value());
+            if (!machine)
+                continue;
+            EXPECT_EQ(machine->node, c.machine->node);
+            EXPECT_EQ(machine->host, c.machine->host);
+            EXPECT_EQ(machine->port, c.machine->port);
+            EXPECT_EQ(machine->user, c.machine->user);
+            EXPECT_EQ(machine->keyFile, c.machine->keyFile);
+            EXPECT_EQ(machine->knownHostsFile, c.machine->knownHostsFile);
+            continue;
+        }
+        try {
+            engine::remoteMachineOf("node-x", c.lines);
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::RequestFailure& failure) {
+            const std::string text = failure.what();
+            EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+            EXPECT_NE(text.find("node-x"), std::string::npos) << "names the node: " << text;
+            EXPECT_EQ(text.find("hunter2"), std::string::npos) << "never repeats a secret: " << text;
+        }
+    }
+}
+
+TEST(RemotePathTest, PathsStayBeneathTheDrivesDirectory)
+{
+    const struct
+    {
+        std::string directory;
+        std::string path;
+        std::string remote; // empty: refused
+    } cases[] = {
+        {"/srv/c", "C:\\a\\b.txt", "/srv/c/a/b.txt"},
+        {"/srv/c/", "C:", "/srv/c"},
+        {"/srv/c//", "C:\\a", "/srv/c/a"},
+        {"/", "C:\\a", "/a"},
+        {"/srv/c", "C:\\a/b\\c", "/srv/c/a/b/c"}, // "/" separates, as "\" does
+        {"/srv/c", "C:\\a\\..\\..\\etc", ""},
+        {"/srv/c", std::string("C:\\a\0b", 6), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const platform::WindowsPath path(c.path);
+        if (c.remote.empty()) {
+            bool refused = false;
+            try {
+                const std::string remote = engine::remotePathOf(c.directory, path);
+                refused = remote.rfind(c.directory + "/", 0) == 0 &&
+                          remote.find("/../") == std::string::npos && remote.find('\0') == std::string::npos;
+                ADD_FAILURE() << "gave " << remote;
+            } catch (const engine::RequestFailure&) {
+                refused = true;
+            }
+            EXPECT_TRUE(refused);
+        } else {
+            EXPECT_EQ(engine::remotePathOf(c.directory, path), c.remote);
+        }
+    }
+}
+
+TEST_F(RemoteNodesTest, RemoteListingsTakeTheFormOfLocalOnes)
+{
+    // The same entries on a folder node and on a remote one.
+    for (const std::string& root : {nodeA("d/"), onB("d/")}) {
+        writeHost(root + "b.txt", "bb");
+        writeHost(root + "A.txt", "a");
+        writeHost(root + "sub/.keep", "");
+        writeHost(root + "Zed/.keep", "");
+        writeHost(root + ".hidden", "h");
+        writeHost(root + "bad\x01name.txt", "x");
+        for (const char* name : {"b.txt", "A.txt", "sub", "Zed"})
+            setModified(root + name, 1600000000);
+    }
+    const auto listed = [&](const std::string& node) {
+        EXPECT_EQ(answer({{"ToName", node}, {"ToPath", "C:\\d"}, {"moxAction", "Call_Directory"}}), "");
+        auto entries = returned();
+        for (auto& [key, value] : entries) {
+            if (value == node)
+                value = "<node>";
+        }
+        return entries;
+    };
+    const auto local = listed("node-a");
+    const auto remote = listed("node-b");
+    EXPECT_EQ(remote, local);
+    EXPECT_GT(remote.size(), 8u);
+    EXPECT_NE(log().find("listing of C:\\d on node-b left out 1 entry"), std::string::npos) << log();
+
+    EXPECT_NE(answer({{"ToName", "node-b"}, {"ToPath", "C:\\none"}, {"moxAction", "Call_Directory"}})
+                  .find("the directory C:\\none on node-b does not exist"),
+              std::string::npos);
+}
+
+TEST_F(RemoteNodesTest, CopiesRunBetweenEveryKindOfNode)
+{
+    const struct
+    {
+        const char* fromNode;
+        std::string fromFile; // host path
+        const char* toNode;
+        std::string toDirectory; // host path
+    } cases[] = {
+        {"local-pc", hostC("work/"), "node-b", onB("in/")}, {"node-a", nodeA("work/"), "node-b", onB("in/")},
+        {"node-b", onB("work/"), "local-pc", hostC("in/")}, {"node-b", onB("work/"), "node-a", nodeA("in/")},
+        {"node-b", onB("work/"), "node-c", onC("in/")},     {"node-b", onB("work/"), "node-b", onB("in/")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fromNode) + " -> " + c.toNode);
+        writeHost(c.fromFile + "report.txt", "bytes of the report");
+        setModified(c.fromFile + "report.txt", 1600000000);
+        fs::create_directories(c.toDirectory);
+        fs::remove(c.toDirectory + "report.txt");
+
+        EXPECT_EQ(copy(c.fromNode, "C:\\work\\report.txt", c.toNode, "C:\\in\\report.txt"), "");
+        EXPECT_EQ(readHost(c.toDirectory + "report.txt"), "bytes of the report");
+        EXPECT_EQ(modifiedOf(c.toDirectory + "report.txt"), 1600000000);
+        EXPECT_EQ(readHost(c.fromFile + "report.txt"), "bytes of the report");
+        EXPECT_FALSE(requestWaits("1"));
+        expectNoTemporaryFiles({c.toDirectory});
+    }
+}
+
+// The transport is handed paths on the machines beneath the node's drive, and on this host only
+// in the engine's staging directory, never in a node's folder.
+TEST_F(RemoteNodesTest, TheLinkSeesOnlyTheDrivesDirectoryAndTheStaging)
+{
+    writeHost(nodeA("a.txt"), "a");
+    writeHost(onB("b.txt"), "b");
+    copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt");
+    copy("node-b", "C:\\b.txt", "node-a", "C:\\b.txt");
+    copy("node-b", "C:\\b.txt", "node-c", "C:\\b.txt");
+    answer({{"ToName", "node-b"}, {"ToPath", "C:\\x/..\\..\\y"}, {"moxAction", "Delete"}});
+    answer({{"ToName", "node-b"}, {"ToPath", "C:\\sub/b.txt"}, {"moxAction", "Delete"}});
+    ASSERT_FALSE(m_remoteLink.calls().empty());
+    for (const auto& call : m_remoteLink.calls()) {
+        for (const std::string& path : call.paths) {
+            const bool beneath = path.starts_with("machine-b:/srv/b/c") ||
+                                 path.starts_with("machine-c:/srv/c/c") || path.starts_with(staging() + "/");
+            EXPECT_TRUE(beneath) << call.name << " " << path;
+            EXPECT_EQ(path.find(".."), std::string::npos) << path;
+        }
+    }
+    EXPECT_TRUE(existsHost(onB("b.txt")));
+}
+
+TEST_F(RemoteNodesTest, RenameDeleteAndCompareOnARemoteNode)
+{
+    writeHost(onB("d/a.txt"), "aaa");
+    setModified(onB("d/a.txt"), 1600000000);
+    EXPECT_EQ(answer({{"ToName", "node-b"},
+                      {"FromPath", "C:\\d\\a.txt"},
+                      {"ToPath", "C:\\d\\b.txt"},
+                      {"moxAction", "Rename"}}),
+              "");
+    EXPECT_EQ(namesIn(onB("d")), std::vector<std::string>{"b.txt"});
+
+    writeHost(nodeA("a.txt"), "aaa");
+    setModified(nodeA("a.txt"), 1600000060);
+    const std::string compared = answer({{"FromName", "node-a"},
+                                         {"FromPath", "C:\\a.txt"},
+                                         {"ToName", "node-b"},
+                                         {"ToPath", "C:\\d\\b.txt"},
+                                         {"moxAction", "Compare"}});
+    EXPECT_EQ(
+        compared.rfind("Compared C:\\a.txt on node-a with C:\\d\\b.txt on node-b: sizes 3 and 3 bytes (the "
+                       "same); modified ",
+                       0),
+        0u)
+        << compared;
+    EXPECT_NE(compared.find("(the first is newer)"), std::string::npos) << compared;
+    EXPECT_EQ(returnedValue("MSGBOX_Type"), "64");
+
+    EXPECT_NE(
+        answer({{"ToName", "node-b"}, {"ToPath", "C:\\d"}, {"moxAction", "Delete"}}).find("is a directory"),
+        std::string::npos);
+    EXPECT_EQ(answer({{"ToName", "node-b"}, {"ToPath", "C:\\d\\b.txt"}, {"moxAction", "Delete"}}), "");
+    EXPECT_EQ(namesIn(onB("d")), std::vector<std::string>{});
+    EXPECT_EQ(answer({{"ToName", "node-b"}, {"ToPath", "C:\\d\\b.txt"}, {"moxAction", "Delete"}}),
+              "Delete of C:\\d\\b.txt on node-b failed: the file C:\\d\\b.txt on node-b does not exist");
+}
+
+TEST_F(RemoteNodesTest, NothingIsReplacedWithoutOverwrite)
+{
+    writeHost(nodeA("new.txt"), "new");
+    writeHost(onB("new.txt"), "new on b");
+    writeHost(onB("old.txt"), "old");
+    writeHost(onC("old.txt"), "old");
+    writeHost(nodeA("old.txt"), "old");
+    const struct
+    {
+        const char* what;
+        testsupport::Entries entries;
+        std::string target;
+    } cases[] = {
+        {"upload",
+         {{"FromName", "node-a"},
+          {"FromPath", "C:\\new.txt"},
+          {"ToName", "node-b"},
+          {"ToPath", "C:\\old.txt"},
+          {"moxAction", "Copy"}},
+         onB("old.txt")},
+        {"download",
+         {{"FromName", "node-b"},
+          {"FromPath", "C:\\new.txt"},
+          {"ToName", "node-a"},
+          {"ToPath", "C:\\old.txt"},
+          {"moxAction", "Copy"}},
+         nodeA("old.txt")},
+        {"remote to remote",
+         {{"FromName", "node-b"},
+          {"FromPath", "C:\\new.txt"},
+          {"ToName", "node-c"},
+          {"ToPath", "C:\\old.txt"},
+          {"moxAction", "Copy"}},
+         onC("old.txt")},
+        {"rename",
+         {{"ToName", "node-b"},
+          {"FromPath", "C:\\new.txt"},
+          {"ToPath", "C:\\old.txt"},
+          {"moxAction", "Rename"}},
+         onB("old.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = answer(c.entries);
+        EXPECT_NE(text.find("exists; nothing was changed"), std::string::npos) << text;
+        EXPECT_EQ(readHost(c.target), "old");
+        expectNoTemporaryFiles({onB(""), onC(""), nodeA("")});
+    }
+    // With "Overwrite" the copy replaces the target.
+    EXPECT_EQ(answer({{"FromName", "node-a"},
+                      {"FromPath", "C:\\new.txt"},
+                      {"ToName", "node-b"},
+                      {"ToPath", "C:\\old.txt"},
+                      {"Overwrite", "Yes"},
+                      {"moxAction", "Copy"}}),
+              "");
+    EXPECT_EQ(readHost(onB("old.txt")), "new");
+}
+
+// A file made at the target while the copy ran stays as it is: the check before the final move
+// finds it.
+TEST_F(RemoteNodesTest, ATargetMadeDuringTheTransferIsKept)
+{
+    writeHost(nodeA("a.txt"), "the upload");
+    m_remoteLink.afterBlock = [&](const std::string&) {
+        if (!existsHost(onB("a.txt")))
+            writeHost(onB("a.txt"), "made meanwhile");
+    };
+    const std::string text = copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt");
+    EXPECT_EQ(text,
+              "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the target C:\\a.txt on node-b "
+              "exists; nothing was changed");
+    EXPECT_EQ(readHost(onB("a.txt")), "made meanwhile");
+    expectNoTemporaryFiles({onB("")});
+}
+
+TEST_F(RemoteNodesTest, AFailedOrStoppedTransferLeavesNoTemporaryFile)
+{
+    writeHost(nodeA("a.txt"), "bytes of a file of some length");
+    writeHost(onB("b.txt"), "bytes of a file of some length");
+    writeHost(onB("kept.txt"), "kept");
+    const struct
+    {
+        const char* what;
+        std::string fromNode, fromPath, toNode, toPath, target;
+    } transfers[] = {
+        {"upload", "node-a", "C:\\a.txt", "node-b", "C:\\kept.txt", onB("kept.txt")},
+        {"download", "node-b", "C:\\b.txt", "node-a", "C:\\a.txt", nodeA("a.txt")},
+        {"remote to remote", "node-b", "C:\\b.txt", "node-c", "C:\\c.txt", onC("c.txt")},
+    };
+    for (const auto& t : transfers) {
+        SCOPED_TRACE(t.what);
+        const std::string before = existsHost(t.target) ? readHost(t.target) : "(none)";
+
+        m_remoteLink.afterBlock = [](const std::string&) {
+            throw RemoteFailure(RemoteFailure::Kind::Other, "connection lost");
+        };
+        const std::string text = copy(t.fromNode, t.fromPath, t.toNode, t.toPath, true);
+        EXPECT_NE(text.find("connection lost"), std::string::npos) << text;
+        EXPECT_EQ(existsHost(t.target) ? readHost(t.target) : "(none)", before);
+        EXPECT_FALSE(requestWaits("1"));
+        expectNoTemporaryFiles({onB(""), onC(""), nodeA("")});
+
+        // Stopped half way: the request stays waiting, unanswered, for the next start.
+        bool stop = false;
+        m_remoteLink.afterBlock = [&](const std::string&) { stop = true; };
+        write("mox/ret", "");
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"FromName", t.fromNode},
+                      {"FromPath", t.fromPath},
+                      {"ToName", t.toNode},
+                      {"ToPath", t.toPath},
+                      {"Overwrite", "Yes"},
+                      {"moxAction", "Copy"}});
+        engine().pass([&] { return stop; });
+        EXPECT_TRUE(requestWaits("1"));
+        EXPECT_EQ(returnedValue("MSGBOX_Text"), "");
+        EXPECT_EQ(existsHost(t.target) ? readHost(t.target) : "(none)", before);
+        expectNoTemporaryFiles({onB(""), onC(""), nodeA("")});
+        m_remoteLink.afterBlock = nullptr;
+        fs::remove(hostC("mox/in/1"));
+    }
+}
+
+TEST_F(RemoteNodesTest, PartialFilesOfAKilledEngineAreRemovedAtStart)
+{
+    writeHost(onB("d/.a.txt.mox-part"), "half");
+    writeHost(onB("d/a.txt"), "the target as it was");
+    writeHost(onC("d/.c.txt.mox-part"), "half");
+    writeHost(staging() + "/transfer-1", "staged");
+    write("mox/mox-engine.partials", "Node=node-b\r\nPartial=C:\\d\\.a.txt.mox-part\r\n"
+                                     "Node=node-c\r\nPartial=C:\\d\\.c.txt.mox-part\r\n");
+    // machine-c cannot be reached at this start: its partial is kept for the next.
+    m_remoteLink.beforeCall = [](const testsupport::FakeRemoteLink::Call& call) {
+        if (call.paths.front().starts_with("machine-c:"))
+            throw RemoteFailure(RemoteFailure::Kind::Unreachable, "dial tcp: connection refused");
+    };
+    engine();
+    EXPECT_EQ(namesIn(onB("d")), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(readHost(onB("d/a.txt")), "the target as it was");
+    EXPECT_EQ(namesIn(staging()), std::vector<std::string>{});
+    EXPECT_NE(log().find("removed the partial file C:\\d\\.a.txt.mox-part on node-b"), std::string::npos)
+        << log();
+    EXPECT_NE(log().find("left the partial file C:\\d\\.c.txt.mox-part on node-c for the next start: cannot "
+                         "connect to node node-c"),
+              std::string::npos)
+        << log();
+
+    m_remoteLink.beforeCall = nullptr;
+    m_engine.reset();
+    engine();
+    EXPECT_EQ(namesIn(onC("d")), std::vector<std::string>{});
+    EXPECT_EQ(read("mox/mox-engine.partials"), "");
+}
+
+TEST_F(RemoteNodesTest, FailuresOfTheLinkNameTheNodeAndTheCause)
+{
+    writeHost(onB("a.txt"), "a");
+    const struct
+    {
+        RemoteFailure::Kind kind;
+        std::string message;
+    } cases[] = {
+        {RemoteFailure::Kind::HostKeyMismatch, "Listing of C:\\ on node-b failed: the key of the machine of "
+                                               "node node-b (mox@machine-b:22) does not match "
+                                               "the known-hosts file /home/mox/known_hosts"},
+        {RemoteFailure::Kind::Unreachable,
+         "Listing of C:\\ on node-b failed: cannot connect to node node-b (mox@machine-b:22)"},
+        {RemoteFailure::Kind::AuthenticationRefused,
+         "Listing of C:\\ on node-b failed: node node-b (mox@machine-b:22) refused the key offered by the "
+         "SSH agent"},
+    };
+    for (const auto& c : cases) {
+        m_remoteLink.beforeCall = [&](const testsupport::FakeRemoteLink::Call&) {
+            throw RemoteFailure(c.kind, "raw transport text");
+        };
+        const std::string text =
+            answer({{"ToName", "node-b"}, {"ToPath", "C:\\"}, {"moxAction", "Call_Directory"}});
+        EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+        EXPECT_EQ(text.find("raw transport text"), std::string::npos) << text;
+    }
+    m_remoteLink.beforeCall = nullptr;
+    write("mox/nodes/node-b", std::string(MachineB) + "Password=hunter2\r\n");
+    const std::size_t callsBefore = m_remoteLink.calls().size();
+    const std::string text =
+        answer({{"ToName", "node-b"}, {"ToPath", "C:\\"}, {"moxAction", "Call_Directory"}});
+    EXPECT_NE(text.find("the node file of node-b gives a password"), std::string::npos) << text;
+    EXPECT_EQ(m_remoteLink.calls().size(), callsBefore) << "a node file with a password reaches no machine";
+}
+
+// A change on the remote directory on show brings its new listing with the answer.
+TEST_F(RemoteNodesTest, TheRemoteDirectoryOnShowIsListedAfterAChange)
+{
+    writeHost(onB("d/a.txt"), "a");
+    answer({{"ToName", "node-b"}, {"ToPath", "C:\\d"}, {"moxAction", "Call_Directory"}});
+    const auto shown = returned();
+    EXPECT_EQ(answer({{"ToName", "node-b"}, {"ToPath", "C:\\d\\a.txt"}, {"moxAction", "Delete"}}), "");
+    EXPECT_NE(returned(), shown) << "the listing without a.txt was written";
+    EXPECT_EQ(read("mox/ret").find("a.txt"), std::string::npos) << read("mox/ret");
+}
+
+} // namespace
+} // namespace enginetest

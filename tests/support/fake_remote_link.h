@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/remote_link.h"
+
+namespace testsupport {
+
+// Remote machines played by host directories: the machine named by Host (as a node file gives it)
+// keeps its file "/srv/x" in machineRoot(host) + "/srv/x". Every call is recorded, and a test may
+// make any call fail or act half way through a copy.
+class FakeRemoteLink : public engine::RemoteLink
+{
+  public:
+    // One call as the engine made it: "list", "stat", "copy", "move" or "remove", and its paths
+    // ("host:/path" on a machine, the bare host path for this host's files).
+    struct Call
+    {
+        std::string name;
+        std::vector<std::string> paths;
+    };
+
+    void addMachine(const std::string& host, const std::string& root) { m_roots[host] = root; }
+    std::string hostPathOf(const std::string& host, const std::string& path) const;
+
+    // Runs before every call (after it is recorded); may throw RemoteFailure or change files.
+    std::function<void(const Call&)> beforeCall;
+    // Runs after each block a copy writes, with the path written (a host path).
+    std::function<void(const std::string&)> afterBlock;
+    // Bytes a copy writes between its asks of the stop check.
+    std::size_t blockSize = 4;
+
+    const std::vector<Call>& calls() const { return m_calls; }
+
+    std::vector<engine::ListingEntry> list(const engine::RemoteMachine& machine,
+                                           const std::string& directory) override;
+    std::optional<engine::ListingEntry> stat(const engine::RemoteMachine& machine,
+                                             const std::string& path) override;
+    void copy(const engine::TransferEnd& from, const engine::TransferEnd& to,
+              const engine::WorkHooks& hooks) override;
+    void move(const engine::RemoteMachine& machine, const std::string& from, const std::string& to) override;
+    void remove(const engine::RemoteMachine& machine, const std::string& path) override;
+
+  private:
+    std::string hostPathOf(const engine::TransferEnd& end) const;
+    void record(Call call);
+
+    std::map<std::string, std::string> m_roots;
+    std::vector<Call> m_calls;
+};
+
+} // namespace testsupport
