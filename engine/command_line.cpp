@@ -6,7 +6,7 @@
 #include "databank/data.h"
 #include "engine/engine.h"
 #include "engine/engine_guard.h"
-#include "engine/no_remote_link.h"
+#include "engine/rclone_link.h"
 #include "engine/request_failure.h"
 #include "platform/directory_watch.h"
 #include "platform/failure.h"
@@ -60,11 +60,11 @@ bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platfor
     return true;
 }
 
-// The one place where the engine's transport to remote machines is chosen. Until the transport is
-// built in, requests for remote nodes are refused with a message naming the node.
+// The one place where the engine's transport to remote machines is chosen. Its daemon starts only
+// when a remote node is first used, so an engine serving local nodes alone runs none.
 std::unique_ptr<RemoteLink> makeRemoteLink()
 {
-    return std::make_unique<NoRemoteLink>();
+    return std::make_unique<RcloneLink>();
 }
 
 int run(bool once, std::ostream& errors)

@@ -90,7 +90,9 @@ RequestFailure inWords(const RemoteMachine& machine, const RemoteFailure& failur
     case RemoteFailure::Kind::Other:
         break;
     }
-    return RequestFailure(node + ": " + failure.what());
+    // The link's own words may name the node already.
+    const std::string what = failure.what();
+    return RequestFailure(what.find(machine.node) != std::string::npos ? what : node + ": " + what);
 }
 
 StagingArea::StagingArea(platform::FileSystem& files, std::string hostDirectory)
