@@ -26,6 +26,9 @@ struct EngineConfig
     std::string messagesPath() const;
     // The engine's own databank of the partial files that copies are writing.
     std::string partialsPath() const;
+    // The request states the engine publishes, and the cancels the window asks for.
+    std::string statesPath() const;
+    std::string cancelPath() const;
     // The lock file that keeps a second engine off the same input directory.
     std::string lockPath() const;
 };
