@@ -97,6 +97,12 @@ void Engine::take(const std::string& number)
     }
     const std::optional<platform::FileStat> found = files.ordinaryFileStat(path);
     if (!found) {
+        if (const auto pending = m_pending.find(number); pending != m_pending.end()) {
+            // Carried out already: its answer is still given, this once.
+            answer(number, pending->second.answer);
+            m_pending.erase(number);
+            return;
+        }
         m_tracker.finish(number, protocol::RequestPhase::Cancelled);
         m_log.write("request " + number + " was taken back before it was carried out");
         return;
