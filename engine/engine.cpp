@@ -220,7 +220,15 @@ void Engine::reject(const std::string& number, const std::string& reason)
 
 void Engine::cancel(const std::string& number, const std::string& when)
 {
-    removeRequest(number);
+    try {
+        removeRequest(number);
+    } catch (const platform::Failure& failure) {
+        // Still waiting, and still cancelled: the next pass tries the deletion again.
+        m_tracker.interrupt(number);
+        noteTrouble(number, "request " + number + " cancelled " + when +
+                                ", but it cannot be deleted: " + failure.what());
+        return;
+    }
     m_pending.erase(number);
     m_troubles.erase(number);
     m_tracker.finish(number, protocol::RequestPhase::Cancelled);

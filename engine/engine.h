@@ -50,7 +50,7 @@ class Engine
     void answer(const std::string& number, Answer& answer);
     void deliverMessage();
     void reject(const std::string& number, const std::string& reason);
-    // Deletes a request the window cancelled, and says so.
+    // Deletes a request the window cancelled, and says so; one that cannot be deleted stays waiting.
     void cancel(const std::string& number, const std::string& when);
     // Deletes the request file; one the window has taken away already is no failure.
     void removeRequest(const std::string& number);
