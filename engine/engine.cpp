@@ -37,7 +37,8 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
     : m_data(data), m_config(std::move(config)), m_log(log),
       m_spool(data.services().files, data.services().clock, platform::WindowsPath(m_config.inputDirectory),
               m_config.rejectedDirectory()),
-      m_nodes(data, m_config), m_partials(data, m_config.partialsPath()), m_actions(&m_partials),
+      m_tracker(data, m_spool, log, m_config.statesPath(), m_config.cancelPath()), m_nodes(data, m_config),
+      m_partials(data, m_config.partialsPath()), m_actions(&m_partials),
       m_remoteLink(remoteLink ? *remoteLink : m_noRemoteLink),
       m_staging(data.services().files, data.services().drives.toHost(m_config.stagingPath())),
       m_remote(m_remoteLink, m_staging, m_actions, &m_partials), m_handler(m_nodes, m_actions, m_remote),
@@ -47,35 +48,71 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
         m_log.write(line);
 }
 
+Engine::~Engine()
+{
+    m_tracker.flush(true);
+}
+
 void Engine::pass(const std::function<bool()>& stopRequested)
 {
-    const WorkHooks hooks{stopRequested, [](const TransferProgress&) {}};
+    const WorkHooks hooks{[this, stopRequested] {
+                              if (stopRequested())
+                                  return true;
+                              m_cancelling = m_tracker.cancelRequested();
+                              return m_cancelling;
+                          },
+                          [this](const TransferProgress& progress) { m_tracker.progress(progress); }};
     m_actions.setHooks(hooks);
     m_remote.setHooks(hooks);
     deliverMessage();
     const std::vector<std::string> waiting = m_spool.waiting();
+    m_tracker.refreshWaiting(waiting);
     std::erase_if(m_troubles, [&](const auto& trouble) {
         return std::find(waiting.begin(), waiting.end(), trouble.first) == waiting.end();
     });
     for (const std::string& number : waiting) {
         if (stopRequested())
-            return;
+            break;
+        m_cancelling = false;
         try {
             take(number);
         } catch (const platform::Failure& failure) {
+            m_tracker.interrupt(number);
             noteTrouble(number, "request " + number + " left waiting: " + failure.what());
         } catch (const WorkStopped&) {
+            if (m_cancelling) {
+                cancel(number, "while it ran; what it had written is removed");
+                continue;
+            }
+            m_tracker.interrupt(number);
             m_log.write("request " + number + " left waiting: stopped half way");
-            return;
+            break;
         }
     }
+    m_tracker.flush();
 }
 
 void Engine::take(const std::string& number)
 {
     platform::FileSystem& files = m_data.services().files;
     const std::string path = m_spool.pathOf(number);
-    const platform::FileStat stat = files.stat(path);
+    if (m_tracker.cancelWanted(number)) {
+        cancel(number, "before it started");
+        return;
+    }
+    const std::optional<platform::FileStat> found = files.ordinaryFileStat(path);
+    if (!found) {
+        if (const auto pending = m_pending.find(number); pending != m_pending.end()) {
+            // Carried out already: its answer is still given, this once.
+            answer(number, pending->second.answer);
+            m_pending.erase(number);
+            return;
+        }
+        m_tracker.finish(number, protocol::RequestPhase::Cancelled);
+        m_log.write("request " + number + " was taken back before it was carried out");
+        return;
+    }
+    const platform::FileStat stat = *found;
     // Judged before reading: once settled, any change made after the reading shows in the metadata.
     const bool settled = files.timesSettled(stat);
     const auto pending = m_pending.find(number);
@@ -116,12 +153,18 @@ void Engine::take(const std::string& number)
         return;
     }
     ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
+    m_tracker.start(number, stat, request);
     const Answer result = m_handler.handle(request, returnDatabank);
+    const bool failed = result.messageBox && result.messageBox->style == StopStyle;
+    m_tracker.finish(number, failed ? protocol::RequestPhase::Failed : protocol::RequestPhase::Done,
+                     failed ? result.messageBox->text : "");
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
     if (result.listing && result.listing->leftOut > 0)
         m_log.write(leftOutNote(*result.listing));
-    PendingAnswer& kept = m_pending[number] = {files.stat(path), result};
+    // Taken away by the window while it ran, the request is still answered: its work is done.
+    PendingAnswer& kept =
+        m_pending[number] = {files.ordinaryFileStat(path).value_or(platform::FileStat{}), result};
     answer(number, kept.answer);
 }
 
@@ -142,7 +185,7 @@ void Engine::answer(const std::string& number, Answer& answer)
     }
     // Answered: should the deletion fail, the next pass only tries the deletion again.
     answer = {};
-    m_spool.remove(number);
+    removeRequest(number);
     m_pending.erase(number);
     m_troubles.erase(number);
     m_log.write("request " + number + " done");
@@ -166,9 +209,46 @@ void Engine::deliverMessage()
 
 void Engine::reject(const std::string& number, const std::string& reason)
 {
-    const std::string where = m_spool.reject(number);
     m_troubles.erase(number);
-    m_log.write("request " + number + " rejected, moved to " + where + ": " + reason);
+    try {
+        const std::string where = m_spool.reject(number);
+        m_tracker.finish(number, protocol::RequestPhase::Failed, "rejected: " + reason);
+        m_log.write("request " + number + " rejected, moved to " + where + ": " + reason);
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() != platform::FailureKind::NotFound ||
+            m_data.services().files.exists(m_spool.pathOf(number)))
+            throw;
+        m_tracker.finish(number, protocol::RequestPhase::Cancelled);
+        m_log.write("request " + number + " was taken back before it could be rejected: " + reason);
+    }
+}
+
+void Engine::cancel(const std::string& number, const std::string& when)
+{
+    try {
+        removeRequest(number);
+    } catch (const platform::Failure& failure) {
+        // Still waiting, and still cancelled: the next pass tries the deletion again.
+        m_tracker.interrupt(number);
+        noteTrouble(number, "request " + number + " cancelled " + when +
+                                ", but it cannot be deleted: " + failure.what());
+        return;
+    }
+    m_pending.erase(number);
+    m_troubles.erase(number);
+    m_tracker.finish(number, protocol::RequestPhase::Cancelled);
+    m_log.write("request " + number + " cancelled " + when);
+}
+
+void Engine::removeRequest(const std::string& number)
+{
+    try {
+        m_spool.remove(number);
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() != platform::FailureKind::NotFound ||
+            m_data.services().files.exists(m_spool.pathOf(number)))
+            throw;
+    }
 }
 
 void Engine::noteTrouble(const std::string& number, const std::string& text)

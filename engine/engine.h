@@ -15,6 +15,7 @@
 #include "engine/remote_link.h"
 #include "engine/request_handler.h"
 #include "engine/request_spool.h"
+#include "engine/request_tracker.h"
 #include "engine/return_databank.h"
 
 namespace databank {
@@ -34,10 +35,17 @@ class Engine
     // empties its staging directory. Remote nodes are reached through remoteLink, which must outlive
     // the engine; without one, requests for remote nodes are refused.
     Engine(databank::Data& data, EngineConfig config, EngineLog& log, RemoteLink* remoteLink = nullptr);
+    // Writes the request states still unwritten.
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     // One pass over the input directory; between requests, and between the blocks of a copy or a
     // compare, it asks stopRequested whether to end. A request cut short stays waiting, unanswered.
     // Each pass first writes the next waiting message box once the window has shown the last one.
+    // A request the window takes out of the input directory is passed over; one whose id is in the
+    // cancel databank is deleted unread, or, while its copy runs, stopped (the partial file removed)
+    // and deleted. The request states are written as they change, at most a few times a second.
     void pass(const std::function<bool()>& stopRequested = [] { return false; });
 
   private:
@@ -47,6 +55,10 @@ class Engine
     void answer(const std::string& number, Answer& answer);
     void deliverMessage();
     void reject(const std::string& number, const std::string& reason);
+    // Deletes a request the window cancelled, and says so; one that cannot be deleted stays waiting.
+    void cancel(const std::string& number, const std::string& when);
+    // Deletes the request file; one the window has taken away already is no failure.
+    void removeRequest(const std::string& number);
     bool isOurReturnDatabank(const std::string& name) const;
     // Logs a trouble that keeps a request waiting; the same trouble again, pass after pass, once.
     void noteTrouble(const std::string& number, const std::string& text);
@@ -61,6 +73,7 @@ class Engine
     EngineConfig m_config;
     EngineLog& m_log;
     RequestSpool m_spool;
+    RequestTracker m_tracker;
     NodeMap m_nodes;
     PartialFiles m_partials;
     FileActions m_actions;
@@ -73,6 +86,7 @@ class Engine
     std::map<std::string, PendingAnswer> m_pending;
     std::map<std::string, std::string> m_troubles; // request -> the trouble logged last
     std::string m_deliveryTrouble;                 // the trouble of writing a waiting message, logged last
+    bool m_cancelling = false;                     // the running request's work stops for a cancel
 };
 
 } // namespace engine

@@ -44,6 +44,16 @@ std::string EngineConfig::messagesPath() const
     return besideInput(inputDirectory, "mox-engine.messages").text();
 }
 
+std::string EngineConfig::statesPath() const
+{
+    return protocol::besideInputDirectory(inputDirectory, protocol::EngineStatesName);
+}
+
+std::string EngineConfig::cancelPath() const
+{
+    return protocol::besideInputDirectory(inputDirectory, protocol::EngineCancelName);
+}
+
 std::string EngineConfig::lockPath() const
 {
     return protocol::besideInputDirectory(inputDirectory, protocol::EngineLockName);

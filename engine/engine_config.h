@@ -28,6 +28,9 @@ struct EngineConfig
     std::string partialsPath() const;
     // The engine's own directory of files on their way to or from remote machines.
     std::string stagingPath() const;
+    // The request states the engine publishes, and the cancels the window asks for.
+    std::string statesPath() const;
+    std::string cancelPath() const;
     // The lock file that keeps a second engine off the same input directory.
     std::string lockPath() const;
 };

@@ -129,12 +129,16 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
     };
     try {
         std::string block(BlockSize, '\0');
+        TransferProgress progress{0, reader->openedStat().length, 0};
+        m_hooks.progress(progress);
         for (;;) {
             throwIfStopped();
             const std::size_t count = reader->read(block.data(), block.size());
             if (count == 0)
                 break;
             writer->write(std::string_view(block.data(), count));
+            progress.bytesDone += count;
+            m_hooks.progress(progress);
         }
         const platform::FileStat& read = reader->openedStat();
         writer->finish(read.modifiedSeconds, read.modifiedNanoseconds);

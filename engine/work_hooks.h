@@ -10,7 +10,7 @@ struct TransferProgress
 {
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
-    double bytesPerSecond = 0;
+    double bytesPerSecond = 0; // 0 when the reporter does not measure it
 };
 
 // What long work asks and tells while it runs: whether to give up (it then throws WorkStopped),

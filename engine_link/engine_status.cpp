@@ -39,16 +39,6 @@ std::string requestsWaiting(int count)
     return count == 0 ? "no request waiting" : counted(count, "request") + " waiting";
 }
 
-// "12 s", "4 min 5 s", "2 h 5 min".
-std::string durationText(std::int64_t seconds)
-{
-    if (seconds < 60)
-        return std::to_string(seconds) + " s";
-    if (seconds < 3600)
-        return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
-    return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " min";
-}
-
 // The time of day alone when it is today, else with its date.
 std::string momentText(const platform::DateTime& moment, const platform::DateTime& now)
 {
@@ -57,6 +47,15 @@ std::string momentText(const platform::DateTime& moment, const platform::DateTim
 }
 
 } // namespace
+
+std::string durationText(std::int64_t seconds)
+{
+    if (seconds < 60)
+        return std::to_string(seconds) + " s";
+    if (seconds < 3600)
+        return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+    return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " min";
+}
 
 EngineWatch::EngineWatch(databank::Data& data) : m_data(data) {}
 

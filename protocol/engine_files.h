@@ -9,6 +9,10 @@ namespace protocol {
 // tell whether an engine serves the directory.
 inline constexpr const char* EngineLogName = "mox-engine.log";   // its log
 inline constexpr const char* EngineLockName = "mox-engine.lock"; // locked while an engine runs
+// The state of every request the engine has seen, and the ids the window asks it to stop (see
+// protocol/request_states.h).
+inline constexpr const char* EngineStatesName = "mox-engine.states";
+inline constexpr const char* EngineCancelName = "mox-engine.cancel";
 
 // The path of name in the directory that holds the input directory (the drive's root for "C:\in").
 std::string besideInputDirectory(const std::string& inputDirectory, std::string_view name);

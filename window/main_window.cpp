@@ -15,6 +15,7 @@
 
 #include "window/list_controls.h"
 #include "window/status_bar.h"
+#include "window/transfers_window.h"
 
 // The pictures live in a static library: its resources are registered by hand, since nothing else
 // would pull them into the program.
@@ -251,6 +252,8 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     m_controls.Status =
         layout.place(new StatusBar(this), "StatusBar", {0, 4590, 10470, 330}, UnderListsFullWidth);
     m_returnWatch = new ReturnWatch(m_services, this);
+    m_transfers = new TransfersWindow(m_data, m_services.clock, m_dialogs, this);
+    connect(m_controls.Status, &StatusBar::transfersRequested, m_transfers, &TransfersWindow::open);
 
     connect(m_controls.TargetComp, &DropDownList::clicked, this, &Window::onTargetCompClick);
     connect(m_controls.RDirList, &ListBox::clicked, this, &Window::onRDirListClick);

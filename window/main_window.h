@@ -19,6 +19,8 @@
 
 namespace window {
 
+class TransfersWindow;
+
 // The handlers run their steps through the engine link's guarded-step helpers, as the poll tick does.
 using engine_link::guarded;
 using engine_link::guardedTest;
@@ -126,6 +128,7 @@ class Window : public QWidget
     engine_link::ReturnPoller m_poller{m_data, m_remotePane};
     engine_link::EngineWatch m_engineWatch{m_data};
     ReturnWatch* m_returnWatch = nullptr;
+    TransfersWindow* m_transfers = nullptr;
     bool m_ticking = false;
     bool m_tickAgain = false;
 };

@@ -1,6 +1,7 @@
 #include "window/status_bar.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include "engine_link/engine_status.h"
 #include "window/display_text.h"
@@ -21,9 +22,15 @@ QLabel* section(QStatusBar* bar, const char* name, int stretch)
 
 StatusBar::StatusBar(QWidget* parent)
     : QStatusBar(parent), m_place(section(this, "StatusPlace", 3)), m_fill(section(this, "StatusFill", 1)),
-      m_engine(section(this, "StatusEngine", 3))
+      m_engine(section(this, "StatusEngine", 3)),
+      m_transfers(new QPushButton(QStringLiteral("Transfers"), this))
 {
     setObjectName(QStringLiteral("StatusBar"));
+    m_transfers->setObjectName(QStringLiteral("TransfersButton"));
+    m_transfers->setFlat(true);
+    m_transfers->setToolTip(QStringLiteral("Show the engine's transfers"));
+    addPermanentWidget(m_transfers);
+    connect(m_transfers, &QPushButton::clicked, this, &StatusBar::transfersRequested);
     setSizeGripEnabled(false);
     m_place->setText(QString::fromStdString(engine_link::listingPlaceText("", "")));
 }

@@ -6,11 +6,12 @@
 #include <QStatusBar>
 
 class QLabel;
+class QPushButton;
 
 namespace window {
 
 // The bar under the two panes: the node and directory of the remote listing on show, how far a
-// refresh has filled the lists, and the engine's state.
+// refresh has filled the lists, the engine's state, and the button that opens the Transfers window.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -22,10 +23,14 @@ class StatusBar : public QStatusBar
     void showFillProgress(std::int64_t shown, std::int64_t total);
     void showEngineState(const std::string& text);
 
+  signals:
+    void transfersRequested();
+
   private:
     QLabel* m_place;
     QLabel* m_fill;
     QLabel* m_engine;
+    QPushButton* m_transfers;
 };
 
 } // namespace window

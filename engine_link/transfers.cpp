@@ -1,0 +1,141 @@
+#include "engine_link/transfers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "databank/data.h"
+#include "engine_link/engine_status.h"
+#include "engine_link/guarding.h"
+#include "platform/failure.h"
+#include "platform/windows_path.h"
+#include "protocol/engine_files.h"
+#include "protocol/location.h"
+#include "protocol/request.h"
+
+namespace engine_link {
+
+namespace {
+
+std::string oneDecimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+} // namespace
+
+TransferLink::TransferLink(databank::Data& data) : m_data(data) {}
+
+std::string TransferLink::besideInput(const char* name)
+{
+    const std::string input = protocol::inputDirectory(m_data);
+    if (input.empty())
+        return "";
+    return protocol::besideInputDirectory(m_data.services().drives.absolute(input), name);
+}
+
+std::optional<protocol::RequestStates> TransferLink::readIfChanged()
+{
+    std::optional<protocol::RequestStates> states;
+    guarded([&] {
+        const std::string path = besideInput(protocol::EngineStatesName);
+        if (path.empty())
+            return;
+        platform::FileSystem& files = m_data.services().files;
+        const std::optional<platform::FileStat> stat = files.ordinaryFileStat(path);
+        // Only a reading taken once the file's times had settled vouches for what follows it.
+        if (!stat || stat == m_readStat)
+            return;
+        states = protocol::readStates(m_data, path);
+        m_readStat = files.timesSettled(*stat) ? stat : std::nullopt;
+    });
+    return states;
+}
+
+void TransferLink::cancel(const protocol::RequestState& request)
+{
+    if (request.phase == protocol::RequestPhase::Waiting && protocol::isRequestName(request.spoolNumber)) {
+        guarded([&] {
+            const std::string input = protocol::inputDirectory(m_data);
+            const std::string path =
+                (platform::WindowsPath(m_data.services().drives.absolute(input)) / request.spoolNumber)
+                    .text();
+            if (fileHolds(path, request))
+                m_data.services().files.remove(path);
+        });
+    }
+    const std::string cancels = besideInput(protocol::EngineCancelName);
+    if (cancels.empty())
+        throw platform::Failure(platform::FailureKind::NotFound,
+                                std::string("the location databank names no input directory (") +
+                                    protocol::location_key::Input + ")");
+    protocol::requestCancel(m_data, cancels, request.id);
+}
+
+bool TransferLink::fileHolds(const std::string& path, const protocol::RequestState& request)
+{
+    const protocol::ParsedRequest parsed = protocol::readRequest(m_data, path);
+    if (parsed.state != protocol::ParsedRequest::State::Complete)
+        return false;
+    const protocol::Request& held = parsed.request;
+    return protocol::actionName(held.action) == request.action &&
+           held.toPath.value_or("") == request.toPath && held.fromPath.value_or("") == request.fromPath &&
+           held.toName.value_or("") == request.toNode;
+}
+
+bool isTransfer(const protocol::RequestState& request)
+{
+    return request.action != protocol::actionName(protocol::Action::CallDirectory);
+}
+
+std::string locationText(const std::string& node, const std::string& path)
+{
+    return node.empty() ? path : path + " on " + node;
+}
+
+std::string speedText(double bytesPerSecond)
+{
+    if (bytesPerSecond <= 0)
+        return "";
+    if (bytesPerSecond < 1000)
+        return std::to_string(static_cast<int>(std::lround(bytesPerSecond))) + " B/s";
+    if (bytesPerSecond < 1e6)
+        return oneDecimal(bytesPerSecond / 1e3) + " KB/s";
+    if (bytesPerSecond < 1e9)
+        return oneDecimal(bytesPerSecond / 1e6) + " MB/s";
+    return oneDecimal(bytesPerSecond / 1e9) + " GB/s";
+}
+
+std::string timeLeftText(std::uint64_t done, std::uint64_t total, double bytesPerSecond)
+{
+    if (bytesPerSecond <= 0 || total < done)
+        return "";
+    return durationText(
+        static_cast<std::uint64_t>(std::ceil(static_cast<double>(total - done) / bytesPerSecond)));
+}
+
+std::string outcomeText(const protocol::RequestState& request)
+{
+    if (request.phase == protocol::RequestPhase::Failed && !request.reason.empty())
+        return std::string(protocol::phaseName(request.phase)) + ": " + request.reason;
+    return protocol::phaseName(request.phase);
+}
+
+int percentDone(const protocol::RequestState& request)
+{
+    if (request.phase == protocol::RequestPhase::Done)
+        return 100;
+    if (request.phase != protocol::RequestPhase::Running || request.bytesTotal == 0)
+        return 0;
+    return static_cast<int>(std::min<std::uint64_t>(100, request.bytesDone * 100 / request.bytesTotal));
+}
+
+bool isCancellable(const protocol::RequestState& request)
+{
+    return request.phase == protocol::RequestPhase::Waiting ||
+           request.phase == protocol::RequestPhase::Running;
+}
+
+} // namespace engine_link

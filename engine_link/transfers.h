@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+#include "protocol/request_states.h"
+
+namespace databank {
+class Data;
+}
+
+namespace engine_link {
+
+// The window's side of the engine's request states: reading them, and cancelling a request.
+class TransferLink
+{
+  public:
+    explicit TransferLink(databank::Data& data);
+
+    // The states as the engine last wrote them; nothing when no engine has written any, they cannot
+    // be read now, or they have not changed since the last reading that gave them (the file's metadata says so), so that a poll
+    // costs one look at the file while nothing moves.
+    std::optional<protocol::RequestStates> readIfChanged();
+
+    // Cancels a request that waits or runs. A waiting one is taken out of the input directory, when
+    // its file there still holds that request (the spool reuses numbers); in any case its id goes to
+    // the cancel databank, which stops it should the engine have started it meanwhile. Throws
+    // platform::Failure when the cancel cannot be written.
+    void cancel(const protocol::RequestState& request);
+
+  private:
+    // The input directory's file of the engine's own named name; empty when no input directory is
+    // named.
+    std::string besideInput(const char* name);
+    bool fileHolds(const std::string& path, const protocol::RequestState& request);
+
+    databank::Data& m_data;
+    std::optional<platform::FileStat> m_readStat;
+};
+
+// What the Transfers window shows of a request, in plain English.
+// Whether the request moves or changes files (a listing does not, and is not shown).
+bool isTransfer(const protocol::RequestState& request);
+// "C:\a\b.txt on node-a"; the path alone when no node is named.
+std::string locationText(const std::string& node, const std::string& path);
+// "850 B/s", "12.3 KB/s", "4.5 MB/s"; empty for no speed.
+std::string speedText(double bytesPerSecond);
+// The time a running transfer has left at its speed: "12 s", "4 min 5 s"; empty when it cannot tell.
+std::string timeLeftText(std::uint64_t done, std::uint64_t total, double bytesPerSecond);
+// "Waiting", "Running", "Done", "Failed: <reason>", "Cancelled".
+std::string outcomeText(const protocol::RequestState& request);
+// How far a transfer has got, 0 to 100; 100 once done.
+int percentDone(const protocol::RequestState& request);
+// Whether the window offers to cancel the request: it waits or runs.
+bool isCancellable(const protocol::RequestState& request);
+
+} // namespace engine_link

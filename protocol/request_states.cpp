@@ -1,0 +1,233 @@
+#include "protocol/request_states.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "databank/data.h"
+#include "databank/text.h"
+#include "protocol/return_databank.h"
+
+namespace protocol {
+
+namespace {
+
+struct PhaseName
+{
+    RequestPhase phase;
+    const char* name;
+};
+
+constexpr PhaseName PhaseNames[] = {
+    {RequestPhase::Waiting, "Waiting"}, {RequestPhase::Running, "Running"},     {RequestPhase::Done, "Done"},
+    {RequestPhase::Failed, "Failed"},   {RequestPhase::Cancelled, "Cancelled"},
+};
+
+// A line split at its first "=": the key trimmed, the value as written (a path may end in a blank).
+struct Entry
+{
+    std::string key;
+    std::string value;
+};
+
+std::optional<Entry> entryOf(const std::string& line)
+{
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    return Entry{databank::trimBlanks(line.substr(0, equals)), line.substr(equals + 1)};
+}
+
+std::optional<std::uint64_t> numberOf(const std::string& text)
+{
+    const std::string trimmed = databank::trimBlanks(text);
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
+    if (error != std::errc() || end != trimmed.data() + trimmed.size() || trimmed.empty())
+        return std::nullopt;
+    return number;
+}
+
+std::uint64_t numberOr0(const std::string& text)
+{
+    return numberOf(text).value_or(0);
+}
+
+std::string line(const char* key, const std::string& value)
+{
+    return std::string(key) + "=" + onOneLine(value);
+}
+
+void addIfSet(std::vector<std::string>& lines, const char* key, const std::string& value)
+{
+    if (!value.empty())
+        lines.push_back(line(key, value));
+}
+
+// Fills the field of request that key names; false for a key of no field.
+bool setField(RequestState& request, std::optional<RequestPhase>& phase, const Entry& entry)
+{
+    const auto is = [&](const char* key) { return databank::equalsIgnoringCase(entry.key, key); };
+    using namespace states_key;
+    if (is(Spool))
+        request.spoolNumber = databank::trimBlanks(entry.value);
+    else if (is(Action))
+        request.action = databank::trimBlanks(entry.value);
+    else if (is(FromNode))
+        request.fromNode = entry.value;
+    else if (is(FromPath))
+        request.fromPath = entry.value;
+    else if (is(ToNode))
+        request.toNode = entry.value;
+    else if (is(ToPath))
+        request.toPath = entry.value;
+    else if (is(State))
+        phase = phaseNamed(entry.value);
+    else if (is(BytesDone))
+        request.bytesDone = numberOr0(entry.value);
+    else if (is(BytesTotal))
+        request.bytesTotal = numberOr0(entry.value);
+    else if (is(Speed))
+        request.bytesPerSecond = static_cast<double>(numberOr0(entry.value));
+    else if (is(Reason))
+        request.reason = entry.value;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+const char* phaseName(RequestPhase phase)
+{
+    for (const PhaseName& named : PhaseNames) {
+        if (named.phase == phase)
+            return named.name;
+    }
+    return "";
+}
+
+std::optional<RequestPhase> phaseNamed(const std::string& name)
+{
+    const std::string trimmed = databank::trimBlanks(name);
+    for (const PhaseName& named : PhaseNames) {
+        if (databank::equalsIgnoringCase(trimmed, named.name))
+            return named.phase;
+    }
+    return std::nullopt;
+}
+
+bool isFinished(RequestPhase phase)
+{
+    return phase == RequestPhase::Done || phase == RequestPhase::Failed || phase == RequestPhase::Cancelled;
+}
+
+std::vector<std::string> statesLines(const RequestStates& states)
+{
+    using namespace states_key;
+    std::vector<std::string> lines{line(NextId, std::to_string(states.nextId))};
+    for (const RequestState& request : states.requests) {
+        lines.push_back(line(Id, std::to_string(request.id)));
+        addIfSet(lines, Spool, request.spoolNumber);
+        addIfSet(lines, Action, request.action);
+        addIfSet(lines, FromNode, request.fromNode);
+        addIfSet(lines, FromPath, request.fromPath);
+        addIfSet(lines, ToNode, request.toNode);
+        addIfSet(lines, ToPath, request.toPath);
+        lines.push_back(line(State, phaseName(request.phase)));
+        if (request.phase == RequestPhase::Running) {
+            lines.push_back(line(BytesDone, std::to_string(request.bytesDone)));
+            lines.push_back(line(BytesTotal, std::to_string(request.bytesTotal)));
+            lines.push_back(line(
+                Speed, std::to_string(static_cast<std::uint64_t>(std::llround(request.bytesPerSecond)))));
+        }
+        addIfSet(lines, Reason, request.reason);
+    }
+    return lines;
+}
+
+RequestStates parseStates(const std::vector<std::string>& lines)
+{
+    RequestStates states;
+    std::optional<RequestState> request;
+    std::optional<RequestPhase> phase;
+    const auto close = [&] {
+        if (request && phase) {
+            request->phase = *phase;
+            states.requests.push_back(std::move(*request));
+        }
+        request.reset();
+        phase.reset();
+    };
+    for (const std::string& text : lines) {
+        const auto entry = entryOf(text);
+        if (!entry)
+            continue;
+        if (databank::equalsIgnoringCase(entry->key, states_key::NextId)) {
+            states.nextId = numberOf(entry->value).value_or(states.nextId);
+        } else if (databank::equalsIgnoringCase(entry->key, states_key::Id)) {
+            close();
+            if (const auto id = numberOf(entry->value)) {
+                request.emplace();
+                request->id = *id;
+            }
+        } else if (request) {
+            setField(*request, phase, *entry);
+        }
+    }
+    close();
+    return states;
+}
+
+void writeStates(databank::Data& data, const std::string& path, const RequestStates& states)
+{
+    const auto dropAll = [](const std::string&) { return false; };
+    // A missing databank would be made by appending to it, which a reader could catch half way:
+    // it is made with one short line first, and replaced as a whole from then on.
+    if (!data.services().files.exists(path))
+        data.RewriteLines(path, dropAll, {line(states_key::NextId, std::to_string(states.nextId))});
+    data.RewriteLines(path, dropAll, statesLines(states));
+}
+
+RequestStates readStates(databank::Data& data, const std::string& path)
+{
+    return parseStates(data.ReadLines(path));
+}
+
+std::vector<std::uint64_t> parseCancels(const std::vector<std::string>& lines)
+{
+    std::vector<std::uint64_t> ids;
+    for (const std::string& text : lines) {
+        const auto entry = entryOf(text);
+        const std::string_view prefix = CancelPrefix;
+        if (!entry || entry->key.size() < prefix.size() ||
+            !databank::equalsIgnoringCase(entry->key.substr(0, prefix.size()), prefix))
+            continue;
+        if (const auto id = numberOf(entry->value))
+            ids.push_back(*id);
+    }
+    return ids;
+}
+
+void requestCancel(databank::Data& data, const std::string& path, std::uint64_t id)
+{
+    data.AppendSerial(path, CancelPrefix, std::to_string(id));
+}
+
+std::vector<std::uint64_t> readCancels(databank::Data& data, const std::string& path)
+{
+    return parseCancels(data.ReadLines(path));
+}
+
+void dropCancels(databank::Data& data, const std::string& path, const std::vector<std::uint64_t>& done)
+{
+    data.RewriteLines(path,
+                      [&](const std::string& text) {
+                          const std::vector<std::uint64_t> ids = parseCancels({text});
+                          return ids.empty() ||
+                                 std::find(done.begin(), done.end(), ids.front()) == done.end();
+                      },
+                      {});
+}
+
+} // namespace protocol

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace databank {
+class Data;
+}
+
+namespace protocol {
+
+// The engine's states databank ("mox-engine.states" beside the input directory): the state of every
+// request it has seen, published by a crash-safe replacement of the whole file, so that a reader
+// sees one version or the next, never a part. It opens with "NextId", then one group of lines per
+// request, each group opened by its "Id".
+namespace states_key {
+inline constexpr const char* NextId = "NextId";         // the id the next request seen will get
+inline constexpr const char* Id = "Id";                 // a request's own id, never reused
+inline constexpr const char* Spool = "Spool";           // its file's number in the input directory
+inline constexpr const char* Action = "Action";         // as "moxAction" gives it
+inline constexpr const char* FromNode = "FromNode";     // the source's node and path, when it has one
+inline constexpr const char* FromPath = "FromPath";     //
+inline constexpr const char* ToNode = "ToNode";         // the target's node and path
+inline constexpr const char* ToPath = "ToPath";         //
+inline constexpr const char* State = "State";           // one of the phase names below
+inline constexpr const char* BytesDone = "BytesDone";   // running: how far the transfer has got
+inline constexpr const char* BytesTotal = "BytesTotal"; //
+inline constexpr const char* Speed = "Speed";           // running: bytes per second
+inline constexpr const char* Reason = "Reason";         // failed: why, as the user is told
+} // namespace states_key
+
+// The engine's cancel databank ("mox-engine.cancel" beside the input directory): the ids of requests
+// the window wants stopped, as a list "Cancel1", "Cancel2", ... The engine drops each once it has
+// dealt with it.
+inline constexpr const char* CancelPrefix = "Cancel";
+
+enum class RequestPhase { Waiting, Running, Done, Failed, Cancelled };
+
+// "Waiting", "Running", "Done", "Failed", "Cancelled".
+const char* phaseName(RequestPhase phase);
+// The phase a name stands for (regardless of case); nothing for an unknown name.
+std::optional<RequestPhase> phaseNamed(const std::string& name);
+// Whether a request in this phase is over: done, failed or cancelled.
+bool isFinished(RequestPhase phase);
+
+struct RequestState
+{
+    std::uint64_t id = 0;
+    std::string spoolNumber;
+    std::string action;
+    std::string fromNode;
+    std::string fromPath;
+    std::string toNode;
+    std::string toPath;
+    RequestPhase phase = RequestPhase::Waiting;
+    std::uint64_t bytesDone = 0;
+    std::uint64_t bytesTotal = 0;
+    double bytesPerSecond = 0;
+    std::string reason;
+
+    bool operator==(const RequestState&) const = default;
+};
+
+struct RequestStates
+{
+    std::uint64_t nextId = 1;
+    std::vector<RequestState> requests;
+
+    bool operator==(const RequestStates&) const = default;
+};
+
+// The databank lines of states. Line breaks in a text become blanks; keys without a value for the
+// request's phase (the progress of a finished one, say) are left out.
+std::vector<std::string> statesLines(const RequestStates& states);
+// What the lines of a states databank hold. Keys match regardless of case; unknown keys and lines
+// without "=" are passed over, so are lines before the first "Id" other than "NextId", and a group
+// without a known "State" (a reader of an older or newer engine sees what it understands).
+RequestStates parseStates(const std::vector<std::string>& lines);
+
+// Replaces the states databank at path with states, in one crash-safe step. Throws platform::Failure.
+void writeStates(databank::Data& data, const std::string& path, const RequestStates& states);
+// The states the databank at path holds; none when it does not exist. Throws platform::Failure.
+RequestStates readStates(databank::Data& data, const std::string& path);
+
+// The ids the cancel databank's lines ask to stop, in file order.
+std::vector<std::uint64_t> parseCancels(const std::vector<std::string>& lines);
+// Adds id to the cancel databank at path (the window's side). Throws platform::Failure.
+void requestCancel(databank::Data& data, const std::string& path, std::uint64_t id);
+// The ids the cancel databank at path asks to stop. Throws platform::Failure.
+std::vector<std::uint64_t> readCancels(databank::Data& data, const std::string& path);
+// Removes the cancels of the ids in done in one crash-safe rewrite under the databank's guard, so
+// that a cancel the window adds meanwhile stays (the engine's side). Throws platform::Failure.
+void dropCancels(databank::Data& data, const std::string& path, const std::vector<std::uint64_t>& done);
+
+} // namespace protocol

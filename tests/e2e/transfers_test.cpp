@@ -1,0 +1,247 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "databank/data.h"
+#include "protocol/request.h"
+#include "protocol/request_states.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/host_prefix.h"
+#include "tests/support/temp_prefix.h"
+#include "window/main_window.h"
+#include "window/transfers_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The machine running the tests is shared and slow at times: waits end when the window shows what
+// is awaited, and give up only after this long.
+constexpr int WaitMs = 60000;
+
+// Columns of TransfersList.
+constexpr int TargetColumn = 2;
+constexpr int SpeedColumn = 4;
+constexpr int TimeLeftColumn = 5;
+constexpr int OutcomeColumn = 6;
+
+// A copy that lasts: the source is sparse, so that reading it costs nothing, and far larger than any
+// copy gets before the test cancels it.
+constexpr std::uintmax_t LargeSourceBytes = std::uintmax_t{64} << 30;
+
+// MOXDESK in this process, offscreen, and the real mox-engine as a child process on the same prefix:
+// the local node "Desk One", whose C: is the prefix's, and node-a, whose C: is a host folder.
+class TransfersTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        write(hostC("FileLoc"), "VORN_MOX_Input=C:\\MOX\\Input\r\nVORN_MOX_Return=C:\\MOX\\Return\r\n"
+                                "OLMK Settings=C:\\MOX\\Settings\r\nOLMK Cluster Nodes=C:\\MOX\\Nodes\r\n"
+                                "Temporary path=C:\\MOX\\Temp\r\n");
+        write(hostC("MOX/Settings"), "Describtion=Desk One\r\n");
+        fs::create_directories(hostC("MOX/Input"));
+        fs::create_directories(hostC("MOX/Temp"));
+        fs::create_directories(hostC("Prog"));
+        write(hostC("MOX/Nodes/OLMCREATE.DIR"), "");
+        write(hostC("MOX/Nodes/node-a"), "Drive C=" + nodeA("") + "\r\n");
+        write(nodeA("small.txt"), "small\r\n");
+        {
+            std::ofstream large(nodeA("large.bin"), std::ios::binary);
+        }
+        fs::resize_file(nodeA("large.bin"), LargeSourceBytes);
+        write(hostC("Documents/large.bin"), "the old copy\r\n");
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MOXDESK_PREFIX"), QString::fromStdString(m_host.prefix.prefix()));
+        m_engine.setProcessEnvironment(environment);
+        m_engine.setProcessChannelMode(QProcess::MergedChannels);
+        m_engine.start(QStringLiteral(MOX_ENGINE), {});
+        ASSERT_TRUE(m_engine.waitForStarted(WaitMs)) << m_engine.errorString().toStdString();
+
+        m_host.drives.setCurrentDirectory("C:\\Documents");
+        m_window = std::make_unique<window::Window>(m_data, m_host.services(), m_dialogs);
+        m_window->load();
+        m_window->show();
+        m_transfers = m_window->findChild<window::TransfersWindow*>(QStringLiteral("TransfersWindow"));
+        ASSERT_NE(m_transfers, nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_engine.terminate();
+        if (!m_engine.waitForFinished(WaitMs)) {
+            ADD_FAILURE() << "mox-engine did not stop on SIGTERM";
+            m_engine.kill();
+            m_engine.waitForFinished(WaitMs);
+        }
+        if (HasFailure())
+            std::cerr << "--- mox-engine output ---\n" << m_engine.readAll().toStdString() << "--- end ---\n";
+    }
+
+    std::string hostC(const std::string& relative) const { return m_host.prefix.driveC() + "/" + relative; }
+    std::string nodeA(const std::string& relative) const
+    {
+        return m_host.prefix.root() + "/cluster/node-a/c/" + relative;
+    }
+    static void write(const std::string& hostPath, const std::string& bytes)
+    {
+        testsupport::TempPrefix::writeFile(hostPath, bytes);
+    }
+
+    // A download from node-a into C:\Documents, written as the window writes its requests.
+    void download(const std::string& name, bool overwrite)
+    {
+        protocol::Request request = protocol::downloadRequest("C:\\MOX\\Return", "node-a", "C:\\" + name,
+                                                              "Desk One", "C:\\Documents\\" + name);
+        request.overwrite = overwrite;
+        const std::string written = protocol::writeRequest(m_data, request, [](const auto& step) { step(); });
+        ASSERT_FALSE(written.empty());
+    }
+
+    QTableWidget* list() const
+    {
+        return m_transfers->findChild<QTableWidget*>(QStringLiteral("TransfersList"));
+    }
+
+    // The row of the download to C:\Documents\name, when the window shows one.
+    std::optional<int> rowOf(const std::string& name) const
+    {
+        const QString target = QString::fromStdString("C:\\Documents\\" + name + " on Desk One");
+        for (int row = 0; row < list()->rowCount(); ++row) {
+            if (list()->item(row, TargetColumn) && list()->item(row, TargetColumn)->text() == target)
+                return row;
+        }
+        return std::nullopt;
+    }
+
+    std::string cell(const std::string& name, int column) const
+    {
+        const auto row = rowOf(name);
+        return row && list()->item(*row, column) ? list()->item(*row, column)->text().toStdString() : "";
+    }
+
+    // The id the engine gave the download to name, from its states.
+    std::uint64_t idOf(const std::string& name)
+    {
+        for (const protocol::RequestState& state :
+             protocol::readStates(m_data, "C:\\MOX\\mox-engine.states").requests) {
+            if (state.toPath == "C:\\Documents\\" + name)
+                return state.id;
+        }
+        ADD_FAILURE() << "no state for " << name;
+        return 0;
+    }
+
+    template <typename Control> Control* control(const QString& name) const
+    {
+        auto* found = m_transfers->findChild<Control*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    void cancel(const std::string& name)
+    {
+        auto* button = control<QPushButton>(QStringLiteral("CancelTransfer") + QString::number(idOf(name)));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    bool partialsLeft() const
+    {
+        for (const auto& entry : fs::directory_iterator(hostC("Documents"))) {
+            if (entry.path().filename().string().find("mox-part") != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    testsupport::HostPrefix m_host;
+    databank::Data m_data{m_host.services()};
+    testsupport::FakeDialogs m_dialogs;
+    std::unique_ptr<window::Window> m_window;
+    window::TransfersWindow* m_transfers = nullptr;
+    QProcess m_engine;
+};
+
+TEST_F(TransfersTest, TheStatusBarOpensTheWindowAndItShowsAFinishedDownload)
+{
+    EXPECT_FALSE(m_transfers->isVisible());
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("TransfersButton")), Qt::LeftButton);
+    EXPECT_TRUE(m_transfers->isVisible());
+
+    download("small.txt", false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell("small.txt", OutcomeColumn) == "Done"; }, WaitMs))
+        << cell("small.txt", OutcomeColumn);
+    EXPECT_EQ(testsupport::TempPrefix::readFile(hostC("Documents/small.txt")), "small\r\n");
+    EXPECT_EQ(cell("small.txt", 1), "C:\\small.txt on node-a");
+    EXPECT_EQ(control<QProgressBar>(QStringLiteral("TransferProgress") + QString::number(idOf("small.txt")))
+                  ->value(),
+              100);
+    EXPECT_EQ(m_transfers->findChild<QPushButton*>(QStringLiteral("CancelTransfer") +
+                                                   QString::number(idOf("small.txt"))),
+              nullptr)
+        << "a finished transfer cannot be cancelled";
+
+    // A failure shows its reason.
+    download("missing.txt", false);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return cell("missing.txt", OutcomeColumn).starts_with("Failed: "); }, WaitMs));
+    EXPECT_NE(cell("missing.txt", OutcomeColumn).find("does not exist"), std::string::npos);
+}
+
+// A long download opens the window by itself and shows its progress while a second one waits; the
+// waiting one is cancelled, then the running one, which leaves the old copy as it was.
+TEST_F(TransfersTest, ALongTransferShowsItsProgressAndBothCancelsWork)
+{
+    download("large.bin", true);
+    download("small.txt", false);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_transfers->isVisible(); }, WaitMs))
+        << "the window opens by itself for a transfer that runs for more than a second";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return cell("large.bin", OutcomeColumn) == "Running" && !cell("large.bin", SpeedColumn).empty() &&
+                   !cell("large.bin", TimeLeftColumn).empty() &&
+                   cell("small.txt", OutcomeColumn) == "Waiting";
+        },
+        WaitMs))
+        << cell("large.bin", OutcomeColumn) << " / " << cell("small.txt", OutcomeColumn);
+    auto* bar =
+        control<QProgressBar>(QStringLiteral("TransferProgress") + QString::number(idOf("large.bin")));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, WaitMs)) << "the progress moves";
+    if (const char* directory = std::getenv("MOXDESK_SCREENSHOT_DIR")) {
+        fs::create_directories(directory);
+        EXPECT_TRUE(
+            m_transfers->grab().save(QString::fromLocal8Bit(directory) + QStringLiteral("/transfers.png")));
+    }
+
+    cancel("small.txt");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell("small.txt", OutcomeColumn) == "Cancelled"; }, WaitMs))
+        << cell("small.txt", OutcomeColumn);
+    EXPECT_EQ(cell("large.bin", OutcomeColumn), "Running") << "the running one goes on";
+
+    cancel("large.bin");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell("large.bin", OutcomeColumn) == "Cancelled"; }, WaitMs))
+        << cell("large.bin", OutcomeColumn);
+    EXPECT_EQ(testsupport::TempPrefix::readFile(hostC("Documents/large.bin")), "the old copy\r\n");
+    EXPECT_FALSE(partialsLeft());
+    EXPECT_FALSE(fs::exists(hostC("Documents/small.txt")));
+    EXPECT_TRUE(fs::is_empty(hostC("MOX/Input"))) << "both requests are gone";
+}
+
+} // namespace

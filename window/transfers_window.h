@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include <QWidget>
+
+#include "engine_link/transfers.h"
+#include "protocol/request_states.h"
+
+class QTableWidget;
+class QTimer;
+
+namespace databank {
+class Data;
+}
+
+namespace platform {
+class Clock;
+}
+
+namespace window {
+
+class Dialogs;
+
+// The Transfers window, beside the main window and not modal: the engine's waiting, running and
+// finished transfers with their source and target, progress, speed, time left and outcome, and a
+// Cancel for each that waits or runs. It reads the engine's states on its own timer, shown or not,
+// and opens by itself once a transfer has run for more than AutoOpenSeconds.
+class TransfersWindow : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    static constexpr int PollIntervalMs = 250;
+    static constexpr double AutoOpenSeconds = 1.0;
+
+    TransfersWindow(databank::Data& bank, platform::Clock& clock, Dialogs& dialogs, QWidget* parent);
+
+    // Shows the window, brought to the front.
+    void open();
+    // The poll tick: reads the states when they changed, shows them, and opens the window for a
+    // transfer that has run long enough.
+    void poll();
+
+  private:
+    // The row order: running and waiting ones first, oldest first, then finished ones, newest first.
+    static std::vector<protocol::RequestState> inShowingOrder(const protocol::RequestStates& states);
+    void showRows(std::vector<protocol::RequestState> rows);
+    void fillRow(int row, const protocol::RequestState& request);
+    void openForLongTransfers();
+    void cancel(std::uint64_t id);
+
+    engine_link::TransferLink m_link;
+    platform::Clock& m_clock;
+    Dialogs& m_dialogs;
+    QTableWidget* m_table;
+    QTimer* m_timer;
+    std::vector<protocol::RequestState> m_rows;
+    std::map<std::uint64_t, double> m_runningSince; // running ids, by when this window first saw them
+    std::set<std::uint64_t> m_openedFor;            // ids the window has opened by itself for
+};
+
+} // namespace window
