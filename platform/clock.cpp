@@ -1,8 +1,6 @@
 #include "platform/clock.h"
 
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 namespace platform {
 
@@ -28,21 +26,6 @@ DateTime localDateTime(std::int64_t secondsSinceEpoch)
         local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
 }
 
-DateTime SystemClock::now() const
-{
-    const std::int64_t nanoseconds = nanosecondsSinceEpoch();
-    DateTime local = localDateTime(nanoseconds / nanosecondsPerSecond);
-    local.nanosecond = nanoseconds % nanosecondsPerSecond;
-    return local;
-}
-
-float SystemClock::secondsSinceMidnight() const
-{
-    const DateTime time = now();
-    return static_cast<float>(time.hour * 3600 + time.minute * 60 + time.second +
-                              static_cast<double>(time.nanosecond) / 1e9);
-}
-
 std::int64_t SystemClock::nanosecondsSinceEpoch() const
 {
     const timespec now = readClock(CLOCK_REALTIME);
@@ -53,11 +36,6 @@ double SystemClock::monotonicSeconds() const
 {
     const timespec now = readClock(CLOCK_MONOTONIC);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-void SystemClock::pause(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 } // namespace platform

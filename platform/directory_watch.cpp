@@ -20,23 +20,29 @@ constexpr std::uint32_t ArrivalEvents = IN_MOVED_TO | IN_CLOSE_WRITE;
 
 } // namespace
 
+struct DirectoryWatch::Notifier
+{
+    int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int watch = -1;
+};
+
 DirectoryWatch::DirectoryWatch(const DriveMap& drives, const std::string& directory)
-    : m_hostDirectory(drives.toHost(directory)), m_notifier(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    : m_hostDirectory(drives.toHost(directory)), m_notifier(std::make_unique<Notifier>())
 {
     watchDirectory();
 }
 
 DirectoryWatch::~DirectoryWatch()
 {
-    if (m_notifier >= 0)
-        ::close(m_notifier);
+    if (m_notifier->fd >= 0)
+        ::close(m_notifier->fd);
 }
 
 void DirectoryWatch::watchDirectory()
 {
-    if (m_notifier >= 0 && m_watch < 0)
-        m_watch = ::inotify_add_watch(m_notifier, m_hostDirectory.c_str(),
-                                      ArrivalEvents | IN_MOVE_SELF | IN_ONLYDIR);
+    if (m_notifier->fd >= 0 && m_notifier->watch < 0)
+        m_notifier->watch = ::inotify_add_watch(m_notifier->fd, m_hostDirectory.c_str(),
+                                                ArrivalEvents | IN_MOVE_SELF | IN_ONLYDIR);
 }
 
 bool DirectoryWatch::waitForArrival(double timeoutSeconds)
@@ -44,24 +50,24 @@ bool DirectoryWatch::waitForArrival(double timeoutSeconds)
     watchDirectory();
     if (drainEvents())
         return true;
-    pollfd notifier{m_notifier, POLLIN, 0};
+    pollfd notifier{m_notifier->fd, POLLIN, 0};
     // Without a watch nothing can wake the wait early: it is a plain pause. An interrupting signal
     // is not retried, so that a stop request ends the wait at once.
     const int timeout = static_cast<int>(std::ceil(timeoutSeconds * 1000.0));
-    if (::poll(&notifier, m_watch >= 0 ? 1 : 0, timeout) <= 0)
+    if (::poll(&notifier, m_notifier->watch >= 0 ? 1 : 0, timeout) <= 0)
         return false;
     return drainEvents();
 }
 
 bool DirectoryWatch::drainEvents()
 {
-    if (m_watch < 0)
+    if (m_notifier->watch < 0)
         return false;
     bool arrived = false;
     alignas(inotify_event) std::array<char, 16384> buffer{};
     for (;;) {
         const ssize_t length =
-            retryOnInterrupt([&] { return ::read(m_notifier, buffer.data(), buffer.size()); });
+            retryOnInterrupt([&] { return ::read(m_notifier->fd, buffer.data(), buffer.size()); });
         if (length <= 0)
             return arrived;
         for (ssize_t offset = 0; offset < length;) {
@@ -70,18 +76,18 @@ bool DirectoryWatch::drainEvents()
             offset += static_cast<ssize_t>(sizeof event + event.len);
             if ((event.mask & (ArrivalEvents | IN_Q_OVERFLOW)) != 0)
                 arrived = true;
-            if (event.wd != m_watch)
+            if (event.wd != m_notifier->watch)
                 continue;
             // The directory moved away: the path may name another one by now, watched at the next
             // wait, and what stands there is worth a look.
             if ((event.mask & IN_MOVE_SELF) != 0) {
-                ::inotify_rm_watch(m_notifier, m_watch);
-                m_watch = -1;
+                ::inotify_rm_watch(m_notifier->fd, m_notifier->watch);
+                m_notifier->watch = -1;
                 arrived = true;
             }
             // The directory is gone (removed, or its file system unmounted): likewise.
             if ((event.mask & IN_IGNORED) != 0) {
-                m_watch = -1;
+                m_notifier->watch = -1;
                 arrived = true;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -28,9 +29,11 @@ class DirectoryWatch
     // Reads every pending event; true when one of them tells of an arrival.
     bool drainEvents();
 
+    // The host's handles of the watch.
+    struct Notifier;
+
     std::string m_hostDirectory;
-    int m_notifier = -1;
-    int m_watch = -1;
+    std::unique_ptr<Notifier> m_notifier;
 };
 
 } // namespace platform

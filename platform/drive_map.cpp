@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string_view>
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include "platform/directory_reader.h"
 #include "platform/failure.h"
+#include "platform/host_paths.h"
 #include "platform/name_match.h"
 
 namespace platform {
@@ -28,78 +24,24 @@ std::string notReadyMessage(char drive, const std::string& path)
     return std::string("Drive ") + drive + ": is not ready: " + path;
 }
 
+// A host path and a name below it; a root ("/", "C:/") already ends with its separator.
+std::string joinHost(const std::string& directory, const std::string& name)
+{
+    return directory.ends_with('/') ? directory + name : directory + "/" + name;
+}
+
 } // namespace
-
-HostPathLookups& HostPathLookups::instance()
-{
-    static HostPathLookups lookups;
-    return lookups;
-}
-
-PathLookups::EntryKind HostPathLookups::entryKind(const std::string& hostPath, bool followLinks)
-{
-    std::error_code error;
-    const auto status = followLinks ? std::filesystem::status(hostPath, error)
-                                    : std::filesystem::symlink_status(hostPath, error);
-    if (error || !std::filesystem::exists(status))
-        return EntryKind::Missing;
-    return std::filesystem::is_directory(status) ? EntryKind::Directory : EntryKind::Other;
-}
-
-std::vector<std::string> HostPathLookups::entryNames(const std::string& hostDirectory)
-{
-    std::vector<std::string> names;
-    DirectoryReader reader(hostDirectory);
-    while (const dirent* entry = reader.next())
-        names.emplace_back(entry->d_name);
-    return names;
-}
-
-std::string HostPathLookups::canonicalPath(const std::string& hostPath)
-{
-    std::error_code error;
-    std::string canonical = std::filesystem::canonical(hostPath, error).string();
-    return error ? std::string() : canonical;
-}
-
-std::string HostPathLookups::workingDirectory()
-{
-    std::error_code error;
-    std::string directory = std::filesystem::current_path(error).string();
-    if (error)
-        throw failureFromErrno(error.value(), "read the working directory", ".");
-    return directory;
-}
-
-void HostPathLookups::createDirectories(const std::string& hostPath)
-{
-    std::error_code error;
-    std::filesystem::create_directories(hostPath, error);
-    if (error)
-        throw failureFromErrno(error.value(), "create the directory", hostPath);
-}
-
-void HostPathLookups::createLink(const std::string& target, const std::string& link)
-{
-    std::error_code error;
-    std::filesystem::create_directory_symlink(target, link, error);
-    if (error && error.value() != EEXIST)
-        throw failureFromErrno(error.value(), "create the drive link", link);
-}
 
 DriveMap::DriveMap(std::string prefixDirectory, PathLookups& lookups)
     : m_lookups(lookups), m_prefix(std::move(prefixDirectory))
 {
-    if (m_prefix.empty())
+    // Without a prefix the drives are the system's own, where it has any.
+    if (m_prefix.empty() && hostpaths::systemDrives().empty())
         throw Failure(FailureKind::InvalidArgument, "The prefix directory is empty");
-    if (m_prefix.front() != '/')
-        m_prefix = m_lookups.workingDirectory() + "/" + m_prefix;
-    const std::string devices = m_prefix + "/dosdevices";
-    if (m_lookups.entryKind(devices, true) != PathLookups::EntryKind::Directory) {
-        m_lookups.createDirectories(m_prefix + "/drive_c");
-        m_lookups.createDirectories(devices);
-        m_lookups.createLink(m_prefix + "/drive_c", devices + "/c:");
-        m_lookups.createLink("/", devices + "/z:");
+    if (!m_prefix.empty()) {
+        if (!hostpaths::isAbsolute(m_prefix))
+            m_prefix = joinHost(m_lookups.workingDirectory(), m_prefix);
+        hostpaths::createDrives(m_lookups, m_prefix);
     }
     try {
         setCurrentDirectory(toWindows(m_lookups.workingDirectory()));
@@ -110,24 +52,15 @@ DriveMap::DriveMap(std::string prefixDirectory, PathLookups& lookups)
 
 std::string DriveMap::defaultPrefix()
 {
-    const char* configured = std::getenv("MOXDESK_PREFIX");
-    if (configured != nullptr && *configured != '\0')
-        return configured;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : "/";
-    }
-    return std::string(home) + "/.moxdesk";
+    return hostpaths::defaultPrefix();
 }
 
 std::vector<char> DriveMap::drives() const
 {
     std::set<char> letters;
-    for (const std::string& name : m_lookups.entryNames(m_prefix + "/dosdevices")) {
-        if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
-            letters.insert(upperDrive(name[0]));
-    }
+    for (char drive :
+         m_prefix.empty() ? hostpaths::systemDrives() : hostpaths::prefixDrives(m_lookups, m_prefix))
+        letters.insert(upperDrive(drive));
     return {letters.begin(), letters.end()};
 }
 
@@ -147,8 +80,7 @@ std::string DriveMap::hostRoot(char drive) const
 
 std::string DriveMap::hostRootPath(char drive) const
 {
-    return m_prefix + "/dosdevices/" + static_cast<char>(std::tolower(static_cast<unsigned char>(drive))) +
-           ":";
+    return m_prefix.empty() ? hostpaths::systemRoot(drive) : hostpaths::driveEntry(m_prefix, drive);
 }
 
 std::string DriveMap::absolute(const std::string& windowsPath) const
@@ -181,7 +113,7 @@ std::string DriveMap::toHost(const std::string& windowsPath) const
     // Most paths name existing entries in their exact case: one stat settles them.
     std::string host = root;
     for (const std::string& part : parts)
-        host += "/" + part;
+        host = joinHost(host, part);
     using EntryKind = PathLookups::EntryKind;
     if (m_lookups.entryKind(host, true) != EntryKind::Missing)
         return host;
@@ -191,7 +123,7 @@ std::string DriveMap::toHost(const std::string& windowsPath) const
     host = root;
     bool parentExists = true;
     for (const std::string& part : parts) {
-        std::string candidate = host + "/" + part;
+        std::string candidate = joinHost(host, part);
         if (parentExists && m_lookups.entryKind(candidate, false) == EntryKind::Missing) {
             const std::vector<std::string> names = m_lookups.entryNames(host);
             const auto match = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
@@ -200,7 +132,7 @@ std::string DriveMap::toHost(const std::string& windowsPath) const
             if (match == names.end())
                 parentExists = false;
             else
-                candidate = host + "/" + *match;
+                candidate = joinHost(host, *match);
         }
         host = std::move(candidate);
     }
@@ -211,28 +143,31 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
 {
     if (hostPath.empty())
         throw Failure(FailureKind::InvalidArgument, "The host path is empty");
-    std::string path = hostPath.front() == '/' ? hostPath : m_lookups.workingDirectory() + "/" + hostPath;
+    std::string path =
+        hostpaths::isAbsolute(hostPath) ? hostPath : joinHost(m_lookups.workingDirectory(), hostPath);
     if (std::string real = m_lookups.canonicalPath(path); !real.empty())
         path = std::move(real);
     else
         path = std::filesystem::path(path).lexically_normal().string();
-    if (path.size() > 1 && path.back() == '/')
+    if (path.size() > 1 && path.back() == '/' && !path.ends_with(":/"))
         path.pop_back();
 
     char best = 0;
     std::size_t bestLength = 0;
     std::string bestRest;
     // Drives come in alphabetical order, so on equal roots the first letter wins and Z: (the whole
-    // host) is taken only when no other drive holds the path.
+    // host) is taken only when no other drive holds the path. A root that ends with its separator
+    // ("/", "C:/") holds every path that starts with it.
     for (char drive : drives()) {
         const std::string root = m_lookups.canonicalPath(hostRootPath(drive));
         if (root.empty())
             continue;
-        const bool holds = root == "/" || path == root || path.starts_with(root + "/");
+        const bool holds = root.ends_with('/') ? path.starts_with(root) || path + "/" == root
+                                               : path == root || path.starts_with(root + "/");
         if (holds && (best == 0 || root.size() > bestLength)) {
             best = drive;
             bestLength = root.size();
-            bestRest = root == "/" ? path : path.substr(root.size());
+            bestRest = path.size() > root.size() ? path.substr(root.size()) : std::string();
         }
     }
     if (best == 0)

@@ -1,6 +1,5 @@
 #include "platform/host_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,8 +13,6 @@
 namespace platform {
 
 namespace {
-
-constexpr std::size_t bufferSize = 64 * 1024;
 
 off_t offsetOf(std::uint64_t position, const std::string& path)
 {
@@ -38,7 +35,7 @@ FileStat fileStatOf(const struct stat& status)
 }
 
 HostFile::HostFile(int fd, std::string path, FileNumber number)
-    : File(std::move(number)), m_fd(fd), m_path(std::move(path))
+    : BufferedFile(std::move(number), std::move(path)), m_fd(fd)
 {
 }
 
@@ -47,42 +44,12 @@ HostFile::~HostFile()
     ::close(m_fd);
 }
 
-bool HostFile::refill()
+std::size_t HostFile::readSome(char* buffer, std::size_t size)
 {
-    m_bufferStart += m_end;
-    m_begin = 0;
-    m_end = 0;
-    if (!m_buffer)
-        m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-    const ssize_t count = retryOnInterrupt([&] { return ::read(m_fd, m_buffer.get(), bufferSize); });
+    const ssize_t count = retryOnInterrupt([&] { return ::read(m_fd, buffer, size); });
     if (count < 0)
-        throw failureFromErrno(errno, "read", m_path);
-    m_end = static_cast<std::size_t>(count);
-    return count > 0;
-}
-
-bool HostFile::readLine(std::string& line)
-{
-    line.clear();
-    bool readAny = false;
-    for (;;) {
-        if (m_begin == m_end && !refill())
-            return readAny;
-        readAny = true;
-        const char* start = m_buffer.get() + m_begin;
-        const char* stop = m_buffer.get() + m_end;
-        const char* cr = std::find(start, stop, '\r');
-        line.append(start, cr);
-        m_begin += static_cast<std::size_t>(cr - start);
-        if (cr == stop)
-            continue;
-        ++m_begin; // the CR
-        if (m_begin == m_end && !refill())
-            return true;
-        if (m_buffer[m_begin] == '\n')
-            ++m_begin;
-        return true;
-    }
+        throw failureFromErrno(errno, "read", path());
+    return static_cast<std::size_t>(count);
 }
 
 void HostFile::write(std::string_view bytes)
@@ -90,7 +57,7 @@ void HostFile::write(std::string_view bytes)
     while (!bytes.empty()) {
         const ssize_t count = retryOnInterrupt([&] { return ::write(m_fd, bytes.data(), bytes.size()); });
         if (count < 0)
-            throw failureFromErrno(errno, "write", m_path);
+            throw failureFromErrno(errno, "write", path());
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
 }
@@ -98,10 +65,10 @@ void HostFile::write(std::string_view bytes)
 int HostFile::readByte(std::uint64_t position)
 {
     unsigned char byte = 0;
-    const off_t offset = offsetOf(position, m_path);
+    const off_t offset = offsetOf(position, path());
     const ssize_t count = retryOnInterrupt([&] { return ::pread(m_fd, &byte, 1, offset); });
     if (count < 0)
-        throw failureFromErrno(errno, "read", m_path);
+        throw failureFromErrno(errno, "read", path());
     return count == 0 ? -1 : byte;
 }
 
@@ -113,36 +80,31 @@ void HostFile::writeByte(std::uint64_t position, unsigned char byte)
 
 void HostFile::writeAt(std::uint64_t position, std::string_view bytes)
 {
-    const auto start = static_cast<std::uint64_t>(offsetOf(position, m_path));
+    const auto start = static_cast<std::uint64_t>(offsetOf(position, path()));
     std::uint64_t at = start;
     for (std::string_view rest = bytes; !rest.empty();) {
         const ssize_t count = retryOnInterrupt(
             [&] { return ::pwrite(m_fd, rest.data(), rest.size(), static_cast<off_t>(at)); });
         if (count < 0)
-            throw failureFromErrno(errno, "write", m_path);
+            throw failureFromErrno(errno, "write", path());
         if (count == 0)
-            throw Failure(FailureKind::Io, "Cannot write " + m_path + ": nothing was written");
+            throw Failure(FailureKind::Io, "Cannot write " + path() + ": nothing was written");
         rest.remove_prefix(static_cast<std::size_t>(count));
         at += static_cast<std::uint64_t>(count);
     }
-    // Lines still buffered must read as the file now stands.
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::uint64_t offset = start + i;
-        if (offset >= m_bufferStart && offset < m_bufferStart + m_end)
-            m_buffer[offset - m_bufferStart] = bytes[i];
-    }
+    bufferWritten(start, bytes);
 }
 
 void HostFile::sync()
 {
     if (retryOnInterrupt([&] { return ::fsync(m_fd); }) != 0)
-        throw failureFromErrno(errno, "flush", m_path);
+        throw failureFromErrno(errno, "flush", path());
 }
 
 void HostFile::truncate(std::uint64_t length)
 {
     if (retryOnInterrupt([&] { return ::ftruncate(m_fd, static_cast<off_t>(length)); }) != 0)
-        throw failureFromErrno(errno, "truncate", m_path);
+        throw failureFromErrno(errno, "truncate", path());
 }
 
 bool HostFile::tryLock()
@@ -151,7 +113,7 @@ bool HostFile::tryLock()
         return true;
     if (errno == EWOULDBLOCK)
         return false;
-    throw failureFromErrno(errno, "lock", m_path);
+    throw failureFromErrno(errno, "lock", path());
 }
 
 bool HostFile::lockedElsewhere()
@@ -159,10 +121,10 @@ bool HostFile::lockedElsewhere()
     if (retryOnInterrupt([&] { return ::flock(m_fd, LOCK_SH | LOCK_NB); }) != 0) {
         if (errno == EWOULDBLOCK)
             return true;
-        throw failureFromErrno(errno, "lock", m_path);
+        throw failureFromErrno(errno, "lock", path());
     }
     if (::flock(m_fd, LOCK_UN) != 0)
-        throw failureFromErrno(errno, "unlock", m_path);
+        throw failureFromErrno(errno, "unlock", path());
     return false;
 }
 
@@ -172,7 +134,7 @@ FileStat HostFile::stat()
     {
     };
     if (::fstat(m_fd, &status) != 0)
-        throw failureFromErrno(errno, "read the attributes of", m_path);
+        throw failureFromErrno(errno, "read the attributes of", path());
     return fileStatOf(status);
 }
 

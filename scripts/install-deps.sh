@@ -4,6 +4,7 @@
 #     scripts/install-deps.sh                   # the build, the tests, the benchmarks and the demo
 #     scripts/install-deps.sh --packaging       # the build and the Debian packages (scripts/package.sh)
 #     scripts/install-deps.sh --package-checks  # that, and the checks of scripts/test-packages.sh
+#     scripts/install-deps.sh windows           # the Windows cross-build and its tests under Wine
 set -euo pipefail
 build=(cmake ninja-build g++ qt6-base-dev libgl-dev libcurl4-openssl-dev nlohmann-json3-dev)
 # What the remote-node tests run: rclone, the SSH client and a local SSH server.
@@ -15,8 +16,9 @@ case "${1:-}" in
     "") packages=("${build[@]}" "${tests[@]}") ;;
     --packaging) packages=("${build[@]}" "${packaging[@]}") ;;
     --package-checks) packages=("${build[@]}" "${packaging[@]}" "${package_checks[@]}") ;;
+    windows) packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64) ;;
     *)
-        echo "usage: $0 [--packaging | --package-checks]" >&2
+        echo "usage: $0 [--packaging | --package-checks | windows]" >&2
         exit 2
         ;;
 esac

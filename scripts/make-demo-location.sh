@@ -5,10 +5,20 @@
 # whole host file system, as in every new prefix.
 #
 #     scripts/make-demo-location.sh PREFIX
+#     scripts/make-demo-location.sh --windows PREFIX
+#
+# With --windows the location is made for the Windows build run under Wine: the prefix serves drive
+# C: as its folder drive_c (no links), the nodes' drives lie inside drive_c, and node files name them
+# by Windows paths (Wine shows the host's / as Z:).
 set -euo pipefail
 
+windows=0
+if [[ ${1:-} == --windows ]]; then
+    windows=1
+    shift
+fi
 if (($# != 1)); then
-    echo "usage: $0 PREFIX" >&2
+    echo "usage: $0 [--windows] PREFIX" >&2
     exit 2
 fi
 prefix=$1
@@ -32,9 +42,24 @@ databank() {
     done
 }
 
-mkdir -p "$prefix/dosdevices" "$c"
-ln -s "$c" "$prefix/dosdevices/c:"
-ln -s / "$prefix/dosdevices/z:"
+mkdir -p "$c"
+cluster="$prefix/cluster"
+if ((windows)); then
+    cluster="$c/Cluster"
+else
+    mkdir -p "$prefix/dosdevices"
+    ln -s "$c" "$prefix/dosdevices/c:"
+    ln -s / "$prefix/dosdevices/z:"
+fi
+
+# A node's drive folder as its node file names it: a host path, in Windows form under Wine.
+node_drive() {
+    if ((windows)); then
+        printf 'Z:%s' "${1//\//\\}"
+    else
+        printf '%s' "$1"
+    fi
+}
 
 # The listing command runs before each remote directory request, with the directory as its last
 # argument. The demo's engine lists directories by itself and needs no helper, so the key names
@@ -57,11 +82,11 @@ databank "$nodes/OLMCREATE.DIR" 'Created=by make-demo-location.sh'
 databank "$nodes/0.0.0.0" 'Node=demo-desk'
 node_names=(node-a node-b node-c)
 for node in "${node_names[@]}"; do
-    databank "$nodes/$node" "Drive C=$prefix/cluster/$node/c"
+    databank "$nodes/$node" "Drive C=$(node_drive "$cluster/$node/c")"
 done
 
 # What the drives hold: nested directories, files of several sizes and dates, a directory of
 # 10,000 files on node-a, and the local C:\Documents to upload from.
-"$(dirname "$0")/make-demo-trees.sh" "$prefix/cluster" "$c" "${node_names[@]}"
+"$(dirname "$0")/make-demo-trees.sh" "$cluster" "$c" "${node_names[@]}"
 
 echo "Demo location made in $prefix"

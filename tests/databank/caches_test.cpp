@@ -5,9 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "databank_fixture.h"
 #include "forwarding_file_system.h"
@@ -380,8 +378,7 @@ class WholeSecondsFileSystem : public ForwardingFileSystem
 // Sets both times of a host file to the whole second given (seconds since the epoch).
 void setFileTimes(const std::string& hostPath, std::int64_t second)
 {
-    const timespec times[2] = {{static_cast<time_t>(second), 0}, {static_cast<time_t>(second), 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, hostPath.c_str(), times, 0), 0) << hostPath;
+    testsupport::setModifiedAt(hostPath, second);
 }
 
 TEST_F(CachesTest, ChangeWithinTheSameSecondKeepingTheLengthIsSeen)

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <utime.h>
 
 #include "databank_fixture.h"
 #include "forwarding_file_system.h"
@@ -64,10 +63,9 @@ TEST_F(CreateDeleteTest, ExistingDatabankKeepsItsEntriesAndGainsTheMarkersItLack
 {
     fill("a=1\r\nb=2\r\n");
     // The file's last change, 04.07.2003 09:08:07 in UTC, becomes its "TDS".
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    const utimbuf times{1057309687, 1057309687};
-    ASSERT_EQ(utime(hostC("Data/bank").c_str(), &times), 0);
+    testsupport::setVariable("TZ", "UTC0");
+    testsupport::readTimeZone();
+    testsupport::setModifiedAt(hostC("Data/bank"), 1057309687);
     m_data.CreateDatabank(m_name);
     EXPECT_EQ(content(), "a=1\r\nb=2\r\nTDS=04.07.2003 09:08:07\r\nINTERNAL FLAG=EXISTS!\r\n");
 }

@@ -19,8 +19,8 @@ namespace {
 class CommandLineTest : public EngineTest
 {
   public:
-    CommandLineTest() { setenv("MOXDESK_PREFIX", m_prefix.prefix().c_str(), 1); }
-    ~CommandLineTest() override { unsetenv("MOXDESK_PREFIX"); }
+    CommandLineTest() { testsupport::setVariable("MOXDESK_PREFIX", m_prefix.prefix().c_str()); }
+    ~CommandLineTest() override { testsupport::unsetVariable("MOXDESK_PREFIX"); }
 
     int run(const std::vector<std::string>& arguments)
     {

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/host_helpers.h"
 
 using platform::DateTime;
 
@@ -49,8 +50,7 @@ TEST(SystemClock, ReadsTheLocalTime)
     EXPECT_TRUE(found) << now.year << "-" << now.month << "-" << now.day << " " << now.hour << ":"
                        << now.minute << ":" << now.second;
     const std::time_t moment = static_cast<std::time_t>(before / 1'000'000'000);
-    std::tm local{};
-    localtime_r(&moment, &local);
+    const std::tm local = testsupport::localCalendar(moment);
     const DateTime converted = platform::localDateTime(before / 1'000'000'000);
     EXPECT_EQ(converted.year, local.tm_year + 1900);
     EXPECT_EQ(converted.day, local.tm_mday);

@@ -221,14 +221,14 @@ TEST(DriveMapPrefix, DefaultPrefixComesFromTheEnvironment)
 {
     const char* savedPrefix = std::getenv("MOXDESK_PREFIX");
     const std::string saved = savedPrefix != nullptr ? savedPrefix : "";
-    setenv("MOXDESK_PREFIX", "/some/prefix", 1);
+    testsupport::setVariable("MOXDESK_PREFIX", "/some/prefix");
     EXPECT_EQ(DriveMap::defaultPrefix(), "/some/prefix");
-    setenv("MOXDESK_PREFIX", "", 1);
+    testsupport::setVariable("MOXDESK_PREFIX", "");
     EXPECT_EQ(DriveMap::defaultPrefix(), std::string(std::getenv("HOME")) + "/.moxdesk");
     if (savedPrefix != nullptr)
-        setenv("MOXDESK_PREFIX", saved.c_str(), 1);
+        testsupport::setVariable("MOXDESK_PREFIX", saved.c_str());
     else
-        unsetenv("MOXDESK_PREFIX");
+        testsupport::unsetVariable("MOXDESK_PREFIX");
 }
 
 } // namespace

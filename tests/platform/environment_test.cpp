@@ -33,9 +33,9 @@ TEST(HostEnvironment, ReadsVariablesAndGivesEmptyForUnset)
     testsupport::TempPrefix prefix;
     const platform::DriveMap drives(prefix.prefix());
     const platform::HostEnvironment environment(drives);
-    setenv("MOXDESK_TEST_VARIABLE", "C:\\temp dir", 1);
+    testsupport::setVariable("MOXDESK_TEST_VARIABLE", "C:\\temp dir");
     EXPECT_EQ(environment.variable("MOXDESK_TEST_VARIABLE"), "C:\\temp dir");
-    unsetenv("MOXDESK_TEST_VARIABLE");
+    testsupport::unsetVariable("MOXDESK_TEST_VARIABLE");
     EXPECT_EQ(environment.variable("MOXDESK_TEST_VARIABLE"), "");
 }
 

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "file_system_fixture.h"
 
@@ -75,7 +73,7 @@ TEST_F(FileListingTest, NamesComeInTheFileSystemsOrder)
 {
     std::vector<std::string> expected;
     for (const fs::directory_entry& entry : fs::directory_iterator(hostC("dir"))) {
-        const std::string name = entry.path().filename();
+        const std::string name = entry.path().filename().string();
         if (name.front() != '.' && entry.is_regular_file())
             expected.push_back(name);
     }
@@ -124,8 +122,7 @@ TEST_F(FileListingTest, IsDirectoryFollowsTheCaseInsensitiveLookup)
 
 TEST_F(FileListingTest, StatGivesLengthAndModificationTime)
 {
-    const timespec times[2] = {{1102803845, 250}, {1102803845, 123456789}};
-    ASSERT_EQ(utimensat(AT_FDCWD, hostC("dir/beta.txt").c_str(), times, 0), 0);
+    testsupport::setModifiedAt(hostC("dir/beta.txt"), 1102803845, 123456789);
     const platform::FileStat status = m_files.stat("C:\\dir\\BETA.txt");
     EXPECT_EQ(status.length, std::string("beta.txt").size());
     EXPECT_EQ(status.modifiedSeconds, 1102803845);

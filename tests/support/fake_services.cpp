@@ -1,5 +1,6 @@
 #include "tests/support/fake_services.h"
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 
@@ -8,6 +9,35 @@ namespace testsupport {
 namespace {
 
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+
+} // namespace
+
+namespace {
+
+// Seconds since the epoch of a date and time read as UTC, and back: calendar arithmetic without the
+// host's time zone.
+std::int64_t utcSeconds(const platform::DateTime& time)
+{
+    using namespace std::chrono;
+    const sys_days day = year_month_day(year(time.year), month(static_cast<unsigned>(time.month)),
+                                        std::chrono::day(static_cast<unsigned>(time.day)));
+    return day.time_since_epoch().count() * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
+}
+
+platform::DateTime utcDateTime(std::int64_t seconds)
+{
+    using namespace std::chrono;
+    const sys_days day{days(seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400)};
+    const std::int64_t ofDay = seconds - day.time_since_epoch().count() * 86400;
+    const year_month_day date(day);
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(ofDay / 3600),
+            static_cast<int>(ofDay / 60 % 60),
+            static_cast<int>(ofDay % 60),
+            0};
+}
 
 } // namespace
 
@@ -35,18 +65,10 @@ void FakeClock::advance(double seconds)
 {
     m_monotonic += seconds;
     // Calendar arithmetic in UTC so that no daylight-saving step distorts the fake local time.
-    std::tm calendar = calendarOf(m_now);
     const double total = static_cast<double>(m_now.nanosecond) / 1e9 + seconds;
     const double whole = std::floor(total);
-    std::time_t moved = timegm(&calendar) + static_cast<std::time_t>(whole);
-    gmtime_r(&moved, &calendar);
-    m_now = {calendar.tm_year + 1900,
-             calendar.tm_mon + 1,
-             calendar.tm_mday,
-             calendar.tm_hour,
-             calendar.tm_min,
-             calendar.tm_sec,
-             std::llround((total - whole) * 1e9)};
+    m_now = utcDateTime(utcSeconds(m_now) + static_cast<std::int64_t>(whole));
+    m_now.nanosecond = std::llround((total - whole) * 1e9);
     if (m_now.nanosecond >= nanosecondsPerSecond)
         m_now.nanosecond = nanosecondsPerSecond - 1;
 }
@@ -64,8 +86,7 @@ float FakeClock::secondsSinceMidnight() const
 
 std::int64_t FakeClock::nanosecondsSinceEpoch() const
 {
-    std::tm calendar = calendarOf(m_now);
-    return static_cast<std::int64_t>(timegm(&calendar)) * nanosecondsPerSecond + m_now.nanosecond;
+    return utcSeconds(m_now) * nanosecondsPerSecond + m_now.nanosecond;
 }
 
 double FakeClock::monotonicSeconds() const

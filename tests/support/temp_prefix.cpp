@@ -5,9 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-
-#include <utime.h>
 
 #include "tests/support/fake_services.h"
 
@@ -17,13 +16,22 @@ namespace testsupport {
 
 TempPrefix::TempPrefix()
 {
-    std::string pattern = (fs::temp_directory_path() / "moxdesk-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    m_root = pattern;
+    // A name nobody holds yet: creating the folder fails for one that exists.
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; m_root.empty(); ++attempt) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("moxdesk-test-" + std::to_string(random() % 100000000));
+        if (fs::create_directory(candidate))
+            m_root = candidate.generic_string();
+        else if (attempt == 100)
+            throw std::runtime_error("cannot make a temporary folder");
+    }
     fs::create_directories(driveC());
-    fs::create_directories(prefix() + "/dosdevices");
-    fs::create_directory_symlink(driveC(), prefix() + "/dosdevices/c:");
+    if (!windowsHost) {
+        fs::create_directories(prefix() + "/dosdevices");
+        fs::create_directory_symlink(driveC(), prefix() + "/dosdevices/c:");
+    }
 }
 
 TempPrefix::~TempPrefix()
@@ -37,7 +45,10 @@ void TempPrefix::addDrive(char letter, const std::string& hostDirectory, bool mi
 {
     if (!missing)
         fs::create_directories(hostDirectory);
-    const std::string link = prefix() + "/dosdevices/" + static_cast<char>(std::tolower(letter)) + ":";
+    const char drive = static_cast<char>(std::tolower(letter));
+    // Where drives are the system's, a prefix serves each as a folder drive_x of its own.
+    const std::string link =
+        windowsHost ? prefix() + "/drive_" + drive : prefix() + "/dosdevices/" + drive + ":";
     fs::remove(link);
     fs::create_directory_symlink(hostDirectory, link);
 }
@@ -67,10 +78,7 @@ bool TempPrefix::fileExists(const std::string& hostPath)
 void setModified(const std::string& hostPath, const platform::DateTime& local)
 {
     std::tm parts = calendarOf(local);
-    const std::time_t moment = std::mktime(&parts);
-    const utimbuf times{moment, moment};
-    if (::utime(hostPath.c_str(), &times) != 0)
-        throw std::runtime_error("Cannot set the time of " + hostPath);
+    setModifiedAt(hostPath, static_cast<std::int64_t>(std::mktime(&parts)));
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "tests/support/host_helpers.h"
 
 namespace testsupport {
 

@@ -1,0 +1,386 @@
+#include <algorithm>
+#include <utility>
+
+#include "platform/confined_tree.h"
+#include "platform/host_calls_windows.h"
+#include "platform/name_match.h"
+
+namespace platform {
+
+namespace {
+
+// Entries on the way are held open without FILE_SHARE_DELETE: while they are held nobody can move,
+// remove or swap them, so the path of the entry acted on keeps leading where the walk went.
+constexpr DWORD shareButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+EntryType typeOf(DWORD attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return EntryType::Directory;
+    // Devices and pipes never show up in a directory here; links are refused before this.
+    return EntryType::RegularFile;
+}
+
+bool isLink(DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool isMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY;
+}
+
+class HostTreeFile : public TreeFile
+{
+  public:
+    HostTreeFile(Handle file, const FileStat& stat, std::string shown, std::string hostPath = {})
+        : m_file(std::move(file)), m_stat(stat), m_left(stat.length), m_shown(std::move(shown)),
+          m_hostPath(std::move(hostPath))
+    {
+    }
+
+    const FileStat& openedStat() const override { return m_stat; }
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_left));
+        std::size_t done = 0;
+        while (done < wanted) {
+            DWORD got = 0;
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wanted - done, 1 << 30));
+            if (!ReadFile(m_file.get(), buffer + done, chunk, &got, nullptr))
+                throw lastFailure("read", m_shown);
+            if (got == 0)
+                break; // cut short since it was opened
+            done += got;
+        }
+        m_left = done < wanted ? 0 : m_left - done;
+        return done;
+    }
+
+    void write(std::string_view bytes) override
+    {
+        while (!bytes.empty()) {
+            DWORD count = 0;
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+            if (!WriteFile(m_file.get(), bytes.data(), chunk, &count, nullptr))
+                throw lastFailure("write", m_shown);
+            bytes.remove_prefix(count);
+        }
+    }
+
+    void finish(std::int64_t seconds, std::int64_t nanoseconds) override
+    {
+        FILE_BASIC_INFO times{};
+        times.LastWriteTime.QuadPart = fileTimeOfNanoseconds(seconds * 1'000'000'000 + nanoseconds);
+        if (!SetFileInformationByHandle(m_file.get(), FileBasicInfo, &times, sizeof times))
+            throw lastFailure("set the modification time of", m_shown);
+        if (!FlushFileBuffers(m_file.get()))
+            throw lastFailure("flush", m_shown);
+    }
+
+    // The file was made through directories still held by the tree's walk, so its path leads to it.
+    void discard() override
+    {
+        if (m_hostPath.empty())
+            throw Failure(FailureKind::InvalidArgument,
+                          "Cannot discard " + m_shown + ": it was not made here");
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        if (!SetFileInformationByHandle(m_file.get(), FileDispositionInfo, &disposition, sizeof disposition))
+            throw lastFailure("delete", m_shown);
+        m_file = Handle();
+    }
+
+  private:
+    Handle m_file;
+    FileStat m_stat;
+    std::uint64_t m_left;
+    std::string m_shown;
+    std::string m_hostPath; // set for a file made by createNew
+};
+
+// The directories from the root down to a path's parent, held open for as long as the walk lives.
+struct Walk
+{
+    std::vector<Handle> held;
+    std::string hostPath; // the host path of the entry the walk leads to
+};
+
+class HostConfinedTree : public ConfinedTree
+{
+  public:
+    HostConfinedTree(Handle root, std::string hostRoot, std::string shownRoot)
+        : m_root(std::move(root)), m_hostRoot(std::move(hostRoot)), m_shownRoot(std::move(shownRoot))
+    {
+    }
+
+    Path foundCase(const Path& path) override
+    {
+        Path found;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const std::optional<std::string> name = entryRegardlessOfCase(found, path[i]);
+            if (!name) {
+                found.insert(found.end(), path.begin() + static_cast<std::ptrdiff_t>(i), path.end());
+                return found;
+            }
+            found.push_back(*name);
+        }
+        return found;
+    }
+
+    std::optional<TreeEntry> find(const Path& path) override
+    {
+        Walk walk;
+        if (!walkTo(checked(path), path.size(), walk, "find"))
+            return std::nullopt;
+        Handle entry = openEntry(walk.hostPath, FILE_READ_ATTRIBUTES, shareAll);
+        if (!entry.valid()) {
+            if (isMissing(GetLastError()))
+                return std::nullopt;
+            throw lastFailure("find", shown(path));
+        }
+        return entryOf(entry, path.empty() ? std::string() : path.back(), path, "find");
+    }
+
+    std::vector<TreeEntry> list(const Path& directory) override
+    {
+        Walk walk;
+        if (!walkTo(checked(directory), directory.size(), walk, "list"))
+            throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, "list", shown(directory));
+        std::vector<TreeEntry> entries;
+        const DWORD error = forEachEntry(walk.hostPath, [&](const WIN32_FIND_DATAW& found) {
+            // Links are left out: the tree does not follow them.
+            if (isLink(found.dwFileAttributes))
+                return;
+            Path path = directory;
+            path.push_back(utf8Text(found.cFileName));
+            const Handle entry = openEntry(walk.hostPath + "/" + path.back(), FILE_READ_ATTRIBUTES, shareAll);
+            FileStat stat;
+            DWORD attributes = 0;
+            if (entry.valid() && statOfHandle(entry.get(), stat, attributes) && !isLink(attributes))
+                entries.push_back(TreeEntry{path.back(), typeOf(attributes), stat});
+        });
+        if (error != ERROR_SUCCESS)
+            throw failureFromWindowsError(error, "list", shown(directory));
+        return entries;
+    }
+
+    std::unique_ptr<TreeFile> openToRead(const Path& file) override
+    {
+        Walk walk;
+        if (checked(file).empty() || !walkTo(file, file.size(), walk, "open"))
+            throw failureFromWindowsError(ERROR_FILE_NOT_FOUND, "open", shown(file));
+        Handle entry = openEntry(walk.hostPath, GENERIC_READ, shareAll);
+        if (!entry.valid())
+            throw lastFailure("open", shown(file));
+        const TreeEntry found = entryOf(entry, file.back(), file, "open");
+        if (found.type != EntryType::RegularFile)
+            throw notRegular(file);
+        if (GetFileType(entry.get()) != FILE_TYPE_DISK)
+            throw notRegular(file);
+        return std::make_unique<HostTreeFile>(std::move(entry), found.stat, shown(file));
+    }
+
+    std::unique_ptr<TreeFile> createNew(const Path& file) override
+    {
+        const Walk walk = parentOf(file, "create");
+        const std::string hostPath = walk.hostPath + "/" + file.back();
+        // CREATE_NEW never goes through a link: anything at the name refuses it.
+        Handle created(CreateFileW(hostWidePath(hostPath).c_str(),
+                                   GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!created.valid())
+            throw lastFailure("create", shown(file));
+        FileStat stat;
+        DWORD attributes = 0;
+        if (!statOfHandle(created.get(), stat, attributes))
+            throw lastFailure("read the attributes of", shown(file));
+        return std::make_unique<HostTreeFile>(std::move(created), stat, shown(file), hostPath);
+    }
+
+    void move(const Path& from, const Path& to, bool replace) override
+    {
+        const Walk fromWalk = parentOf(from, "move");
+        const Walk toWalk = parentOf(to, "move");
+        const std::string hostFrom = fromWalk.hostPath + "/" + from.back();
+        const std::string hostTo = toWalk.hostPath + "/" + to.back();
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!MoveFileExW(hostWidePath(hostFrom).c_str(), hostWidePath(hostTo).c_str(), flags))
+            throw lastFailure("move " + shown(from) + " to", shown(to));
+    }
+
+    void remove(const Path& file) override
+    {
+        const Walk walk = parentOf(file, "delete");
+        // DeleteFileW takes a link itself, never its target, and refuses a directory.
+        if (!DeleteFileW(hostWidePath(walk.hostPath + "/" + file.back()).c_str()))
+            throw lastFailure("delete", shown(file));
+    }
+
+    bool removeIfRegular(const Path& file) override
+    {
+        const Walk walk = parentOf(file, "delete");
+        const std::string hostPath = walk.hostPath + "/" + file.back();
+        const DWORD attributes = GetFileAttributesW(hostWidePath(hostPath).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (isMissing(GetLastError()))
+                return false;
+            throw lastFailure("delete", shown(file));
+        }
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            return false;
+        if (!DeleteFileW(hostWidePath(hostPath).c_str()))
+            throw lastFailure("delete", shown(file));
+        return true;
+    }
+
+  private:
+    std::string shown(const Path& path) const
+    {
+        std::string text = m_shownRoot;
+        for (const std::string& component : path)
+            text += "\\" + component;
+        return path.empty() ? text + "\\" : text;
+    }
+
+    Failure leadsOutside(const std::string& operation, const Path& path) const
+    {
+        return Failure(FailureKind::LeadsOutside,
+                       "Cannot " + operation + " " + shown(path) +
+                           ": a symbolic link on the way leads outside " + m_shownRoot,
+                       ERROR_CANT_RESOLVE_FILENAME);
+    }
+
+    Failure notRegular(const Path& file) const
+    {
+        return Failure(FailureKind::NotRegularFile, shown(file) + " is not a regular file");
+    }
+
+    // Names Windows would read as something else are refused too: separators, ":" (a stream), and
+    // the wildcards and control characters no name may hold.
+    const Path& checked(const Path& path) const
+    {
+        for (const std::string& component : path) {
+            if (component.empty() || component == "." || component == ".." ||
+                component.find_first_of(std::string_view("/\\:*?\"<>|\0", 10)) != std::string::npos)
+                throw Failure(FailureKind::InvalidArgument,
+                              "Not a name below " + m_shownRoot + ": " + shown(path));
+        }
+        return path;
+    }
+
+    // Opens an entry itself, never a link's target.
+    static Handle openEntry(const std::string& hostPath, DWORD access, DWORD share)
+    {
+        return Handle(CreateFileW(hostWidePath(hostPath).c_str(), access, share, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    }
+
+    TreeEntry entryOf(const Handle& entry, std::string name, const Path& path,
+                      const std::string& operation) const
+    {
+        FileStat stat;
+        DWORD attributes = 0;
+        if (!statOfHandle(entry.get(), stat, attributes))
+            throw lastFailure("read the attributes of", shown(path));
+        if (isLink(attributes))
+            throw leadsOutside(operation, path);
+        return TreeEntry{std::move(name), typeOf(attributes), stat};
+    }
+
+    // Walks down the first count components of path, holding each directory; false when one is
+    // missing or no directory. A link on the way fails with LeadsOutside.
+    bool walkTo(const Path& path, std::size_t count, Walk& walk, const std::string& operation) const
+    {
+        walk.hostPath = m_hostRoot;
+        for (std::size_t i = 0; i < count; ++i) {
+            walk.hostPath += "/" + path[i];
+            if (i + 1 == count)
+                break;
+            Handle directory = openEntry(walk.hostPath, FILE_READ_ATTRIBUTES, shareButDelete);
+            if (!directory.valid()) {
+                if (isMissing(GetLastError()))
+                    return false;
+                throw lastFailure(operation, shown(path));
+            }
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (!GetFileInformationByHandle(directory.get(), &information))
+                throw lastFailure(operation, shown(path));
+            if (isLink(information.dwFileAttributes))
+                throw leadsOutside(operation, path);
+            if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                return false;
+            walk.held.push_back(std::move(directory));
+        }
+        if (count == 0 || walk.held.size() + 1 == count)
+            return true;
+        return false;
+    }
+
+    // The directory holding path, walked to and held, so that its entry can be acted on by name.
+    Walk parentOf(const Path& path, const std::string& operation) const
+    {
+        if (checked(path).empty())
+            throw Failure(FailureKind::InvalidArgument, "Cannot " + operation + " " + shown(path));
+        Path parent(path.begin(), path.end() - 1);
+        Walk walk;
+        if (!walkTo(parent, parent.size(), walk, operation))
+            throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, operation, shown(path));
+        if (!parent.empty()) {
+            Handle directory = openEntry(walk.hostPath, FILE_READ_ATTRIBUTES, shareButDelete);
+            if (!directory.valid())
+                throw lastFailure(operation, shown(path));
+            const TreeEntry entry = entryOf(directory, parent.back(), parent, operation);
+            if (entry.type != EntryType::Directory)
+                throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, operation, shown(path));
+            walk.held.push_back(std::move(directory));
+        }
+        return walk;
+    }
+
+    std::optional<std::string> entryRegardlessOfCase(const Path& directory, const std::string& name) const
+    {
+        Walk walk;
+        if (!walkTo(directory, directory.size(), walk, "list"))
+            return std::nullopt;
+        std::optional<std::string> exact;
+        std::optional<std::string> other;
+        forEachEntry(walk.hostPath, [&](const WIN32_FIND_DATAW& found) {
+            const std::string entry = utf8Text(found.cFileName);
+            if (entry == name)
+                exact = entry;
+            else if (!other && equalsIgnoringCase(entry, name))
+                other = entry;
+        });
+        return exact ? exact : other;
+    }
+
+    Handle m_root; // held without FILE_SHARE_DELETE: the root stays where it is while the tree is open
+    std::string m_hostRoot;
+    std::string m_shownRoot;
+};
+
+} // namespace
+
+// Windows resolves no path beneath a handle: the tree always walks, refusing every link.
+std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, const std::string& shownRoot,
+                                           TreeResolution)
+{
+    Handle root(CreateFileW(hostWidePath(hostDirectory).c_str(), FILE_READ_ATTRIBUTES, shareButDelete,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!root.valid() || !GetFileInformationByHandle(root.get(), &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        throw Failure(FailureKind::NotFound,
+                      "Cannot open " + shownRoot + ": " + hostDirectory + " is no directory",
+                      static_cast<int>(GetLastError()));
+    std::string hostRoot = hostDirectory;
+    while (hostRoot.size() > 3 && (hostRoot.back() == '/' || hostRoot.back() == '\\'))
+        hostRoot.pop_back();
+    return std::make_unique<HostConfinedTree>(std::move(root), std::move(hostRoot), shownRoot);
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#include "platform/drive_map.h"
+#include "platform/environment.h"
+#include "platform/host_calls_windows.h"
+#include "platform/windows_path.h"
+
+namespace platform {
+
+HostEnvironment::HostEnvironment(const DriveMap& drives) : m_drives(drives) {}
+
+std::string HostEnvironment::variable(const std::string& name) const
+{
+    const std::wstring wideName = wideText(name);
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (length == 0)
+        return {};
+    std::wstring value(length, L'\0');
+    value.resize(GetEnvironmentVariableW(wideName.c_str(), value.data(), length));
+    return utf8Text(value);
+}
+
+std::string HostEnvironment::programDirectory() const
+{
+    std::wstring program(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (length == 0)
+            throw lastFailure("find the program", "");
+        if (length < program.size()) {
+            program.resize(length);
+            break;
+        }
+        program.resize(program.size() * 2);
+    }
+    const std::string directory = WindowsPath(utf8Text(program)).parent().text();
+    try {
+        // Through a prefix the program's folder may lie in one of its drives.
+        return m_drives.toWindows(directory);
+    } catch (const Failure&) {
+        return directory;
+    }
+}
+
+} // namespace platform

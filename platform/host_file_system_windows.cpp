@@ -1,0 +1,306 @@
+#include <algorithm>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/confined_tree.h"
+#include "platform/drive_map.h"
+#include "platform/host_calls_windows.h"
+#include "platform/host_file_system.h"
+#include "platform/host_file_windows.h"
+#include "platform/name_match.h"
+#include "platform/windows_path.h"
+
+namespace platform {
+
+namespace {
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+// The file system stamps times from the system's timer, which advances in ticks of about 16 ms:
+// two of them leave room for a tick that comes late.
+constexpr std::int64_t tickWindow = 40'000'000;
+constexpr double replaceWaitSeconds = 2.0;
+
+// A fully qualified path cut after its last separator: "C:\a\" and "b*.txt", or "C:\" and "". The
+// directory keeps its separator, as failures name it.
+std::pair<std::string, std::string> directoryAndName(const std::string& full)
+{
+    std::string name = WindowsPath(full).fileName();
+    return {full.substr(0, full.size() - name.size()), std::move(name)};
+}
+
+std::string nameOf(const std::string& hostPath)
+{
+    return hostPath.substr(hostPath.find_last_of("/\\") + 1);
+}
+
+std::string directoryOf(const std::string& hostPath)
+{
+    return hostPath.substr(0, hostPath.find_last_of("/\\"));
+}
+
+// What a host entry is, following links; false when it cannot be examined.
+bool examine(const std::string& hostPath, FileStat& stat, DWORD& attributes)
+{
+    const Handle entry = openForAttributes(hostPath, true);
+    return entry.valid() && statOfHandle(entry.get(), stat, attributes);
+}
+
+bool isDirectoryAttribute(DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The attributes of a listed entry, those of the link's target for a link.
+DWORD listedAttributes(const std::string& hostDirectory, const WIN32_FIND_DATAW& entry)
+{
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return entry.dwFileAttributes;
+    FileStat ignored;
+    DWORD attributes = 0;
+    return examine(hostDirectory + "/" + utf8Text(entry.cFileName), ignored, attributes)
+               ? attributes
+               : INVALID_FILE_ATTRIBUTES;
+}
+
+// Lists a host directory through visit(name, attributes); a directory that is missing lists empty.
+void listEntries(const std::string& hostDirectory, const std::string& shown,
+                 const std::function<void(const std::string&, DWORD)>& visit)
+{
+    const DWORD error = forEachEntry(hostDirectory, [&](const WIN32_FIND_DATAW& entry) {
+        const DWORD attributes = listedAttributes(hostDirectory, entry);
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            visit(utf8Text(entry.cFileName), attributes);
+    });
+    if (error != ERROR_SUCCESS && error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY &&
+        error != ERROR_FILE_NOT_FOUND)
+        throw failureFromWindowsError(error, "list", shown);
+}
+
+Handle openShared(const std::string& hostPath, DWORD access, DWORD disposition)
+{
+    return Handle(CreateFileW(hostWidePath(hostPath).c_str(), access, shareAll, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+} // namespace
+
+HostFileSystem::HostFileSystem(DriveMap& drives, const Clock& clock) : m_drives(drives), m_clock(clock) {}
+
+std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
+{
+    const std::string full = m_drives.absolute(pattern);
+    const auto [directory, name] = directoryAndName(full);
+    if (hasWildcards(directory))
+        throw Failure(FailureKind::InvalidArgument,
+                      "Wildcards are allowed only in the file name: " + pattern);
+    const auto toHost = [&](const std::string& path) {
+        try {
+            return m_drives.toHost(path);
+        } catch (const Failure& failure) {
+            throw Failure(failure.kind(), "Cannot list " + pattern + ": " + failure.what(),
+                          failure.osError());
+        }
+    };
+
+    std::vector<std::string> names;
+    if (name.empty()) {
+        toHost(directory); // a drive not ready still fails the listing
+        return names;
+    }
+    if (!hasWildcards(name)) {
+        // The entry's own listing gives its name in the case it has on disk.
+        const std::string host = toHost(full);
+        WIN32_FIND_DATAW entry{};
+        const HANDLE search = FindFirstFileExW(hostWidePath(host).c_str(), FindExInfoBasic, &entry,
+                                               FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        FindClose(search);
+        const std::string found = utf8Text(entry.cFileName);
+        const DWORD attributes = listedAttributes(directoryOf(host), entry);
+        if (attributes != INVALID_FILE_ATTRIBUTES && !isDirectoryAttribute(attributes) &&
+            !isHiddenEntry(found, attributes))
+            names.push_back(found);
+        return names;
+    }
+    listEntries(toHost(directory), pattern, [&](const std::string& entry, DWORD attributes) {
+        if (!isHiddenEntry(entry, attributes) && !isDirectoryAttribute(attributes) &&
+            matchesPattern(entry, name))
+            names.push_back(entry);
+    });
+    return names;
+}
+
+std::vector<std::string> HostFileSystem::listDirectories(const std::string& directory)
+{
+    std::vector<std::string> names;
+    listEntries(m_drives.toHost(directory), directory, [&](const std::string& entry, DWORD attributes) {
+        if (!isHiddenEntry(entry, attributes) && isDirectoryAttribute(attributes))
+            names.push_back(entry);
+    });
+    return names;
+}
+
+bool HostFileSystem::isDirectory(const std::string& path)
+{
+    FileStat stat;
+    DWORD attributes = 0;
+    return examine(m_drives.toHost(path), stat, attributes) && isDirectoryAttribute(attributes);
+}
+
+FileStat HostFileSystem::stat(const std::string& path)
+{
+    FileStat stat;
+    DWORD attributes = 0;
+    if (!examine(m_drives.toHost(path), stat, attributes))
+        throw lastFailure("read the attributes of", path);
+    return stat;
+}
+
+std::optional<FileStat> HostFileSystem::ordinaryFileStat(const std::string& path)
+{
+    if (hasWildcards(path)) {
+        if (!exists(path))
+            return std::nullopt;
+        // Removed since the listing: no file stands there now.
+        return absentIfNotFound([&] { return stat(path); });
+    }
+    const std::string host = m_drives.toHost(path);
+    FileStat stat;
+    DWORD attributes = 0;
+    if (!examine(host, stat, attributes) || isDirectoryAttribute(attributes) ||
+        isHiddenEntry(nameOf(host), attributes))
+        return std::nullopt;
+    return stat;
+}
+
+bool HostFileSystem::timesSettled(const FileStat& stat)
+{
+    // Times in whole seconds come from a file system that keeps no finer ones (two on FAT).
+    const bool wholeSeconds = stat.modifiedNanoseconds == 0 && stat.changedNanoseconds == 0;
+    const std::int64_t window = wholeSeconds ? 2 * nanosecondsPerSecond : tickWindow;
+    const std::int64_t latest =
+        std::max(stat.modifiedSeconds * nanosecondsPerSecond + stat.modifiedNanoseconds,
+                 stat.changedSeconds * nanosecondsPerSecond + stat.changedNanoseconds);
+    return latest + window < m_clock.nanosecondsSinceEpoch();
+}
+
+std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode)
+{
+    return WindowsFile::open(m_drives.toHost(path), path, mode, m_numbers.acquire());
+}
+
+void HostFileSystem::createDirectory(const std::string& path)
+{
+    if (!CreateDirectoryW(hostWidePath(m_drives.toHost(path)).c_str(), nullptr))
+        throw lastFailure("create the directory", path);
+}
+
+void HostFileSystem::rename(const std::string& from, const std::string& to)
+{
+    const std::string hostFrom = m_drives.toHost(from);
+    const std::string hostTo = m_drives.toHost(to);
+    const std::wstring wideFrom = hostWidePath(hostFrom);
+    if (equalsIgnoringCase(hostTo, hostFrom)) {
+        // The lookup regardless of case found the source itself: the new name differs only in case
+        // and the entry takes the case given, by way of a name of its own, since the system may keep
+        // the old case when the names are equal regardless of it.
+        const std::wstring wideTo =
+            hostWidePath(directoryOf(hostFrom) + "/" + WindowsPath(m_drives.absolute(to)).fileName());
+        const std::wstring aside = wideFrom + L".mox-case";
+        if (!MoveFileExW(wideFrom.c_str(), aside.c_str(), 0))
+            throw lastFailure("rename " + from + " to", to);
+        if (!MoveFileExW(aside.c_str(), wideTo.c_str(), 0)) {
+            const Failure failure = lastFailure("rename " + from + " to", to);
+            MoveFileExW(aside.c_str(), wideFrom.c_str(), 0);
+            throw failure;
+        }
+        return;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING Windows refuses an existing target itself.
+    if (!MoveFileExW(wideFrom.c_str(), hostWidePath(hostTo).c_str(), 0))
+        throw lastFailure("rename " + from + " to", to);
+}
+
+// Windows refuses to replace a file that someone holds open, where POSIX lets the holder keep the
+// old version. Readers hold a databank for a moment only, so the replace is tried again for a while.
+void HostFileSystem::replace(const std::string& from, const std::string& to)
+{
+    const std::wstring hostFrom = hostWidePath(m_drives.toHost(from));
+    const std::wstring hostTo = hostWidePath(m_drives.toHost(to));
+    const double giveUp = m_clock.monotonicSeconds() + replaceWaitSeconds;
+    // Write-through returns once the move is on disk, as the POSIX side syncs the directory.
+    while (
+        !MoveFileExW(hostFrom.c_str(), hostTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            m_clock.monotonicSeconds() > giveUp)
+            throw failureFromWindowsError(error, "replace " + to + " by", from);
+        Sleep(10);
+    }
+}
+
+// The content alone, as the POSIX side copies it: the copy is a new file with times of its own.
+void HostFileSystem::copy(const std::string& from, const std::string& to)
+{
+    const std::string hostFrom = m_drives.toHost(from);
+    const std::string hostTo = m_drives.toHost(to);
+    const Handle in = openShared(hostFrom, GENERIC_READ, OPEN_EXISTING);
+    FileStat source;
+    DWORD attributes = 0;
+    if (!in.valid() || !statOfHandle(in.get(), source, attributes))
+        throw lastFailure("open", from);
+    if (isDirectoryAttribute(attributes))
+        throw failureFromWindowsError(ERROR_ACCESS_DENIED, "copy", from);
+    // Cutting the target would empty the source when both are one file.
+    FileStat target;
+    DWORD targetAttributes = 0;
+    if (examine(hostTo, target, targetAttributes) && target.device == source.device &&
+        target.inode == source.inode)
+        throw Failure(FailureKind::AccessDenied, "Cannot copy " + from + " onto itself");
+    const Handle out = openShared(hostTo, GENERIC_WRITE, OPEN_ALWAYS);
+    if (!out.valid() || !SetEndOfFile(out.get()))
+        throw lastFailure("create", to);
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr))
+            throw lastFailure("read", from);
+        if (count == 0)
+            return;
+        DWORD written = 0;
+        for (DWORD done = 0; done < count; done += written) {
+            if (!WriteFile(out.get(), buffer.data() + done, count - done, &written, nullptr))
+                throw lastFailure("write", to);
+        }
+    }
+}
+
+void HostFileSystem::remove(const std::string& path)
+{
+    if (!DeleteFileW(hostWidePath(m_drives.toHost(path)).c_str()))
+        throw lastFailure("delete", path);
+}
+
+int HostFileSystem::removeMatching(const std::string& pattern)
+{
+    const std::vector<std::string> names = listFiles(pattern);
+    if (names.empty())
+        throw Failure(FailureKind::NotFound, "No file matches " + pattern, ERROR_FILE_NOT_FOUND);
+    const std::string directory = directoryAndName(m_drives.absolute(pattern)).first;
+    const std::string hostDirectory = m_drives.toHost(directory);
+    for (const std::string& name : names) {
+        if (!DeleteFileW(hostWidePath(hostDirectory + "/" + name).c_str()))
+            throw lastFailure("delete", directory + name);
+    }
+    return static_cast<int>(names.size());
+}
+
+std::unique_ptr<ConfinedTree> HostFileSystem::openTree(const std::string& hostDirectory,
+                                                       const std::string& shownRoot)
+{
+    return openHostTree(hostDirectory, shownRoot);
+}
+
+} // namespace platform

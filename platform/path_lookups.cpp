@@ -1,0 +1,131 @@
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/directory_reader.h"
+#include "platform/drive_map.h"
+#include "platform/failure.h"
+#include "platform/host_paths.h"
+
+namespace platform {
+
+HostPathLookups& HostPathLookups::instance()
+{
+    static HostPathLookups lookups;
+    return lookups;
+}
+
+PathLookups::EntryKind HostPathLookups::entryKind(const std::string& hostPath, bool followLinks)
+{
+    std::error_code error;
+    const auto status = followLinks ? std::filesystem::status(hostPath, error)
+                                    : std::filesystem::symlink_status(hostPath, error);
+    if (error || !std::filesystem::exists(status))
+        return EntryKind::Missing;
+    return std::filesystem::is_directory(status) ? EntryKind::Directory : EntryKind::Other;
+}
+
+std::vector<std::string> HostPathLookups::entryNames(const std::string& hostDirectory)
+{
+    std::vector<std::string> names;
+    DirectoryReader reader(hostDirectory);
+    while (const dirent* entry = reader.next())
+        names.emplace_back(entry->d_name);
+    return names;
+}
+
+std::string HostPathLookups::canonicalPath(const std::string& hostPath)
+{
+    std::error_code error;
+    std::string canonical = std::filesystem::canonical(hostPath, error).string();
+    return error ? std::string() : canonical;
+}
+
+std::string HostPathLookups::workingDirectory()
+{
+    std::error_code error;
+    std::string directory = std::filesystem::current_path(error).string();
+    if (error)
+        throw failureFromErrno(error.value(), "read the working directory", ".");
+    return directory;
+}
+
+void HostPathLookups::createDirectories(const std::string& hostPath)
+{
+    std::error_code error;
+    std::filesystem::create_directories(hostPath, error);
+    if (error)
+        throw failureFromErrno(error.value(), "create the directory", hostPath);
+}
+
+void HostPathLookups::createLink(const std::string& target, const std::string& link)
+{
+    std::error_code error;
+    std::filesystem::create_directory_symlink(target, link, error);
+    if (error && error.value() != EEXIST)
+        throw failureFromErrno(error.value(), "create the drive link", link);
+}
+
+namespace hostpaths {
+
+bool isAbsolute(std::string_view hostPath)
+{
+    return hostPath.starts_with('/');
+}
+
+std::string defaultPrefix()
+{
+    const char* configured = std::getenv("MOXDESK_PREFIX");
+    if (configured != nullptr && *configured != '\0')
+        return configured;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : "/";
+    }
+    return std::string(home) + "/.moxdesk";
+}
+
+std::string driveEntry(const std::string& prefix, char drive)
+{
+    return prefix + "/dosdevices/" + static_cast<char>(std::tolower(static_cast<unsigned char>(drive))) + ":";
+}
+
+std::vector<char> prefixDrives(PathLookups& lookups, const std::string& prefix)
+{
+    std::vector<char> letters;
+    for (const std::string& name : lookups.entryNames(prefix + "/dosdevices")) {
+        if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+            letters.push_back(name[0]);
+    }
+    return letters;
+}
+
+void createDrives(PathLookups& lookups, const std::string& prefix)
+{
+    const std::string devices = prefix + "/dosdevices";
+    if (lookups.entryKind(devices, true) == PathLookups::EntryKind::Directory)
+        return;
+    lookups.createDirectories(prefix + "/drive_c");
+    lookups.createDirectories(devices);
+    lookups.createLink(prefix + "/drive_c", devices + "/c:");
+    lookups.createLink("/", devices + "/z:");
+}
+
+std::vector<char> systemDrives()
+{
+    return {};
+}
+
+std::string systemRoot(char)
+{
+    return {};
+}
+
+} // namespace hostpaths
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+
+} // namespace
+
+DateTime SystemClock::now() const
+{
+    const std::int64_t nanoseconds = nanosecondsSinceEpoch();
+    DateTime local = localDateTime(nanoseconds / nanosecondsPerSecond);
+    local.nanosecond = nanoseconds % nanosecondsPerSecond;
+    return local;
+}
+
+float SystemClock::secondsSinceMidnight() const
+{
+    const DateTime time = now();
+    return static_cast<float>(time.hour * 3600 + time.minute * 60 + time.second +
+                              static_cast<double>(time.nanosecond) / 1e9);
+}
+
+void SystemClock::pause(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+} // namespace platform
