@@ -114,6 +114,8 @@ class Window : public QWidget
     void restorePlacement();
     // Keeps the window's size and place for the next start.
     void keepPlacement();
+    // Where the window's place is kept.
+    std::string placementDatabank() const;
 
     databank::Data& m_data;
     platform::Services m_services;

@@ -26,8 +26,10 @@ void ProgramLog::open(platform::FileSystem& files, const std::string& programDir
 {
     flush();
     m_file.reset();
+    m_directory.clear();
     m_file = files.open((platform::WindowsPath(programDirectory) / "MOXDESK.LOG").text(),
                         platform::OpenMode::Create);
+    m_directory = programDirectory;
 }
 
 void ProgramLog::openWhereWritable(platform::Services services)

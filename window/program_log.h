@@ -34,6 +34,10 @@ class ProgramLog
     // Throws platform::Failure when neither can hold it.
     void openWhereWritable(platform::Services services);
 
+    // The directory the log was opened in, empty while it is closed: the program's own files that
+    // must be writable go beside it.
+    const std::string& directory() const { return m_directory; }
+
     // Writes one line followed by CR LF. Never fails: while the log is closed, or when the write
     // fails, the line is skipped.
     void write(std::string_view line);
@@ -47,6 +51,7 @@ class ProgramLog
 
   private:
     std::unique_ptr<platform::File> m_file;
+    std::string m_directory;
     std::string m_pending;
 };
 

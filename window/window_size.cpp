@@ -12,13 +12,15 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/windows_path.h"
 #include "window/main_window.h"
 
 namespace window {
 
 namespace {
 
-// The window's place is kept beside the program, where its log is: reached through the databank
+// The window's place is kept where the program's log is (beside the program, or in the user's state
+// directory for an installed program): reached through the databank
 // library like every other file, so it keeps to the drive map and to a test's own prefix. The value
 // is the inside of the window in pixels, "left top width height", readable with the databank tool.
 constexpr const char* PlacementDatabank = "MOXDESK.DAT";
@@ -52,6 +54,14 @@ QRect fittedOnScreen(const QRect& kept, QSize least, QMargins border)
 }
 
 } // namespace
+
+std::string Window::placementDatabank() const
+{
+    // Without a log, beside the program, as its other files.
+    if (m_log.directory().empty())
+        return PlacementDatabank;
+    return (platform::WindowsPath(m_log.directory()) / PlacementDatabank).text();
+}
 
 void Stretch::add(QWidget* control, Anchors anchors)
 {
@@ -90,7 +100,7 @@ void Window::closeEvent(QCloseEvent* event)
 
 void Window::restorePlacement()
 {
-    std::istringstream kept(m_data.Query(PlacementDatabank, PlacementKey));
+    std::istringstream kept(m_data.Query(placementDatabank(), PlacementKey));
     int left = 0;
     int top = 0;
     int width = 0;
@@ -110,7 +120,7 @@ void Window::restorePlacement()
 void Window::keepPlacement()
 {
     const QRect place = windowState() == Qt::WindowNoState ? geometry() : normalGeometry();
-    m_data.Set(PlacementDatabank, PlacementKey,
+    m_data.Set(placementDatabank(), PlacementKey,
                std::to_string(place.left()) + " " + std::to_string(place.top()) + " " +
                    std::to_string(place.width()) + " " + std::to_string(place.height()));
 }

@@ -209,6 +209,26 @@ TEST_F(InstalledProgramLogTest, WindowStartedFromAnUnwritableDirectoryLogsIntoTh
     EXPECT_FALSE(std::filesystem::exists(m_prefix.root() + "/home/.local"));
 }
 
+// The window's size is kept where its log is: an installed program keeps it in the state directory.
+TEST_F(InstalledProgramLogTest, WindowStartedFromAnUnwritableDirectoryKeepsItsSizeInTheStateDirectory)
+{
+    writeCluster({"node-a"});
+    m_environment.setProgramDirectory("C:\\Installed\\bin"); // missing, so nothing can be written there
+    m_environment.setVariable("XDG_STATE_HOME", m_prefix.root() + "/state");
+
+    startWindow();
+    const QSize larger = m_window->size() + QSize(30, 60);
+    m_window->resize(larger);
+    m_window->close();
+    m_window.reset();
+    const std::string kept =
+        testsupport::TempPrefix::readFile(m_prefix.root() + "/state/moxdesk/MOXDESK.DAT");
+    EXPECT_TRUE(kept.starts_with("Window=")) << kept;
+
+    startWindow();
+    EXPECT_EQ(m_window->size(), larger);
+}
+
 TEST(ProgramLogNumber, HasTheSignsPlaceBeforeAndOneBlankAfter)
 {
     EXPECT_EQ(window::ProgramLog::number(0), " 0 ");
