@@ -47,7 +47,8 @@ class ListingWindow
         protocol::ListingAnswer answer{"node-a", "C:\\many", {}};
         answer.entries.reserve(static_cast<std::size_t>(entries));
         for (int n = 1; n <= entries; ++n)
-            answer.entries.push_back({"entry-" + std::to_string(n) + ".log", false, 1234, "30.06.2024 23:59:59"});
+            answer.entries.push_back(
+                {"entry-" + std::to_string(n) + ".log", false, 1234, "30.06.2024 23:59:59"});
         protocol::ReturnWriter(m_engineData, "C:\\MOX\\Return").writeListing(answer);
     }
 
@@ -75,12 +76,11 @@ class ListingWindow
         const protocol::ListingVersion version = protocol::ReturnReader(m_data, "C:\\MOX\\Return").listing();
         std::vector<std::string> files;
         std::vector<std::string> directories;
-        for (int n = 1;; ++n) {
-            const std::string number = std::to_string(n);
-            std::string name = version.value(protocol::return_key::File + number);
+        for (std::size_t n = 1;; ++n) {
+            std::string name = version.value(protocol::return_key::File, n);
             if (name.empty())
                 break;
-            const std::string kind = version.value(protocol::return_key::IsADir + number);
+            const std::string kind = version.value(protocol::return_key::IsADir, n);
             (kind == protocol::Yes ? directories : files).push_back(std::move(name));
         }
         list("RFileList")->addEntries(files);

@@ -99,6 +99,9 @@ class Data
     // Every line of the databank in file order, split as Query reads them; none when no ordinary
     // file exists at its path. Changes nothing (unlike Query, it leaves empty entries in place).
     std::vector<std::string> ReadLines(const std::string& name);
+    // The lines ReadLines gives, each handed to take as it is read, until take gives false: for a
+    // caller that looks at each line once and keeps none.
+    void ForEachLine(const std::string& name, const std::function<bool(const std::string&)>& take);
 
     // --- Writing (set.cpp, in_place.cpp, swap_file.cpp) --------------------------------------
 

@@ -205,13 +205,22 @@ std::vector<LineEntry> Data::Entries(const std::string& name)
 std::vector<std::string> Data::ReadLines(const std::string& name)
 {
     std::vector<std::string> lines;
+    ForEachLine(name, [&](const std::string& line) {
+        lines.push_back(line);
+        return true;
+    });
+    return lines;
+}
+
+void Data::ForEachLine(const std::string& name, const std::function<bool(const std::string&)>& take)
+{
     const std::unique_ptr<platform::File> file = openIfPresent(m_services.files, ResolvePath(name));
     if (file == nullptr)
-        return lines;
+        return;
     std::string line;
     while (file->readLine(line))
-        lines.push_back(line);
-    return lines;
+        if (!take(line))
+            return;
 }
 
 std::unique_ptr<platform::File> Data::openIfPresent(platform::FileSystem& files, const std::string& path)

@@ -33,8 +33,8 @@ class Busy
 std::int64_t entryCount(const protocol::ListingVersion& version)
 {
     std::int64_t count = 0;
-    for (std::int64_t n = 1; !version.value(protocol::return_key::File + std::to_string(n)).empty(); ++n) {
-        const std::string kind = version.value(protocol::return_key::IsADir + std::to_string(n));
+    for (std::size_t n = 1; !version.value(protocol::return_key::File, n).empty(); ++n) {
+        const std::string kind = version.value(protocol::return_key::IsADir, n);
         if (kind == protocol::Yes || kind == protocol::No)
             ++count;
     }
@@ -197,7 +197,7 @@ void ReturnPoller::refresh(const std::string& returnFile)
     const std::int64_t total = entryCount(*version);
     runStep(Guarding::Guarded,
             [&] { m_window.showListingPlace(version->value(protocol::return_key::CurrentNode), directory); });
-    log("3 - Got current remote directory path: " + directory);
+    log("3 - Got current remote directory path: ", directory);
     log("3 - About to clear the boxes");
     m_onShow = version;
     runStep(Guarding::Guarded, [&] { m_window.clearRemoteFiles(); });
@@ -208,11 +208,10 @@ void ReturnPoller::refresh(const std::string& returnFile)
     // them one by one had the lists laid out and painted again after every entry.
     Batch batch;
     for (std::int64_t n = 1;; ++n) {
-        const std::string number = std::to_string(n);
-        log("3 - Current serial number: " + logNumber(n));
-        std::string name = version->value(protocol::return_key::File + number);
-        log("3 - Got entry: " + name);
-        const std::string kind = version->value(protocol::return_key::IsADir + number);
+        log("3 - Current serial number: ", logNumber(n));
+        std::string name = version->value(protocol::return_key::File, static_cast<std::size_t>(n));
+        log("3 - Got entry: ", name);
+        const std::string kind = version->value(protocol::return_key::IsADir, static_cast<std::size_t>(n));
         const bool last = name.empty();
         if (kind == protocol::No) {
             batch.files.push_back(std::move(name));
@@ -254,9 +253,11 @@ void ReturnPoller::showBatch(Batch& batch, std::int64_t total)
     runStep(Guarding::Guarded, [&] { m_window.processEvents(); });
 }
 
-void ReturnPoller::log(const std::string& line)
+void ReturnPoller::log(std::string_view text, std::string_view more)
 {
-    runStep(Guarding::Guarded, [&] { m_window.log(line); });
+    m_logLine.assign(text);
+    m_logLine += more;
+    runStep(Guarding::Guarded, [&] { m_window.log(m_logLine); });
 }
 
 } // namespace engine_link

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine_link/window_port.h"
@@ -68,12 +69,15 @@ class ReturnPoller
     // Puts batch into the lists, says how far they have filled of total entries, and lets the window
     // catch up, showing them.
     void showBatch(Batch& batch, std::int64_t total);
-    void log(const std::string& line);
+    // One line of the log, written as text followed by more; the line is put together in a buffer
+    // kept from line to line, as a listing logs three lines an entry.
+    void log(std::string_view text, std::string_view more = {});
 
     databank::Data& m_data;
     WindowPort& m_window;
     bool m_ticking = false;
     std::shared_ptr<const protocol::ListingVersion> m_onShow;
+    std::string m_logLine;
 };
 
 } // namespace engine_link

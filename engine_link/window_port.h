@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine_link {
@@ -31,7 +32,7 @@ class WindowPort
     // the button that closed it (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).
     virtual int showMessage(const std::string& text, std::int32_t style, const std::string& title) = 0;
     // One line of the program log; the window ends it with CR LF.
-    virtual void log(const std::string& line) = 0;
+    virtual void log(std::string_view line) = 0;
     // Lets the window system handle what is pending, once.
     virtual void processEvents() = 0;
     // Whether the window has gone so long without handling its events (about a frame, 16 ms) that

@@ -115,24 +115,43 @@ std::string ListingVersion::value(const std::string& key) const
     } else if (const auto found = m_values.find(upperKey); found != m_values.end()) {
         place = found->second;
     }
+    return textAt(place);
+}
+
+std::string ListingVersion::textAt(const Place& place) const
+{
     return place.line == std::string::npos ? std::string()
                                            : m_lines[place.line].substr(place.offset, place.length);
 }
 
-bool ListingVersion::heldBy(const std::vector<std::string>& lines) const
+std::string ListingVersion::value(const std::string& stem, std::size_t number) const
+{
+    const bool splitAsGiven = !stem.empty() && databank::trimBlanks(stem) == stem &&
+                              !std::isdigit(static_cast<unsigned char>(stem.back())) && number >= 1 &&
+                              number <= m_lines.size();
+    if (!splitAsGiven)
+        return value(stem + std::to_string(number));
+    const auto column = m_numbered.find(databank::upperCase(stem));
+    if (column == m_numbered.end() || number > column->second.size())
+        return std::string();
+    return textAt(column->second[number - 1]);
+}
+
+bool ListingVersion::heldBy(databank::Data& data, const std::string& name) const
 {
     std::size_t next = 0;
-    for (const std::string& line : lines) {
+    bool otherListing = false;
+    data.ForEachLine(name, [&](const std::string& line) {
         // A line equal to the next listing line is one itself; only the others need their key read.
         if (next < m_listingLines.size() && m_lines[m_listingLines[next]] == line) {
             ++next;
-            continue;
+            return true;
         }
-        if (line.find('=') != std::string::npos &&
-            tellsListingsApart(databank::upperCase(databank::Data::KeyOfLine(line))))
-            return false;
-    }
-    return next == m_listingLines.size();
+        otherListing = line.find('=') != std::string::npos &&
+                       tellsListingsApart(databank::upperCase(databank::Data::KeyOfLine(line)));
+        return !otherListing;
+    });
+    return !otherListing && next == m_listingLines.size();
 }
 
 bool ListingVersion::sameFileAs(const std::optional<platform::FileStat>& now) const
@@ -252,7 +271,7 @@ bool ReturnReader::whileListingIs(const ListingVersion& version, const std::func
 {
     bool same = false;
     m_data.holdGuardWhile(m_name, [&] {
-        same = version.sameFileAs(fileStat()) || version.heldBy(m_data.ReadLines(m_name));
+        same = version.sameFileAs(fileStat()) || version.heldBy(m_data, m_name);
         if (same)
             work();
     });

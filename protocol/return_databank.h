@@ -62,10 +62,13 @@ class ListingVersion
     // The value of key as Query finds it in this version: that of the first entry with the key
     // (trimmed, regardless of case), trimmed; empty when none has it.
     std::string value(const std::string& key) const;
-    // Whether a databank's lines hold this version's listing: the same listing lines
+    // value(stem + number), found without building the key: for going through the numbered
+    // entries of a long listing.
+    std::string value(const std::string& stem, std::size_t number) const;
+    // Whether the databank name holds this version's listing now: the same listing lines
     // (ReturnWriter::isListingLine), "New" and blank lines aside, in the same order. The flags and
-    // the message box may differ.
-    bool heldBy(const std::vector<std::string>& lines) const;
+    // the message box may differ. Reads no further than the first line that tells them apart.
+    bool heldBy(databank::Data& data, const std::string& name) const;
     // Whether the file's metadata now shows the very file this version was read from, unchanged
     // since: always false for a version read while the file's times were unsettled.
     bool sameFileAs(const std::optional<platform::FileStat>& now) const;
@@ -95,6 +98,7 @@ class ListingVersion
     // "FILE01" stays a key of its own, as Query sees it.
     std::optional<NumberedKey> numbered(const std::string& upperKey) const;
     void keep(std::string upperKey, const Place& place);
+    std::string textAt(const Place& place) const;
 
     std::vector<std::string> m_lines;
     std::unordered_map<std::string, Place> m_values; // keys that numbered() does not split

@@ -132,7 +132,7 @@ class Window : public QWidget
     ReturnWatch* m_returnWatch = nullptr;
     TransfersWindow* m_transfers = nullptr;
     bool m_ticking = false;
-    bool m_tickAgain = false;
+    bool m_changedWhileTicking = false;
 };
 
 } // namespace window

@@ -45,7 +45,11 @@ void ProgramLog::write(std::string_view line)
 {
     if (!m_file)
         return;
-    m_pending += platform::boundedLogLine(line, MaxLineBytes);
+    // A line within bounds, as nearly all are, goes in as it stands, without a copy of its own.
+    if (line.size() <= MaxLineBytes)
+        m_pending += line;
+    else
+        m_pending += platform::boundedLogLine(line, MaxLineBytes);
     m_pending += "\r\n";
     if (m_pending.size() >= FlushThreshold)
         flush();

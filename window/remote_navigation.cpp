@@ -77,25 +77,27 @@ void Window::onRRefreshTimer()
     if (m_ticking)
         return;
     m_ticking = true;
-    do {
-        m_tickAgain = false;
-        m_poller.tick();
-    } while (m_tickAgain);
+    m_changedWhileTicking = false;
+    m_poller.tick();
     m_ticking = false;
     m_log.flush();
     guarded([&] { m_returnWatch->rearm(); });
     showEngineState(false);
+    // A change seen while the tick filled the lists may be a newer listing than the one it showed,
+    // which the tick then left marked new. It is looked at once the window has handled what came
+    // meanwhile: looking while the lists fill would read the databank again for nothing.
+    if (m_changedWhileTicking)
+        QMetaObject::invokeMethod(this, &Window::onReturnChanged, Qt::QueuedConnection);
 }
 
-// A change that brings an answer is shown at once. One seen while a tick fills the lists may be a
-// newer listing than the one it shows, so it gets a tick of its own once that one is done.
+// A change that brings an answer is shown at once.
 void Window::onReturnChanged()
 {
-    if (!m_poller.answerWaiting())
+    if (m_ticking) {
+        m_changedWhileTicking = true;
         return;
-    if (m_ticking)
-        m_tickAgain = true;
-    else
+    }
+    if (m_poller.answerWaiting())
         onRRefreshTimer();
 }
 

@@ -72,7 +72,7 @@ int RemotePanePort::showMessage(const std::string& text, std::int32_t style, con
     return m_dialogs.show(text, style, title);
 }
 
-void RemotePanePort::log(const std::string& line)
+void RemotePanePort::log(std::string_view line)
 {
     m_log.write(line);
 }

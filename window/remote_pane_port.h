@@ -33,7 +33,7 @@ class RemotePanePort : public engine_link::WindowPort
     void appendRemoteFiles(const std::vector<std::string>& names) override;
     void appendRemoteDirectories(const std::vector<std::string>& names) override;
     int showMessage(const std::string& text, std::int32_t style, const std::string& title) override;
-    void log(const std::string& line) override;
+    void log(std::string_view line) override;
     void processEvents() override;
     bool eventsDue() override;
     void showListingPlace(const std::string& node, const std::string& directory) override;

@@ -197,7 +197,7 @@ class ProgressWindow : public engine_link::WindowPort
         entries += static_cast<int>(names.size());
     }
     int showMessage(const std::string&, std::int32_t, const std::string&) override { return 1; }
-    void log(const std::string&) override {}
+    void log(std::string_view) override {}
     void processEvents() override { shownAtEvents.push_back(lastShown); }
     bool eventsDue() override { return true; }
     void showListingPlace(const std::string& listedNode, const std::string& listedDirectory) override

@@ -51,7 +51,7 @@ class FakeWindow : public engine_link::WindowPort
             duringMessage();
         return 1;
     }
-    void log(const std::string& line) override { logLines.push_back(line); }
+    void log(std::string_view line) override { logLines.emplace_back(line); }
     void processEvents() override
     {
         entriesSinceEvents = 0;

@@ -176,6 +176,30 @@ TEST_F(ReturnDatabankTest, ListingVersionGivesWhatQueryGives)
     }
 }
 
+// Going through numbered entries by stem and number finds what the whole key finds, also where
+// the key is not split as stem and number (a stem ending in a digit or a blank, a number beyond the
+// lines).
+TEST_F(ReturnDatabankTest, NumberedValuesAreTheValuesOfTheirKeys)
+{
+    write("ret", "CurrentDir=C:\\data\r\n"
+                 "File1= a \r\n"
+                 "file1=second\r\n"
+                 "IsADir1=No\r\n"
+                 "File3=third\r\n"
+                 "File 4=blank inside\r\n"
+                 "X12=stem ends in a digit\r\n"
+                 "File99=beyond the lines\r\n"
+                 "File0=zero\r\n");
+    const protocol::ListingVersion version = window.listing();
+    const char* stems[] = {"File", "file", "ISADIR", "File ", " File", "X1", "X", "", "CurrentDir"};
+    const std::size_t numbers[] = {0, 1, 2, 3, 4, 12, 99, 100};
+    for (const char* stem : stems)
+        for (const std::size_t number : numbers) {
+            SCOPED_TRACE(std::string(stem) + " " + std::to_string(number));
+            EXPECT_EQ(version.value(stem, number), version.value(stem + std::to_string(number)));
+        }
+}
+
 // Only a change of the listing itself makes another version; the flags and the message box come
 // and go.
 TEST_F(ReturnDatabankTest, VersionsDifferByTheirListingOnly)
@@ -202,7 +226,7 @@ TEST_F(ReturnDatabankTest, VersionsDifferByTheirListingOnly)
     for (const auto& [bytes, same] : cases) {
         SCOPED_TRACE(bytes);
         write("ret", bytes);
-        EXPECT_EQ(version.heldBy(data.ReadLines("C:\\ret")), same);
+        EXPECT_EQ(version.heldBy(data, "C:\\ret"), same);
         EXPECT_EQ(window.whileListingIs(version, [] {}), same);
     }
 }
