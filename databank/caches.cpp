@@ -162,6 +162,22 @@ const ParsedFile* ParsedFileCache::find(const std::string& path, const FileStamp
     return nullptr;
 }
 
+bool ParsedFileCache::worthParsing(const std::string& path, const FileStamp& stamp) const
+{
+    return stamp.stat.length <= parsedAtOnce ||
+           std::ranges::find(m_scanned, std::pair(path, stamp)) != m_scanned.end();
+}
+
+void ParsedFileCache::scanned(const std::string& path, const FileStamp& stamp)
+{
+    if (stamp.stat.length <= parsedAtOnce)
+        return;
+    std::erase_if(m_scanned, [&path](const auto& seen) { return seen.first == path; });
+    if (m_scanned.size() == capacity)
+        m_scanned.erase(m_scanned.begin());
+    m_scanned.emplace_back(path, stamp);
+}
+
 const ParsedFile& ParsedFileCache::keep(const std::string& path, const FileStamp& stamp, platform::File& file)
 {
     auto parsed = std::make_unique<ParsedFile>(file, stamp.stat.length);

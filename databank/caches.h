@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "databank/text.h"
@@ -154,13 +155,26 @@ class ParsedFileCache
   public:
     // Larger databanks are only ever scanned.
     static constexpr std::uint64_t largestFile = std::uint64_t{1} << 30;
+    // Up to this length a databank is parsed at its first look-up under a settled stamp; a longer
+    // one only at a second, once a scan found it unchanged: parsing costs several scans, and a
+    // large databank that is rewritten often (the return databank of a long listing, read for two
+    // flags before its next change) would be parsed for nothing.
+    static constexpr std::uint64_t parsedAtOnce = 64 * 1024;
 
     // The parsed version of the file at path that has stamp, or nothing.
     const ParsedFile* find(const std::string& path, const FileStamp& stamp) const;
+    // Whether the file at path with stamp is to be parsed now rather than scanned.
+    bool worthParsing(const std::string& path, const FileStamp& stamp) const;
+    // Notes that the file at path was scanned under stamp.
+    void scanned(const std::string& path, const FileStamp& stamp);
     // Reads the open file of path to its end and keeps it under stamp, in place of any other version
     // of path and of the databank read longest ago.
     const ParsedFile& keep(const std::string& path, const FileStamp& stamp, platform::File& file);
-    void clear() { m_files.clear(); }
+    void clear()
+    {
+        m_files.clear();
+        m_scanned.clear();
+    }
     // Drops the files whose path, trimmed and upper-cased, equals text.
     void forget(const std::string& text);
 
@@ -174,6 +188,8 @@ class ParsedFileCache
         std::unique_ptr<ParsedFile> parsed;
     };
     std::vector<Kept> m_files; // oldest first
+    // The last stamp under which a scan read each large databank, oldest first.
+    std::vector<std::pair<std::string, FileStamp>> m_scanned;
 };
 
 } // namespace databank

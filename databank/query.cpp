@@ -42,7 +42,7 @@ class Data::KeyScans
     Reading read(platform::FileSystem& files, const std::string& path, const platform::FileStat& stat,
                  std::size_t index)
     {
-        if (m_passStat == stat && m_found[index].known)
+        if (knows(stat, index))
             return {true, files.fileNumbers().lowestFree(), m_found[index].value};
         const auto file = openUnlessVanished(files, path);
         m_passStat.reset();
@@ -51,6 +51,12 @@ class Data::KeyScans
         m_passStat = stat;
         pass(*file, index);
         return {true, file->number(), m_found[index].value};
+    }
+
+    // Whether the last pass, over the file that stat describes, found what there is of keys[index].
+    bool knows(const platform::FileStat& stat, std::size_t index) const
+    {
+        return m_passStat == stat && m_found[index].known;
     }
 
     // The file changed by a write of this library: nothing read before answers a later key.
@@ -156,17 +162,19 @@ std::string Data::queryKey(const std::string& name, std::size_t index, KeyScans&
         return {};
     // A version read under a settled stamp is parsed whole and kept, so that the other keys of the
     // unchanged file are found without reading it again; such a finding is numbered with the file
-    // number the reading would have taken.
+    // number the reading would have taken. A pass that already read this key's answer serves it.
     Reading reading;
     const bool keepParsed = !m_cachingOff && stamp.settled && status->length <= ParsedFileCache::largestFile;
-    if (keepParsed) {
-        if (const ParsedFile* parsed = m_parsedFiles.find(path, stamp.stamp)) {
-            reading = {true, files.fileNumbers().lowestFree(), parsed->valueOf(key)};
-        } else if (const auto file = openUnlessVanished(files, path)) {
+    const ParsedFile* parsed = keepParsed ? m_parsedFiles.find(path, stamp.stamp) : nullptr;
+    if (parsed) {
+        reading = {true, files.fileNumbers().lowestFree(), parsed->valueOf(key)};
+    } else if (keepParsed && !scans.knows(*status, index) && m_parsedFiles.worthParsing(path, stamp.stamp)) {
+        if (const auto file = openUnlessVanished(files, path))
             reading = {true, file->number(), m_parsedFiles.keep(path, stamp.stamp, *file).valueOf(key)};
-        }
     } else {
         reading = scans.read(files, path, *status, index);
+        if (keepParsed)
+            m_parsedFiles.scanned(path, stamp.stamp);
     }
     const std::string value = reading.value.value_or("");
 

@@ -16,6 +16,9 @@ namespace {
 
 // About one frame of a 60 Hz screen: clicks and the filling lists keep up with the eye.
 constexpr double EventInterval = 0.016;
+// Asked after every entry of a listing, the clock would cost more than the entry: it is read at
+// every so many questions, a few microseconds apart.
+constexpr int QuestionsPerClockReading = 32;
 
 } // namespace
 
@@ -85,6 +88,9 @@ void RemotePanePort::processEvents()
 
 bool RemotePanePort::eventsDue()
 {
+    if (++m_questionsSinceClockReading < QuestionsPerClockReading)
+        return false;
+    m_questionsSinceClockReading = 0;
     return m_clock.monotonicSeconds() - m_eventsHandledAt >= EventInterval;
 }
 

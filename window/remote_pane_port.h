@@ -46,6 +46,7 @@ class RemotePanePort : public engine_link::WindowPort
     Dialogs& m_dialogs;
     const platform::Clock& m_clock;
     double m_eventsHandledAt = 0; // monotonic seconds when processEvents() last returned
+    int m_questionsSinceClockReading = 0;
 };
 
 } // namespace window

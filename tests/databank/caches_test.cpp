@@ -73,6 +73,26 @@ TEST_F(CachesTest, RepeatedQueryIsAnsweredFromTheReadCache)
     EXPECT_EQ(m_watched.reads, 1) << "the missing key is found in the databank read before";
 }
 
+// A large databank is scanned at its first look-up, which reads no more than it needs, and parsed
+// at the next that finds it unchanged, from which on the parsed version answers.
+TEST_F(CachesTest, ALargeDatabankIsParsedWhenLookedUpAgainUnchanged)
+{
+    std::string bytes = "New=Yes\r\n";
+    for (int n = 1; bytes.size() <= databank::ParsedFileCache::parsedAtOnce; ++n)
+        bytes += "File" + std::to_string(n) + "=entry-" + std::to_string(n) + ".log\r\n";
+    write("data.db", bytes + "Old=No\r\n");
+    EXPECT_EQ(m_caching.Query(m_name, "New"), "Yes");
+    EXPECT_EQ(m_caching.Query(m_name, "Old"), "No");
+    EXPECT_EQ(m_watched.reads, 2);
+    EXPECT_EQ(m_caching.Query(m_name, "File7"), "entry-7.log");
+    EXPECT_EQ(m_caching.Query(m_name, "Missing"), "");
+    EXPECT_EQ(m_watched.reads, 2) << "the version parsed at the second look-up answers";
+
+    write("data.db", bytes + "Old=Yes\r\n");
+    EXPECT_EQ(m_caching.Query(m_name, "Old"), "Yes");
+    EXPECT_EQ(m_watched.reads, 3);
+}
+
 TEST_F(CachesTest, EachNewEntryReplacesTheOldestStartingAtSlotOne)
 {
     for (const char* key : {"a", "b", "c", "d"})
@@ -426,7 +446,8 @@ TEST_F(CachesTest, PollTickOnAnUnchangedReturnDatabankReadsNoContent)
         data.Query("C:\\ret.db", "File" + std::to_string(n));
         data.Query("C:\\ret.db", "IsADir" + std::to_string(n));
     }
-    EXPECT_EQ(counted.reads, 1) << "a refresh reads the unchanged databank once";
+    EXPECT_EQ(counted.reads, 2)
+        << "a refresh reads the unchanged databank once, after a scan to its first key";
     for (const char* key : {"MSGBOX", "New", "Old"})
         data.Query("C:\\ret.db", key);
     counted.reads = 0;
