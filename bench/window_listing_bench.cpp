@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QListWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -58,8 +59,18 @@ class ListingWindow
         QCoreApplication::sendEvent(m_timer, &event);
     }
 
-    // Handles what the window has pending, such as the watch's word of a changed databank.
-    static void settle() { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); }
+    // Handles what the window has pending, such as the watch's word of a changed databank, the
+    // tick it makes and the look that a word coming during that tick calls for afterwards, so
+    // that none of it runs inside the floor's round of events: a few rounds, each until nothing
+    // is left, with a pause between for words still on their way.
+    static void settle()
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10000);
+        for (int round = 0; round < 2; ++round) {
+            QThread::msleep(10);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10000);
+        }
+    }
 
     int shownFiles() const { return list("RFileList")->count(); }
 
