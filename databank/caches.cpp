@@ -164,18 +164,26 @@ const ParsedFile* ParsedFileCache::find(const std::string& path, const FileStamp
 
 bool ParsedFileCache::worthParsing(const std::string& path, const FileStamp& stamp) const
 {
-    return stamp.stat.length <= parsedAtOnce ||
-           std::ranges::find(m_scanned, std::pair(path, stamp)) != m_scanned.end();
+    if (stamp.stat.length <= parsedAtOnce)
+        return true;
+    const auto seen = std::ranges::find(m_scanned, path, &Scanned::path);
+    return seen != m_scanned.end() && seen->stamp == stamp && seen->scans >= scansBeforeParsing;
 }
 
 void ParsedFileCache::scanned(const std::string& path, const FileStamp& stamp)
 {
     if (stamp.stat.length <= parsedAtOnce)
         return;
-    std::erase_if(m_scanned, [&path](const auto& seen) { return seen.first == path; });
-    if (m_scanned.size() == capacity)
+    const auto seen = std::ranges::find(m_scanned, path, &Scanned::path);
+    int scans = 1;
+    if (seen != m_scanned.end()) {
+        if (seen->stamp == stamp)
+            scans += seen->scans;
+        m_scanned.erase(seen);
+    } else if (m_scanned.size() == capacity) {
         m_scanned.erase(m_scanned.begin());
-    m_scanned.emplace_back(path, stamp);
+    }
+    m_scanned.push_back({path, stamp, scans});
 }
 
 const ParsedFile& ParsedFileCache::keep(const std::string& path, const FileStamp& stamp, platform::File& file)

@@ -156,10 +156,11 @@ class ParsedFileCache
     // Larger databanks are only ever scanned.
     static constexpr std::uint64_t largestFile = std::uint64_t{1} << 30;
     // Up to this length a databank is parsed at its first look-up under a settled stamp; a longer
-    // one only at a second, once a scan found it unchanged: parsing costs several scans, and a
-    // large databank that is rewritten often (the return databank of a long listing, read for two
-    // flags before its next change) would be parsed for nothing.
+    // one only once scans found it unchanged this many times: parsing costs several scans, and a
+    // large databank that is rewritten often (the return databank of a long listing, whose flags
+    // are read one or two at a time before the next change) would be parsed for nothing.
     static constexpr std::uint64_t parsedAtOnce = 64 * 1024;
+    static constexpr int scansBeforeParsing = 2;
 
     // The parsed version of the file at path that has stamp, or nothing.
     const ParsedFile* find(const std::string& path, const FileStamp& stamp) const;
@@ -188,8 +189,14 @@ class ParsedFileCache
         std::unique_ptr<ParsedFile> parsed;
     };
     std::vector<Kept> m_files; // oldest first
-    // The last stamp under which a scan read each large databank, oldest first.
-    std::vector<std::pair<std::string, FileStamp>> m_scanned;
+    // How often scans read each large databank under the last stamp they found, oldest first.
+    struct Scanned
+    {
+        std::string path;
+        FileStamp stamp;
+        int scans = 0;
+    };
+    std::vector<Scanned> m_scanned;
 };
 
 } // namespace databank

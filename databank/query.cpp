@@ -172,8 +172,9 @@ std::string Data::queryKey(const std::string& name, std::size_t index, KeyScans&
         if (const auto file = openUnlessVanished(files, path))
             reading = {true, file->number(), m_parsedFiles.keep(path, stamp.stamp, *file).valueOf(key)};
     } else {
+        const bool passNeeded = !scans.knows(*status, index);
         reading = scans.read(files, path, *status, index);
-        if (keepParsed)
+        if (keepParsed && passNeeded)
             m_parsedFiles.scanned(path, stamp.stamp);
     }
     const std::string value = reading.value.value_or("");

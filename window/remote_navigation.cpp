@@ -78,6 +78,7 @@ void Window::onRRefreshTimer()
         return;
     m_ticking = true;
     m_changedWhileTicking = false;
+    m_remotePane.eventsHandled();
     m_poller.tick();
     m_ticking = false;
     m_log.flush();

@@ -83,7 +83,13 @@ void RemotePanePort::log(std::string_view line)
 void RemotePanePort::processEvents()
 {
     QCoreApplication::processEvents();
+    eventsHandled();
+}
+
+void RemotePanePort::eventsHandled()
+{
     m_eventsHandledAt = m_clock.monotonicSeconds();
+    m_questionsSinceClockReading = 0;
 }
 
 bool RemotePanePort::eventsDue()

@@ -38,6 +38,9 @@ class RemotePanePort : public engine_link::WindowPort
     bool eventsDue() override;
     void showListingPlace(const std::string& node, const std::string& directory) override;
     void showFillProgress(std::int64_t shown, std::int64_t total) override;
+    // Tells the port that the window's events were handled just now: a tick starts from the event
+    // loop, with nothing pending, and its lists fill for a frame before events fall due.
+    void eventsHandled();
 
   private:
     Controls& m_controls;
@@ -45,7 +48,7 @@ class RemotePanePort : public engine_link::WindowPort
     ProgramLog& m_log;
     Dialogs& m_dialogs;
     const platform::Clock& m_clock;
-    double m_eventsHandledAt = 0; // monotonic seconds when processEvents() last returned
+    double m_eventsHandledAt = 0; // monotonic seconds when the window's events were last handled
     int m_questionsSinceClockReading = 0;
 };
 

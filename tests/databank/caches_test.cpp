@@ -73,8 +73,8 @@ TEST_F(CachesTest, RepeatedQueryIsAnsweredFromTheReadCache)
     EXPECT_EQ(m_watched.reads, 1) << "the missing key is found in the databank read before";
 }
 
-// A large databank is scanned at its first look-up, which reads no more than it needs, and parsed
-// at the next that finds it unchanged, from which on the parsed version answers.
+// A large databank is scanned at its first look-ups, which read no more than they need, and parsed
+// once scans found it unchanged twice, from which on the parsed version answers.
 TEST_F(CachesTest, ALargeDatabankIsParsedWhenLookedUpAgainUnchanged)
 {
     std::string bytes = "New=Yes\r\n";
@@ -83,14 +83,24 @@ TEST_F(CachesTest, ALargeDatabankIsParsedWhenLookedUpAgainUnchanged)
     write("data.db", bytes + "Old=No\r\n");
     EXPECT_EQ(m_caching.Query(m_name, "New"), "Yes");
     EXPECT_EQ(m_caching.Query(m_name, "Old"), "No");
-    EXPECT_EQ(m_watched.reads, 2);
     EXPECT_EQ(m_caching.Query(m_name, "File7"), "entry-7.log");
-    EXPECT_EQ(m_caching.Query(m_name, "Missing"), "");
-    EXPECT_EQ(m_watched.reads, 2) << "the version parsed at the second look-up answers";
-
-    write("data.db", bytes + "Old=Yes\r\n");
-    EXPECT_EQ(m_caching.Query(m_name, "Old"), "Yes");
     EXPECT_EQ(m_watched.reads, 3);
+    EXPECT_EQ(m_caching.Query(m_name, "File9"), "entry-9.log");
+    EXPECT_EQ(m_caching.Query(m_name, "Missing"), "");
+    EXPECT_EQ(m_watched.reads, 3) << "the version parsed at the third look-up answers";
+
+    // Keys that one pass finds count as one scan.
+    write("data.db", bytes + "Old=Yes\r\n");
+    const std::vector<std::string> flags{"Old", "New"};
+    std::vector<std::string> values;
+    m_caching.QueryEach(m_name, flags, [&](const std::string& value) {
+        values.push_back(value);
+        return true;
+    });
+    EXPECT_EQ(values, (std::vector<std::string>{"Yes", "Yes"}));
+    EXPECT_EQ(m_caching.Query(m_name, "File7"), "entry-7.log");
+    EXPECT_EQ(m_caching.Query(m_name, "File9"), "entry-9.log");
+    EXPECT_EQ(m_watched.reads, 6) << "two scans, then the parsing";
 }
 
 TEST_F(CachesTest, EachNewEntryReplacesTheOldestStartingAtSlotOne)
@@ -446,8 +456,8 @@ TEST_F(CachesTest, PollTickOnAnUnchangedReturnDatabankReadsNoContent)
         data.Query("C:\\ret.db", "File" + std::to_string(n));
         data.Query("C:\\ret.db", "IsADir" + std::to_string(n));
     }
-    EXPECT_EQ(counted.reads, 2)
-        << "a refresh reads the unchanged databank once, after a scan to its first key";
+    EXPECT_EQ(counted.reads, 3)
+        << "a refresh reads the unchanged databank once, after scans to its first keys";
     for (const char* key : {"MSGBOX", "New", "Old"})
         data.Query("C:\\ret.db", key);
     counted.reads = 0;

@@ -495,7 +495,7 @@ TEST_F(RemoteNavigationTest, ClickDuringAFillIsAnsweredAndShown)
     std::vector<Entry> many = numberedFiles(40);
     many.push_back({"logs", "Yes"});
     answer("C:\\data", many);
-    m_clock.advanceOnEveryReading(0.005);
+    m_clock.advanceOnEveryReading(0.02);
     int filesWhenClicked = -1;
     QTimer::singleShot(0, m_window.get(), [&] {
         EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:\\data");
