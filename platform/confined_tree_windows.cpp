@@ -208,7 +208,9 @@ class HostConfinedTree : public ConfinedTree
         const std::string hostFrom = fromWalk.hostPath + "/" + from.back();
         const std::string hostTo = toWalk.hostPath + "/" + to.back();
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-        if (!MoveFileExW(hostWidePath(hostFrom).c_str(), hostWidePath(hostTo).c_str(), flags))
+        const bool caseOnly = hostFrom != hostTo && equalsIgnoringCase(hostFrom, hostTo);
+        if (!(caseOnly ? renameCase(hostWidePath(hostFrom), hostWidePath(hostTo))
+                       : MoveFileExW(hostWidePath(hostFrom).c_str(), hostWidePath(hostTo).c_str(), flags)))
             throw lastFailure("move " + shown(from) + " to", shown(to));
     }
 

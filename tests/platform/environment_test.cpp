@@ -8,6 +8,7 @@
 #include "platform/drive_map.h"
 #include "platform/environment.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,8 @@ TEST(HostEnvironment, ReadsVariablesAndGivesEmptyForUnset)
 
 TEST(HostEnvironment, ProgramDirectoryIsShownThroughTheDriveMap)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "Z: for the host's root \"/\" belongs to the POSIX prefix layout";
     testsupport::TempPrefix prefix;
     const platform::DriveMap drives(prefix.prefix());
     const platform::HostEnvironment environment(drives);
