@@ -59,6 +59,47 @@ TEST(HostEnvironment, ProgramDirectoryIsShownThroughTheDriveMap)
     EXPECT_EQ(environment.programDirectory(), "Q:\\");
 }
 
+TEST(DisplayAvailable, OnPosixHostsAVariableMustNameOne)
+{
+    struct Case
+    {
+        const char* display;
+        const char* wayland;
+        const char* platform;
+        bool available;
+    };
+    const Case cases[] = {
+        {"", "", "", false},         {":0", "", "", true},          {"", "wayland-0", "", true},
+        {"", "", "offscreen", true}, {":0", "wayland-0", "", true},
+    };
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::string saved[3];
+    bool wasSet[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = std::getenv(names[i]);
+        wasSet[i] = value != nullptr;
+        saved[i] = wasSet[i] ? value : "";
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.display, c.wayland, c.platform};
+        for (int i = 0; i < 3; ++i) {
+            if (*values[i] != '\0')
+                testsupport::setVariable(names[i], values[i]);
+            else
+                testsupport::unsetVariable(names[i]);
+        }
+        // Windows always has a display.
+        EXPECT_EQ(platform::displayAvailable(), c.available || testsupport::windowsHost)
+            << c.display << "|" << c.wayland << "|" << c.platform;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (wasSet[i])
+            testsupport::setVariable(names[i], saved[i]);
+        else
+            testsupport::unsetVariable(names[i]);
+    }
+}
+
 TEST(FakeEnvironment, GivesWhatTheTestSet)
 {
     testsupport::FakeEnvironment environment;
