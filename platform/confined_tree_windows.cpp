@@ -119,16 +119,9 @@ class HostConfinedTree : public ConfinedTree
 
     Path foundCase(const Path& path) override
     {
-        Path found;
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            const std::optional<std::string> name = entryRegardlessOfCase(found, path[i]);
-            if (!name) {
-                found.insert(found.end(), path.begin() + static_cast<std::ptrdiff_t>(i), path.end());
-                return found;
-            }
-            found.push_back(*name);
-        }
-        return found;
+        return foundCaseOf(path, [&](const Path& directory, const std::string& name) {
+            return entryRegardlessOfCase(directory, name);
+        });
     }
 
     std::optional<TreeEntry> find(const Path& path) override
