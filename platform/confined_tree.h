@@ -84,6 +84,10 @@ foundCaseOf(const ConfinedTree::Path& path,
             const std::function<std::optional<std::string>(const ConfinedTree::Path& directory,
                                                            const std::string& name)>& nameOnDisk);
 
+// A path of a tree as failures name it: the shown root and the components ("C:\a\b"); the root
+// itself with its separator ("C:\").
+std::string shownTreePath(const std::string& shownRoot, const ConfinedTree::Path& path);
+
 enum class TreeResolution {
     Best,           // beneath the handle by the kernel where it can, else by walking
     WalkComponents, // component by component, refusing every link

@@ -233,13 +233,7 @@ class HostConfinedTree : public ConfinedTree
     }
 
   private:
-    std::string shown(const Path& path) const
-    {
-        std::string text = m_shownRoot;
-        for (const std::string& component : path)
-            text += "\\" + component;
-        return path.empty() ? text + "\\" : text;
-    }
+    std::string shown(const Path& path) const { return shownTreePath(m_shownRoot, path); }
 
     Failure leadsOutside(const std::string& operation, const Path& path) const
     {

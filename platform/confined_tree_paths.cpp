@@ -19,4 +19,12 @@ foundCaseOf(const ConfinedTree::Path& path,
     return found;
 }
 
+std::string shownTreePath(const std::string& shownRoot, const ConfinedTree::Path& path)
+{
+    std::string text = shownRoot;
+    for (const std::string& component : path)
+        text += "\\" + component;
+    return path.empty() ? text + "\\" : text;
+}
+
 } // namespace platform
