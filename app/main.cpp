@@ -4,26 +4,17 @@
 #include <QApplication>
 
 #include "databank/data.h"
+#include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/services.h"
 #include "window/dialogs.h"
 #include "window/first_start.h"
 #include "window/main_window.h"
 
-namespace {
-
-// Without a display the toolkit would abort with a cryptic message; say plainly what to do.
-bool displayAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    if (!displayAvailable()) {
+    // Without a display the toolkit would abort with a cryptic message; say plainly what to do.
+    if (!platform::displayAvailable()) {
         std::fputs("moxdesk: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                    "Run it under a virtual display, for example: xvfb-run scripts/demo.sh\n",
                    stderr);

@@ -6,13 +6,13 @@
 #include "databank/data.h"
 #include "engine/engine.h"
 #include "engine/engine_guard.h"
-#include "engine/rclone_link.h"
+#include "engine/remote_link_factory.h"
 #include "engine/request_failure.h"
 #include "platform/directory_watch.h"
 #include "platform/failure.h"
+#include "platform/host_name.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
-#include "platform/user_directories.h"
 #include "protocol/default_location.h"
 #include "protocol/location.h"
 
@@ -58,13 +58,6 @@ bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platfor
         arrivals.waitForArrival(PollIntervalSeconds);
     }
     return true;
-}
-
-// The one place where the engine's transport to remote machines is chosen. Its daemon starts only
-// when a remote node is first used, so an engine serving local nodes alone runs none.
-std::unique_ptr<RemoteLink> makeRemoteLink()
-{
-    return std::make_unique<RcloneLink>();
 }
 
 int run(bool once, std::ostream& errors)

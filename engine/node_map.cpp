@@ -8,6 +8,7 @@
 #include "engine/request_failure.h"
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
+#include "platform/host_paths.h"
 #include "protocol/location.h"
 
 namespace engine {
@@ -184,7 +185,7 @@ std::string NodeMap::hostRootOf(const Node& node, char drive)
     const auto root = node.hostRoots.find(drive);
     if (root == node.hostRoots.end())
         throw RequestFailure("the node " + node.name + " has no drive " + std::string{drive, ':'});
-    if (!root->second.starts_with('/'))
+    if (!platform::hostpaths::isAbsolute(root->second))
         throw RequestFailure("the node file gives drive " + driveName + " no absolute host directory");
     return root->second;
 }

@@ -199,20 +199,12 @@ class HostConfinedTree : public ConfinedTree
 
     Path foundCase(const Path& path) override
     {
-        Path found;
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            found.push_back(path[i]);
-            if (find(found))
-                continue;
-            found.pop_back();
-            const std::optional<std::string> other = entryRegardlessOfCase(found, path[i]);
-            if (!other) {
-                found.insert(found.end(), path.begin() + static_cast<std::ptrdiff_t>(i), path.end());
-                return found;
-            }
-            found.push_back(*other);
-        }
-        return found;
+        // The exact name first: a case-sensitive file system may hold it beside others of its case.
+        return foundCaseOf(path, [&](const Path& directory, const std::string& name) {
+            Path exact = directory;
+            exact.push_back(name);
+            return find(exact) ? std::optional<std::string>(name) : entryRegardlessOfCase(directory, name);
+        });
     }
 
     std::optional<TreeEntry> find(const Path& path) override
@@ -352,13 +344,7 @@ class HostConfinedTree : public ConfinedTree
     }
 
   private:
-    std::string shown(const Path& path) const
-    {
-        std::string text = m_shownRoot;
-        for (const std::string& component : path)
-            text += "\\" + component;
-        return path.empty() ? text + "\\" : text;
-    }
+    std::string shown(const Path& path) const { return shownTreePath(m_shownRoot, path); }
 
     Failure failure(int osError, const std::string& operation, const Path& path) const
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,17 @@ class ConfinedTree
 };
 
 // How a host tree resolves its paths.
+// The walk behind ConfinedTree::foundCase, alike on every host: nameOnDisk gives the name an entry of
+// directory has on disk for name, or none when no entry has it regardless of case.
+ConfinedTree::Path
+foundCaseOf(const ConfinedTree::Path& path,
+            const std::function<std::optional<std::string>(const ConfinedTree::Path& directory,
+                                                           const std::string& name)>& nameOnDisk);
+
+// A path of a tree as failures name it: the shown root and the components ("C:\a\b"); the root
+// itself with its separator ("C:\").
+std::string shownTreePath(const std::string& shownRoot, const ConfinedTree::Path& path);
+
 enum class TreeResolution {
     Best,           // beneath the handle by the kernel where it can, else by walking
     WalkComponents, // component by component, refusing every link

@@ -119,16 +119,9 @@ class HostConfinedTree : public ConfinedTree
 
     Path foundCase(const Path& path) override
     {
-        Path found;
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            const std::optional<std::string> name = entryRegardlessOfCase(found, path[i]);
-            if (!name) {
-                found.insert(found.end(), path.begin() + static_cast<std::ptrdiff_t>(i), path.end());
-                return found;
-            }
-            found.push_back(*name);
-        }
-        return found;
+        return foundCaseOf(path, [&](const Path& directory, const std::string& name) {
+            return entryRegardlessOfCase(directory, name);
+        });
     }
 
     std::optional<TreeEntry> find(const Path& path) override
@@ -208,7 +201,9 @@ class HostConfinedTree : public ConfinedTree
         const std::string hostFrom = fromWalk.hostPath + "/" + from.back();
         const std::string hostTo = toWalk.hostPath + "/" + to.back();
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-        if (!MoveFileExW(hostWidePath(hostFrom).c_str(), hostWidePath(hostTo).c_str(), flags))
+        const bool caseOnly = hostFrom != hostTo && equalsIgnoringCase(hostFrom, hostTo);
+        if (!(caseOnly ? renameCase(hostWidePath(hostFrom), hostWidePath(hostTo))
+                       : MoveFileExW(hostWidePath(hostFrom).c_str(), hostWidePath(hostTo).c_str(), flags)))
             throw lastFailure("move " + shown(from) + " to", shown(to));
     }
 
@@ -238,13 +233,7 @@ class HostConfinedTree : public ConfinedTree
     }
 
   private:
-    std::string shown(const Path& path) const
-    {
-        std::string text = m_shownRoot;
-        for (const std::string& component : path)
-            text += "\\" + component;
-        return path.empty() ? text + "\\" : text;
-    }
+    std::string shown(const Path& path) const { return shownTreePath(m_shownRoot, path); }
 
     Failure leadsOutside(const std::string& operation, const Path& path) const
     {

@@ -6,16 +6,30 @@
 
 namespace platform {
 
-// A change notification on the directory: it fires on any new, renamed, removed or written entry,
-// more often than files arrive, which costs the loop no more than a rescan.
+namespace {
+
+void closeNotification(HANDLE& change)
+{
+    if (change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(change);
+    change = INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+// Change notifications on the directory, which fire on any new, renamed, removed or written entry,
+// more often than files arrive, which costs the loop no more than a rescan; and on its parent's
+// directory names, since a notification on a directory that is renamed away follows it to its new
+// name and tells nothing of the one made in its place.
 struct DirectoryWatch::Notifier
 {
     HANDLE change = INVALID_HANDLE_VALUE;
+    HANDLE parentChange = INVALID_HANDLE_VALUE;
 
     ~Notifier()
     {
-        if (change != INVALID_HANDLE_VALUE)
-            FindCloseChangeNotification(change);
+        closeNotification(change);
+        closeNotification(parentChange);
     }
 };
 
@@ -29,6 +43,13 @@ DirectoryWatch::~DirectoryWatch() = default;
 
 void DirectoryWatch::watchDirectory()
 {
+    if (m_notifier->parentChange == INVALID_HANDLE_VALUE) {
+        const std::size_t separator = m_hostDirectory.find_last_of("/\\");
+        if (separator != std::string::npos && separator > 0)
+            m_notifier->parentChange =
+                FindFirstChangeNotificationW(hostWidePath(m_hostDirectory.substr(0, separator)).c_str(),
+                                             FALSE, FILE_NOTIFY_CHANGE_DIR_NAME);
+    }
     if (m_notifier->change == INVALID_HANDLE_VALUE)
         m_notifier->change =
             FindFirstChangeNotificationW(hostWidePath(m_hostDirectory).c_str(), FALSE,
@@ -39,23 +60,34 @@ bool DirectoryWatch::waitForArrival(double timeoutSeconds)
 {
     watchDirectory();
     const auto timeout = static_cast<DWORD>(std::ceil(timeoutSeconds * 1000.0));
-    // Without a watch nothing can wake the wait early: it is a plain pause.
-    if (m_notifier->change == INVALID_HANDLE_VALUE) {
-        Sleep(timeout);
-        return false;
+    // A stop ends every wait; without any watch nothing else can, and the wait is a plain pause.
+    HANDLE events[3] = {stopEvent()};
+    DWORD count = 1;
+    for (const HANDLE change : {m_notifier->change, m_notifier->parentChange}) {
+        if (change != INVALID_HANDLE_VALUE)
+            events[count++] = change;
     }
-    if (WaitForSingleObject(m_notifier->change, timeout) != WAIT_OBJECT_0)
+    const DWORD woken = WaitForMultipleObjects(count, events, FALSE, timeout);
+    if (woken <= WAIT_OBJECT_0 || woken >= WAIT_OBJECT_0 + count)
         return false;
+    if (events[woken - WAIT_OBJECT_0] == m_notifier->parentChange) {
+        // A directory beside it or the directory itself was renamed, removed or made: whatever stands
+        // under its name now is watched from here on (or at the next wait, while nothing does), and
+        // worth a look now.
+        if (!FindNextChangeNotification(m_notifier->parentChange))
+            closeNotification(m_notifier->parentChange);
+        closeNotification(m_notifier->change);
+        watchDirectory();
+        return true;
+    }
     return drainEvents();
 }
 
 bool DirectoryWatch::drainEvents()
 {
     // The directory may have gone: it is watched afresh at the next wait, and worth a look now.
-    if (!FindNextChangeNotification(m_notifier->change)) {
-        FindCloseChangeNotification(m_notifier->change);
-        m_notifier->change = INVALID_HANDLE_VALUE;
-    }
+    if (!FindNextChangeNotification(m_notifier->change))
+        closeNotification(m_notifier->change);
     return true;
 }
 

@@ -9,6 +9,16 @@
 
 namespace platform {
 
+bool displayAvailable()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
 HostEnvironment::HostEnvironment(const DriveMap& drives) : m_drives(drives) {}
 
 std::string HostEnvironment::variable(const std::string& name) const

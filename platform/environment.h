@@ -31,4 +31,8 @@ class HostEnvironment : public Environment
     const DriveMap& m_drives;
 };
 
+// Whether this session has a display for windows: on POSIX hosts one that DISPLAY or WAYLAND_DISPLAY
+// names, or any the toolkit is told to use through QT_QPA_PLATFORM; Windows always has one.
+bool displayAvailable();
+
 } // namespace platform

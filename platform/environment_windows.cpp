@@ -5,6 +5,11 @@
 
 namespace platform {
 
+bool displayAvailable()
+{
+    return true;
+}
+
 HostEnvironment::HostEnvironment(const DriveMap& drives) : m_drives(drives) {}
 
 std::string HostEnvironment::variable(const std::string& name) const

@@ -220,6 +220,19 @@ DWORD forEachEntry(const std::string& hostDirectory,
     return error;
 }
 
+bool renameCase(const std::wstring& from, const std::wstring& to)
+{
+    const std::wstring aside = from + L".mox-case";
+    if (!MoveFileExW(from.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+        return false;
+    if (MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = GetLastError();
+    MoveFileExW(aside.c_str(), from.c_str(), MOVEFILE_WRITE_THROUGH);
+    SetLastError(error);
+    return false;
+}
+
 bool isHiddenEntry(const std::string& name, DWORD attributes)
 {
     return isHiddenName(name) || (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;

@@ -65,4 +65,13 @@ DWORD forEachEntry(const std::string& hostDirectory,
 // Hidden in a listing: a dot-file, or an entry the system marks hidden or its own.
 bool isHiddenEntry(const std::string& name, DWORD attributes);
 
+// Gives an entry a name that differs from its own only in case, by way of a name of its own, since
+// the system may keep the old case when the names are equal regardless of it. False with the last
+// error set; the entry keeps its old name then.
+bool renameCase(const std::wstring& from, const std::wstring& to);
+
+// An event set when a stop is requested, reset when a StopSignals is made; waits take it along so
+// that a stop ends them.
+HANDLE stopEvent();
+
 } // namespace platform

@@ -19,6 +19,7 @@
 #include "platform/failure.h"
 #include "platform/host_calls.h"
 #include "platform/host_file.h"
+#include "platform/host_file_listing.h"
 #include "platform/name_match.h"
 #include "platform/system_call.h"
 #include "platform/windows_path.h"
@@ -44,14 +45,6 @@ int openFlags(OpenMode mode)
         return O_RDONLY | O_DIRECTORY;
     }
     return O_RDONLY;
-}
-
-// A fully qualified path cut after its last separator: "C:\a\" and "b*.txt", or "C:\" and "". The
-// directory keeps its separator, as failures name it.
-std::pair<std::string, std::string> directoryAndName(const std::string& full)
-{
-    std::string name = WindowsPath(full).fileName();
-    return {full.substr(0, full.size() - name.size()), std::move(name)};
 }
 
 std::string directoryOf(const std::string& hostPath)
@@ -123,50 +116,34 @@ std::int64_t tickWindow()
 
 } // namespace
 
-HostFileSystem::HostFileSystem(DriveMap& drives, const Clock& clock) : m_drives(drives), m_clock(clock) {}
-
-std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
+std::optional<std::string> listedFileName(const std::string& hostPath)
 {
-    const std::string full = m_drives.absolute(pattern);
-    const auto [directory, name] = directoryAndName(full);
-    if (hasWildcards(directory))
-        throw Failure(FailureKind::InvalidArgument,
-                      "Wildcards are allowed only in the file name: " + pattern);
-    const auto toHost = [&](const std::string& path) {
-        try {
-            return m_drives.toHost(path);
-        } catch (const Failure& failure) {
-            throw Failure(failure.kind(), "Cannot list " + pattern + ": " + failure.what(),
-                          failure.osError());
-        }
+    struct stat status
+    {
     };
+    std::string found = std::filesystem::path(hostPath).filename().string();
+    if (::stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || isHiddenName(found))
+        return std::nullopt;
+    return found;
+}
 
-    std::vector<std::string> names;
-    if (name.empty()) {
-        toHost(directory); // a drive not ready still fails the listing
-        return names;
-    }
-    if (!hasWildcards(name)) {
-        // The file's own host path resolves its directory as well: no second look-up of that.
-        const std::string host = toHost(full);
-        struct stat status
-        {
-        };
-        const std::string found = std::filesystem::path(host).filename().string();
-        if (::stat(host.c_str(), &status) == 0 && S_ISREG(status.st_mode) && !isHiddenName(found))
-            names.push_back(found);
-        return names;
-    }
-    DirectoryReader reader(toHost(directory));
+std::vector<std::string> listedFileNames(const std::string& hostDirectory, const std::string& namePattern,
+                                         const std::string& shown)
+{
+    DirectoryReader reader(hostDirectory);
     if (reader.openError() != 0 && reader.openError() != ENOENT && reader.openError() != ENOTDIR)
-        throw failureFromErrno(reader.openError(), "list", pattern);
+        throw failureFromErrno(reader.openError(), "list", shown);
+    std::vector<std::string> names;
     while (const dirent* entry = reader.next()) {
-        if (!isHiddenName(entry->d_name) && matchesPattern(entry->d_name, name) &&
+        // The pattern first: telling an entry's type may take a look at it.
+        if (!isHiddenName(entry->d_name) && matchesPattern(entry->d_name, namePattern) &&
             reader.entryIs(*entry, S_IFREG))
             names.emplace_back(entry->d_name);
     }
     return names;
 }
+
+HostFileSystem::HostFileSystem(DriveMap& drives, const Clock& clock) : m_drives(drives), m_clock(clock) {}
 
 std::vector<std::string> HostFileSystem::listDirectories(const std::string& directory)
 {

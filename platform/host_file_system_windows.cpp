@@ -5,6 +5,7 @@
 #include "platform/confined_tree.h"
 #include "platform/drive_map.h"
 #include "platform/host_calls_windows.h"
+#include "platform/host_file_listing.h"
 #include "platform/host_file_system.h"
 #include "platform/host_file_windows.h"
 #include "platform/name_match.h"
@@ -20,14 +21,6 @@ constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 // two of them leave room for a tick that comes late.
 constexpr std::int64_t tickWindow = 40'000'000;
 constexpr double replaceWaitSeconds = 2.0;
-
-// A fully qualified path cut after its last separator: "C:\a\" and "b*.txt", or "C:\" and "". The
-// directory keeps its separator, as failures name it.
-std::pair<std::string, std::string> directoryAndName(const std::string& full)
-{
-    std::string name = WindowsPath(full).fileName();
-    return {full.substr(0, full.size() - name.size()), std::move(name)};
-}
 
 std::string nameOf(const std::string& hostPath)
 {
@@ -85,52 +78,36 @@ Handle openShared(const std::string& hostPath, DWORD access, DWORD disposition)
 
 } // namespace
 
-HostFileSystem::HostFileSystem(DriveMap& drives, const Clock& clock) : m_drives(drives), m_clock(clock) {}
-
-std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
+std::optional<std::string> listedFileName(const std::string& hostPath)
 {
-    const std::string full = m_drives.absolute(pattern);
-    const auto [directory, name] = directoryAndName(full);
-    if (hasWildcards(directory))
-        throw Failure(FailureKind::InvalidArgument,
-                      "Wildcards are allowed only in the file name: " + pattern);
-    const auto toHost = [&](const std::string& path) {
-        try {
-            return m_drives.toHost(path);
-        } catch (const Failure& failure) {
-            throw Failure(failure.kind(), "Cannot list " + pattern + ": " + failure.what(),
-                          failure.osError());
-        }
-    };
+    // The entry's own listing gives its name in the case it has on disk.
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileExW(hostWidePath(hostPath).c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    FindClose(search);
+    std::string found = utf8Text(entry.cFileName);
+    const DWORD attributes = listedAttributes(directoryOf(hostPath), entry);
+    if (attributes == INVALID_FILE_ATTRIBUTES || isDirectoryAttribute(attributes) ||
+        isHiddenEntry(found, attributes))
+        return std::nullopt;
+    return found;
+}
 
+std::vector<std::string> listedFileNames(const std::string& hostDirectory, const std::string& namePattern,
+                                         const std::string& shown)
+{
     std::vector<std::string> names;
-    if (name.empty()) {
-        toHost(directory); // a drive not ready still fails the listing
-        return names;
-    }
-    if (!hasWildcards(name)) {
-        // The entry's own listing gives its name in the case it has on disk.
-        const std::string host = toHost(full);
-        WIN32_FIND_DATAW entry{};
-        const HANDLE search = FindFirstFileExW(hostWidePath(host).c_str(), FindExInfoBasic, &entry,
-                                               FindExSearchNameMatch, nullptr, 0);
-        if (search == INVALID_HANDLE_VALUE)
-            return names;
-        FindClose(search);
-        const std::string found = utf8Text(entry.cFileName);
-        const DWORD attributes = listedAttributes(directoryOf(host), entry);
-        if (attributes != INVALID_FILE_ATTRIBUTES && !isDirectoryAttribute(attributes) &&
-            !isHiddenEntry(found, attributes))
-            names.push_back(found);
-        return names;
-    }
-    listEntries(toHost(directory), pattern, [&](const std::string& entry, DWORD attributes) {
+    listEntries(hostDirectory, shown, [&](const std::string& entry, DWORD attributes) {
         if (!isHiddenEntry(entry, attributes) && !isDirectoryAttribute(attributes) &&
-            matchesPattern(entry, name))
+            matchesPattern(entry, namePattern))
             names.push_back(entry);
     });
     return names;
 }
+
+HostFileSystem::HostFileSystem(DriveMap& drives, const Clock& clock) : m_drives(drives), m_clock(clock) {}
 
 std::vector<std::string> HostFileSystem::listDirectories(const std::string& directory)
 {
@@ -204,18 +181,13 @@ void HostFileSystem::rename(const std::string& from, const std::string& to)
     const std::wstring wideFrom = hostWidePath(hostFrom);
     if (equalsIgnoringCase(hostTo, hostFrom)) {
         // The lookup regardless of case found the source itself: the new name differs only in case
-        // and the entry takes the case given, by way of a name of its own, since the system may keep
-        // the old case when the names are equal regardless of it.
-        const std::wstring wideTo =
-            hostWidePath(directoryOf(hostFrom) + "/" + WindowsPath(m_drives.absolute(to)).fileName());
-        const std::wstring aside = wideFrom + L".mox-case";
-        if (!MoveFileExW(wideFrom.c_str(), aside.c_str(), 0))
+        // and the entry takes the case given; the very same name is an existing target, as on POSIX.
+        const std::string newName = WindowsPath(m_drives.absolute(to)).fileName();
+        const std::string hostNewName = directoryOf(hostFrom) + "/" + newName;
+        if (hostNewName == hostFrom)
+            throw failureFromWindowsError(ERROR_ALREADY_EXISTS, "rename " + from + " to", to);
+        if (!renameCase(wideFrom, hostWidePath(hostNewName)))
             throw lastFailure("rename " + from + " to", to);
-        if (!MoveFileExW(aside.c_str(), wideTo.c_str(), 0)) {
-            const Failure failure = lastFailure("rename " + from + " to", to);
-            MoveFileExW(aside.c_str(), wideFrom.c_str(), 0);
-            throw failure;
-        }
         return;
     }
     // Without MOVEFILE_REPLACE_EXISTING Windows refuses an existing target itself.

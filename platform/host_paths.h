@@ -8,7 +8,8 @@ namespace platform {
 
 class PathLookups;
 
-// How this host writes its paths and gives its drives, for DriveMap. On POSIX hosts drives come from
+// How this host writes its paths and gives its drives, for DriveMap and for what reads host paths
+// from files. On POSIX hosts drives come from
 // a prefix directory only; Windows has drives of its own, which a DriveMap without a prefix maps each
 // to itself.
 namespace hostpaths {

@@ -1,10 +1,7 @@
 #include "platform/user_directories.h"
 
-#include <climits>
-
-#include <unistd.h>
-
 #include "platform/failure.h"
+#include "platform/host_paths.h"
 
 namespace platform {
 
@@ -14,7 +11,7 @@ std::string absoluteVariable(const Environment& environment, const char* name)
 {
     const std::string value = environment.variable(name);
     // The base directory rules ignore a relative value, as if the variable were unset.
-    return value.starts_with('/') ? value : std::string();
+    return hostpaths::isAbsolute(value) ? value : std::string();
 }
 
 std::string windowsFormOf(const DriveMap& drives, const std::string& hostPath, const char* what)
@@ -45,14 +42,6 @@ std::string userStateDirectory(const Environment& environment, const DriveMap& d
 std::string userHomeDirectory(const Environment& environment, const DriveMap& drives)
 {
     return windowsFormOf(drives, absoluteVariable(environment, "HOME"), "home directory (HOME)");
-}
-
-std::string hostName()
-{
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
-        return "localhost";
-    return name;
 }
 
 } // namespace platform

@@ -20,7 +20,4 @@ std::string userStateDirectory(const Environment& environment, const DriveMap& d
 // $HOME. Throws Failure(NotFound) when it is unset or no drive holds it.
 std::string userHomeDirectory(const Environment& environment, const DriveMap& drives);
 
-// This machine's name, or "localhost" when the system gives none.
-std::string hostName();
-
 } // namespace platform

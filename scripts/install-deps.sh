@@ -16,7 +16,8 @@ case "${1:-}" in
     "") packages=("${build[@]}" "${tests[@]}") ;;
     --packaging) packages=("${build[@]}" "${packaging[@]}") ;;
     --package-checks) packages=("${build[@]}" "${packaging[@]}" "${package_checks[@]}") ;;
-    windows) packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64) ;;
+    # wine gives the wine and wineserver commands; wine64 alone only recommends it.
+    windows) packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64) ;;
     *)
         echo "usage: $0 [--packaging | --package-checks | windows]" >&2
         exit 2

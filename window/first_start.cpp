@@ -1,6 +1,7 @@
 #include "window/first_start.h"
 
 #include "platform/failure.h"
+#include "platform/host_name.h"
 #include "platform/user_directories.h"
 #include "protocol/default_location.h"
 

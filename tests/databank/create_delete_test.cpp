@@ -12,6 +12,7 @@
 #include "databank_fixture.h"
 #include "forwarding_file_system.h"
 #include "platform/failure.h"
+#include "tests/support/host_helpers.h"
 
 namespace databanktest {
 namespace {
@@ -203,6 +204,8 @@ TEST_F(FreeNumberedFileTest, ARootedNameIsClaimedWhereSetWritesIt)
 
 TEST_F(FreeNumberedFileTest, DriveThatIsNotReadyFails)
 {
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
     m_prefix.addDrive('Q', m_prefix.root() + "/absent", true);
     EXPECT_THROW(m_data.FreeNumberedFile("Q:\\In"), platform::Failure);
 }

@@ -1,11 +1,13 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "databank_fixture.h"
 #include "platform/failure.h"
+#include "tests/support/host_helpers.h"
 
 namespace databanktest {
 namespace {
@@ -102,6 +104,10 @@ TEST_F(PathsTest, TemporaryDirectoryComesFromTheFirstSourceThatHasOne)
         {"host path no drive holds is passed over", "-", "/outside/every/drive", "C:\\TEMP", "", "C:\\TEMP"},
     };
     for (const auto& source : cases) {
+        // Under a prefix on Windows a host path ("C:/...") looks like a path of the prefix's own drives,
+        // and is taken as one; without a prefix the two are the same.
+        if (testsupport::windowsHost && std::string_view(source.what).starts_with("host path"))
+            continue;
         std::remove(hostC("FileLoc").c_str());
         if (source.location != "-")
             write("FileLoc", source.location);

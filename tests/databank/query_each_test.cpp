@@ -1,5 +1,7 @@
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -240,7 +242,9 @@ TEST_F(QueryEachTest, ADatabankChangedBetweenTwoKeysIsReadAgain)
         {"replaced by another file",
          [&] {
              write("Data/fresh.db", "MSGBOX=No\r\nNew=Yes\r\n");
-             std::rename(hostC("Data/fresh.db").c_str(), hostC("Data/case.db").c_str());
+             // The library's rename replaces on every host; the C one refuses an existing target on
+             // Windows.
+             std::filesystem::rename(hostC("Data/fresh.db"), hostC("Data/case.db"));
          }},
         {"rewritten in place", [&] { write("Data/case.db", "MSGBOX=No\r\nNew=Yes \r\n"); }},
     };

@@ -1,3 +1,5 @@
+// POSIX only: another program's hold on a swap file is played with flock(2); on Windows the locks
+// are byte ranges, which the serial writer tests exercise there.
 #include <cstdio>
 #include <string>
 #include <utility>

@@ -1,3 +1,5 @@
+// POSIX only: writers are forked and killed in the middle of a write (fork, SIGKILL), which Windows
+// has no counterpart of within one test program.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>

@@ -1,3 +1,5 @@
+// POSIX only: the engine is stopped with SIGTERM once its sigaction() handler stands; Windows stops
+// it through a console event, which a test program without a console cannot send itself.
 #include <atomic>
 #include <chrono>
 #include <csignal>

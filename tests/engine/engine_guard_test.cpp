@@ -1,3 +1,5 @@
+// POSIX only: another engine's hold on the input directory is played with flock(2) shared locks;
+// Windows locks a directory through a handle of its own, which these fixtures cannot stand for.
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -1,3 +1,5 @@
+// POSIX only: the engine runs as a forked child that the test stops and kills with signals
+// (SIGTERM, SIGKILL) and waits for with waitpid().
 #include <chrono>
 #include <csignal>
 #include <filesystem>

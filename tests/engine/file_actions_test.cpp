@@ -152,8 +152,12 @@ TEST_F(FileActionsTest, RenameToAnotherLetterCaseRenames)
                   {"ToPath", "C:\\d\\A.TXT"},
                   {"moxAction", "Rename"}});
     pass();
+    // Listed, since a file system that ignores case finds "a.txt" under either name.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(nodeA("d")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"A.TXT"});
     EXPECT_EQ(readHost(nodeA("d/A.TXT")), "a");
-    EXPECT_FALSE(existsHost(nodeA("d/a.txt")));
 }
 
 TEST_F(FileActionsTest, DeleteRemovesTheFile)

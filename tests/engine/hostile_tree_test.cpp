@@ -1,3 +1,5 @@
+// POSIX only: the hostile trees are built from symbolic links, FIFOs and file modes, which Windows
+// lets no ordinary account make (and Wine makes no links at all).
 #include <chrono>
 #include <filesystem>
 #include <future>

@@ -8,6 +8,7 @@
 
 #include "engine_fixture.h"
 #include "protocol/return_databank.h"
+#include "tests/support/host_helpers.h"
 
 namespace enginetest {
 namespace {
@@ -130,6 +131,8 @@ TEST_F(ListingTest, RequestWithoutNodeOrPathTakesThoseOfTheLastListing)
 
 TEST_F(ListingTest, NamesThatWouldBreakTheDatabankLineAreLeftOut)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "Windows holds no names with control characters or bytes that are no UTF-8";
     writeHost(nodeA("d/fine"), "");
     writeHost(nodeA("d/bad\rMSGBOX=Yes"), "");
     listOn(*this, "node-a", "C:\\d");
@@ -145,6 +148,8 @@ TEST_F(ListingTest, NamesThatWouldBreakTheDatabankLineAreLeftOut)
 // return databank for a message, the listing is whole.
 TEST_F(ListingTest, NamesThatCannotBeShownFaithfullyAreLeftOutAndLogged)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "Windows holds no names with control characters or bytes that are no UTF-8";
     const struct
     {
         std::string name;
@@ -207,6 +212,8 @@ TEST_F(ListingTest, NamesThatCannotBeShownFaithfullyAreLeftOutAndLogged)
 
 TEST_F(ListingTest, TheLogCountsTheEntriesLeftOutOfOneListing)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "Windows holds no names with control characters or bytes that are no UTF-8";
     for (const char* name : {"a*", "b?", " c", "d="})
         writeHost(nodeA(std::string("many/") + name), "");
     writeHost(nodeA("many/fine.txt"), "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "tests/support/host_helpers.h"
 
 namespace enginetest {
 namespace {
@@ -33,10 +34,12 @@ std::string failureAnswered(EngineTest& test, const std::vector<std::pair<std::s
 
 TEST_F(RefusalsTest, PathsThatLeaveTheNodesDrivesAreRefused)
 {
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
     write("secret.txt", "secret");
     writeHost(nodeA("d/a.txt"), "a");
-    fs::create_directory_symlink(hostC(""), nodeA("d/up"));
-    fs::create_symlink(hostC("secret.txt"), nodeA("d/secret-link.txt"));
+    testsupport::makeLink(hostC(""), nodeA("d/up"), true);
+    testsupport::makeLink(hostC("secret.txt"), nodeA("d/secret-link.txt"), false);
     const struct
     {
         std::string what, action, fromPath, toPath, cause;
@@ -75,9 +78,11 @@ TEST_F(RefusalsTest, PathsThatLeaveTheNodesDrivesAreRefused)
 // handle decides, never a comparison of path texts.
 TEST_F(RefusalsTest, RelativeLinksThatStayOnTheDriveAreFollowed)
 {
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
     writeHost(nodeA("d/a.txt"), "a");
-    fs::create_directory_symlink("d", nodeA("alias"));
-    fs::create_directory_symlink(nodeA("d"), nodeA("absolute"));
+    testsupport::makeLink("d", nodeA("alias"), true);
+    testsupport::makeLink(nodeA("d"), nodeA("absolute"), true);
     const struct
     {
         std::string fromPath, target;

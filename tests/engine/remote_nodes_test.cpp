@@ -10,6 +10,7 @@
 #include "engine/node_map.h"
 #include "engine/request_failure.h"
 #include "engine_fixture.h"
+#include "tests/support/host_helpers.h"
 
 namespace enginetest {
 namespace {
@@ -220,6 +221,8 @@ TEST(RemotePathTest, PathsStayBeneathTheDrivesDirectory)
 
 TEST_F(RemoteNodesTest, RemoteListingsTakeTheFormOfLocalOnes)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "Windows holds no names with control characters or bytes that are no UTF-8";
     // The same entries on a folder node and on a remote one.
     for (const std::string& root : {nodeA("d/"), onB("d/")}) {
         writeHost(root + "b.txt", "bb");

@@ -1,3 +1,6 @@
+// POSIX only: the escapes this checks are built from symbolic links, FIFOs and file modes, which
+// Windows lets no ordinary account make (and Wine makes no links at all); the Windows tree is
+// checked by the listing and engine tests that run there.
 #include <filesystem>
 #include <fstream>
 #include <map>

@@ -12,6 +12,7 @@
 #include "platform/directory_watch.h"
 #include "platform/stop_signals.h"
 #include "tests/platform/file_system_fixture.h"
+#include "tests/support/host_helpers.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ TEST_F(DirectoryWatchTest, AFileThatArrivesEndsTheWait)
 
 TEST_F(DirectoryWatchTest, WhatIsNoArrivalLetsTheTimeRunOut)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "Windows tells of no file closed after writing: its watch wakes on any change, "
+                        "which costs the loop a rescan";
     write("in/old", "x");
     platform::DirectoryWatch watch(m_drives, "C:\\in");
     // A writer in the middle of its file, a reader, a removal and a file beside the directory.
@@ -98,7 +102,12 @@ TEST_F(DirectoryWatchTest, AStopSignalEndsTheWait)
         // Signals keep coming until the wait is over, so one that lands before the wait begins
         // still leaves one that lands inside it.
         while (!woken) {
-            pthread_kill(waiter, SIGTERM);
+            // A POSIX signal must reach the waiting thread to end its wait; on Windows a stop reaches
+            // the process through its handler, on whatever thread raises it.
+            if (testsupport::windowsHost)
+                std::raise(SIGTERM);
+            else
+                pthread_kill(waiter, SIGTERM);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });

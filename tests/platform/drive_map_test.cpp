@@ -9,6 +9,7 @@
 #include "platform/drive_map.h"
 #include "platform/failure.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +25,8 @@ class DriveMapTest : public ::testing::Test
   protected:
     void SetUp() override
     {
+        if (!testsupport::linksAvailable())
+            GTEST_SKIP() << testsupport::NoLinks;
         fs::create_directories(prefix.driveC() + "/a/b");
         prefix.addDrive('D', prefix.root() + "/d");
         drives.setCurrentDirectory("C:\\a\\b");
@@ -106,6 +109,8 @@ TEST_F(DriveMapTest, ToWindowsUsesTheDriveWithTheLongestRoot)
 
 TEST_F(DriveMapTest, ToWindowsTakesZOnlyWhenNoOtherDriveHasTheSameRoot)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "Z: for the host's root \"/\" belongs to the POSIX prefix layout";
     prefix.addDrive('Z', "/");
     EXPECT_EQ(drives.toWindows("/etc"), "Z:\\etc");
     prefix.addDrive('Y', "/");
@@ -196,6 +201,8 @@ TEST_F(DriveMapTest, EveryHostLookUpOfAResolutionCanFail)
 
 TEST(DriveMapPrefix, AMissingPrefixIsCreatedWithDrivesCAndZ)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "a Windows prefix has no dosdevices links and no Z: for a host root \"/\"";
     TempPrefix temp;
     const std::string fresh = temp.root() + "/fresh";
     const DriveMap drives(fresh);
@@ -224,7 +231,9 @@ TEST(DriveMapPrefix, DefaultPrefixComesFromTheEnvironment)
     testsupport::setVariable("MOXDESK_PREFIX", "/some/prefix");
     EXPECT_EQ(DriveMap::defaultPrefix(), "/some/prefix");
     testsupport::setVariable("MOXDESK_PREFIX", "");
-    EXPECT_EQ(DriveMap::defaultPrefix(), std::string(std::getenv("HOME")) + "/.moxdesk");
+    // Windows has drives of its own, which serve where no prefix is set.
+    EXPECT_EQ(DriveMap::defaultPrefix(),
+              testsupport::windowsHost ? std::string() : std::string(std::getenv("HOME")) + "/.moxdesk");
     if (savedPrefix != nullptr)
         testsupport::setVariable("MOXDESK_PREFIX", saved.c_str());
     else

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "file_system_fixture.h"
+#include "tests/support/host_helpers.h"
 
 namespace fs = std::filesystem;
 using platform::FailureKind;
@@ -21,8 +22,11 @@ class FileListingTest : public FileSystemTest
             write(std::string("dir/") + name, name);
         fs::create_directories(hostC("dir/sub.txt"));
         fs::create_directories(hostC("dir/.git"));
-        fs::create_symlink("Alpha.TXT", hostC("dir/link.txt"));
-        fs::create_symlink("missing", hostC("dir/dead.txt"));
+        // A link to a file and one that leads nowhere are listed as what they lead to.
+        if (!testsupport::linksAvailable())
+            GTEST_SKIP() << testsupport::NoLinks;
+        testsupport::makeLink("Alpha.TXT", hostC("dir/link.txt"), false);
+        testsupport::makeLink("missing", hostC("dir/dead.txt"), false);
     }
 
     std::vector<std::string> sortedList(const std::string& pattern)
@@ -105,7 +109,7 @@ TEST_F(FileListingTest, ExistsFindsOrdinaryFilesOnly)
 
 TEST_F(FileListingTest, ListsSubdirectoriesThatAreNotHidden)
 {
-    fs::create_directory_symlink("sub.txt", hostC("dir/linked"));
+    testsupport::makeLink("sub.txt", hostC("dir/linked"), true);
     std::vector<std::string> names = m_files.listDirectories("c:\\DIR");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"linked", "sub.txt"}));

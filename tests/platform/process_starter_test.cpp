@@ -13,6 +13,7 @@
 #include "platform/drive_map.h"
 #include "platform/failure.h"
 #include "platform/process_starter.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +89,8 @@ bool waitForFile(const std::string& path)
 
 TEST(HostProcessStarter, TheArgumentArrivesAsOneWordAndNothingElseRuns)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "its programs are POSIX shell scripts under a Z: for the host's root \"/\"";
     HostStarter host;
     const std::string pwned = host.temp.root() + "/pwned";
     const std::vector<std::string> arguments = {
@@ -116,6 +119,8 @@ TEST(HostProcessStarter, TheArgumentArrivesAsOneWordAndNothingElseRuns)
 // whatever case the program lies, and the program gets its words as Windows splits them.
 TEST(HostProcessStarter, TheProgramIsFoundThroughTheDriveMap)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "its programs are POSIX shell scripts under a Z: for the host's root \"/\"";
     HostStarter host;
     const std::string out = host.temp.root() + "/arguments";
     const std::string script =
@@ -145,6 +150,8 @@ TEST(HostProcessStarter, TheProgramIsFoundThroughTheDriveMap)
 
 TEST(HostProcessStarter, ProgramsThatCannotStartFail)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "its programs are POSIX shell scripts under a Z: for the host's root \"/\"";
     HostStarter host;
     const std::string root = host.temp.root();
     TempPrefix::writeFile(root + "/not-executable", "#!/bin/sh\n");

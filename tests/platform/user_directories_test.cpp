@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 #include "platform/user_directories.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,12 @@ std::string windowsForm(std::string hostPath)
 class UserDirectoriesTest : public ::testing::Test
 {
   protected:
-    UserDirectoriesTest() { m_prefix.addDrive('Z', "/"); }
+    void SetUp() override
+    {
+        if (testsupport::windowsHost)
+            GTEST_SKIP() << "Z: for the host's root \"/\" belongs to the POSIX prefix layout";
+        m_prefix.addDrive('Z', "/");
+    }
 
     std::string home() const { return m_prefix.root() + "/home"; }
 

@@ -4,8 +4,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "databank/data.h"
 #include "platform/failure.h"
@@ -14,6 +12,7 @@
 #include "protocol/location.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/host_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +32,7 @@ class DefaultLocationTest : public ::testing::Test, public testsupport::DriveC
     {
         std::vector<std::string> entries;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(hostC(""))) {
-            std::string relative = fs::relative(entry.path(), hostC("")).string();
+            std::string relative = fs::relative(entry.path(), hostC("")).generic_string();
             entries.push_back(entry.is_directory() ? relative + "/" : relative);
         }
         std::sort(entries.begin(), entries.end());
@@ -137,39 +136,16 @@ TEST_F(DefaultLocationTest, ProgramsStartingAtOnceAllSucceedAndLeaveOneWholeLoca
         SCOPED_TRACE(round);
         fs::remove_all(hostC(""));
         fs::create_directories(hostC(""));
-        int start[2];
-        ASSERT_EQ(::pipe(start), 0);
-        std::vector<pid_t> programs;
-        for (int i = 0; i < Programs; ++i) {
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(start[1]);
-                char go = 0;
-                const bool started = ::read(start[0], &go, 1) == 0;
-                int status = 3;
-                try {
-                    platform::HostPlatform host(m_prefix.prefix());
-                    status = started && protocol::makeDefaultLocation(host.services().files,
-                                                                      host.services().clock, "desk-7")
-                                 ? 0
-                                 : 1;
-                } catch (...) {
-                    status = 2;
-                }
-                ::_exit(status);
-            }
-            programs.push_back(pid);
-        }
-        ::close(start[0]);
-        ::close(start[1]); // every program reads the end of the pipe at once
+        const std::vector<int> statuses = testsupport::runAtOnce(Programs, [&] {
+            platform::HostPlatform host(m_prefix.prefix());
+            const bool made =
+                protocol::makeDefaultLocation(host.services().files, host.services().clock, "desk-7");
+            return made ? 0 : 1;
+        });
         int madeBy = 0;
-        for (const pid_t pid : programs) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_NE(WEXITSTATUS(status), 2) << "a program failed";
-            madeBy += WEXITSTATUS(status) == 0 ? 1 : 0;
+        for (const int status : statuses) {
+            EXPECT_TRUE(status == 0 || status == 1) << "a program failed: " << status;
+            madeBy += status == 0 ? 1 : 0;
         }
         EXPECT_GE(madeBy, 1);
         EXPECT_EQ(treeOfC(), DefaultTree);

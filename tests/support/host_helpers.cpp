@@ -3,7 +3,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
 #include <stdexcept>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace testsupport {
 
@@ -53,6 +62,101 @@ void setModifiedAt(const std::string& hostPath, std::int64_t seconds, std::int64
     std::filesystem::last_write_time(hostPath, std::chrono::file_clock::from_sys(moment), error);
     if (error)
         throw std::runtime_error("Cannot set the time of " + hostPath + ": " + error.message());
+}
+
+bool makeLink(const std::string& target, const std::string& link, bool directory)
+{
+#ifdef _WIN32
+    // The C++ library of this compiler makes no links on Windows; the system call does.
+    const std::wstring wideLink = std::filesystem::path(link).make_preferred().wstring();
+    const std::wstring wideTarget = std::filesystem::path(target).make_preferred().wstring();
+    const DWORD flags =
+        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+    return CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), flags) &&
+           GetFileAttributesW(wideLink.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    std::error_code error;
+    if (directory)
+        std::filesystem::create_directory_symlink(target, link, error);
+    else
+        std::filesystem::create_symlink(target, link, error);
+    if (error)
+        throw std::runtime_error("Cannot make the link " + link + ": " + error.message());
+    return true;
+#endif
+}
+
+bool linksAvailable()
+{
+    static const bool available = [] {
+        const std::filesystem::path probe =
+            std::filesystem::temp_directory_path() / ("moxdesk-link-probe-" + std::to_string(std::rand()));
+        std::filesystem::create_directories(probe / "target");
+        const bool made = makeLink((probe / "target").string(), (probe / "link").string(), true);
+        std::error_code ignored;
+        std::filesystem::remove_all(probe, ignored);
+        return made;
+    }();
+    return available;
+}
+
+namespace {
+
+int statusOf(const std::function<int()>& program)
+{
+    try {
+        return program();
+    } catch (...) {
+        return 2;
+    }
+}
+
+} // namespace
+
+std::vector<int> runAtOnce(int programs, const std::function<int()>& program)
+{
+    std::vector<int> statuses;
+#ifdef _WIN32
+    std::latch start(programs);
+    std::vector<int> results(static_cast<std::size_t>(programs));
+    std::vector<std::thread> threads;
+    for (int& result : results) {
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            result = statusOf(program);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    statuses = results;
+#else
+    int start[2];
+    if (::pipe(start) != 0)
+        throw std::runtime_error("Cannot make a pipe");
+    std::vector<pid_t> children;
+    for (int i = 0; i < programs; ++i) {
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            throw std::runtime_error("Cannot fork");
+        if (pid == 0) {
+            ::close(start[1]);
+            char go = 0;
+            // Every program reads the end of the pipe at the same moment.
+            ::_exit(::read(start[0], &go, 1) == 0 ? statusOf(program) : 3);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            statuses.push_back(-1);
+        else
+            statuses.push_back(WEXITSTATUS(status));
+    }
+#endif
+    return statuses;
 }
 
 } // namespace testsupport

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -27,5 +29,19 @@ std::tm localCalendar(std::time_t moment);
 
 // Sets a host file's modification time (seconds since the epoch and nanoseconds).
 void setModifiedAt(const std::string& hostPath, std::int64_t seconds, std::int64_t fraction = 0);
+
+// Makes a symbolic link at link leading to target, a directory link when directory is true. False
+// when this host makes none: Windows lets only privileged accounts or developer mode make them, and
+// Wine reports success and makes nothing.
+bool makeLink(const std::string& target, const std::string& link, bool directory);
+// Whether makeLink() works here, tried once; a test whose fixture needs links skips without them.
+bool linksAvailable();
+inline constexpr const char* NoLinks = "this host makes no symbolic links for this account";
+
+// Runs program as that many programs started at the same moment and gives the status each returned.
+// On POSIX each is a process of its own, forked from this one; Windows has no fork, and there each is
+// a thread, which contends for files as a process does (its locks and sharing modes hold per handle).
+// A program that throws returns 2.
+std::vector<int> runAtOnce(int programs, const std::function<int()>& program);
 
 } // namespace testsupport

@@ -50,7 +50,8 @@ void TempPrefix::addDrive(char letter, const std::string& hostDirectory, bool mi
     const std::string link =
         windowsHost ? prefix() + "/drive_" + drive : prefix() + "/dosdevices/" + drive + ":";
     fs::remove(link);
-    fs::create_directory_symlink(hostDirectory, link);
+    if (!makeLink(hostDirectory, link, true))
+        throw std::runtime_error(std::string("Cannot map drive ") + letter + ": " + NoLinks);
 }
 
 void TempPrefix::writeFile(const std::string& hostPath, const std::string& bytes)

@@ -25,6 +25,7 @@ class TempPrefix
     // Host directory of drive C:.
     std::string driveC() const { return prefix() + "/drive_c"; }
     // Maps drive letter (upper case) to hostDirectory, creating the directory unless missing is true.
+    // Drives are links: where linksAvailable() is false this throws.
     void addDrive(char letter, const std::string& hostDirectory, bool missing = false);
 
     // Writes bytes to a host file, making its directories.

@@ -8,6 +8,7 @@
 #include "platform/services.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/host_helpers.h"
 #include "tools/run_tool.h"
 
 namespace {
@@ -64,6 +65,8 @@ TEST_F(DatabankToolTest, SetGetRemoveAndDump)
 
 TEST_F(DatabankToolTest, HostPathsAreTurnedIntoTheirWindowsForm)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "under a prefix on Windows a host path looks like a path of the prefix's own drives";
     EXPECT_EQ(run({"set", hostC("host.db"), "k", "v"}).code, 0);
     EXPECT_EQ(read("host.db"), "k=v\r\n");
 

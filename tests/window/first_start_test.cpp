@@ -3,7 +3,7 @@
 
 #include <QGroupBox>
 
-#include "platform/user_directories.h"
+#include "platform/host_name.h"
 #include "tests/support/window_fixture.h"
 #include "window/first_start.h"
 #include "window/list_controls.h"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/remote_link.h"
+
+namespace engine {
+
+// The one place where the engine's transport to remote machines is chosen; the build takes the file
+// that makes the one its target has. Its daemon, if any, starts only when a remote node is first
+// used, so an engine serving local nodes alone runs none.
+std::unique_ptr<RemoteLink> makeRemoteLink();
+
+} // namespace engine

@@ -1,0 +1,13 @@
+#include "engine/no_remote_link.h"
+#include "engine/remote_link_factory.h"
+
+namespace engine {
+
+// The link to remote machines needs child processes and a loopback daemon that the Windows build does
+// not have yet: local nodes work, and a remote node is refused with a clear message.
+std::unique_ptr<RemoteLink> makeRemoteLink()
+{
+    return std::make_unique<NoRemoteLink>();
+}
+
+} // namespace engine

@@ -1,0 +1,30 @@
+#include "platform/confined_tree.h"
+
+namespace platform {
+
+ConfinedTree::Path
+foundCaseOf(const ConfinedTree::Path& path,
+            const std::function<std::optional<std::string>(const ConfinedTree::Path& directory,
+                                                           const std::string& name)>& nameOnDisk)
+{
+    ConfinedTree::Path found;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        std::optional<std::string> name = nameOnDisk(found, path[i]);
+        if (!name) {
+            found.insert(found.end(), path.begin() + static_cast<std::ptrdiff_t>(i), path.end());
+            return found;
+        }
+        found.push_back(std::move(*name));
+    }
+    return found;
+}
+
+std::string shownTreePath(const std::string& shownRoot, const ConfinedTree::Path& path)
+{
+    std::string text = shownRoot;
+    for (const std::string& component : path)
+        text += "\\" + component;
+    return path.empty() ? text + "\\" : text;
+}
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#include "platform/host_file_listing.h"
+
+#include "platform/drive_map.h"
+#include "platform/failure.h"
+#include "platform/host_file_system.h"
+#include "platform/name_match.h"
+#include "platform/windows_path.h"
+
+namespace platform {
+
+std::pair<std::string, std::string> directoryAndName(const std::string& full)
+{
+    std::string name = WindowsPath(full).fileName();
+    return {full.substr(0, full.size() - name.size()), std::move(name)};
+}
+
+std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
+{
+    const std::string full = m_drives.absolute(pattern);
+    const auto [directory, name] = directoryAndName(full);
+    if (hasWildcards(directory))
+        throw Failure(FailureKind::InvalidArgument,
+                      "Wildcards are allowed only in the file name: " + pattern);
+    const auto toHost = [&](const std::string& path) {
+        try {
+            return m_drives.toHost(path);
+        } catch (const Failure& failure) {
+            throw Failure(failure.kind(), "Cannot list " + pattern + ": " + failure.what(),
+                          failure.osError());
+        }
+    };
+
+    if (name.empty()) {
+        toHost(directory); // a drive not ready still fails the listing
+        return {};
+    }
+    if (!hasWildcards(name)) {
+        // The file's own host path resolves its directory as well: no second look-up of that.
+        std::optional<std::string> found = listedFileName(toHost(full));
+        return found ? std::vector<std::string>{std::move(*found)} : std::vector<std::string>{};
+    }
+    return listedFileNames(toHost(directory), name, pattern);
+}
+
+} // namespace platform
