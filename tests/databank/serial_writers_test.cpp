@@ -20,6 +20,10 @@ namespace {
 
 using Values = std::vector<std::string>;
 
+// The second writer's waits for the swap file run through in a few dozen looks rather than two
+// thousand: each look costs milliseconds where creating and inspecting files is slow (under Wine).
+constexpr double WaitStep = 0.1;
+
 // Lets another writer in at the worst moment of a read-modify-write: the first time this writer
 // opens a file for writing after it has read the databank or found it missing.
 class InterleavingFileSystem : public ForwardingFileSystem
@@ -148,6 +152,7 @@ TEST_F(SerialWritersTest, SecondWriterNeverComesBetweenTheReadAndTheWrite)
         SCOPED_TRACE(interleaving.what);
         fillList(interleaving.before);
         testsupport::FakeClock secondClock;
+        secondClock.advanceOnEveryReading(WaitStep);
         databank::Data second({m_drives, m_files, secondClock, m_environment, m_processes});
         bool tried = false;
         bool refused = false;
@@ -184,6 +189,7 @@ TEST_F(SerialWritersTest, WritesUnderAHeldGuardKeepOtherWritersOutUntilTheLast)
 {
     write("Data/list", "Old=No\r\nFile1=a\r\n");
     testsupport::FakeClock secondClock;
+    secondClock.advanceOnEveryReading(WaitStep);
     databank::Data second({m_drives, m_files, secondClock, m_environment, m_processes});
     const auto secondIsKeptOut = [&](const char* what) {
         try {
