@@ -29,6 +29,16 @@ void createDrives(PathLookups& lookups, const std::string& prefix);
 std::vector<char> systemDrives();
 std::string systemRoot(char drive);
 
+// The variables that name the user's directories on this host: the base of applications' state, the
+// home directory, and where that base lies under home when its own variable is unset.
+struct UserDirectoryVariables
+{
+    const char* stateBase;
+    const char* home;
+    const char* stateBaseUnderHome;
+};
+const UserDirectoryVariables& userDirectoryVariables();
+
 } // namespace hostpaths
 
 } // namespace platform

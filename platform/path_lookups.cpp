@@ -126,6 +126,13 @@ std::string systemRoot(char)
     return {};
 }
 
+// The base directory rules of desktops.
+const UserDirectoryVariables& userDirectoryVariables()
+{
+    static const UserDirectoryVariables variables{"XDG_STATE_HOME", "HOME", ".local/state"};
+    return variables;
+}
+
 } // namespace hostpaths
 
 } // namespace platform

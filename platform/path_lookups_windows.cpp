@@ -168,6 +168,13 @@ std::string systemRoot(char drive)
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) + ":/";
 }
 
+// Programs keep their state in the profile's local (not roaming) application data.
+const UserDirectoryVariables& userDirectoryVariables()
+{
+    static const UserDirectoryVariables variables{"LOCALAPPDATA", "USERPROFILE", "AppData/Local"};
+    return variables;
+}
+
 } // namespace hostpaths
 
 } // namespace platform

@@ -14,10 +14,10 @@ std::string absoluteVariable(const Environment& environment, const char* name)
     return hostpaths::isAbsolute(value) ? value : std::string();
 }
 
-std::string windowsFormOf(const DriveMap& drives, const std::string& hostPath, const char* what)
+std::string windowsFormOf(const DriveMap& drives, const std::string& hostPath, const std::string& what)
 {
     if (hostPath.empty())
-        throw Failure(FailureKind::NotFound, std::string("no ") + what + " is set");
+        throw Failure(FailureKind::NotFound, "no " + what + " is set");
     return drives.toWindows(hostPath);
 }
 
@@ -26,14 +26,16 @@ std::string windowsFormOf(const DriveMap& drives, const std::string& hostPath, c
 std::string userStateDirectory(const Environment& environment, const DriveMap& drives,
                                const std::string& application, PathLookups& lookups)
 {
-    std::string base = absoluteVariable(environment, "XDG_STATE_HOME");
+    const hostpaths::UserDirectoryVariables& variables = hostpaths::userDirectoryVariables();
+    std::string base = absoluteVariable(environment, variables.stateBase);
     if (base.empty()) {
-        const std::string home = absoluteVariable(environment, "HOME");
+        const std::string home = absoluteVariable(environment, variables.home);
         if (!home.empty())
-            base = home + "/.local/state";
+            base = home + "/" + variables.stateBaseUnderHome;
     }
     if (base.empty())
-        throw Failure(FailureKind::NotFound, "no state directory: neither XDG_STATE_HOME nor HOME is set");
+        throw Failure(FailureKind::NotFound, std::string("no state directory: neither ") +
+                                                 variables.stateBase + " nor " + variables.home + " is set");
     const std::string directory = base + "/" + application;
     lookups.createDirectories(directory);
     return windowsFormOf(drives, directory, "state directory");
@@ -41,7 +43,9 @@ std::string userStateDirectory(const Environment& environment, const DriveMap& d
 
 std::string userHomeDirectory(const Environment& environment, const DriveMap& drives)
 {
-    return windowsFormOf(drives, absoluteVariable(environment, "HOME"), "home directory (HOME)");
+    const char* home = hostpaths::userDirectoryVariables().home;
+    return windowsFormOf(drives, absoluteVariable(environment, home),
+                         "home directory (" + std::string(home) + ")");
 }
 
 } // namespace platform

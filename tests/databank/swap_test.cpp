@@ -1,14 +1,10 @@
-// POSIX only: another program's hold on a swap file is played with flock(2); on Windows the locks
-// are byte ranges, which the serial writer tests exercise there.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "platform/failure.h"
 #include "write_fixture.h"
@@ -19,9 +15,9 @@ namespace {
 class SwapTest : public WriteTest
 {
   protected:
-    SwapTest() { m_prefix.addDrive('D', m_prefix.root() + "/d"); }
+    SwapTest() : m_hostD(m_prefix.addFolderDrive('D')) {}
 
-    std::string hostD(const std::string& relative) const { return m_prefix.root() + "/d/" + relative; }
+    std::string hostD(const std::string& relative) const { return m_hostD + "/" + relative; }
 
     // Count of trace texts that equal text.
     int count(const std::string& text) const
@@ -31,23 +27,23 @@ class SwapTest : public WriteTest
             n += line == text ? 1 : 0;
         return n;
     }
+
+    const std::string m_hostD;
 };
 
-// A swap file held by a live writer: open and locked as the library's writers hold theirs.
+// A swap file held by a live writer: open and locked as the library's writers hold theirs, through
+// a file of its own, as another program would.
 class LiveHolder
 {
   public:
-    explicit LiveHolder(const std::string& hostPath) : m_fd(::open(hostPath.c_str(), O_RDONLY))
+    LiveHolder(platform::FileSystem& files, const std::string& path)
+        : m_file(files.open(path, platform::OpenMode::Read))
     {
-        EXPECT_GE(m_fd, 0);
-        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+        EXPECT_TRUE(m_file->tryLock()) << path;
     }
-    ~LiveHolder() { ::close(m_fd); }
-    LiveHolder(const LiveHolder&) = delete;
-    LiveHolder& operator=(const LiveHolder&) = delete;
 
   private:
-    int m_fd;
+    std::unique_ptr<platform::File> m_file;
 };
 
 TEST_F(SwapTest, SwapPathNamesTheDirectoryAndTheListedFile)
@@ -141,7 +137,7 @@ TEST_F(SwapTest, LiveHolderMakesTheWriterFailBusyAndWriteNothing)
     for (const auto& c : cases) {
         write("Data/Nodes/3", c.before);
         write("TEMP/DSP.Nodes.3.TMP", "held\r\n");
-        LiveHolder holder(hostC("TEMP/DSP.Nodes.3.TMP"));
+        LiveHolder holder(m_files, "C:\\TEMP\\DSP.Nodes.3.TMP");
         clearTrace();
         const double before = m_clock.monotonicSeconds();
         try {

@@ -1,15 +1,11 @@
-// POSIX only: another engine's hold on the input directory is played with flock(2) shared locks;
-// Windows locks a directory through a handle of its own, which these fixtures cannot stand for.
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "engine/engine_config.h"
 #include "engine/engine_guard.h"
@@ -35,28 +31,21 @@ class HookedClock : public testsupport::FakeClock
     std::function<void()> duringPause;
 };
 
-// A shared kernel lock on a host file or directory, held as a window's look holds it.
-class SharedLock
+// A lock held elsewhere on a file or directory for a moment, as a window's look holds one: taken
+// through a file of its own, as another program would.
+class ForeignLock
 {
   public:
-    explicit SharedLock(const std::string& hostPath) : m_fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC))
+    ForeignLock(platform::FileSystem& files, const std::string& path, platform::OpenMode mode)
+        : m_file(files.open(path, mode))
     {
-        EXPECT_GE(m_fd, 0) << hostPath;
-        EXPECT_EQ(::flock(m_fd, LOCK_SH | LOCK_NB), 0) << hostPath;
+        EXPECT_TRUE(m_file->tryLock()) << path;
     }
-    ~SharedLock() { release(); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
 
-    void release()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
+    void release() { m_file.reset(); }
 
   private:
-    int m_fd;
+    std::unique_ptr<platform::File> m_file;
 };
 
 class EngineGuardTest : public ::testing::Test, public testsupport::DriveC
@@ -75,12 +64,15 @@ class EngineGuardTest : public ::testing::Test, public testsupport::DriveC
     engine::EngineLog m_log{m_files, m_clock, "C:\\mox\\mox-engine.log", m_errors};
 };
 
-// A window that looks whether an engine runs holds a shared lock for an instant; an engine that
+// A window that looks whether an engine runs holds a lock for an instant; an engine that
 // starts in that instant waits it out instead of taking the window for another engine.
 TEST_F(EngineGuardTest, ALookOfAWindowNeverKeepsAnEngineFromStarting)
 {
-    for (const char* locked : {"mox/in", "mox/mox-engine.lock"}) {
-        SharedLock look(hostC(locked));
+    const std::pair<const char*, platform::OpenMode> lockedPaths[] = {
+        {"C:\\mox\\in", platform::OpenMode::Directory},
+        {"C:\\mox\\mox-engine.lock", platform::OpenMode::Read}};
+    for (const auto& [locked, mode] : lockedPaths) {
+        ForeignLock look(m_files, locked, mode);
         m_clock.duringPause = [&] { look.release(); };
         engine::EngineGuard guard(m_files, m_clock, m_config, m_log);
         EXPECT_TRUE(guard.take()) << locked;

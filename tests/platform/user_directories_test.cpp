@@ -14,26 +14,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string windowsForm(std::string hostPath)
-{
-    for (char& c : hostPath) {
-        if (c == '/')
-            c = '\\';
-    }
-    return "Z:" + hostPath;
-}
+// The variables each host names the user's directories by, and where state lies under home.
+constexpr const char* StateBase = testsupport::windowsHost ? "LOCALAPPDATA" : "XDG_STATE_HOME";
+constexpr const char* Home = testsupport::windowsHost ? "USERPROFILE" : "HOME";
+constexpr const char* StateUnderHome = testsupport::windowsHost ? "/AppData/Local" : "/.local/state";
 
+// The directories live in a drive of the test's prefix: Z: mapping the host's root "/" as in every
+// new POSIX prefix, and on Windows the prefix's own C:.
 class UserDirectoriesTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
+    UserDirectoriesTest()
     {
-        if (testsupport::windowsHost)
-            GTEST_SKIP() << "Z: for the host's root \"/\" belongs to the POSIX prefix layout";
-        m_prefix.addDrive('Z', "/");
+        if (!testsupport::windowsHost)
+            m_prefix.addDrive('Z', "/");
     }
 
-    std::string home() const { return m_prefix.root() + "/home"; }
+    std::string base() const { return testsupport::windowsHost ? m_prefix.driveC() : m_prefix.root(); }
+    std::string home() const { return base() + "/home"; }
+
+    std::string windowsForm(const std::string& hostPath) const
+    {
+        std::string path =
+            testsupport::windowsHost ? "C:" + hostPath.substr(m_prefix.driveC().size()) : "Z:" + hostPath;
+        for (char& c : path) {
+            if (c == '/')
+                c = '\\';
+        }
+        return path;
+    }
 
     testsupport::TempPrefix m_prefix;
     platform::DriveMap m_drives{m_prefix.prefix()};
@@ -45,21 +54,21 @@ TEST_F(UserDirectoriesTest, StateDirectoryFollowsTheBaseDirectoryRulesAndIsMade)
     struct Case
     {
         const char* name;
-        std::string stateHome; // XDG_STATE_HOME; empty for unset
+        std::string stateBase; // XDG_STATE_HOME or LOCALAPPDATA; empty for unset
         std::string expected;  // host path
     };
     const Case cases[] = {
-        {"XDG_STATE_HOME set", m_prefix.root() + "/state", m_prefix.root() + "/state/moxdesk"},
-        {"XDG_STATE_HOME unset", "", home() + "/.local/state/moxdesk"},
+        {"set", base() + "/state", base() + "/state/moxdesk"},
+        {"unset", "", home() + StateUnderHome + "/moxdesk"},
         // The rules ignore a relative value; using it would put the log wherever the program started.
-        {"XDG_STATE_HOME relative", "relative/state", home() + "/.local/state/moxdesk"},
+        {"relative", "relative/state", home() + StateUnderHome + "/moxdesk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(home());
         fs::create_directories(home());
-        m_environment.setVariable("HOME", home());
-        m_environment.setVariable("XDG_STATE_HOME", c.stateHome);
+        m_environment.setVariable(Home, home());
+        m_environment.setVariable(StateBase, c.stateBase);
 
         EXPECT_EQ(platform::userStateDirectory(m_environment, m_drives, "moxdesk"), windowsForm(c.expected));
         EXPECT_TRUE(fs::is_directory(c.expected));
@@ -69,10 +78,10 @@ TEST_F(UserDirectoriesTest, StateDirectoryFollowsTheBaseDirectoryRulesAndIsMade)
 
 TEST_F(UserDirectoriesTest, StateDirectoryThatExistsIsTakenAsItIs)
 {
-    const std::string state = m_prefix.root() + "/state/moxdesk";
+    const std::string state = base() + "/state/moxdesk";
     fs::create_directories(state);
     testsupport::TempPrefix::writeFile(state + "/MOXDESK.LOG", "former run\r\n");
-    m_environment.setVariable("XDG_STATE_HOME", m_prefix.root() + "/state");
+    m_environment.setVariable(StateBase, base() + "/state");
 
     EXPECT_EQ(platform::userStateDirectory(m_environment, m_drives, "moxdesk"), windowsForm(state));
     EXPECT_EQ(testsupport::TempPrefix::readFile(state + "/MOXDESK.LOG"), "former run\r\n");
@@ -80,8 +89,8 @@ TEST_F(UserDirectoriesTest, StateDirectoryThatExistsIsTakenAsItIs)
 
 TEST_F(UserDirectoriesTest, WithoutHomeOrStateHomeThereIsNoStateDirectory)
 {
-    m_environment.setVariable("HOME", "");
-    m_environment.setVariable("XDG_STATE_HOME", "");
+    m_environment.setVariable(Home, "");
+    m_environment.setVariable(StateBase, "");
     try {
         platform::userStateDirectory(m_environment, m_drives, "moxdesk");
         FAIL() << "no failure";
@@ -93,10 +102,10 @@ TEST_F(UserDirectoriesTest, WithoutHomeOrStateHomeThereIsNoStateDirectory)
 TEST_F(UserDirectoriesTest, HomeDirectoryIsShownThroughTheDriveMap)
 {
     fs::create_directories(home());
-    m_environment.setVariable("HOME", home());
+    m_environment.setVariable(Home, home());
     EXPECT_EQ(platform::userHomeDirectory(m_environment, m_drives), windowsForm(home()));
 
-    m_environment.setVariable("HOME", "");
+    m_environment.setVariable(Home, "");
     EXPECT_THROW(platform::userHomeDirectory(m_environment, m_drives), platform::Failure);
 }
 

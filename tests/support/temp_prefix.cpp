@@ -54,6 +54,19 @@ void TempPrefix::addDrive(char letter, const std::string& hostDirectory, bool mi
         throw std::runtime_error(std::string("Cannot map drive ") + letter + ": " + NoLinks);
 }
 
+std::string TempPrefix::addFolderDrive(char letter)
+{
+    const char drive = static_cast<char>(std::tolower(letter));
+    if (windowsHost) {
+        const std::string folder = prefix() + "/drive_" + drive;
+        fs::create_directories(folder);
+        return folder;
+    }
+    const std::string folder = m_root + "/" + drive;
+    addDrive(letter, folder);
+    return folder;
+}
+
 void TempPrefix::writeFile(const std::string& hostPath, const std::string& bytes)
 {
     fs::create_directories(fs::path(hostPath).parent_path());

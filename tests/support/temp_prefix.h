@@ -27,6 +27,9 @@ class TempPrefix
     // Maps drive letter (upper case) to hostDirectory, creating the directory unless missing is true.
     // Drives are links: where linksAvailable() is false this throws.
     void addDrive(char letter, const std::string& hostDirectory, bool missing = false);
+    // Maps drive letter (upper case) to a new empty folder of its own and gives the folder's host path.
+    // Where a prefix serves drives as its folders drive_x, that folder is the drive, so no link is needed.
+    std::string addFolderDrive(char letter);
 
     // Writes bytes to a host file, making its directories.
     static void writeFile(const std::string& hostPath, const std::string& bytes);
