@@ -56,7 +56,19 @@ DWORD listedAttributes(const std::string& hostDirectory, const WIN32_FIND_DATAW&
                : INVALID_FILE_ATTRIBUTES;
 }
 
-// Lists a host directory through visit(name, attributes); a directory that is missing lists empty.
+// Whether a search failed because its directory is a file: some systems call that a bad name.
+bool searchedInAFile(DWORD error, const std::string& hostDirectory)
+{
+    if (error == ERROR_DIRECTORY)
+        return true;
+    if (error != ERROR_INVALID_NAME)
+        return false;
+    const DWORD attributes = GetFileAttributesW(hostWidePath(hostDirectory).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !isDirectoryAttribute(attributes);
+}
+
+// Lists a host directory through visit(name, attributes); a directory that is missing, or a file,
+// lists empty.
 void listEntries(const std::string& hostDirectory, const std::string& shown,
                  const std::function<void(const std::string&, DWORD)>& visit)
 {
@@ -65,8 +77,8 @@ void listEntries(const std::string& hostDirectory, const std::string& shown,
         if (attributes != INVALID_FILE_ATTRIBUTES)
             visit(utf8Text(entry.cFileName), attributes);
     });
-    if (error != ERROR_SUCCESS && error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY &&
-        error != ERROR_FILE_NOT_FOUND)
+    if (error != ERROR_SUCCESS && error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND &&
+        !searchedInAFile(error, hostDirectory))
         throw failureFromWindowsError(error, "list", shown);
 }
 

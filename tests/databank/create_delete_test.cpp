@@ -204,8 +204,6 @@ TEST_F(FreeNumberedFileTest, ARootedNameIsClaimedWhereSetWritesIt)
 
 TEST_F(FreeNumberedFileTest, DriveThatIsNotReadyFails)
 {
-    if (!testsupport::linksAvailable())
-        GTEST_SKIP() << testsupport::NoLinks;
     m_prefix.addDrive('Q', m_prefix.root() + "/absent", true);
     EXPECT_THROW(m_data.FreeNumberedFile("Q:\\In"), platform::Failure);
 }

@@ -9,7 +9,6 @@
 
 #include "databank_fixture.h"
 #include "platform/failure.h"
-#include "tests/support/host_helpers.h"
 
 namespace databanktest {
 namespace {
@@ -154,8 +153,6 @@ TEST_F(QueryTest, DatabankRemovedWhileBeingReadHoldsNoEntry)
 
 TEST_F(QueryTest, DriveThatIsNotReadyFails)
 {
-    if (!testsupport::linksAvailable())
-        GTEST_SKIP() << testsupport::NoLinks;
     m_prefix.addDrive('Q', m_prefix.root() + "/absent", true);
     EXPECT_THROW(m_data.Query("Q:\\data.db", "k"), platform::Failure);
 }

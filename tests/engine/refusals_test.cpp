@@ -34,12 +34,15 @@ std::string failureAnswered(EngineTest& test, const std::vector<std::pair<std::s
 
 TEST_F(RefusalsTest, PathsThatLeaveTheNodesDrivesAreRefused)
 {
-    if (!testsupport::linksAvailable())
-        GTEST_SKIP() << testsupport::NoLinks;
     write("secret.txt", "secret");
     writeHost(nodeA("d/a.txt"), "a");
-    testsupport::makeLink(hostC(""), nodeA("d/up"), true);
-    testsupport::makeLink(hostC("secret.txt"), nodeA("d/secret-link.txt"), false);
+    // The cases through links run where this host makes them. A Windows host path names a drive like
+    // any Windows path, so there it reads as a path on the node instead.
+    const bool links = testsupport::linksAvailable();
+    if (links) {
+        testsupport::makeLink(hostC(""), nodeA("d/up"), true);
+        testsupport::makeLink(hostC("secret.txt"), nodeA("d/secret-link.txt"), false);
+    }
     const struct
     {
         std::string what, action, fromPath, toPath, cause;
@@ -56,6 +59,9 @@ TEST_F(RefusalsTest, PathsThatLeaveTheNodesDrivesAreRefused)
         {"write through the link", "Copy", "C:\\d\\a.txt", "C:\\d\\up\\planted.txt", "symbolic link"},
     };
     for (const auto& c : cases) {
+        if ((c.cause == "symbolic link" && !links) ||
+            (c.what == "absolute host path" && testsupport::windowsHost))
+            continue;
         std::vector<std::pair<std::string, std::string>> entries{{"ReturnFile", "C:\\mox\\ret"}};
         if (!c.fromPath.empty())
             entries.emplace_back("FromPath", c.fromPath);

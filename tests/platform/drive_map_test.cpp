@@ -25,14 +25,13 @@ class DriveMapTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (!testsupport::linksAvailable())
-            GTEST_SKIP() << testsupport::NoLinks;
         fs::create_directories(prefix.driveC() + "/a/b");
-        prefix.addDrive('D', prefix.root() + "/d");
+        hostD = prefix.addFolderDrive('D');
         drives.setCurrentDirectory("C:\\a\\b");
     }
 
     TempPrefix prefix;
+    std::string hostD;
     DriveMap drives{prefix.prefix()};
 };
 
@@ -81,13 +80,18 @@ TEST_F(DriveMapTest, ToHostMatchesComponentsRegardlessOfCase)
 {
     TempPrefix::writeFile(prefix.driveC() + "/Data/File.TXT", "content");
     const std::string host = drives.toHost("c:\\DATA\\file.txt");
-    EXPECT_EQ(fs::path(host).filename(), "File.TXT");
-    EXPECT_EQ(fs::path(host).parent_path().filename(), "Data");
     EXPECT_EQ(TempPrefix::readFile(host), "content");
+    // Windows finds names regardless of case itself; elsewhere the path takes the case on disk.
+    if (!testsupport::windowsHost) {
+        EXPECT_EQ(fs::path(host).filename(), "File.TXT");
+        EXPECT_EQ(fs::path(host).parent_path().filename(), "Data");
+    }
 }
 
 TEST_F(DriveMapTest, ToHostPrefersTheExactCaseAndKeepsTheCaseOfMissingComponents)
 {
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "a Windows file system holds no two names that differ only in case";
     TempPrefix::writeFile(prefix.driveC() + "/abc", "lower");
     TempPrefix::writeFile(prefix.driveC() + "/ABC", "upper");
     EXPECT_EQ(TempPrefix::readFile(drives.toHost("C:\\abc")), "lower");
@@ -99,11 +103,13 @@ TEST_F(DriveMapTest, ToHostPrefersTheExactCaseAndKeepsTheCaseOfMissingComponents
 
 TEST_F(DriveMapTest, ToWindowsUsesTheDriveWithTheLongestRoot)
 {
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
     prefix.addDrive('E', prefix.driveC() + "/a");
     EXPECT_EQ(drives.toWindows(prefix.driveC() + "/a/b/f.txt"), "E:\\b\\f.txt");
     EXPECT_EQ(drives.toWindows(prefix.driveC() + "/other/../x"), "C:\\x");
     EXPECT_EQ(drives.toWindows(prefix.driveC()), "C:\\");
-    EXPECT_EQ(drives.toWindows(prefix.root() + "/d/"), "D:\\");
+    EXPECT_EQ(drives.toWindows(hostD + "/"), "D:\\");
     EXPECT_THROW(drives.toWindows("/etc"), Failure);
 }
 
@@ -136,7 +142,7 @@ TEST_F(DriveMapTest, PathsOnAMissingDriveAreNotReadyAndNameThePath)
 
 TEST_F(DriveMapTest, EachDriveKeepsItsOwnCurrentDirectory)
 {
-    fs::create_directories(prefix.root() + "/d/Work");
+    fs::create_directories(hostD + "/Work");
     drives.setCurrentDirectory("d:\\work");
     EXPECT_EQ(drives.currentDrive(), 'D');
     EXPECT_EQ(drives.currentDirectory(), "D:\\work");

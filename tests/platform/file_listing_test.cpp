@@ -22,11 +22,24 @@ class FileListingTest : public FileSystemTest
             write(std::string("dir/") + name, name);
         fs::create_directories(hostC("dir/sub.txt"));
         fs::create_directories(hostC("dir/.git"));
-        // A link to a file and one that leads nowhere are listed as what they lead to.
-        if (!testsupport::linksAvailable())
-            GTEST_SKIP() << testsupport::NoLinks;
-        testsupport::makeLink("Alpha.TXT", hostC("dir/link.txt"), false);
-        testsupport::makeLink("missing", hostC("dir/dead.txt"), false);
+        // A link to a file and one that leads nowhere are listed as what they lead to, where this
+        // host makes links.
+        m_links = testsupport::linksAvailable();
+        if (m_links) {
+            testsupport::makeLink("Alpha.TXT", hostC("dir/link.txt"), false);
+            testsupport::makeLink("missing", hostC("dir/dead.txt"), false);
+            testsupport::makeLink("sub.txt", hostC("dir/linked"), true);
+        }
+    }
+
+    // The names expected, with those of links added where the fixture made them, sorted.
+    std::vector<std::string> expected(std::vector<std::string> names,
+                                      const std::vector<std::string>& links) const
+    {
+        if (m_links)
+            names.insert(names.end(), links.begin(), links.end());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::vector<std::string> sortedList(const std::string& pattern)
@@ -35,23 +48,26 @@ class FileListingTest : public FileSystemTest
         std::sort(names.begin(), names.end());
         return names;
     }
+
+    bool m_links = false;
 };
 
 struct ListCase
 {
     const char* pattern;
-    std::vector<std::string> expected; // sorted
+    std::vector<std::string> expected;
+    std::vector<std::string> links = {}; // expected as well where links were made
 };
 
 TEST_F(FileListingTest, ListsOrdinaryFilesMatchingRegardlessOfCase)
 {
     const std::vector<ListCase> cases = {
-        {"C:\\dir\\*.txt", {"Alpha.TXT", "beta.txt", "link.txt"}},
-        {"c:/DIR/*.TXT", {"Alpha.TXT", "beta.txt", "link.txt"}},
+        {"C:\\dir\\*.txt", {"Alpha.TXT", "beta.txt"}, {"link.txt"}},
+        {"c:/DIR/*.TXT", {"Alpha.TXT", "beta.txt"}, {"link.txt"}},
         {"C:\\dir\\?ETA.*", {"beta.txt"}},
-        {"C:\\dir\\*", {"Alpha.TXT", "beta.txt", "gamma.log", "link.txt"}},
+        {"C:\\dir\\*", {"Alpha.TXT", "beta.txt", "gamma.log"}, {"link.txt"}},
         {"C:\\dir\\*a*a*", {"Alpha.TXT", "gamma.log"}},
-        {"C:\\dir\\????.txt", {"beta.txt", "link.txt"}},
+        {"C:\\dir\\????.txt", {"beta.txt"}, {"link.txt"}},
         {"C:\\dir\\alpha.txt", {"Alpha.TXT"}},
         {"C:\\dir\\.hidden.txt", {}},
         {"C:\\dir\\.*", {}},
@@ -63,7 +79,7 @@ TEST_F(FileListingTest, ListsOrdinaryFilesMatchingRegardlessOfCase)
         {"C:\\dir\\beta.txt\\*", {}},
     };
     for (const ListCase& c : cases)
-        EXPECT_EQ(sortedList(c.pattern), c.expected) << c.pattern;
+        EXPECT_EQ(sortedList(c.pattern), expected(c.expected, c.links)) << c.pattern;
 }
 
 TEST_F(FileListingTest, RelativePatternsUseTheCurrentDirectory)
@@ -109,10 +125,9 @@ TEST_F(FileListingTest, ExistsFindsOrdinaryFilesOnly)
 
 TEST_F(FileListingTest, ListsSubdirectoriesThatAreNotHidden)
 {
-    testsupport::makeLink("sub.txt", hostC("dir/linked"), true);
     std::vector<std::string> names = m_files.listDirectories("c:\\DIR");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"linked", "sub.txt"}));
+    EXPECT_EQ(names, expected({"sub.txt"}, {"linked"}));
     EXPECT_TRUE(m_files.listDirectories("C:\\nowhere").empty());
 }
 
@@ -130,7 +145,8 @@ TEST_F(FileListingTest, StatGivesLengthAndModificationTime)
     const platform::FileStat status = m_files.stat("C:\\dir\\BETA.txt");
     EXPECT_EQ(status.length, std::string("beta.txt").size());
     EXPECT_EQ(status.modifiedSeconds, 1102803845);
-    EXPECT_EQ(status.modifiedNanoseconds, 123456789);
+    // Windows keeps times in tenths of microseconds.
+    EXPECT_EQ(status.modifiedNanoseconds, testsupport::windowsHost ? 123456700 : 123456789);
     EXPECT_NE(status.inode, 0u);
     EXPECT_EQ(failureKindOf([&] { m_files.stat("C:\\dir\\none"); }), FailureKind::NotFound);
 }

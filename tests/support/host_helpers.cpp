@@ -56,12 +56,28 @@ std::tm localCalendar(std::time_t moment)
 
 void setModifiedAt(const std::string& hostPath, std::int64_t seconds, std::int64_t fraction)
 {
+#ifdef _WIN32
+    // The C++ library of this compiler sets whole seconds only; the system keeps tenths of microseconds.
+    constexpr std::int64_t epochInFileTime = 116444736000000000;
+    const std::int64_t ticks = epochInFileTime + seconds * 10000000 + fraction / 100;
+    FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const HANDLE file =
+        CreateFileW(std::filesystem::path(hostPath).make_preferred().wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool set = file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &time);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (!set)
+        throw std::runtime_error("Cannot set the time of " + hostPath);
+#else
     const std::chrono::sys_time<std::chrono::nanoseconds> moment{std::chrono::seconds(seconds) +
                                                                  std::chrono::nanoseconds(fraction)};
     std::error_code error;
     std::filesystem::last_write_time(hostPath, std::chrono::file_clock::from_sys(moment), error);
     if (error)
         throw std::runtime_error("Cannot set the time of " + hostPath + ": " + error.message());
+#endif
 }
 
 bool makeLink(const std::string& target, const std::string& link, bool directory)

@@ -50,6 +50,11 @@ void TempPrefix::addDrive(char letter, const std::string& hostDirectory, bool mi
     const std::string link =
         windowsHost ? prefix() + "/drive_" + drive : prefix() + "/dosdevices/" + drive + ":";
     fs::remove(link);
+    if (windowsHost && missing) {
+        // Where drives are folders of the prefix, a drive whose root is gone is an entry that is no folder.
+        writeFile(link, "");
+        return;
+    }
     if (!makeLink(hostDirectory, link, true))
         throw std::runtime_error(std::string("Cannot map drive ") + letter + ": " + NoLinks);
 }

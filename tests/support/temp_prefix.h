@@ -25,7 +25,7 @@ class TempPrefix
     // Host directory of drive C:.
     std::string driveC() const { return prefix() + "/drive_c"; }
     // Maps drive letter (upper case) to hostDirectory, creating the directory unless missing is true.
-    // Drives are links: where linksAvailable() is false this throws.
+    // Drives are links: where linksAvailable() is false this throws, except for a missing drive.
     void addDrive(char letter, const std::string& hostDirectory, bool missing = false);
     // Maps drive letter (upper case) to a new empty folder of its own and gives the folder's host path.
     // Where a prefix serves drives as its folders drive_x, that folder is the drive, so no link is needed.
