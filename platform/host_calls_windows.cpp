@@ -32,6 +32,8 @@ FailureKind kindOf(DWORD osError)
     case ERROR_SHARING_VIOLATION:
     case ERROR_WRITE_PROTECT:
     case ERROR_CURRENT_DIRECTORY:
+    // A file that is no program, which a POSIX host refuses to execute.
+    case ERROR_BAD_EXE_FORMAT:
         return FailureKind::AccessDenied;
     case ERROR_LOCK_VIOLATION:
         return FailureKind::Busy;

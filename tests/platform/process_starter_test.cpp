@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -66,11 +67,16 @@ TEST(SplitCommandLine, ByTheRulesOfWindows)
         EXPECT_EQ(splitCommandLine(c.commandLine), c.words) << c.commandLine;
 }
 
-// A prefix of its own with drive Z: on the host's root, as a new prefix has it, so that the
-// working directory, and with it the current drive, lies on Z:.
+// A prefix of its own with drive Z: on the host's root, as a new POSIX prefix has it, so that the
+// working directory, and with it the current drive, lies on Z:. Windows has its working directory
+// on a drive of its own.
 struct PrefixWithZ : TempPrefix
 {
-    PrefixWithZ() { addDrive('Z', "/"); }
+    PrefixWithZ()
+    {
+        if (!testsupport::windowsHost)
+            addDrive('Z', "/");
+    }
 };
 
 struct HostStarter
@@ -80,37 +86,69 @@ struct HostStarter
     platform::HostProcessStarter starter{drives};
 };
 
-bool waitForFile(const std::string& path)
+// The recording program (tests/support/argument_recorder.cpp) installed on C: under each of places,
+// writing the words it gets, each followed by "|", to a file of the test's.
+struct RecordingHost : HostStarter
 {
-    for (int i = 0; i < 1000 && !fs::exists(path); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs::exists(path);
-}
+    explicit RecordingHost(const std::vector<std::string>& places)
+    {
+        for (const std::string& place : places) {
+            fs::create_directories(fs::path(temp.driveC() + "/" + place).parent_path());
+            fs::copy_file(ARGUMENT_RECORDER, temp.driveC() + "/" + place);
+        }
+        testsupport::setVariable("MOXDESK_RECORD", record);
+    }
+    ~RecordingHost() { testsupport::unsetVariable("MOXDESK_RECORD"); }
+
+    // Starts commandLine with argument and gives the words the program recorded. Under the emulator
+    // that runs the Windows tests on Linux a start now and then fails with an internal error, and a
+    // file just renamed into place may not open at once; both are tried again a few times.
+    std::string startAndRecord(const std::string& commandLine, const std::string& argument)
+    {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                starter.start(commandLine, argument);
+                break;
+            } catch (const Failure& failure) {
+                if (!testsupport::windowsHost || failure.kind() != FailureKind::Io || attempt == 3)
+                    throw;
+            }
+        }
+        std::string words = "(nothing recorded)";
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream in(record, std::ios::binary);
+            if (in) {
+                words.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::error_code ignored;
+        fs::remove(record, ignored);
+        return words;
+    }
+
+    const std::string record = temp.root() + "/recorded";
+};
 
 TEST(HostProcessStarter, TheArgumentArrivesAsOneWordAndNothingElseRuns)
 {
-    if (testsupport::windowsHost)
-        GTEST_SKIP() << "its programs are POSIX shell scripts under a Z: for the host's root \"/\"";
-    HostStarter host;
+    RecordingHost host({"MOX/recorder.exe"});
     const std::string pwned = host.temp.root() + "/pwned";
     const std::vector<std::string> arguments = {
         "x; touch " + pwned,
         "$(touch " + pwned + ")",
         "`touch " + pwned + "`",
         "a b \"c' d\\e | touch " + pwned,
+        "x & echo > " + pwned,
         "C:\\dir with space\\x\nnext line",
+        "C:\\trailing\\",
+        "\"quoted\\\"",
         "-n",
         "",
     };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string out = host.temp.root() + "/out" + std::to_string(i);
-        // The script writes its first argument to a side file and renames it, so the file appears whole.
-        host.starter.start(
-            "Z:\\bin\\sh -c \"printf %s \\\"$1\\\" > \\\"$0.tmp\\\" && mv \\\"$0.tmp\\\" \\\"$0\\\"\" \"" +
-                out + "\"",
-            arguments[i]);
-        ASSERT_TRUE(waitForFile(out)) << i;
-        EXPECT_EQ(TempPrefix::readFile(out), arguments[i]) << i;
+    for (const std::string& argument : arguments) {
+        EXPECT_EQ(host.startAndRecord("C:\\MOX\\recorder.exe", argument), argument + "|");
     }
     EXPECT_FALSE(fs::exists(pwned));
 }
@@ -119,16 +157,7 @@ TEST(HostProcessStarter, TheArgumentArrivesAsOneWordAndNothingElseRuns)
 // whatever case the program lies, and the program gets its words as Windows splits them.
 TEST(HostProcessStarter, TheProgramIsFoundThroughTheDriveMap)
 {
-    if (testsupport::windowsHost)
-        GTEST_SKIP() << "its programs are POSIX shell scripts under a Z: for the host's root \"/\"";
-    HostStarter host;
-    const std::string out = host.temp.root() + "/arguments";
-    const std::string script =
-        "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + out + ".part\"\nmv \"" + out + ".part\" \"" + out + "\"\n";
-    for (const char* place : {"MOX/drls.exe", "Lister Dir/drls"}) {
-        TempPrefix::writeFile(host.temp.driveC() + "/" + place, script);
-        fs::permissions(host.temp.driveC() + "/" + place, fs::perms::owner_all);
-    }
+    RecordingHost host({"MOX/drls.exe", "Lister Dir/drls"});
     host.drives.setCurrentDirectory("C:\\MOX");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"C:\\MOX\\DRLS.EXE C:\\x", "C:\\x|C:\\data\\logs|"},
@@ -139,35 +168,31 @@ TEST(HostProcessStarter, TheProgramIsFoundThroughTheDriveMap)
     };
     for (const auto& [commandLine, received] : cases) {
         SCOPED_TRACE(commandLine);
-        fs::remove(out);
-
-        host.starter.start(commandLine, "C:\\data\\logs");
-
-        ASSERT_TRUE(waitForFile(out));
-        EXPECT_EQ(TempPrefix::readFile(out), received);
+        EXPECT_EQ(host.startAndRecord(commandLine, "C:\\data\\logs"), received);
     }
 }
 
 TEST(HostProcessStarter, ProgramsThatCannotStartFail)
 {
-    if (testsupport::windowsHost)
-        GTEST_SKIP() << "its programs are POSIX shell scripts under a Z: for the host's root \"/\"";
     HostStarter host;
     const std::string root = host.temp.root();
     TempPrefix::writeFile(root + "/not-executable", "#!/bin/sh\n");
     TempPrefix::writeFile(host.temp.driveC() + "/not-executable", "#!/bin/sh\n");
-    const std::vector<std::pair<std::string, FailureKind>> cases = {
+    std::vector<std::pair<std::string, FailureKind>> cases = {
         {"", FailureKind::InvalidArgument},
         {"   ", FailureKind::InvalidArgument},
         {"\"\" x", FailureKind::InvalidArgument},
         {"'/bin/true'", FailureKind::NotFound},
-        {root + "/missing-program -x", FailureKind::NotFound},
         {"C:\\missing-program", FailureKind::NotFound},
         {"no-such-program-anywhere", FailureKind::NotFound},
         {"Q:\\lister", FailureKind::NotReady},
-        {root + "/not-executable", FailureKind::AccessDenied},
         {"C:\\not-executable", FailureKind::AccessDenied},
     };
+    // A host path names a drive on Windows, where it reads as a path of the prefix's own drives.
+    if (!testsupport::windowsHost) {
+        cases.emplace_back(root + "/missing-program -x", FailureKind::NotFound);
+        cases.emplace_back(root + "/not-executable", FailureKind::AccessDenied);
+    }
     for (const auto& [commandLine, kind] : cases) {
         try {
             host.starter.start(commandLine, "C:\\x");
