@@ -19,7 +19,11 @@ cmake --build "$build"
 
 # Wine's server is started here, before ctest: started cold from inside a test, it inherits ctest's
 # output pipe and keeps it open, and ctest waits on it until its timeout.
+# A server left running by an earlier run is stopped first, since the persistent one will not start
+# beside it.
 mkdir -p "$WINEPREFIX"
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1
 trap 'wineserver -k || true' EXIT
