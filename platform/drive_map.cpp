@@ -30,6 +30,23 @@ std::string joinHost(const std::string& directory, const std::string& name)
     return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
+// The canonical form of a host path, so that it compares with the drives' roots in their form. A path
+// that does not exist (yet) takes the form of its nearest existing directory, the rest as given.
+std::string resolvedHostPath(PathLookups& lookups, const std::string& path)
+{
+    const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+    std::filesystem::path existing = normal;
+    std::filesystem::path missing;
+    for (;;) {
+        if (std::string real = lookups.canonicalPath(existing.generic_string()); !real.empty())
+            return missing.empty() ? real : joinHost(real, missing.generic_string());
+        if (!existing.has_relative_path())
+            return normal.generic_string();
+        missing = missing.empty() ? existing.filename() : existing.filename() / missing;
+        existing = existing.parent_path();
+    }
+}
+
 } // namespace
 
 DriveMap::DriveMap(std::string prefixDirectory, PathLookups& lookups)
@@ -143,12 +160,9 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
 {
     if (hostPath.empty())
         throw Failure(FailureKind::InvalidArgument, "The host path is empty");
-    std::string path =
-        hostpaths::isAbsolute(hostPath) ? hostPath : joinHost(m_lookups.workingDirectory(), hostPath);
-    if (std::string real = m_lookups.canonicalPath(path); !real.empty())
-        path = std::move(real);
-    else
-        path = std::filesystem::path(path).lexically_normal().string();
+    std::string path = resolvedHostPath(m_lookups, hostpaths::isAbsolute(hostPath)
+                                                       ? hostPath
+                                                       : joinHost(m_lookups.workingDirectory(), hostPath));
     if (path.size() > 1 && path.back() == '/' && !path.ends_with(":/"))
         path.pop_back();
 

@@ -205,16 +205,20 @@ TEST_F(DriveMapTest, EveryHostLookUpOfAResolutionCanFail)
     }
 }
 
+// On POSIX hosts through dosdevices links, C: to drive_c and Z: to the host's root; a Windows prefix
+// serves drive_c itself, and Windows has no root "/".
 TEST(DriveMapPrefix, AMissingPrefixIsCreatedWithDrivesCAndZ)
 {
-    if (testsupport::windowsHost)
-        GTEST_SKIP() << "a Windows prefix has no dosdevices links and no Z: for a host root \"/\"";
     TempPrefix temp;
     const std::string fresh = temp.root() + "/fresh";
     const DriveMap drives(fresh);
-    EXPECT_EQ(drives.drives(), (std::vector<char>{'C', 'Z'}));
-    EXPECT_EQ(fs::read_symlink(fresh + "/dosdevices/c:"), fresh + "/drive_c");
-    EXPECT_EQ(fs::read_symlink(fresh + "/dosdevices/z:"), "/");
+    const std::vector<char> made =
+        testsupport::windowsHost ? std::vector<char>{'C'} : std::vector<char>{'C', 'Z'};
+    EXPECT_EQ(drives.drives(), made);
+    if (!testsupport::windowsHost) {
+        EXPECT_EQ(fs::read_symlink(fresh + "/dosdevices/c:"), fresh + "/drive_c");
+        EXPECT_EQ(fs::read_symlink(fresh + "/dosdevices/z:"), "/");
+    }
     EXPECT_TRUE(fs::is_directory(fresh + "/drive_c"));
     EXPECT_EQ(drives.toWindows(fresh + "/drive_c/x"), "C:\\x");
 }
