@@ -1,16 +1,14 @@
-// POSIX only: the hostile trees are built from symbolic links, FIFOs and file modes, which Windows
-// lets no ordinary account make (and Wine makes no links at all).
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine_fixture.h"
+#include "tests/support/host_helpers.h"
+#include "tests/support/special_files.h"
 
 namespace enginetest {
 namespace {
@@ -18,7 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A node whose owner plants links and special files: C:\outside of the local node stands for
-// everything beyond node-a's drive, and must come out of every request untouched.
+// everything beyond node-a's drive, and must come out of every request untouched. Most plants are
+// symbolic links, which Windows lets only some accounts make (and Wine none): those tests skip where
+// the host makes none.
 class HostileTreeTest : public EngineTest
 {
   public:
@@ -55,10 +55,16 @@ class HostileTreeTest : public EngineTest
         pass();
     }
     void copy(const std::string& from, const std::string& to) { act("Copy", from, to); }
+    static void link(const std::string& target, const std::string& link, bool directory = false)
+    {
+        ASSERT_TRUE(testsupport::makeLink(target, link, directory)) << link;
+    }
 };
 
 TEST_F(HostileTreeTest, LinkPlantedAtThePartialNameIsNeverWrittenThrough)
 {
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
     const struct
     {
         std::string what, linkTarget;
@@ -67,17 +73,17 @@ TEST_F(HostileTreeTest, LinkPlantedAtThePartialNameIsNeverWrittenThrough)
         {"dangling link", "created.txt"},
     };
     for (const auto& c : cases) {
-        fs::remove(nodeA(".payload-copy.txt.mox-part"));
+        testsupport::removeLink(nodeA(".payload-copy.txt.mox-part"));
         fs::remove(nodeA("payload-copy.txt"));
-        fs::create_symlink(outside(c.linkTarget), nodeA(".payload-copy.txt.mox-part"));
+        link(outside(c.linkTarget), nodeA(".payload-copy.txt.mox-part"));
         copy("C:\\src.txt", "C:\\payload-copy.txt");
 
         EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim.txt"}) << c.what;
         EXPECT_EQ(read("outside/victim.txt"), "victim") << c.what;
-        EXPECT_FALSE(fs::is_symlink(nodeA("payload-copy.txt"))) << c.what;
+        EXPECT_FALSE(testsupport::isLink(nodeA("payload-copy.txt"))) << c.what;
         EXPECT_EQ(readHost(nodeA("payload-copy.txt")), "payload")
             << c.what << ": the copy is made all the same";
-        EXPECT_TRUE(fs::is_symlink(nodeA(".payload-copy.txt.mox-part")))
+        EXPECT_TRUE(testsupport::isLink(nodeA(".payload-copy.txt.mox-part")))
             << c.what << ": the owner's link stays";
         EXPECT_EQ(returnedValue("MSGBOX"), "") << c.what << ": " << returnedValue("MSGBOX_Text");
     }
@@ -85,7 +91,9 @@ TEST_F(HostileTreeTest, LinkPlantedAtThePartialNameIsNeverWrittenThrough)
 
 TEST_F(HostileTreeTest, LinkAlongThePathIsRefusedForEveryAction)
 {
-    fs::create_directory_symlink(hostC("outside"), nodeA("d/out"));
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    link(hostC("outside"), nodeA("d/out"), true);
     const struct
     {
         std::string action, fromPath, toPath;
@@ -114,11 +122,17 @@ TEST_F(HostileTreeTest, LinkAlongThePathIsRefusedForEveryAction)
 
 TEST_F(HostileTreeTest, ListingLeavesOutLinksThatLeadOutOfTheNode)
 {
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
     write("outside/big.bin", std::string(12345, 'x'));
     writeHost(nodeA("d/mine.txt"), "12");
-    fs::create_symlink(outside("big.bin"), nodeA("d/shadow"));
-    fs::create_symlink("../../../../../../../../../../" + outside("big.bin").substr(1), nodeA("d/climb"));
-    fs::create_directory_symlink(hostC("outside"), nodeA("d/outdir"));
+    link(outside("big.bin"), nodeA("d/shadow"));
+    // On POSIX the climb goes past the root and down again; a Windows path starts with its drive.
+    const std::string climb = testsupport::windowsHost
+                                  ? fs::path(outside("big.bin")).lexically_relative(nodeA("d")).string()
+                                  : "../../../../../../../../../../" + outside("big.bin").substr(1);
+    link(climb, nodeA("d/climb"));
+    link(hostC("outside"), nodeA("d/outdir"), true);
     request("1", {{"ReturnFile", "C:\\mox\\ret"},
                   {"ToName", "node-a"},
                   {"ToPath", "C:\\d"},
@@ -134,7 +148,8 @@ TEST_F(HostileTreeTest, ListingLeavesOutLinksThatLeadOutOfTheNode)
 // end, so that a failing test still ends.
 TEST_F(HostileTreeTest, FifoSourceIsRefusedWithoutHanging)
 {
-    ASSERT_EQ(::mkfifo(nodeA("pipe").c_str(), 0600), 0);
+    if (!testsupport::makeFifo(nodeA("pipe")))
+        GTEST_SKIP() << testsupport::NoFifos;
     request("1", {{"ReturnFile", "C:\\mox\\ret"},
                   {"FromPath", "C:\\pipe"},
                   {"ToName", "node-a"},
@@ -142,10 +157,8 @@ TEST_F(HostileTreeTest, FifoSourceIsRefusedWithoutHanging)
                   {"moxAction", "Copy"}});
     auto done = std::async(std::launch::async, [this] { pass(); });
     const bool hung = done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
-    if (hung) {
-        const int writer = ::open(nodeA("pipe").c_str(), O_WRONLY);
-        ::close(writer);
-    }
+    if (hung)
+        testsupport::releaseFifoReader(nodeA("pipe"));
     done.wait();
     EXPECT_FALSE(hung) << "the engine blocked on the FIFO";
     EXPECT_NE(returnedValue("MSGBOX_Text").find("is not a regular file"), std::string::npos)
@@ -159,6 +172,8 @@ TEST_F(HostileTreeTest, FifoSourceIsRefusedWithoutHanging)
 TEST_F(HostileTreeTest, DirectorySwappedForAnOutsideLinkBetweenLocateAndUse)
 {
     using testsupport::TreeCall;
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
     write("outside/a.txt", "outside a");
     const struct
     {
@@ -171,6 +186,8 @@ TEST_F(HostileTreeTest, DirectorySwappedForAnOutsideLinkBetweenLocateAndUse)
     };
     for (const auto& c : cases) {
         const std::string what = c.action + " " + c.fromPath + " " + c.toPath;
+        // The link of the last case goes first: removing through it would empty the outside.
+        testsupport::removeLink(nodeA("d"));
         fs::remove_all(nodeA("d"));
         fs::remove_all(nodeA("d-away"));
         writeHost(nodeA("d/a.txt"), "inside a");
@@ -182,7 +199,7 @@ TEST_F(HostileTreeTest, DirectorySwappedForAnOutsideLinkBetweenLocateAndUse)
                 return;
             swapped = true;
             fs::rename(nodeA("d"), nodeA("d-away"));
-            fs::create_directory_symlink(hostC("outside"), nodeA("d"));
+            link(hostC("outside"), nodeA("d"), true);
         };
         act(c.action, c.fromPath, c.toPath);
         m_faultyFiles.onTreeCall = nullptr;
@@ -208,15 +225,10 @@ TEST_F(HostileTreeTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
     writeHost(nodeA("d/.a.txt.mox-part"), "half");
     writeHost(nodeA("d/.b.txt.mox-part.3"), "half");
     writeHost(nodeA("d/c.txt"), "a user's file");
-    fs::create_symlink(outside("victim.txt"), nodeA("d/.v.txt.mox-part"));
-    fs::create_directory_symlink(hostC("outside"), nodeA("out"));
-    write("outside/.w.txt.mox-part", "outside");
     writeHost(nodeA("d/.dir.mox-part/.keep"), "");
     write("mox/mox-engine.partials", "Node=node-a\r\nPartial=C:\\d\\.a.txt.mox-part\r\n"
                                      "Node=node-a\r\nPartial=C:\\d\\.b.txt.mox-part.3\r\n"
                                      "Node=node-a\r\nPartial=C:\\d\\c.txt\r\n"
-                                     "Node=node-a\r\nPartial=C:\\d\\.v.txt.mox-part\r\n"
-                                     "Node=node-a\r\nPartial=C:\\out\\.w.txt.mox-part\r\n"
                                      "Node=node-a\r\nPartial=C:\\d\\.dir.mox-part\r\n"
                                      "Node=node-z\r\nPartial=C:\\d\\.x.mox-part\r\n");
     engine();
@@ -224,12 +236,31 @@ TEST_F(HostileTreeTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
     EXPECT_FALSE(existsHost(nodeA("d/.a.txt.mox-part")));
     EXPECT_FALSE(existsHost(nodeA("d/.b.txt.mox-part.3")));
     EXPECT_EQ(readHost(nodeA("d/c.txt")), "a user's file") << "not a partial file's name";
-    EXPECT_TRUE(fs::is_symlink(nodeA("d/.v.txt.mox-part"))) << "a link is no partial file";
-    EXPECT_EQ(read("outside/victim.txt"), "victim");
-    EXPECT_EQ(read("outside/.w.txt.mox-part"), "outside") << "never through a link";
     EXPECT_TRUE(fs::is_directory(nodeA("d/.dir.mox-part")));
     EXPECT_NE(log().find("removed the partial file C:\\d\\.a.txt.mox-part on node-a"), std::string::npos)
         << log();
+    EXPECT_EQ(read("mox/mox-engine.partials"), "") << "the record is done with";
+}
+
+// A link at a recorded partial name, or on the way to one, is the owner's: it stays, and nothing is
+// removed through it.
+TEST_F(HostileTreeTest, LinksInTheRecordOfPartialFilesAreNeverFollowedAtStart)
+{
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    writeHost(nodeA("d/.a.txt.mox-part"), "half");
+    link(outside("victim.txt"), nodeA("d/.v.txt.mox-part"));
+    link(hostC("outside"), nodeA("out"), true);
+    write("outside/.w.txt.mox-part", "outside");
+    write("mox/mox-engine.partials", "Node=node-a\r\nPartial=C:\\d\\.v.txt.mox-part\r\n"
+                                     "Node=node-a\r\nPartial=C:\\out\\.w.txt.mox-part\r\n"
+                                     "Node=node-a\r\nPartial=C:\\d\\.a.txt.mox-part\r\n");
+    engine();
+
+    EXPECT_TRUE(testsupport::isLink(nodeA("d/.v.txt.mox-part"))) << "a link is no partial file";
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+    EXPECT_EQ(read("outside/.w.txt.mox-part"), "outside") << "never through a link";
+    EXPECT_FALSE(existsHost(nodeA("d/.a.txt.mox-part"))) << "the rest of the record is still done";
     EXPECT_EQ(read("mox/mox-engine.partials"), "") << "the record is done with";
 }
 

@@ -1,6 +1,3 @@
-// POSIX only: the escapes this checks are built from symbolic links, FIFOs and file modes, which
-// Windows lets no ordinary account make (and Wine makes no links at all); the Windows tree is
-// checked by the listing and engine tests that run there.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,10 +6,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
+#include "tests/support/host_helpers.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -24,6 +22,8 @@ using platform::TreeResolution;
 
 // A tree in a temporary folder, with a folder beside it that stands for everything outside, in both
 // ways of resolving: by the kernel beneath the handle, and by walking (where every link is refused).
+// The escapes are built from symbolic links, which Windows lets only some accounts make (and Wine
+// none): those tests skip where the host makes none.
 class ConfinedTreeTest : public ::testing::TestWithParam<TreeResolution>
 {
   public:
@@ -43,7 +43,12 @@ class ConfinedTreeTest : public ::testing::TestWithParam<TreeResolution>
     {
         return testsupport::TempPrefix::readFile(host(relative));
     }
-    bool walking() const { return GetParam() == TreeResolution::WalkComponents; }
+    // Windows resolves no path beneath a handle, so its tree always walks.
+    bool walking() const { return GetParam() == TreeResolution::WalkComponents || testsupport::windowsHost; }
+    static void link(const std::string& target, const std::string& link, bool directory = false)
+    {
+        ASSERT_TRUE(testsupport::makeLink(target, link, directory)) << link;
+    }
 
     template <typename Step> static std::optional<FailureKind> failureOf(Step step)
     {
@@ -61,9 +66,11 @@ class ConfinedTreeTest : public ::testing::TestWithParam<TreeResolution>
 
 TEST_P(ConfinedTreeTest, LinksLeadingOutAreRefusedByEveryOperation)
 {
-    fs::create_directory_symlink(host("outside"), host("tree/absolute"));
-    fs::create_directory_symlink("../../outside", host("tree/data/climb"));
-    fs::create_symlink(host("outside/victim.txt"), host("tree/data/file-link"));
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    link(host("outside"), host("tree/absolute"), true);
+    link("../../outside", host("tree/data/climb"), true);
+    link(host("outside/victim.txt"), host("tree/data/file-link"));
     const std::vector<ConfinedTree::Path> paths = {
         {"absolute", "victim.txt"},
         {"data", "climb", "victim.txt"},
@@ -96,7 +103,9 @@ TEST_P(ConfinedTreeTest, LinksLeadingOutAreRefusedByEveryOperation)
 
 TEST_P(ConfinedTreeTest, RelativeLinkThatStaysInsideIsFollowedUnlessWalking)
 {
-    fs::create_directory_symlink("data/Sub", host("tree/alias"));
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    link("data/Sub", host("tree/alias"), true);
     const auto found = failureOf([&] { m_tree->find({"alias", "File.TXT"}); });
     if (walking()) {
         EXPECT_EQ(found, FailureKind::LeadsOutside);
@@ -126,28 +135,51 @@ TEST_P(ConfinedTreeTest, FoundCaseTakesTheCaseOnDiskAndKeepsTheRestAsGiven)
 
 TEST_P(ConfinedTreeTest, NewFileIsNeverCreatedThroughALink)
 {
-    fs::create_symlink(host("outside/victim.txt"), host("tree/data/to-victim"));
-    fs::create_symlink(host("outside/created.txt"), host("tree/data/dangling"));
-    for (const char* name : {"to-victim", "dangling", "Sub"})
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    link(host("outside/victim.txt"), host("tree/data/to-victim"));
+    link(host("outside/created.txt"), host("tree/data/dangling"));
+    for (const char* name : {"to-victim", "dangling"})
         EXPECT_EQ(failureOf([&] { m_tree->createNew({"data", name}); }), FailureKind::AlreadyExists) << name;
     EXPECT_EQ(read("outside/victim.txt"), "victim");
     EXPECT_FALSE(fs::exists(host("outside/created.txt")));
+}
 
+TEST_P(ConfinedTreeTest, NewFileTakesOnlyAFreeNameAndKeepsItsBytesAndTime)
+{
+    for (const ConfinedTree::Path& taken :
+         {ConfinedTree::Path{"data", "Sub"}, ConfinedTree::Path{"data", "Sub", "File.TXT"}})
+        EXPECT_EQ(failureOf([&] { m_tree->createNew(taken); }), FailureKind::AlreadyExists) << taken.back();
+    EXPECT_EQ(read("tree/data/Sub/File.TXT"), "inside");
+
+    // Windows keeps file times in steps of 100 nanoseconds.
+    const std::int64_t nanoseconds = testsupport::windowsHost ? 123'400 : 123;
     auto file = m_tree->createNew({"data", "new.bin"});
     file->write("fresh");
-    file->finish(1'600'000'000, 123);
+    file->finish(1'600'000'000, nanoseconds);
     file.reset();
     EXPECT_EQ(read("tree/data/new.bin"), "fresh");
     const auto entry = m_tree->find({"data", "new.bin"});
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->stat.modifiedSeconds, 1'600'000'000);
-    EXPECT_EQ(entry->stat.modifiedNanoseconds, 123);
+    EXPECT_EQ(entry->stat.modifiedNanoseconds, nanoseconds);
+}
+
+TEST_P(ConfinedTreeTest, FifoIsNeitherOpenedNorWaitedOnAndIsListedAsOther)
+{
+    if (!testsupport::makeFifo(host("tree/data/pipe")))
+        GTEST_SKIP() << testsupport::NoFifos;
+    EXPECT_EQ(failureOf([&] { m_tree->openToRead({"data", "pipe"}); }), FailureKind::NotRegularFile);
+    std::map<std::string, platform::TreeEntry> byName;
+    for (auto& entry : m_tree->list({"data"}))
+        byName[entry.name] = entry;
+    ASSERT_EQ(byName.size(), 2u);
+    EXPECT_EQ(byName["Sub"].type, platform::EntryType::Directory);
+    EXPECT_EQ(byName["pipe"].type, platform::EntryType::Other);
 }
 
 TEST_P(ConfinedTreeTest, OnlyRegularFilesAreOpenedAndReadingEndsAtTheLengthSeenWhenOpened)
 {
-    ASSERT_EQ(::mkfifo(host("tree/data/pipe").c_str(), 0600), 0);
-    EXPECT_EQ(failureOf([&] { m_tree->openToRead({"data", "pipe"}); }), FailureKind::NotRegularFile);
     EXPECT_EQ(failureOf([&] { m_tree->openToRead({"data"}); }), FailureKind::NotRegularFile);
     EXPECT_EQ(failureOf([&] { m_tree->openToRead({"data", "none"}); }), FailureKind::NotFound);
 
@@ -163,29 +195,32 @@ TEST_P(ConfinedTreeTest, OnlyRegularFilesAreOpenedAndReadingEndsAtTheLengthSeenW
 
 TEST_P(ConfinedTreeTest, ListingShowsInsideLinksAsTheirTargetsAndLeavesOutTheRest)
 {
-    fs::create_symlink("Sub/File.TXT", host("tree/data/inside-link"));
-    fs::create_symlink(host("outside/victim.txt"), host("tree/data/outside-link"));
-    fs::create_symlink("nowhere", host("tree/data/dangling"));
-    ASSERT_EQ(::mkfifo(host("tree/data/pipe").c_str(), 0600), 0);
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    link("Sub/File.TXT", host("tree/data/inside-link"));
+    link(host("outside/victim.txt"), host("tree/data/outside-link"));
+    link("nowhere", host("tree/data/dangling"));
+    // A FIFO, where the host keeps them, is listed beside the rest.
+    const bool fifo = testsupport::makeFifo(host("tree/data/pipe"));
     std::map<std::string, platform::TreeEntry> byName;
     for (auto& entry : m_tree->list({"data"}))
         byName[entry.name] = entry;
     std::vector<std::string> names;
     for (const auto& [name, entry] : byName)
         names.push_back(name);
-    const std::vector<std::string> expected = walking()
-                                                  ? std::vector<std::string>{"Sub", "pipe"}
-                                                  : std::vector<std::string>{"Sub", "inside-link", "pipe"};
+    std::vector<std::string> expected =
+        walking() ? std::vector<std::string>{"Sub"} : std::vector<std::string>{"Sub", "inside-link"};
+    if (fifo)
+        expected.push_back("pipe");
     EXPECT_EQ(names, expected);
     EXPECT_EQ(byName["Sub"].type, platform::EntryType::Directory);
-    EXPECT_EQ(byName["pipe"].type, platform::EntryType::Other);
     if (!walking()) {
         EXPECT_EQ(byName["inside-link"].type, platform::EntryType::RegularFile);
         EXPECT_EQ(byName["inside-link"].stat.length, 6u);
     }
 }
 
-TEST_P(ConfinedTreeTest, MovesReplaceOnlyWhenAskedAndRemovalsNeverFollowLinks)
+TEST_P(ConfinedTreeTest, MovesReplaceOnlyWhenAskedAndRemovalsTakeOnlyFiles)
 {
     write("tree/data/a.txt", "a");
     write("tree/data/b.txt", "b");
@@ -198,51 +233,79 @@ TEST_P(ConfinedTreeTest, MovesReplaceOnlyWhenAskedAndRemovalsNeverFollowLinks)
     EXPECT_EQ(read("tree/data/b.txt"), "a");
     EXPECT_FALSE(fs::exists(host("tree/data/a.txt")));
 
-    fs::create_symlink(host("outside/victim.txt"), host("tree/data/link"));
-    EXPECT_FALSE(m_tree->removeIfRegular({"data", "link"}));
     EXPECT_FALSE(m_tree->removeIfRegular({"data", "Sub"}));
     EXPECT_FALSE(m_tree->removeIfRegular({"data", "none"}));
-    EXPECT_TRUE(fs::is_symlink(host("tree/data/link")));
-    m_tree->remove({"data", "link"});
-    EXPECT_FALSE(fs::is_symlink(host("tree/data/link")));
-    EXPECT_EQ(read("outside/victim.txt"), "victim");
     EXPECT_TRUE(m_tree->removeIfRegular({"data", "b.txt"}));
+    EXPECT_FALSE(fs::exists(host("tree/data/b.txt")));
     EXPECT_NE(failureOf([&] { m_tree->remove({"data", "Sub"}); }), std::nullopt);
     EXPECT_TRUE(fs::is_directory(host("tree/data/Sub")));
 }
 
+TEST_P(ConfinedTreeTest, RemovalsTakeTheLinkItselfAndNeverItsTarget)
+{
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    link(host("outside/victim.txt"), host("tree/data/link"));
+    EXPECT_FALSE(m_tree->removeIfRegular({"data", "link"}));
+    EXPECT_TRUE(testsupport::isLink(host("tree/data/link")));
+    m_tree->remove({"data", "link"});
+    EXPECT_FALSE(testsupport::isLink(host("tree/data/link")));
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+}
+
+// Windows refuses to move the directory of an open tree; elsewhere it moves and a link takes its place.
 TEST_P(ConfinedTreeTest, TheTreeStaysOnItsDirectoryWhenTheDirectoryIsSwappedAfterOpening)
 {
-    fs::rename(host("tree"), host("tree-moved"));
-    fs::create_directory_symlink(host("outside"), host("tree"));
+    std::error_code refused;
+    fs::rename(host("tree"), host("tree-moved"), refused);
+    if (refused) {
+        EXPECT_TRUE(testsupport::windowsHost) << refused.message();
+    } else {
+        if (!testsupport::linksAvailable())
+            GTEST_SKIP() << testsupport::NoLinks;
+        link(host("outside"), host("tree"), true);
+    }
     const auto entry = m_tree->find({"data", "Sub", "File.TXT"});
     ASSERT_TRUE(entry);
     EXPECT_FALSE(m_tree->find({"victim.txt"}));
 }
 
+// The directory is moved away while the new file is open and a link to the outside takes its name.
+// Windows refuses to move a directory while a file in it is open, so there the file is discarded
+// where it was made.
 TEST_P(ConfinedTreeTest, DiscardRemovesTheNewFileWhereItWasMadeWhateverTheDirectoryBecame)
 {
     write("outside/new.bin", "outside");
     auto file = m_tree->createNew({"data", "new.bin"});
-    fs::rename(host("tree/data"), host("tree/data-away"));
-    fs::create_directory_symlink(host("outside"), host("tree/data"));
+    const std::string madeIn = testsupport::windowsHost ? "data" : "data-away";
+    if (!testsupport::windowsHost) {
+        fs::rename(host("tree/data"), host("tree/data-away"));
+        link(host("outside"), host("tree/data"), true);
+    }
     file->discard();
-    EXPECT_FALSE(fs::exists(host("tree/data-away/new.bin")));
+    EXPECT_FALSE(fs::exists(host("tree/" + madeIn + "/new.bin")));
     EXPECT_EQ(read("outside/new.bin"), "outside");
     EXPECT_EQ(failureOf([&] {
-                  m_tree->openToRead({"data-away", "Sub", "File.TXT"})->discard();
+                  m_tree->openToRead({madeIn, "Sub", "File.TXT"})->discard();
               }),
               FailureKind::InvalidArgument)
         << "only what createNew made";
-    EXPECT_TRUE(fs::exists(host("tree/data-away/Sub/File.TXT")));
+    EXPECT_TRUE(fs::exists(host("tree/" + madeIn + "/Sub/File.TXT")));
 }
 
 TEST_P(ConfinedTreeTest, NamesThatCouldClimbAreRefused)
 {
-    for (const ConfinedTree::Path& path :
-         {ConfinedTree::Path{".."}, ConfinedTree::Path{"data", ".."}, ConfinedTree::Path{"."},
-          ConfinedTree::Path{"a/b"}, ConfinedTree::Path{""}})
-        EXPECT_EQ(failureOf([&] { m_tree->find(path); }), FailureKind::InvalidArgument);
+    std::vector<ConfinedTree::Path> paths = {{".."}, {"data", ".."}, {"."}, {"a/b"}, {""}};
+    // Windows also reads a backslash as a separator, a drive or stream after ":" and device names.
+    if (testsupport::windowsHost) {
+        for (const char* name : {"data\\..\\..", "C:", "data:stream", "CON", "nul.txt", "Com1"})
+            paths.push_back({name});
+        paths.push_back({"data", "AUX"});
+    }
+    for (const auto& path : paths) {
+        EXPECT_EQ(failureOf([&] { m_tree->find(path); }), FailureKind::InvalidArgument) << path.back();
+        EXPECT_EQ(failureOf([&] { m_tree->createNew(path); }), FailureKind::InvalidArgument) << path.back();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, ConfinedTreeTest,

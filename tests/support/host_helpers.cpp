@@ -102,6 +102,33 @@ bool makeLink(const std::string& target, const std::string& link, bool directory
 #endif
 }
 
+bool isLink(const std::string& path)
+{
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(std::filesystem::path(path).make_preferred().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+    return std::filesystem::is_symlink(path);
+#endif
+}
+
+void removeLink(const std::string& path)
+{
+    if (!isLink(path))
+        return;
+#ifdef _WIN32
+    // A link to a directory is removed as a directory, one to a file as a file.
+    const std::wstring wide = std::filesystem::path(path).make_preferred().wstring();
+    const bool removed = (GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0
+                             ? RemoveDirectoryW(wide.c_str())
+                             : DeleteFileW(wide.c_str());
+    if (!removed)
+        throw std::runtime_error("Cannot remove the link " + path);
+#else
+    std::filesystem::remove(path);
+#endif
+}
+
 bool linksAvailable()
 {
     static const bool available = [] {

@@ -37,6 +37,10 @@ bool makeLink(const std::string& target, const std::string& link, bool directory
 // Whether makeLink() works here, tried once; a test whose fixture needs links skips without them.
 bool linksAvailable();
 inline constexpr const char* NoLinks = "this host makes no symbolic links for this account";
+// Whether a symbolic link stands at path (the C++ library of the Windows compiler sees none).
+bool isLink(const std::string& path);
+// Removes the symbolic link at path itself, never what it leads to; nothing when no link stands there.
+void removeLink(const std::string& path);
 
 // Runs program as that many programs started at the same moment and gives the status each returned.
 // On POSIX each is a process of its own, forked from this one; Windows has no fork, and there each is
