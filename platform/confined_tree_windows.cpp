@@ -141,7 +141,7 @@ class HostConfinedTree : public ConfinedTree
     std::vector<TreeEntry> list(const Path& directory) override
     {
         Walk walk;
-        if (!walkTo(checked(directory), directory.size(), walk, "list"))
+        if (!walkToDirectory(checked(directory), walk, "list"))
             throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, "list", shown(directory));
         std::vector<TreeEntry> entries;
         const DWORD error = forEachEntry(walk.hostPath, [&](const WIN32_FIND_DATAW& found) {
@@ -309,42 +309,61 @@ class HostConfinedTree : public ConfinedTree
         return false;
     }
 
+    // Walks down to a directory and holds it too, so that what is read from it or done in it by
+    // name stays in the tree; false when it is missing or no directory. A link at the directory
+    // itself fails with LeadsOutside like one on the way.
+    bool walkToDirectory(const Path& directory, Walk& walk, const std::string& operation) const
+    {
+        if (!walkTo(directory, directory.size(), walk, operation))
+            return false;
+        if (directory.empty())
+            return true;
+        Handle held = openEntry(walk.hostPath, FILE_READ_ATTRIBUTES, shareButDelete);
+        if (!held.valid()) {
+            if (isMissing(GetLastError()))
+                return false;
+            throw lastFailure(operation, shown(directory));
+        }
+        if (entryOf(held, directory.back(), directory, operation).type != EntryType::Directory)
+            return false;
+        walk.held.push_back(std::move(held));
+        return true;
+    }
+
     // The directory holding path, walked to and held, so that its entry can be acted on by name.
     Walk parentOf(const Path& path, const std::string& operation) const
     {
         if (checked(path).empty())
             throw Failure(FailureKind::InvalidArgument, "Cannot " + operation + " " + shown(path));
-        Path parent(path.begin(), path.end() - 1);
         Walk walk;
-        if (!walkTo(parent, parent.size(), walk, operation))
+        if (!walkToDirectory(Path(path.begin(), path.end() - 1), walk, operation))
             throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, operation, shown(path));
-        if (!parent.empty()) {
-            Handle directory = openEntry(walk.hostPath, FILE_READ_ATTRIBUTES, shareButDelete);
-            if (!directory.valid())
-                throw lastFailure(operation, shown(path));
-            const TreeEntry entry = entryOf(directory, parent.back(), parent, operation);
-            if (entry.type != EntryType::Directory)
-                throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, operation, shown(path));
-            walk.held.push_back(std::move(directory));
-        }
         return walk;
     }
 
+    // The tree follows no link, so a link found by its name fails as it would in find().
     std::optional<std::string> entryRegardlessOfCase(const Path& directory, const std::string& name) const
     {
         Walk walk;
-        if (!walkTo(directory, directory.size(), walk, "list"))
+        if (!walkToDirectory(directory, walk, "find"))
             return std::nullopt;
-        std::optional<std::string> exact;
-        std::optional<std::string> other;
+        std::optional<WIN32_FIND_DATAW> exact;
+        std::optional<WIN32_FIND_DATAW> other;
         forEachEntry(walk.hostPath, [&](const WIN32_FIND_DATAW& found) {
             const std::string entry = utf8Text(found.cFileName);
             if (entry == name)
-                exact = entry;
+                exact = found;
             else if (!other && equalsIgnoringCase(entry, name))
-                other = entry;
+                other = found;
         });
-        return exact ? exact : other;
+        const std::optional<WIN32_FIND_DATAW>& match = exact ? exact : other;
+        if (!match)
+            return std::nullopt;
+        Path path = directory;
+        path.push_back(utf8Text(match->cFileName));
+        if (isLink(match->dwFileAttributes))
+            throw leadsOutside("find", path);
+        return path.back();
     }
 
     Handle m_root; // held without FILE_SHARE_DELETE: the root stays where it is while the tree is open
