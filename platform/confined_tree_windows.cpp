@@ -218,16 +218,24 @@ class HostConfinedTree : public ConfinedTree
     bool removeIfRegular(const Path& file) override
     {
         const Walk walk = parentOf(file, "delete");
-        const std::string hostPath = walk.hostPath + "/" + file.back();
-        const DWORD attributes = GetFileAttributesW(hostWidePath(hostPath).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Examined and deleted through one handle, so that what is deleted is what was examined even
+        // if a link is swapped in meanwhile.
+        const Handle entry =
+            openEntry(walk.hostPath + "/" + file.back(), DELETE | FILE_READ_ATTRIBUTES, shareAll);
+        if (!entry.valid()) {
             if (isMissing(GetLastError()))
                 return false;
             throw lastFailure("delete", shown(file));
         }
+        FileStat stat;
+        DWORD attributes = 0;
+        if (!statOfHandle(entry.get(), stat, attributes))
+            throw lastFailure("delete", shown(file));
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
             return false;
-        if (!DeleteFileW(hostWidePath(hostPath).c_str()))
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        if (!SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition))
             throw lastFailure("delete", shown(file));
         return true;
     }
