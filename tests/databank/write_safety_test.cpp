@@ -1,9 +1,7 @@
-// POSIX only: writers are forked and killed in the middle of a write (fork, SIGKILL), which Windows
-// has no counterpart of within one test program.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -11,30 +9,29 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "forwarding_file_system.h"
 #include "platform/failure.h"
+#include "tests/support/child_program.h"
 #include "tests/support/fault_injection.h"
 #include "write_fixture.h"
 
 namespace databanktest {
 namespace {
 
-// A file system that passes every call on until the one numbered stopAt (from 1): there it tells
-// through the pipe that it got there and waits to be killed. A databank changes only through these
-// calls or a file one of them opened, so a writer stopped before each of them in turn is found in
-// every state a kill can leave it in.
+// A file system that passes every call on until the one numbered stopAt (from 1): there it makes
+// the host file reached, to tell that it got there, and waits to be killed. A databank changes only through
+// these calls or a file one of them opened, so a writer stopped before each of them in turn is found in every
+// state a kill can leave it in.
 class StoppingFileSystem : public ForwardingFileSystem
 {
   public:
-    StoppingFileSystem(platform::FileSystem& inner, int stopAt, int reached)
-        : ForwardingFileSystem(inner), m_stopAt(stopAt), m_reached(reached)
+    StoppingFileSystem(platform::FileSystem& inner, int stopAt, std::string reached)
+        : ForwardingFileSystem(inner), m_stopAt(stopAt), m_reached(std::move(reached))
     {
     }
 
@@ -79,61 +76,17 @@ class StoppingFileSystem : public ForwardingFileSystem
     {
         if (++m_steps < m_stopAt)
             return;
-        const char note = 's';
-        if (::write(m_reached, &note, 1) != 1)
-            ::_exit(2);
+        std::ofstream(m_reached).close();
         for (;;)
-            ::pause();
+            std::this_thread::sleep_for(std::chrono::hours(1));
     }
 
     int m_stopAt;
-    int m_reached;
+    std::string m_reached;
     int m_steps = 0;
 };
 
-class WriteSafetyTest : public WriteTest
-{
-  protected:
-    // Where a child stops: at its step numbered step, telling so through the pipe reached.
-    struct StopPoint
-    {
-        int step;
-        int reached;
-    };
-
-    // Runs body in a child process over the same prefix, with a Data of its own whose clock is
-    // given, stopping where stop says; the child ends with 0 when body returns, 1 when it throws.
-    template <typename Body>
-    pid_t startChild(platform::Clock& clock, Body body, std::optional<StopPoint> stop = std::nullopt)
-    {
-        const pid_t pid = ::fork();
-        if (pid != 0)
-            return pid;
-        int status = 0;
-        try {
-            platform::DriveMap drives(m_prefix.prefix());
-            platform::HostFileSystem host(drives, m_hostClock);
-            std::optional<StoppingFileSystem> stopping;
-            if (stop)
-                stopping.emplace(host, stop->step, stop->reached);
-            platform::FileSystem& files = stopping ? static_cast<platform::FileSystem&>(*stopping) : host;
-            testsupport::FakeEnvironment environment;
-            databank::Data data({drives, files, clock, environment, m_processes});
-            body(data);
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "child failed: %s\n", failure.what());
-            status = 1;
-        }
-        ::_exit(status);
-    }
-
-    static int waitFor(pid_t pid)
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return status;
-    }
-};
+using WriteSafetyTest = WriteTest;
 
 struct Scenario
 {
@@ -213,6 +166,54 @@ void writeForever(databank::Data& data, unsigned seed)
     }
 }
 
+// Writes for ever as writeForever() does, stopping at its step; arguments: the prefix, the step, the
+// seed and the host file it makes when it gets there.
+int stoppingWriter(const std::vector<std::string>& arguments)
+{
+    platform::DriveMap drives(arguments.at(0));
+    platform::SystemClock hostClock;
+    platform::HostFileSystem host(drives, hostClock);
+    StoppingFileSystem stopping(host, std::stoi(arguments.at(1)), arguments.at(3));
+    testsupport::FakeClock clock;
+    testsupport::FakeEnvironment environment;
+    platform::HostProcessStarter processes(drives);
+    databank::Data data({drives, stopping, clock, environment, processes});
+    writeForever(data, static_cast<unsigned>(std::stoul(arguments.at(2))));
+    return 0;
+}
+
+// Writes keys of its own prefix (arguments: the prefix directory, the key prefix, the seed) for a
+// while as fast as it can, then writes down in the host file given last what it last wrote to each.
+int concurrentWriter(const std::vector<std::string>& arguments)
+{
+    platform::DriveMap drives(arguments.at(0));
+    platform::SystemClock clock;
+    platform::HostFileSystem files(drives, clock);
+    testsupport::FakeEnvironment environment;
+    platform::HostProcessStarter processes(drives);
+    databank::Data data({drives, files, clock, environment, processes});
+    const std::string& prefix = arguments.at(1);
+    std::mt19937 random(static_cast<unsigned>(std::stoul(arguments.at(2))));
+    std::map<std::string, std::string> last;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string key = prefix + std::to_string(random() % 10);
+        std::string value;
+        if (random() % 5 != 0)
+            value = std::string(1 + random() % 8, static_cast<char>('a' + random() % 26));
+        data.Set("C:\\Data\\Nodes\\db", key, value);
+        last[key] = value;
+    }
+    std::ofstream expected(arguments.at(3), std::ios::binary);
+    for (const auto& [key, value] : last)
+        expected << key << '=' << value << '\n';
+    return expected.good() ? 0 : 1;
+}
+
+[[maybe_unused]] const bool registered =
+    testsupport::registerChildMain("stopping writer", stoppingWriter) &&
+    testsupport::registerChildMain("concurrent writer", concurrentWriter);
+
 // The writer is stopped at a different step of its run each round, and killed there: every kind of
 // step of every write method comes to be the last one some writer made.
 TEST_F(WriteSafetyTest, WriterKilledAtAnyMomentLeavesTheDatabankComplete)
@@ -222,21 +223,20 @@ TEST_F(WriteSafetyTest, WriterKilledAtAnyMomentLeavesTheDatabankComplete)
         base += "line" + std::to_string(i) + "=value of line " + std::to_string(i) + "\r\n";
     write("Data/Nodes/db", base);
 
+    const std::string reached = m_prefix.root() + "/reached";
     int killedHoldingTheSwapFile = 0;
     for (int round = 0; round < 60; ++round) {
-        int reached[2];
-        ASSERT_EQ(::pipe(reached), 0);
-        testsupport::FakeClock clock; // lets a stale swap file of an earlier round be moved aside at once
-        const pid_t child = startChild(
-            clock, [round](databank::Data& data) { writeForever(data, static_cast<unsigned>(round)); },
-            StopPoint{1 + 7 * round, reached[1]});
-        ::close(reached[1]);
-        char note = 0;
-        ASSERT_EQ(::read(reached[0], &note, 1), 1)
-            << "round " << round << ": the writer ended before its step";
-        ::close(reached[0]);
-        ::kill(child, SIGKILL);
-        waitFor(child);
+        std::filesystem::remove(reached);
+        testsupport::ChildProgram child =
+            testsupport::startChildMain("stopping writer", {m_prefix.prefix(), std::to_string(1 + 7 * round),
+                                                            std::to_string(round), reached});
+        ASSERT_TRUE(child.started());
+        bool ended = false;
+        while (!ended && !std::filesystem::exists(reached))
+            ended = child.waitFor(std::chrono::milliseconds(1)).has_value();
+        ASSERT_FALSE(ended) << "round " << round << ": the writer ended before its step";
+        child.kill();
+        child.waitFor(std::chrono::steady_clock::duration::max());
 
         const std::string content = read("Data/Nodes/db");
         ASSERT_TRUE(completeState(content, base)) << "round " << round << ": " << content.substr(base.size());
@@ -250,30 +250,12 @@ TEST_F(WriteSafetyTest, WriterKilledAtAnyMomentLeavesTheDatabankComplete)
 TEST_F(WriteSafetyTest, ConcurrentWritersLoseNoEntry)
 {
     write("Data/Nodes/db", "seed=1\r\n");
-    const auto writer = [this](const std::string& prefix, unsigned seed) {
-        return [this, prefix, seed](databank::Data& data) {
-            std::mt19937 random(seed);
-            std::map<std::string, std::string> last;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-            while (std::chrono::steady_clock::now() < end) {
-                const std::string key = prefix + std::to_string(random() % 10);
-                std::string value;
-                if (random() % 5 != 0)
-                    value = std::string(1 + random() % 8, static_cast<char>('a' + random() % 26));
-                data.Set("C:\\Data\\Nodes\\db", key, value);
-                last[key] = value;
-            }
-            std::ofstream expected(hostC(prefix + ".expected"), std::ios::binary);
-            for (const auto& [key, value] : last)
-                expected << key << '=' << value << '\n';
-        };
-    };
-    platform::SystemClock clockA;
-    platform::SystemClock clockB;
-    const pid_t a = startChild(clockA, writer("a", 1));
-    const pid_t b = startChild(clockB, writer("b", 2));
-    ASSERT_EQ(waitFor(a), 0);
-    ASSERT_EQ(waitFor(b), 0);
+    testsupport::ChildProgram a =
+        testsupport::startChildMain("concurrent writer", {m_prefix.prefix(), "a", "1", hostC("a.expected")});
+    testsupport::ChildProgram b =
+        testsupport::startChildMain("concurrent writer", {m_prefix.prefix(), "b", "2", hostC("b.expected")});
+    ASSERT_EQ(a.waitFor(std::chrono::steady_clock::duration::max()), 0);
+    ASSERT_EQ(b.waitFor(std::chrono::steady_clock::duration::max()), 0);
 
     m_data.setCachingOff(true);
     EXPECT_EQ(m_data.Query("C:\\Data\\Nodes\\db", "seed"), "1");

@@ -1,5 +1,3 @@
-// POSIX only: the engine is stopped with SIGTERM once its sigaction() handler stands; Windows stops
-// it through a console event, which a test program without a console cannot send itself.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,6 +11,7 @@
 
 #include "engine/command_line.h"
 #include "engine_fixture.h"
+#include "tests/support/host_helpers.h"
 
 namespace enginetest {
 namespace {
@@ -104,16 +103,6 @@ TEST_F(CommandLineTest, SecondEngineOnTheSameInputDirectoryIsRefused)
     EXPECT_TRUE(requestWaits("1"));
 }
 
-// True once a handler of this program stands for SIGTERM, in place of the default that ends it.
-bool terminationHandled()
-{
-    struct sigaction current
-    {
-    };
-    ::sigaction(SIGTERM, nullptr, &current);
-    return current.sa_handler != SIG_DFL;
-}
-
 // Waits until done() holds; the test's own time limit bounds the wait.
 template <typename Done> void waitUntil(Done done)
 {
@@ -141,7 +130,7 @@ class RunningEngine
     int stop()
     {
         if (m_thread.joinable()) {
-            waitUntil([&] { return m_ended || terminationHandled(); });
+            waitUntil([&] { return m_ended || testsupport::terminationHandled(); });
             if (!m_ended)
                 std::raise(SIGTERM);
             m_thread.join();
@@ -185,8 +174,13 @@ TEST_F(CommandLineTest, SecondEngineIsRefusedWhenTheInputDirectoryIsMadeAgain)
     RunningEngine first;
     waitUntil([&] { return first.ended() || logSays("started on"); });
     ASSERT_FALSE(first.ended());
+    const platform::FileStat held = m_files.stat("C:\\mox\\in");
     std::filesystem::remove_all(hostC("mox/in"));
     write("mox/in/.keep", "");
+    const platform::FileStat named = m_files.stat("C:\\mox\\in");
+    if (held.inode == named.inode && held.device == named.device)
+        GTEST_SKIP() << "this system removes a directory only once the engine lets go of it, so the path "
+                        "still names the directory the engine holds";
     // The running engine notices within a poll that the path names another directory, and locks it.
     waitUntil([&] { return first.ended() || logSays("holds the new one"); });
     ASSERT_FALSE(first.ended()) << read("mox/mox-engine.log");
@@ -206,7 +200,7 @@ TEST_F(CommandLineTest, MissingInputDirectoryIsMadeAndLocked)
 
 TEST_F(CommandLineTest, RunsUntilTermThenStopsCleanly)
 {
-    ASSERT_FALSE(terminationHandled());
+    ASSERT_FALSE(testsupport::terminationHandled());
     int status = -1;
     std::atomic<bool> ended = false;
     std::thread engineThread([&] {
@@ -219,14 +213,14 @@ TEST_F(CommandLineTest, RunsUntilTermThenStopsCleanly)
                   {"moxAction", "Call_Directory"}});
     // The engine stops on SIGTERM only once its handler stands; raised before, the signal would end
     // the test program.
-    waitUntil([&] { return ended || (terminationHandled() && !requestWaits("1")); });
+    waitUntil([&] { return ended || (testsupport::terminationHandled() && !requestWaits("1")); });
     EXPECT_FALSE(ended) << "the engine ended before it was stopped";
     if (!ended)
         std::raise(SIGTERM);
     engineThread.join();
     EXPECT_EQ(status, 0);
     EXPECT_NE(read("mox/mox-engine.log").find("stopped"), std::string::npos);
-    EXPECT_FALSE(terminationHandled()) << "the default is back once the engine stopped";
+    EXPECT_FALSE(testsupport::terminationHandled()) << "the default is back once the engine stopped";
 }
 
 } // namespace

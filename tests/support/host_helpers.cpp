@@ -1,6 +1,7 @@
 #include "tests/support/host_helpers.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <latch>
@@ -141,6 +142,28 @@ bool linksAvailable()
         return made;
     }();
     return available;
+}
+
+bool terminationHandled()
+{
+#ifdef _WIN32
+    // The C library has no query that leaves the handler as it is (under Wine its SIG_GET stands in as
+    // the handler), so the handler is taken out and put back. Another thread may set one in between:
+    // it is the one put back then. Nothing raises the signal meanwhile, as only the caller raises it.
+    const auto taken = std::signal(SIGTERM, SIG_DFL);
+    const auto setMeanwhile = std::signal(SIGTERM, taken);
+    if (setMeanwhile != SIG_DFL && setMeanwhile != SIG_ERR) {
+        std::signal(SIGTERM, setMeanwhile);
+        return true;
+    }
+    return taken != SIG_DFL && taken != SIG_ERR;
+#else
+    struct sigaction current
+    {
+    };
+    ::sigaction(SIGTERM, nullptr, &current);
+    return current.sa_handler != SIG_DFL;
+#endif
 }
 
 namespace {

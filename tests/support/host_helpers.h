@@ -42,6 +42,10 @@ bool isLink(const std::string& path);
 // Removes the symbolic link at path itself, never what it leads to; nothing when no link stands there.
 void removeLink(const std::string& path);
 
+// Whether a handler of this program stands for SIGTERM in place of the default that ends it, so
+// that raising the signal no longer ends the program. Only the thread that raises it may ask.
+bool terminationHandled();
+
 // Runs program as that many programs started at the same moment and gives the status each returned.
 // On POSIX each is a process of its own, forked from this one; Windows has no fork, and there each is
 // a thread, which contends for files as a process does (its locks and sharing modes hold per handle).

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_program.h"
+
+namespace enginetest {
+
+// A bound on "did it end at all": far above anything the engine needs, so that a hang fails the
+// test instead of blocking it.
+inline constexpr auto Generous = std::chrono::seconds(30);
+
+// The real mox-engine, found at path, over the prefix; killed when the object goes before it ended.
+inline testsupport::ChildProgram startEngine(const std::string& path, const std::string& prefix,
+                                             const std::vector<std::string>& arguments)
+{
+    return testsupport::ChildProgram(path, arguments, {"MOXDESK_PREFIX=" + prefix});
+}
+
+} // namespace enginetest
