@@ -89,6 +89,8 @@ TEST_F(EngineProcessTest, TermInTheMiddleOfACopyStopsAndLeavesTheRequestWaiting)
     ChildProgram engine = startEngine({});
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(copyUnderWay(engine)) << "the copy never began";
+    // Where the host cannot send the stop at all (Wine refuses to send a console event to a process
+    // group), there is no stop to test.
     const std::string notSent = engine.stop();
     if (!notSent.empty())
         GTEST_SKIP() << notSent;
