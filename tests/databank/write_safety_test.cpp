@@ -133,7 +133,11 @@ TEST_F(WriteSafetyTest, WriterFailingAtAnyStepLeavesOldOrNewContent)
                 EXPECT_TRUE(now == s.before || now == s.after) << what << ": " << now;
                 EXPECT_EQ(m_files.listFiles("C:\\Data\\Nodes\\*").size(), now == "-" ? 0u : 1u) << what;
 
-                databank::Data next({m_drives, m_files, clock, m_environment, m_processes});
+                // A swap file left by the failed writer is waited out for some seconds first; a
+                // clock that moves on at each reading runs that wait through in few looks.
+                testsupport::FakeClock later;
+                later.advanceOnEveryReading(0.1);
+                databank::Data next({m_drives, m_files, later, m_environment, m_processes});
                 next.Set("C:\\Data\\Nodes\\db", s.key, s.value);
                 EXPECT_EQ(read("Data/Nodes/db"), s.after) << what << ", written again";
                 if (!faults.failed())
