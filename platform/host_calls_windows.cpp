@@ -65,6 +65,26 @@ std::string messageOf(DWORD osError)
 
 } // namespace
 
+// Backslashes are ordinary characters except right before a quote, the closing one included: only
+// those runs are doubled.
+std::string quotedCommandWord(const std::string& word)
+{
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (char c : word) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, '\\');
+    return quoted + "\"";
+}
+
 std::wstring wideText(std::string_view utf8)
 {
     if (utf8.empty())

@@ -16,6 +16,9 @@ namespace platform {
 // UTF-16. Bytes that are no UTF-8 become U+FFFD rather than failing the call.
 std::wstring wideText(std::string_view utf8);
 std::string utf8Text(std::wstring_view wide);
+// word quoted for a command line, so that the C runtime of the started program reads it back as one
+// word, whatever blanks, quotes and backslashes it holds.
+std::string quotedCommandWord(const std::string& word);
 
 // A host path made ready for the wide calls: "/" made "\", and the long-path prefix for a fully
 // qualified path, so that neither the 260-character limit nor the system's tidying (trailing dots

@@ -18,26 +18,6 @@ std::string afterProgram(const std::string& commandLine)
     return at < commandLine.size() ? commandLine.substr(at) : std::string();
 }
 
-// word quoted so that the C runtime of the started program reads it back as one word, whatever
-// blanks, quotes and backslashes it holds.
-std::string quotedWord(const std::string& word)
-{
-    std::string quoted = "\"";
-    std::size_t backslashes = 0;
-    for (char c : word) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(2 * backslashes, '\\');
-    return quoted + "\"";
-}
-
 // A program named bare, looked for where Windows looks (the program's folder, the system folders,
 // PATH), with ".exe" when it has no extension.
 std::wstring foundProgram(const std::string& name)
@@ -78,7 +58,7 @@ void HostProcessStarter::start(const std::string& commandLine, const std::string
 
     // No shell reads the line: the program gets its words as configured and the argument as one more.
     std::wstring line =
-        wideText(quotedWord(program) + afterProgram(commandLine) + " " + quotedWord(argument));
+        wideText(quotedCommandWord(program) + afterProgram(commandLine) + " " + quotedCommandWord(argument));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;

@@ -80,25 +80,6 @@ std::optional<std::string> variable(const char* name)
     return platform::utf8Text(value);
 }
 
-// word quoted so that the C runtime of the started program reads it back as one word, whatever
-// blanks, quotes and backslashes it holds.
-std::wstring quoted(const std::wstring& word)
-{
-    std::wstring result = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : word) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        result.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        result += c;
-    }
-    result.append(2 * backslashes, L'\\');
-    return result + L"\"";
-}
-
 // This process's environment with variables added, as the block CreateProcessW takes.
 std::wstring environmentBlock(const std::vector<std::string>& variables)
 {
@@ -167,9 +148,9 @@ ChildProgram::ChildProgram(const std::string& program, const std::vector<std::st
                            const std::vector<std::string>& variables, bool showErrors)
 {
 #ifdef _WIN32
-    std::wstring line = quoted(platform::wideText(program));
+    std::wstring line = platform::wideText(platform::quotedCommandWord(program));
     for (const std::string& argument : arguments)
-        line += L" " + quoted(platform::wideText(argument));
+        line += L" " + platform::wideText(platform::quotedCommandWord(argument));
     std::wstring environment = environmentBlock(variables);
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
