@@ -8,7 +8,7 @@
 
 #include "engine_fixture.h"
 #include "tests/support/host_helpers.h"
-#include "tests/support/special_files.h"
+#include "tests/support/fifos.h"
 
 namespace enginetest {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
 #include "tests/support/host_helpers.h"
-#include "tests/support/special_files.h"
+#include "tests/support/fifos.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {

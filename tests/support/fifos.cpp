@@ -1,4 +1,4 @@
-#include "tests/support/special_files.h"
+#include "tests/support/fifos.h"
 
 #include <stdexcept>
 
