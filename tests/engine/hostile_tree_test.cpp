@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
-#include "tests/support/host_helpers.h"
 #include "tests/support/fifos.h"
+#include "tests/support/host_helpers.h"
 
 namespace enginetest {
 namespace {

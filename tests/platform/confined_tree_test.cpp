@@ -9,8 +9,8 @@
 
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
-#include "tests/support/host_helpers.h"
 #include "tests/support/fifos.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
