@@ -27,10 +27,12 @@ std::vector<std::string> nodeFileLines(const std::vector<std::string>& databankL
 
 std::vector<std::string> machineNodeFileLines(const MachineNodeFile& machine)
 {
-    const auto line = [](const char* key, const std::string& value) { return std::string(key) + "=" + value; };
-    std::vector<std::string> lines{line(node_key::Transport, SftpTransport), line(node_key::Host, machine.host),
-                                   line(node_key::Port, std::to_string(machine.port)),
-                                   line(node_key::User, machine.user)};
+    const auto line = [](const char* key, const std::string& value) {
+        return std::string(key) + "=" + value;
+    };
+    std::vector<std::string> lines{
+        line(node_key::Transport, SftpTransport), line(node_key::Host, machine.host),
+        line(node_key::Port, std::to_string(machine.port)), line(node_key::User, machine.user)};
     if (!machine.keyFile.empty())
         lines.push_back(line(node_key::KeyFile, machine.keyFile));
     lines.push_back(line(node_key::KnownHostsFile, machine.knownHostsFile));
@@ -67,8 +69,7 @@ std::optional<MachineNodeFile> readMachineNodeFile(const std::vector<std::string
     machine.keyFile = valueOf(node_key::KeyFile);
     machine.knownHostsFile = valueOf(node_key::KnownHostsFile);
     const std::string port = valueOf(node_key::Port);
-    if (!port.empty() && port.size() <= 5 &&
-        port.find_first_not_of("0123456789") == std::string::npos)
+    if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos)
         machine.port = std::stoi(port);
     return machine;
 }

@@ -36,8 +36,8 @@ struct MachineNodeFile
     std::string host;
     int port = DefaultSshPort;
     std::string user;
-    std::string keyFile;        // host path of the private key; empty: the user's SSH agent
-    std::string knownHostsFile; // host path of the known-hosts file the machine's key is checked in
+    std::string keyFile;                // host path of the private key; empty: the user's SSH agent
+    std::string knownHostsFile;         // host path of the known-hosts file the machine's key is checked in
     std::map<char, std::string> drives; // upper-case drive letter -> absolute directory on the machine
 };
 

@@ -13,10 +13,10 @@ using Lines = std::vector<std::string>;
 TEST(NodeFileLinesTest, EveryLineEndPeopleWriteEndsALine)
 {
     const std::pair<Lines, Lines> cases[] = {
-        {{"Transport=sftp", "Host=h"}, {"Transport=sftp", "Host=h"}},   // CR LF, as the reader split it
-        {{"Transport=sftp\nHost=h\n"}, {"Transport=sftp", "Host=h"}},   // LF
-        {{"Transport=sftp\rHost=h\r"}, {"Transport=sftp", "Host=h"}},   // CR
-        {{"Transport=sftp\n\nHost=h"}, {"Transport=sftp", "Host=h"}},   // empty lines go
+        {{"Transport=sftp", "Host=h"}, {"Transport=sftp", "Host=h"}}, // CR LF, as the reader split it
+        {{"Transport=sftp\nHost=h\n"}, {"Transport=sftp", "Host=h"}}, // LF
+        {{"Transport=sftp\rHost=h\r"}, {"Transport=sftp", "Host=h"}}, // CR
+        {{"Transport=sftp\n\nHost=h"}, {"Transport=sftp", "Host=h"}}, // empty lines go
         {{"Transport=sftp\n", "Host=h\rUser=u"}, {"Transport=sftp", "Host=h", "User=u"}}, // mixed
         {{}, {}},
     };
