@@ -152,6 +152,11 @@ std::string listingPlaceText(const std::string& node, const std::string& directo
     return node.empty() ? "Showing " + directory : "Showing " + directory + " on " + node;
 }
 
+std::string awaitedListingText(const std::string& node)
+{
+    return "Waiting for the listing of " + node + "\u2026";
+}
+
 std::string fillProgressText(std::int64_t shown, std::int64_t total)
 {
     if (shown >= total)

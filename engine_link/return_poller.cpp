@@ -162,7 +162,7 @@ void ReturnPoller::relayMessage(protocol::ReturnReader& answers, TickFlags& flag
 bool ReturnPoller::refreshDue(protocol::ReturnReader& answers, const TickFlags& flags)
 {
     const bool listsEmpty = flags.listsEmpty ? *flags.listsEmpty : remoteListsEmpty();
-    if (listsEmpty)
+    if (listsEmpty && !m_window.listingAwaited())
         runStep(Guarding::Guarded, [&] { answers.setListingShown(false); });
 
     bool fresh = true;

@@ -20,8 +20,8 @@ class TransferLink
     explicit TransferLink(databank::Data& data);
 
     // The states as the engine last wrote them; nothing when no engine has written any, they cannot
-    // be read now, or they have not changed since the last reading that gave them (the file's metadata says so), so that a poll
-    // costs one look at the file while nothing moves.
+    // be read now, or they have not changed since the last reading that gave them (the file's metadata says
+    // so), so that a poll costs one look at the file while nothing moves.
     std::optional<protocol::RequestStates> readIfChanged();
 
     // Cancels a request that waits or runs. A waiting one is taken out of the input directory, when

@@ -42,6 +42,9 @@ class WindowPort
     // The status bar: the node and directory of the listing a refresh shows, and how far it has
     // filled the lists (shown of total entries; shown reaches total when it is done).
     virtual void showListingPlace(const std::string& /*node*/, const std::string& /*directory*/) {}
+    // Whether the lists stand empty because another node was picked and its listing has not come
+    // yet: empty lists then ask for no refresh, which would bring back the node left.
+    virtual bool listingAwaited() const { return false; }
     virtual void showFillProgress(std::int64_t /*shown*/, std::int64_t /*total*/) {}
 };
 

@@ -38,9 +38,13 @@ std::string ageVerdict(const std::optional<platform::DateTime>& local,
 } // namespace
 
 // Compares what is known at once: the local file, and the remote entry clicked last as the listing
-// in the return databank describes it. Only on Yes does the engine get a request to compare.
+// in the return databank describes it, on the node on show. Only on Yes does the engine get a request to
+// compare.
 void Window::onCompareClick()
 {
+    const auto node = nodeOnShow();
+    if (!node)
+        return;
     const std::string localPath = m_controls.LFilename->bytes();
     std::optional<platform::DateTime> localStamp;
     std::int32_t localSize = 0;
@@ -76,8 +80,8 @@ void Window::onCompareClick()
         button::Yes)
         return;
     sendRequest(protocol::compareRequest(m_state.ReturnFilePath, m_state.LocalDescription,
-                                         m_controls.LFilename->bytes(), m_controls.TargetComp->text(),
-                                         m_controls.RFilename->bytes()),
+                                         m_controls.LFilename->bytes(), *node,
+                                         m_state.remotePathTyped(m_controls.RFilename->bytes())),
                 engine_link::Guarding::Guarded);
 }
 

@@ -133,6 +133,14 @@ bool confirmed(Dialogs& dialogs, const std::string& question, const std::string&
     return dialogs.show(question + "\r\n" + path, style::YesNo + style::Stop, "Are you sure?") == button::Yes;
 }
 
+bool confirmedOnNode(Dialogs& dialogs, const std::string& question, const std::string& path,
+                     const std::string& node, DefaultAnswer answer)
+{
+    const int defaultButton = answer == DefaultAnswer::No ? style::DefaultButton2 : 0;
+    return dialogs.show(question + "\r\n" + path + " on " + node, style::YesNo + style::Stop + defaultButton,
+                        "Are you sure?") == button::Yes;
+}
+
 void refuseSameName(Dialogs& dialogs)
 {
     dialogs.show("Pick a diffirent filename!", style::Ok + style::Information, "Nonsense");

@@ -77,6 +77,15 @@ int windowsButtonOf(QMessageBox::StandardButton button);
 // True only on the answer Yes.
 bool confirmed(Dialogs& dialogs, const std::string& question, const std::string& path);
 
+// Whether a question's default answer (Enter) is Yes or No.
+enum class DefaultAnswer { Yes, No };
+
+// Asks a confirmation before a file of a node is changed or removed: question, CR LF, the path and
+// the node it is on ("C:\boot.ini on node-b"), so that the user sees where the command acts. True
+// only on the answer Yes.
+bool confirmedOnNode(Dialogs& dialogs, const std::string& question, const std::string& path,
+                     const std::string& node, DefaultAnswer answer = DefaultAnswer::Yes);
+
 // Refuses to copy or rename a file onto its own name.
 void refuseSameName(Dialogs& dialogs);
 

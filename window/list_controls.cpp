@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 
+#include "databank/text.h"
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
 #include "platform/windows_path.h"
@@ -163,6 +164,17 @@ DropDownList::DropDownList(QWidget* parent) : PickList(parent)
 {
     setEditable(false);
     connect(this, &QComboBox::activated, this, &DropDownList::clicked);
+}
+
+void DropDownList::showNode(const std::string& node)
+{
+    const std::string wanted = databank::trimBlanks(node);
+    int found = -1;
+    for (int index = 0; index < count() && found < 0; ++index) {
+        if (databank::equalsIgnoringCase(databank::trimBlanks(bytesIn(itemData(index, BytesRole))), wanted))
+            found = index;
+    }
+    setCurrentIndex(found);
 }
 
 DriveListBox::DriveListBox(platform::DriveMap& drives, QWidget* parent) : QComboBox(parent), m_drives(drives)

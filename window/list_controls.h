@@ -71,6 +71,10 @@ class DropDownList : public PickList<QComboBox>
   public:
     explicit DropDownList(QWidget* parent = nullptr);
 
+    // Shows the entry that names node (blanks around it and letter case aside, as nodes are
+    // named) without raising clicked(); shows none when no entry names it.
+    void showNode(const std::string& node);
+
   signals:
     void clicked();
 

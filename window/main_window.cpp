@@ -229,6 +229,13 @@ void buildRemotePane(Controls& c, QWidget* window, const Layout& layout)
 
 } // namespace
 
+std::string WindowState::remotePathTyped(const std::string& typed) const
+{
+    if (typed.empty() || CurrentRemoteDir.empty() || typed.find_first_of("\\:") != std::string::npos)
+        return typed;
+    return remotePathOf(typed);
+}
+
 Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |

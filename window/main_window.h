@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -31,10 +32,19 @@ struct WindowState
     std::string ReturnFilePath;   // databank name of the return databank; set once at start-up
     std::string LocalDescription; // the local node's description; set once at start-up
     std::string CurrentRemoteDir; // the remote directory on show; empty until a listing is shown
+    // The node whose listing is on show: every remote command acts on it, whatever the node box
+    // says. Empty while no listing is on show (before the first one, and after another node was
+    // picked until its listing comes).
+    std::string CurrentRemoteNode;
+    // The node picked last whose listing has not come yet; empty when none is awaited.
+    std::string AwaitedNode;
 
     // An entry of the remote directory on show, as requests name it. Textual: the engine writes a
     // drive's top as "C:", so the "\" always goes between, and every byte of both stays.
     std::string remotePathOf(const std::string& name) const { return CurrentRemoteDir + "\\" + name; }
+    // A path typed into RFilename as the commands take it: a bare name (no "\\" and no ":") is a
+    // file of the directory on show; anything else is taken as typed.
+    std::string remotePathTyped(const std::string& typed) const;
 };
 
 // MOXDESK's one window: the Local pane on the left, the Remote pane on the right. Its handlers run
@@ -95,6 +105,9 @@ class Window : public QWidget
     void onLowerClick();
     // A file was picked in RFileList.
     void onRFileListClick();
+    // The node a remote command acts on: the node of the listing on show. When none is on show,
+    // says so in a notice and gives nothing, and the command ends.
+    std::optional<std::string> nodeOnShow();
     // Starts the listing command and asks the engine for the listing of directory on node.
     void requestListing(const std::string& directory, const std::string& node);
     // Writes a request for the engine, then says in the status bar whether an engine will take it.

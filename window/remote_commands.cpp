@@ -44,73 +44,89 @@ void Window::connectFileCommands()
     connect(m_controls.Compare, &QPushButton::clicked, this, &Window::onCompareClick);
 }
 
-// The controls are read again after the question: a poll tick may have changed them meanwhile.
+// The controls are read again after the question: a poll tick may have changed them meanwhile. The
+// node is the one on show when the command was given, which the question named.
 void Window::onDownloadClick()
 {
-    const std::string remote = m_controls.RFilename->bytes();
+    const auto node = nodeOnShow();
+    if (!node)
+        return;
+    const std::string remote = m_state.remotePathTyped(m_controls.RFilename->bytes());
     const std::string destination = downloadDestination(m_controls.LFileList->path(), remote);
     // A file at the destination counts as a clash even when the list on show does not hold it yet:
     // the user is asked, and only a Yes lets the engine replace it.
     const bool due = guardedTest(
         [&] {
-            return nameClash(entriesOf(*m_controls.LFileList), remote) ||
+            return nameClash(entriesOf(*m_controls.LFileList), m_controls.RFilename->bytes()) ||
                    localFileExists(m_services.files, destination);
         },
         true);
     if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
         return;
-    const std::string source = m_controls.RFilename->bytes();
-    sendRequest(
-        withOverwrite(protocol::downloadRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(), source,
-                                                m_state.LocalDescription,
-                                                downloadDestination(m_controls.LFileList->path(), source)),
-                      due));
+    const std::string source = m_state.remotePathTyped(m_controls.RFilename->bytes());
+    sendRequest(withOverwrite(
+        protocol::downloadRequest(m_state.ReturnFilePath, *node, source, m_state.LocalDescription,
+                                  downloadDestination(m_controls.LFileList->path(), source)),
+        due));
 }
 
-// The remote target path is the same text as the local source path.
+// The remote target path is the same text as the local source path, on the node on show.
 void Window::onUploadClick()
 {
+    const auto node = nodeOnShow();
+    if (!node)
+        return;
     const std::string local = m_controls.LFilename->bytes();
     const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), local); }, true);
-    if (due && !confirmed(m_dialogs, OverwriteRemote, local))
+    if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, local, *node))
         return;
     const std::string path = m_controls.LFilename->bytes();
-    sendRequest(withOverwrite(protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path,
-                                                      m_controls.TargetComp->text(), path),
-                              due));
+    sendRequest(withOverwrite(
+        protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path, *node, path), due));
 }
 
-// The same-name check comes before the overwrite question here, unlike the local commands.
+// The same-name check comes before the overwrite question here, unlike the local commands. A bare
+// name is a file in the directory on show.
 void Window::copyOrRenameRemoteFile(bool copy)
 {
+    const auto node = nodeOnShow();
+    if (!node)
+        return;
     const auto source = [this] { return m_state.remotePathOf(m_controls.RFileList->text()); };
-    const std::string target = m_controls.RFilename->bytes();
+    const std::string target = m_state.remotePathTyped(m_controls.RFilename->bytes());
     if (guardedTest([&] { return target == source(); }, true)) {
         refuseSameName(m_dialogs);
         m_controls.RFilename->setFocus();
         return;
     }
     const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), target); }, true);
-    if (due && !confirmed(m_dialogs, OverwriteRemote, target))
+    if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, target, *node))
         return;
     const auto request = copy ? protocol::remoteCopyRequest : protocol::remoteRenameRequest;
-    sendRequest(withOverwrite(request(m_state.ReturnFilePath, m_controls.TargetComp->text(), source(),
-                                      m_controls.RFilename->bytes()),
+    sendRequest(withOverwrite(request(m_state.ReturnFilePath, *node, source(),
+                                      m_state.remotePathTyped(m_controls.RFilename->bytes())),
                               due));
 }
 
+// The question names the node and the file, and Enter answers No: a delete cannot be taken back.
 void Window::onRDeleteClick()
 {
-    if (!confirmed(m_dialogs, "Are you sure you want to delete this file??", m_controls.RFilename->bytes()))
+    const auto node = nodeOnShow();
+    if (!node)
         return;
-    sendRequest(protocol::deleteRequest(m_state.ReturnFilePath, m_controls.TargetComp->text(),
-                                        m_controls.RFilename->bytes()));
+    const std::string path = m_state.remotePathTyped(m_controls.RFilename->bytes());
+    if (!confirmedOnNode(m_dialogs, "Are you sure you want to delete this file??", path, *node,
+                         DefaultAnswer::No))
+        return;
+    sendRequest(protocol::deleteRequest(m_state.ReturnFilePath, *node, path));
 }
 
 // Describes the file clicked last in RFileList (the tag), not what RFilename holds now, with size
 // and stamp as the engine wrote them.
 void Window::onRPropertiesClick()
 {
+    if (!nodeOnShow())
+        return;
     const std::string& name = m_controls.RFilename->tag();
     m_log.write("About to determine properties (2)");
     const std::optional<std::int32_t> serial = engine_link::listedFileSerial(m_poller.listingOnShow(), name);

@@ -1,3 +1,4 @@
+#include "databank/text.h"
 #include "engine_link/request.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
@@ -6,6 +7,12 @@
 namespace window {
 
 namespace {
+
+// Nodes are named as the engine finds them: blanks around the name and letter case do not count.
+bool sameNode(const std::string& a, const std::string& b)
+{
+    return databank::equalsIgnoringCase(databank::trimBlanks(a), databank::trimBlanks(b));
+}
 
 // The directory above a remote one: everything before its last backslash, or the directory itself
 // when it has none ("C:").
@@ -17,17 +24,25 @@ std::string parentDirectory(const std::string& directory)
 
 } // namespace
 
-// A node pick always starts at the node's top directory, whatever was shown before.
+// A node pick always starts at the node's top directory, whatever was shown before. Another node's
+// lists may not stay beside the name picked: a command would then act on a node other than the one
+// the box names. They go until the new node's listing comes.
 void Window::onTargetCompClick()
 {
-    requestListing("C:", m_controls.TargetComp->text());
+    const std::string node = m_controls.TargetComp->text();
+    guarded([&] {
+        if (!sameNode(node, m_state.CurrentRemoteNode))
+            m_remotePane.awaitListing(node);
+    });
+    requestListing("C:", node);
 }
 
+// The directory clicked is one of the listing on show, so it is asked of that listing's node.
 void Window::onRDirListClick()
 {
     std::string directory;
     guarded([&] { directory = m_state.remotePathOf(m_controls.RDirList->text()); });
-    requestListing(directory, m_controls.TargetComp->text());
+    requestListing(directory, m_state.CurrentRemoteNode);
 }
 
 void Window::requestListing(const std::string& directory, const std::string& node)
@@ -63,6 +78,17 @@ void Window::onRFileListClick()
     guarded([&] { name = m_controls.RFileList->text(); });
     guarded([&] { m_controls.RFilename->setBytes(m_state.remotePathOf(name)); });
     guarded([&] { m_controls.RFilename->setTag(name); });
+}
+
+std::optional<std::string> Window::nodeOnShow()
+{
+    if (!m_state.CurrentRemoteNode.empty())
+        return m_state.CurrentRemoteNode;
+    const std::string awaited = m_state.AwaitedNode.empty() ? "the node picked" : m_state.AwaitedNode;
+    m_dialogs.show("No remote listing is on show yet.\r\nWait for the listing of " + awaited +
+                       ", then pick the file again.",
+                   style::Ok + style::Information, "MOXDESK");
+    return std::nullopt;
 }
 
 void Window::sendRequest(const protocol::Request& request, engine_link::Guarding guarding)

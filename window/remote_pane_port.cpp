@@ -100,9 +100,35 @@ bool RemotePanePort::eventsDue()
     return m_clock.monotonicSeconds() - m_eventsHandledAt >= EventInterval;
 }
 
+// The node box follows the listing on show, so that it never names another node than the one the
+// commands act on. A listing without "CurrentNode" (an engine that does not write it) is taken for
+// the node asked for last.
 void RemotePanePort::showListingPlace(const std::string& node, const std::string& directory)
 {
-    m_controls.Status->showListingPlace(node, directory);
+    std::string shown = node;
+    if (shown.empty())
+        shown = !m_state.AwaitedNode.empty()         ? m_state.AwaitedNode
+                : !m_state.CurrentRemoteNode.empty() ? m_state.CurrentRemoteNode
+                                                     : m_controls.TargetComp->text();
+    m_state.CurrentRemoteNode = shown;
+    m_state.AwaitedNode.clear();
+    m_controls.TargetComp->showNode(shown);
+    m_controls.Status->showListingPlace(shown, directory);
+}
+
+bool RemotePanePort::listingAwaited() const
+{
+    return !m_state.AwaitedNode.empty();
+}
+
+void RemotePanePort::awaitListing(const std::string& node)
+{
+    m_state.AwaitedNode = node;
+    m_state.CurrentRemoteNode.clear();
+    m_controls.RFileList->clear();
+    m_controls.RDirList->clear();
+    m_controls.RFilename->setTag("");
+    m_controls.Status->showAwaitedListing(node);
 }
 
 void RemotePanePort::showFillProgress(std::int64_t shown, std::int64_t total)

@@ -38,6 +38,10 @@ class RemotePanePort : public engine_link::WindowPort
     bool eventsDue() override;
     void showListingPlace(const std::string& node, const std::string& directory) override;
     void showFillProgress(std::int64_t shown, std::int64_t total) override;
+    bool listingAwaited() const override;
+    // Another node than the one on show was picked: its lists, the file clicked last and the node on
+    // show go, and the status bar says which listing is awaited, until a listing comes.
+    void awaitListing(const std::string& node);
     // Tells the port that the window's events were handled just now: a tick starts from the event
     // loop, with nothing pending, and its lists fill for a frame before events fall due.
     void eventsHandled();

@@ -40,6 +40,11 @@ void StatusBar::showListingPlace(const std::string& node, const std::string& dir
     m_place->setText(displayText(engine_link::listingPlaceText(node, directory)));
 }
 
+void StatusBar::showAwaitedListing(const std::string& node)
+{
+    m_place->setText(displayText(engine_link::awaitedListingText(node)));
+}
+
 void StatusBar::showFillProgress(std::int64_t shown, std::int64_t total)
 {
     m_fill->setText(QString::fromStdString(engine_link::fillProgressText(shown, total)));

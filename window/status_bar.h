@@ -20,6 +20,8 @@ class StatusBar : public QStatusBar
     explicit StatusBar(QWidget* parent);
 
     void showListingPlace(const std::string& node, const std::string& directory);
+    // The lists stand empty until the listing of the node picked comes.
+    void showAwaitedListing(const std::string& node);
     void showFillProgress(std::int64_t shown, std::int64_t total);
     void showEngineState(const std::string& text);
 

@@ -412,9 +412,10 @@ TEST_F(ClusterTest, FileCommandsReachTheNodesAndTheLists)
     clickEntry("RFileList", "renamed.txt");
     m_dialogs.setNextAnswer(window::button::Yes);
     click("RDelete");
-    EXPECT_EQ(expectBox(), (testsupport::ShownBox{
-                               "Are you sure you want to delete this file??\r\nC:\\Documents\\renamed.txt",
-                               20, "Are you sure?"}));
+    EXPECT_EQ(expectBox(),
+              (testsupport::ShownBox{
+                  "Are you sure you want to delete this file??\r\nC:\\Documents\\renamed.txt on node-a",
+                  20 + 0x100, "Are you sure?"}));
     expectShown({"C:\\Documents", {}, {"upload-me.txt", "welcome.txt"}});
     expectFile(nodeC("node-a", "Documents/renamed.txt"), "");
     expectRequestsDone();

@@ -24,6 +24,8 @@ class FakeDialogs : public window::Dialogs
 {
   public:
     void setNextAnswer(int button) { m_answers.push_back(button); }
+    // Drops the answers no box took.
+    void clearAnswers() { m_answers.clear(); }
     const std::vector<ShownBox>& shown() const { return m_shown; }
 
     int show(const std::string& text, int style, const std::string& title) override;

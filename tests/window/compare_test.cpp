@@ -136,6 +136,7 @@ TEST_F(CompareRequestTest, SendsItsRequestOnlyOnYes)
 TEST_F(CompareRequestTest, WithNothingPickedSendsWhatTheTextBoxesHold)
 {
     start();
+    showListing("C:\\data", {});
     m_dialogs.setNextAnswer(window::button::Yes);
 
     click("Compare");

@@ -33,6 +33,19 @@ ShownBox sure(const std::string& question, const std::string& path)
     return {question + "\r\n" + path, 20, "Are you sure?"};
 }
 
+// A question about a file of a node names the node too.
+ShownBox sureOnNodeA(const std::string& question, const std::string& path)
+{
+    return sure(question, path + " on node-a");
+}
+
+// A delete question answers No when Enter is pressed.
+ShownBox sureToDeleteOnNodeA(const std::string& path)
+{
+    return {"Are you sure you want to delete this file??\r\n" + path + " on node-a", 20 + 0x100,
+            "Are you sure?"};
+}
+
 const std::string overwriteLocal = "Are you sure you want to overwrite this local file??";
 const std::string overwriteRemote = "Are you sure you want to overwrite this remote file??";
 
@@ -47,6 +60,7 @@ TEST_F(RemoteCommandsTest, DownloadAsksWhenAListedLocalNameOccursInTheRemotePath
 {
     write("work/a", "local");
     start();
+    showListing("C:\\data", {});
 
     const struct
     {
@@ -55,11 +69,13 @@ TEST_F(RemoteCommandsTest, DownloadAsksWhenAListedLocalNameOccursInTheRemotePath
         bool asks;
         const char* destination;
         bool sends;
+        const char* source; // the remote path sent
     } cases[] = {
-        {"C:\\DATA\\x.txt", {No}, true, "C:\\work\\x.txt", false},
-        {"C:\\data\\x.txt", {Yes}, true, "C:\\work\\x.txt", true},
-        {"C:\\node\\b.txt", {}, false, "C:\\work\\b.txt", true},
-        {"b.txt", {}, false, "C:\\work\\b.txt", true},
+        {"C:\\DATA\\x.txt", {No}, true, "C:\\work\\x.txt", false, "C:\\DATA\\x.txt"},
+        {"C:\\data\\x.txt", {Yes}, true, "C:\\work\\x.txt", true, "C:\\data\\x.txt"},
+        {"C:\\node\\b.txt", {}, false, "C:\\work\\b.txt", true, "C:\\node\\b.txt"},
+        // A bare name is a file of the directory on show.
+        {"b.txt", {}, false, "C:\\work\\b.txt", true, "C:\\data\\b.txt"},
     };
     for (const auto& c : cases) {
         type("RFilename", c.remote);
@@ -77,7 +93,7 @@ TEST_F(RemoteCommandsTest, DownloadAsksWhenAListedLocalNameOccursInTheRemotePath
         }
         Entries entries{{"ReturnFile", "C:\\MOX\\Return"},
                         {"FromName", "node-a"},
-                        {"FromPath", c.remote},
+                        {"FromPath", c.source},
                         {"ToName", "Desk One"},
                         {"ToPath", c.destination}};
         if (c.asks)
@@ -124,7 +140,7 @@ TEST_F(RemoteCommandsTest, UploadSendsTheLocalPathAsBothSourceAndTarget)
     click("Upload");
     EXPECT_EQ(takeRequests(), Requests{upload});
 
-    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>(2, sure(overwriteRemote, "C:\\work\\A.TXT")));
+    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>(2, sureOnNodeA(overwriteRemote, "C:\\work\\A.TXT")));
 }
 
 TEST_F(RemoteCommandsTest, AnEmptyRemoteListNeverAsksToOverwrite)
@@ -208,20 +224,20 @@ std::vector<std::pair<const char*, CopyOrRenameCase>> copyOrRenameCases()
         {"OtherCaseAnsweredNo",
          "C:\\DATA\\A.TXT",
          {No},
-         {sure(overwriteRemote, "C:\\DATA\\A.TXT")},
+         {sureOnNodeA(overwriteRemote, "C:\\DATA\\A.TXT")},
          false,
          false},
         {"OtherCaseAnsweredYes",
          "C:\\DATA\\A.TXT",
          {Yes},
-         {sure(overwriteRemote, "C:\\DATA\\A.TXT")},
+         {sureOnNodeA(overwriteRemote, "C:\\DATA\\A.TXT")},
          true,
          false},
         {"NoClash", "C:\\data\\new.txt", {}, {}, true, false},
         {"SubstringClash",
          "C:\\data\\ab.txt.old",
          {Yes},
-         {sure(overwriteRemote, "C:\\data\\ab.txt.old")},
+         {sureOnNodeA(overwriteRemote, "C:\\data\\ab.txt.old")},
          true,
          false},
     };
@@ -243,6 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoteCopyOrRenameTest, ::testing::ValuesIn(copy
 TEST_F(RemoteCommandsTest, DeleteAlwaysAsksAndSendsOnlyOnYes)
 {
     start();
+    showListing("C:\\data", {});
     type("RFilename", "C:\\data\\a.txt");
 
     m_dialogs.setNextAnswer(No);
@@ -256,8 +273,7 @@ TEST_F(RemoteCommandsTest, DeleteAlwaysAsksAndSendsOnlyOnYes)
                                                 {"ToPath", "C:\\data\\a.txt"},
                                                 {"moxAction", "Delete"}})});
 
-    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>(2, sure("Are you sure you want to delete this file??",
-                                                               "C:\\data\\a.txt")));
+    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>(2, sureToDeleteOnNodeA("C:\\data\\a.txt")));
 }
 
 // Names that are not valid UTF-8 look alike on screen ("caf\ufffd.txt"); each request names the file
@@ -287,10 +303,9 @@ TEST_F(RemoteCommandsTest, ANameThatIsNotValidTextGoesIntoEveryRequestByItsBytes
                                                  {"ToName", "Desk One"},
                                                  {"ToPath", "C:\\work\\" + latin},
                                                  {"moxAction", "Copy"}})}));
-    EXPECT_EQ(m_dialogs.shown(),
-              (std::vector<ShownBox>{
-                  sure("Are you sure you want to delete this file??", remotePath),
-                  {"Filename: " + latin + "\r\nSize (in bytes): 5\r\n", 64, "Remote file properties"}}));
+    EXPECT_EQ(m_dialogs.shown(), (std::vector<ShownBox>{sureToDeleteOnNodeA(remotePath),
+                                                        {"Filename: " + latin + "\r\nSize (in bytes): 5\r\n",
+                                                         64, "Remote file properties"}}));
 
     auto* localFiles = control<window::FileListBox>("LFileList");
     ASSERT_EQ(window::entriesOf(*localFiles), std::vector<std::string>{localLatin});

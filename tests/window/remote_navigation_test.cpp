@@ -530,7 +530,9 @@ TEST_F(RemoteNavigationTest, ListsFillInBatchesWithEventsHandledBetween)
     takeRequest();
     const std::vector<Entry> many = numberedFiles(200);
     answer("C:\\data", many);
-    m_clock.advanceOnEveryReading(0.004);
+    // Events fall due a frame (16 ms) after they were last handled; the clock is read at every
+    // 32nd entry, so they fall due every 64 entries.
+    m_clock.advanceOnEveryReading(0.008);
     std::vector<int> seen;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout,

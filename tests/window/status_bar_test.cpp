@@ -166,7 +166,7 @@ TEST_F(StatusBarTest, TheBarShowsTheListingOnShowAndTheEnginesState)
 {
     start();
     timer()->stop();
-    EXPECT_EQ(status("StatusPlace"), "No listing shown yet");
+    EXPECT_EQ(status("StatusPlace"), "Waiting for the listing of node-a\u2026");
     EXPECT_EQ(status("StatusEngine"),
               "Engine not running: the request waits until an engine starts; 1 request waiting")
         << "start-up's node pick wrote a request while no engine runs";
