@@ -286,6 +286,41 @@ TEST_F(RcloneLinkTest, ConnectionFailuresAreClassifiedAndNameTheNode)
     EXPECT_TRUE(m_link.list(m_machine, served()).empty());
 }
 
+// What keeps a key from being offered is told before rclone is asked, and apart from a key the
+// machine refuses.
+TEST_F(RcloneLinkTest, AKeyThatCannotBeOfferedIsToldWithoutAskingRclone)
+{
+    engine::RcloneSettings settings;
+    std::erase_if(settings.environment,
+                  [](const std::string& variable) { return variable.starts_with("SSH_AUTH_SOCK="); });
+    engine::RemoteMachine missing = machineNamed("node-missing");
+    missing.keyFile = local("missing_key");
+    engine::RemoteMachine directory = machineNamed("node-directory");
+    directory.keyFile = m_server->localDirectory();
+    engine::RemoteMachine agent = machineNamed("node-agent");
+    agent.keyFile = "";
+    const struct
+    {
+        const engine::RemoteMachine& machine;
+        Kind kind;
+    } cases[] = {
+        {missing, Kind::KeyFileUnusable}, {directory, Kind::KeyFileUnusable}, {agent, Kind::NoKeyOffered}};
+
+    engine::RcloneLink link(settings);
+    for (const auto& c : cases) {
+        const engine::RemoteFailure failure = failureOf([&] { link.list(c.machine, served()); });
+        EXPECT_EQ(failure.kind(), c.kind) << failure.what();
+        EXPECT_TRUE(std::string(failure.what()).starts_with(c.machine.node + ": ")) << failure.what();
+    }
+    EXPECT_FALSE(link.daemonProcessId());
+
+    // An agent named but gone is rclone's to find.
+    settings.environment.push_back("SSH_AUTH_SOCK=" + local("agent.sock"));
+    engine::RcloneLink gone(settings);
+    EXPECT_EQ(failureOf([&] { gone.list(agent, served()); }).kind(), Kind::NoKeyOffered);
+    EXPECT_TRUE(gone.daemonProcessId());
+}
+
 // rclone keeps a machine's connection, made with the known-hosts file as it read it then, for as long
 // as the daemon runs; an edit of the file counts at the next call all the same.
 TEST_F(RcloneLinkTest, AnEditOfTheKnownHostsFileCountsAtTheNextCall)
