@@ -27,7 +27,8 @@ namespace engine {
 //     Drive D=/srv/cluster/node-a/d
 //
 // Keys "Drive " + letter match regardless of case and blanks; values are absolute host paths.
-// Other lines are left alone, so a node file may carry notes of its own.
+// Other lines are left alone, so a node file may carry notes of its own. The lines are the node
+// file's as protocol::nodeFileLines gives them: LF, CR LF and CR all end a line.
 std::map<char, std::string> driveRootsOf(const std::vector<std::string>& nodeFileLines);
 
 // A node file may instead name a machine that serves the node over SFTP; each drive is then an
@@ -42,9 +43,10 @@ std::map<char, std::string> driveRootsOf(const std::vector<std::string>& nodeFil
 //     Drive C=/srv/mox/c
 //
 // Port defaults to 22; without "Key File" the SSH agent offers the keys. Keys match as "Drive "
-// does. Gives nothing for a node file without "Transport". Throws RequestFailure naming the node
-// for an unknown transport, a missing Host, User or Known Hosts File, a bad port, relative key
-// paths, and any key that looks like a password: passwords are never read or used.
+// does. Gives nothing for a node file without "Transport". Throws RequestFailure with the words of
+// protocol::nodeFileProblem, which name the node, for whatever that finds: an unknown transport or
+// key, a missing Host, User or Known Hosts File, a bad port, relative key paths, and any key that
+// looks like a password (passwords are never read or used).
 std::optional<RemoteMachine> remoteMachineOf(const std::string& node,
                                              const std::vector<std::string>& nodeFileLines);
 

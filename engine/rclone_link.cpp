@@ -1,5 +1,10 @@
 #include "engine/rclone_link.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/rc_client.h"
@@ -8,6 +13,7 @@
 #include "platform/child_process.h"
 #include "platform/failure.h"
 #include "platform/loopback.h"
+#include "platform/readable_file.h"
 
 namespace engine {
 
@@ -39,12 +45,12 @@ std::string lastLine(const std::string& output)
     return line.empty() ? "it wrote nothing" : line;
 }
 
-// The daemon's environment: this process's, without settings of rclone that a user may have set
-// for their own use, and with the link's own.
+// The daemon's environment: the one the settings give, without settings of rclone that a user may
+// have set for their own use, and with the link's own.
 std::vector<std::string> daemonEnvironment(const std::string& user, const std::string& password,
                                            const RcloneSettings& settings)
 {
-    std::vector<std::string> environment = platform::currentEnvironment();
+    std::vector<std::string> environment = settings.environment;
     std::erase_if(environment, [](const std::string& variable) { return variable.starts_with("RCLONE_"); });
     environment.push_back("RCLONE_CONFIG=/dev/null");
     environment.push_back("RCLONE_RC_USER=" + user);
@@ -54,6 +60,15 @@ std::vector<std::string> daemonEnvironment(const std::string& user, const std::s
     // seconds to report.
     environment.push_back("RCLONE_LOW_LEVEL_RETRIES=1");
     return environment;
+}
+
+// Whether the environment names an SSH agent for rclone to ask for keys.
+bool namesAnAgent(const std::vector<std::string>& environment)
+{
+    constexpr std::string_view variable = "SSH_AUTH_SOCK=";
+    return std::any_of(environment.begin(), environment.end(), [&](const std::string& entry) {
+        return entry.size() > variable.size() && entry.starts_with(variable);
+    });
 }
 
 // An end of a transfer as rclone names it: a file system and a path within it.
@@ -235,6 +250,37 @@ void RcloneLink::startDaemon(const RemoteMachine& machine)
     throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (no free port on 127.0.0.1)");
 }
 
+void RcloneLink::prepare(const RemoteMachine& machine)
+{
+    std::optional<platform::FileStat> keyFile;
+    if (machine.keyFile.empty()) {
+        if (!namesAnAgent(m_settings.environment))
+            throw failureOfKind(machine, RemoteFailure::Kind::NoKeyOffered);
+    } else {
+        keyFile = platform::readableFileStat(machine.keyFile);
+        if (!keyFile)
+            throw failureOfKind(machine, RemoteFailure::Kind::KeyFileUnusable);
+    }
+
+    // The files rclone reads for machine as they stand now (no key file: the empty path).
+    const std::pair<std::string, std::optional<platform::FileStat>> files[] = {
+        {machine.knownHostsFile, platform::readableFileStat(machine.knownHostsFile)},
+        {machine.keyFile, keyFile}};
+    const bool changed = std::any_of(std::begin(files), std::end(files), [&](const auto& file) {
+        const auto read = m_filesRead.find(file.first);
+        return read != m_filesRead.end() && read->second != file.second;
+    });
+    // rclone keeps what it made of a machine's files with its connection, in a cache of its own; once
+    // that is cleared, the next call connects afresh and reads the files again. No job of this link
+    // runs meanwhile: copies are waited for.
+    if (changed && m_daemon && m_daemon->process->running())
+        call(machine, "fscache/clear", json::object(), pollTimeout);
+    for (const auto& [path, stamp] : files) {
+        if (!path.empty())
+            m_filesRead[path] = stamp;
+    }
+}
+
 RcloneLink::Daemon& RcloneLink::runningDaemon(const RemoteMachine& machine)
 {
     if (m_daemon && !m_daemon->process->running())
@@ -273,6 +319,7 @@ json RcloneLink::call(const RemoteMachine& machine, const std::string& command, 
 
 std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const std::string& directory)
 {
+    prepare(machine);
     json input = onMachine(machine, directory);
     input["opt"] = {{"noMimeType", true}};
     const json answer = call(machine, "operations/list", input, workTimeout);
@@ -290,6 +337,7 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
 
 std::optional<ListingEntry> RcloneLink::stat(const RemoteMachine& machine, const std::string& path)
 {
+    prepare(machine);
     json input = onMachine(machine, path);
     input["opt"] = {{"noMimeType", true}};
     try {
@@ -306,6 +354,10 @@ std::optional<ListingEntry> RcloneLink::stat(const RemoteMachine& machine, const
 
 void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const WorkHooks& hooks)
 {
+    for (const TransferEnd* end : {&from, &to}) {
+        if (end->machine != nullptr)
+            prepare(*end->machine);
+    }
     const RemoteMachine& machine = blamedMachine(from, to, "");
     const json source = fsAndRemote(from);
     const json target = fsAndRemote(to);
@@ -381,6 +433,7 @@ void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, const json&
 
 void RcloneLink::move(const RemoteMachine& machine, const std::string& from, const std::string& to)
 {
+    prepare(machine);
     const json source = onMachine(machine, from);
     const json target = onMachine(machine, to);
     call(machine, "operations/movefile",
@@ -394,6 +447,7 @@ void RcloneLink::move(const RemoteMachine& machine, const std::string& from, con
 
 void RcloneLink::remove(const RemoteMachine& machine, const std::string& path)
 {
+    prepare(machine);
     call(machine, "operations/deletefile", onMachine(machine, path), workTimeout);
 }
 

@@ -2,14 +2,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/remote_link.h"
+#include "platform/child_process.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace engine {
 
@@ -19,6 +23,9 @@ struct RcloneSettings
     std::string program = "rclone";
     // How long a connection to a machine may take before it counts as unreachable.
     int connectTimeoutSeconds = 10;
+    // The variables the daemon inherits ("NAME=value"), but for any RCLONE_ one; among them
+    // SSH_AUTH_SOCK, the SSH agent that offers keys for machines whose node names no key file.
+    std::vector<std::string> environment = platform::currentEnvironment();
 };
 
 // The link to remote machines through one long-lived `rclone rcd` on 127.0.0.1. The daemon is
@@ -26,6 +33,13 @@ struct RcloneSettings
 // after it died; it is stopped when the link is destroyed. Its credentials are made fresh at each
 // start and handed over in its environment, never on a command line; it reads no configuration file,
 // and each machine is named to it per call with every value quoted.
+//
+// Before any work on a machine the link looks at what rclone will need of this host: a key file it
+// cannot read (RemoteFailure::Kind::KeyFileUnusable) or no key to offer at all, no key file and no
+// SSH_AUTH_SOCK (Kind::NoKeyOffered), are told without asking rclone. rclone reads the key and
+// known-hosts files when it first connects to a machine and keeps that connection for later calls;
+// once either file has changed (its size, times or identity), the link makes it connect afresh, so an
+// edit counts at the next call.
 class RcloneLink : public RemoteLink
 {
   public:
@@ -48,6 +62,8 @@ class RcloneLink : public RemoteLink
   private:
     struct Daemon;
 
+    // The look before any work on machine (see above).
+    void prepare(const RemoteMachine& machine);
     // Starts the daemon unless it runs; failures are told as failures of machine.
     Daemon& runningDaemon(const RemoteMachine& machine);
     void startDaemon(const RemoteMachine& machine);
@@ -62,6 +78,9 @@ class RcloneLink : public RemoteLink
     std::unique_ptr<Daemon> m_daemon;
     long m_copies = 0;
     std::uint64_t m_daemonStarts = 0;
+    // The key and known-hosts files as they stood when rclone was last sent to read them, by host path
+    // (nothing for a file it could not read).
+    std::map<std::string, std::optional<platform::FileStat>> m_filesRead;
 };
 
 } // namespace engine

@@ -40,7 +40,9 @@ struct Rule
     const char* cause; // "{host}", "{hostName}", "{user}", "{knownHosts}", "{keyFile}": the machine's values
 };
 
-// Connection failures first: their texts can hold words of the later rules.
+// The machine's host key, the files of this host and the SSH agent first, then connections, then the
+// rest: a text can hold words of a later rule ("connection refused" of an agent that is gone, "no
+// such file or directory" of a missing key file).
 const Rule rules[] = {
     {{"knownhosts: key mismatch", "key mismatch"},
      RemoteFailure::Kind::HostKeyMismatch,
@@ -49,6 +51,19 @@ const Rule rules[] = {
      RemoteFailure::Kind::HostKeyMismatch,
      "the machine's host key is not in the known-hosts file {knownHosts}"},
     {{"known_hosts"}, RemoteFailure::Kind::Other, "the known-hosts file {knownHosts} cannot be read"},
+    {{"ssh-agent", "ssh agent", "ssh_auth_sock"},
+     RemoteFailure::Kind::NoKeyOffered,
+     "no key offered: the node names no key file and no SSH agent answers"},
+    {{"passphrase protected"},
+     RemoteFailure::Kind::Other,
+     "the key file {keyFile} is protected by a passphrase, which is never used: offer the key through "
+     "the SSH agent"},
+    {{"failed to parse private key"},
+     RemoteFailure::Kind::Other,
+     "the key file {keyFile} holds no private key"},
+    {{"private key", "key_file", "key file"},
+     RemoteFailure::Kind::KeyFileUnusable,
+     "the key file {keyFile} is missing or unreadable"},
     {{"connection refused"}, RemoteFailure::Kind::Unreachable, "{host} refused the connection"},
     {{"no route to host", "network is unreachable", "host is down"},
      RemoteFailure::Kind::Unreachable,
@@ -62,12 +77,6 @@ const Rule rules[] = {
     {{"unable to authenticate", "no supported methods remain", "permission denied (publickey"},
      RemoteFailure::Kind::AuthenticationRefused,
      "{host} refused the key for user {user}"},
-    {{"private key", "key_file", "key file"},
-     RemoteFailure::Kind::AuthenticationRefused,
-     "the key file {keyFile} cannot be used"},
-    {{"ssh-agent", "ssh agent", "ssh_auth_sock"},
-     RemoteFailure::Kind::AuthenticationRefused,
-     "no SSH agent offers a key (the node names no key file)"},
     {{"not found", "does not exist", "no such file"},
      RemoteFailure::Kind::NotFound,
      "no such file or directory"},
@@ -184,6 +193,15 @@ std::int64_t rcloneTimeSeconds(const std::string& text)
         throw std::invalid_argument("Not a time: " + text);
     const std::int64_t days = sys_days(date).time_since_epoch().count();
     return days * 86400 + hours * 3600 + minutes * 60 + seconds - offsetSeconds;
+}
+
+RemoteFailure failureOfKind(const RemoteMachine& machine, RemoteFailure::Kind kind)
+{
+    const auto rule = std::find_if(std::begin(rules), std::end(rules),
+                                   [&](const Rule& candidate) { return candidate.kind == kind; });
+    if (rule == std::end(rules))
+        throw std::logic_error("No words for a failure of this kind");
+    return RemoteFailure(kind, machine.node + ": " + filledIn(rule->cause, machine));
 }
 
 RemoteFailure rcloneFailure(const RemoteMachine& machine, const std::string& error, long httpStatus)

@@ -24,5 +24,9 @@ std::int64_t rcloneTimeSeconds(const std::string& text);
 // none), classified and told in plain words that name the node; rclone's text itself is not shown
 // beyond the last short cause of an error no rule knows.
 RemoteFailure rcloneFailure(const RemoteMachine& machine, const std::string& error, long httpStatus);
+// A failure of machine that the link finds itself before asking rclone (a key file it cannot read,
+// no key to offer), told as rclone's refusal of the same kind is. Throws std::logic_error for a kind
+// no rule gives.
+RemoteFailure failureOfKind(const RemoteMachine& machine, RemoteFailure::Kind kind);
 
 } // namespace engine

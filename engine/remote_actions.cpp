@@ -80,7 +80,13 @@ RequestFailure inWords(const RemoteMachine& machine, const RemoteFailure& failur
         return RequestFailure("cannot connect to " + node);
     case RemoteFailure::Kind::AuthenticationRefused:
         return RequestFailure(node + " refused the key " +
-                              (machine.keyFile.empty() ? "offered by the SSH agent" : machine.keyFile));
+                              (machine.keyFile.empty() ? "offered by the SSH agent (or the agent holds none)"
+                                                       : machine.keyFile));
+    case RemoteFailure::Kind::KeyFileUnusable:
+        return RequestFailure("the key file " + machine.keyFile + " of " + node +
+                              " is missing or unreadable");
+    case RemoteFailure::Kind::NoKeyOffered:
+        return RequestFailure("no key offered to " + node + ": no Key File in its node file, no SSH agent");
     case RemoteFailure::Kind::HostKeyMismatch:
         return RequestFailure("the key of the machine of " + node + " does not match the known-hosts file " +
                               machine.knownHostsFile +

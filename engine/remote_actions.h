@@ -94,7 +94,9 @@ class RemoteActions
 std::string describe(const RemoteLocation& location);
 std::string describe(const AnyLocation& location);
 
-// What the user is told of a failure of the link: the node and the cause, in words.
+// What the user is told of a failure of the link: the node and the cause, in words. The words for
+// each kind the link tells apart are here, and only here; the link's own text is shown only for a
+// failure of no such kind.
 RequestFailure inWords(const RemoteMachine& machine, const RemoteFailure& failure);
 
 } // namespace engine

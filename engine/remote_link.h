@@ -33,7 +33,15 @@ struct TransferEnd
 class RemoteFailure : public std::runtime_error
 {
   public:
-    enum class Kind { Unreachable, AuthenticationRefused, HostKeyMismatch, NotFound, Other };
+    enum class Kind {
+        Unreachable,
+        AuthenticationRefused, // the machine refused the key offered
+        KeyFileUnusable,       // the key file named is missing or cannot be read
+        NoKeyOffered,          // no key file named and no SSH agent to offer a key
+        HostKeyMismatch,
+        NotFound,
+        Other
+    };
 
     RemoteFailure(Kind kind, const std::string& what) : std::runtime_error(what), m_kind(kind) {}
     Kind kind() const { return m_kind; }

@@ -1,11 +1,90 @@
 #include "protocol/node_file.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "databank/data.h"
 #include "databank/text.h"
 
 namespace protocol {
+
+namespace {
+
+// The keys a machine's node file may give besides the drives, in the order messages name them.
+constexpr const char* MachineKeys[] = {node_key::Transport, node_key::Host,    node_key::Port,
+                                       node_key::User,      node_key::KeyFile, node_key::KnownHostsFile};
+
+// "Password", "Pass", "Key Passphrase", "PWD", "Secret": whatever the spelling, a node file that
+// tries to give a secret is refused rather than having it ignored silently.
+bool looksLikeSecret(const std::string& upperKey)
+{
+    std::string letters;
+    std::copy_if(upperKey.begin(), upperKey.end(), std::back_inserter(letters),
+                 [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    return letters.find("PASS") != std::string::npos || letters.find("PWD") != std::string::npos ||
+           letters.find("SECRET") != std::string::npos;
+}
+
+bool isMachineKey(const std::string& key)
+{
+    return std::any_of(std::begin(MachineKeys), std::end(MachineKeys),
+                       [&](const char* known) { return databank::sameKey(key, known); });
+}
+
+// Host and user reach the transport as values of their own; still, a leading "-" or a blank could
+// be taken for an option or split wherever they are passed on.
+bool isPlainWord(const std::string& value)
+{
+    return !value.empty() && value.front() != '-' && std::none_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+    });
+}
+
+std::optional<int> portOf(const std::string& value)
+{
+    if (value.empty() || value.size() > 5 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int port = std::stoi(value);
+    return port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+}
+
+// "Transport, Host, ... and Drive with a letter", for the message about a key no machine knows.
+std::string machineKeysText()
+{
+    std::string text;
+    for (const char* key : MachineKeys)
+        text += std::string(key) + ", ";
+    text.replace(text.size() - 2, 2, " and ");
+    return text + databank::trimBlanks(node_key::DrivePrefix) + " with a letter";
+}
+
+// The first value of each key of a node file, keys matched trimmed and regardless of case.
+class FirstValues
+{
+  public:
+    explicit FirstValues(const std::vector<std::string>& lines)
+    {
+        for (const std::string& line : lines) {
+            if (line.find('=') != std::string::npos)
+                m_values.try_emplace(databank::upperCase(databank::Data::KeyOfLine(line)),
+                                     databank::Data::ValueOfLine(line));
+        }
+    }
+    bool contains(const char* key) const { return m_values.contains(databank::upperCase(key)); }
+    // The empty text for a key the file does not give.
+    std::string operator()(const char* key) const
+    {
+        const auto found = m_values.find(databank::upperCase(key));
+        return found == m_values.end() ? std::string() : found->second;
+    }
+
+  private:
+    std::map<std::string, std::string> m_values;
+};
+
+} // namespace
 
 std::vector<std::string> nodeFileLines(const std::vector<std::string>& databankLines)
 {
@@ -41,29 +120,76 @@ std::vector<std::string> machineNodeFileLines(const MachineNodeFile& machine)
     return lines;
 }
 
-std::optional<MachineNodeFile> readMachineNodeFile(const std::vector<std::string>& lines)
+std::optional<char> driveOfKey(const std::string& key)
 {
-    std::map<std::string, std::string> values;
-    MachineNodeFile machine;
+    const std::string upperKey = databank::upperCase(databank::trimBlanks(key));
     const std::string drivePrefix = databank::upperCase(node_key::DrivePrefix);
+    if (upperKey.size() != drivePrefix.size() + 1 || !upperKey.starts_with(drivePrefix) ||
+        !std::isalpha(static_cast<unsigned char>(upperKey.back())))
+        return std::nullopt;
+    return upperKey.back();
+}
+
+std::optional<std::string> nodeFileProblem(const std::string& node, const std::vector<std::string>& lines)
+{
+    const std::string where = "the node file of " + node;
+    for (const std::string& line : lines) {
+        if (line.find('=') != std::string::npos &&
+            looksLikeSecret(databank::upperCase(databank::Data::KeyOfLine(line))))
+            return where + " gives a password (" + databank::Data::KeyOfLine(line) +
+                   "); passwords are never used: name a key file or use the SSH agent";
+    }
+    const FirstValues valueOf(lines);
+    const std::string transport = valueOf(node_key::Transport);
+    if (transport.empty()) {
+        if (std::any_of(std::begin(MachineKeys), std::end(MachineKeys),
+                        [&](const char* key) { return valueOf.contains(key); }))
+            return where + " names a machine but no Transport (sftp)";
+        return std::nullopt;
+    }
+    if (!databank::equalsIgnoringCase(transport, SftpTransport))
+        return where + " names the unknown Transport " + transport + " (only sftp is known)";
     for (const std::string& line : lines) {
         if (line.find('=') == std::string::npos)
             continue;
-        const std::string key = databank::upperCase(databank::Data::KeyOfLine(line));
-        const std::string value = databank::Data::ValueOfLine(line);
-        if (key.size() == drivePrefix.size() + 1 && key.starts_with(drivePrefix) &&
-            std::isalpha(static_cast<unsigned char>(key.back()))) {
-            machine.drives.try_emplace(key.back(), value);
-            continue;
-        }
-        values.try_emplace(key, value);
+        const std::string key = databank::Data::KeyOfLine(line);
+        if (!isMachineKey(key) && !driveOfKey(key))
+            return where + " gives the unknown key \"" + key + "\" (a machine's node file knows " +
+                   machineKeysText() + ")";
     }
-    const auto valueOf = [&](const char* key) {
-        const auto found = values.find(databank::upperCase(key));
-        return found == values.end() ? std::string() : found->second;
-    };
+
+    const std::string host = valueOf(node_key::Host);
+    if (!isPlainWord(host))
+        return where + (host.empty() ? " names no Host" : " names a Host that is no host name");
+    const std::string user = valueOf(node_key::User);
+    if (!isPlainWord(user))
+        return where + (user.empty() ? " names no User" : " names a User that is no user name");
+    const std::string knownHosts = valueOf(node_key::KnownHostsFile);
+    if (knownHosts.empty())
+        return where + " names no Known Hosts File; a machine's key is always checked";
+    if (!knownHosts.starts_with('/'))
+        return where + " gives a Known Hosts File that is no absolute host path";
+    const std::string keyFile = valueOf(node_key::KeyFile);
+    if (!keyFile.empty() && !keyFile.starts_with('/'))
+        return where + " gives a Key File that is no absolute host path";
+    const std::string port = valueOf(node_key::Port);
+    if (!port.empty() && !portOf(port))
+        return where + " gives the bad Port " + port + " (a number from 1 to 65535)";
+    return std::nullopt;
+}
+
+std::optional<MachineNodeFile> readMachineNodeFile(const std::vector<std::string>& lines)
+{
+    const FirstValues valueOf(lines);
     if (valueOf(node_key::Transport).empty())
         return std::nullopt;
+    MachineNodeFile machine;
+    for (const std::string& line : lines) {
+        if (line.find('=') == std::string::npos)
+            continue;
+        if (const auto drive = driveOfKey(databank::Data::KeyOfLine(line)))
+            machine.drives.try_emplace(*drive, databank::Data::ValueOfLine(line));
+    }
     machine.host = valueOf(node_key::Host);
     machine.user = valueOf(node_key::User);
     machine.keyFile = valueOf(node_key::KeyFile);

@@ -30,6 +30,24 @@ inline constexpr int DefaultSshPort = 22;
 // given is split again at every LF and CR; empty pieces go.
 std::vector<std::string> nodeFileLines(const std::vector<std::string>& databankLines);
 
+// The drive letter (upper case) that a node file's key names: "Drive " and a letter, matched trimmed
+// and regardless of case ("drive c" gives 'C'); nothing for every other key.
+std::optional<char> driveOfKey(const std::string& key);
+
+// The first reason a node file (its lines as nodeFileLines gives them) cannot be used, in words that
+// name the node file ("the node file of node-b names no Host"); nothing when it can. The engine
+// refuses such a node with these words; the Add machine dialog checks what it is about to write,
+// given machineNodeFileLines, with the same words. In order:
+// - any node file: a key that looks like a password ("Password", "Pass", "Key Passphrase", "PWD",
+//   "Secret", in any spelling; passwords are never read, and the value is never repeated), and keys
+//   of a machine without "Transport";
+// - a machine's node file (one with "Transport"): a transport other than sftp, a key other than the
+//   node_key ones (a folder node's file may carry notes under keys of its own), a missing or unsafe
+//   Host or User (empty, starting with "-", holding blanks or control characters), a missing or
+//   relative Known Hosts File, a relative Key File, and a Port that is no number from 1 to 65535.
+// Lines without "=" hold no key and are passed over, as the databank passes over them.
+std::optional<std::string> nodeFileProblem(const std::string& node, const std::vector<std::string>& lines);
+
 // A node served by a machine over SFTP, as its node file gives it.
 struct MachineNodeFile
 {

@@ -12,11 +12,14 @@ namespace enginetest {
 // test instead of blocking it.
 inline constexpr auto Generous = std::chrono::seconds(30);
 
-// The real mox-engine, found at path, over the prefix; killed when the object goes before it ended.
+// The real mox-engine, found at path, over the prefix, with variables ("NAME=value") added to its
+// environment; killed when the object goes before it ended.
 inline testsupport::ChildProgram startEngine(const std::string& path, const std::string& prefix,
-                                             const std::vector<std::string>& arguments)
+                                             const std::vector<std::string>& arguments,
+                                             std::vector<std::string> variables = {})
 {
-    return testsupport::ChildProgram(path, arguments, {"MOXDESK_PREFIX=" + prefix});
+    variables.insert(variables.begin(), "MOXDESK_PREFIX=" + prefix);
+    return testsupport::ChildProgram(path, arguments, variables);
 }
 
 } // namespace enginetest

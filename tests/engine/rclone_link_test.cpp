@@ -286,6 +286,71 @@ TEST_F(RcloneLinkTest, ConnectionFailuresAreClassifiedAndNameTheNode)
     EXPECT_TRUE(m_link.list(m_machine, served()).empty());
 }
 
+// What keeps a key from being offered is told before rclone is asked, and apart from a key the
+// machine refuses.
+TEST_F(RcloneLinkTest, AKeyThatCannotBeOfferedIsToldWithoutAskingRclone)
+{
+    engine::RcloneSettings settings;
+    std::erase_if(settings.environment,
+                  [](const std::string& variable) { return variable.starts_with("SSH_AUTH_SOCK="); });
+    engine::RemoteMachine missing = machineNamed("node-missing");
+    missing.keyFile = local("missing_key");
+    engine::RemoteMachine directory = machineNamed("node-directory");
+    directory.keyFile = m_server->localDirectory();
+    engine::RemoteMachine agent = machineNamed("node-agent");
+    agent.keyFile = "";
+    const struct
+    {
+        const engine::RemoteMachine& machine;
+        Kind kind;
+    } cases[] = {
+        {missing, Kind::KeyFileUnusable}, {directory, Kind::KeyFileUnusable}, {agent, Kind::NoKeyOffered}};
+
+    engine::RcloneLink link(settings);
+    for (const auto& c : cases) {
+        const engine::RemoteFailure failure = failureOf([&] { link.list(c.machine, served()); });
+        EXPECT_EQ(failure.kind(), c.kind) << failure.what();
+        EXPECT_TRUE(std::string(failure.what()).starts_with(c.machine.node + ": ")) << failure.what();
+    }
+    EXPECT_FALSE(link.daemonProcessId());
+
+    // An agent named but gone is rclone's to find.
+    settings.environment.push_back("SSH_AUTH_SOCK=" + local("agent.sock"));
+    engine::RcloneLink gone(settings);
+    EXPECT_EQ(failureOf([&] { gone.list(agent, served()); }).kind(), Kind::NoKeyOffered);
+    EXPECT_TRUE(gone.daemonProcessId());
+}
+
+// rclone keeps a machine's connection, made with the known-hosts file as it read it then, for as long
+// as the daemon runs; an edit of the file counts at the next call all the same.
+TEST_F(RcloneLinkTest, AnEditOfTheKnownHostsFileCountsAtTheNextCall)
+{
+    engine::RemoteMachine machine = m_machine;
+    machine.knownHostsFile = local("known_hosts");
+    TempPrefix::writeFile(machine.knownHostsFile, "");
+    EXPECT_EQ(failureOf([&] { m_link.list(machine, served()); }).kind(), Kind::HostKeyMismatch);
+
+    std::ofstream(machine.knownHostsFile, std::ios::app) << TempPrefix::readFile(m_server->knownHosts());
+    EXPECT_TRUE(m_link.list(machine, served()).empty());
+
+    // Another key pinned in its place, in a file of the same length.
+    TempPrefix::writeFile(machine.knownHostsFile, TempPrefix::readFile(m_server->wrongKnownHosts()));
+    EXPECT_EQ(failureOf([&] { m_link.list(machine, served()); }).kind(), Kind::HostKeyMismatch);
+    // A copy's ends are checked too.
+    TempPrefix::writeFile(local("up.txt"), "x");
+    EXPECT_EQ(failureOf([&] {
+                  m_link.copy({nullptr, local("up.txt")}, {&machine, served("up.txt")}, {});
+              }).kind(),
+              Kind::HostKeyMismatch);
+    EXPECT_FALSE(TempPrefix::fileExists(served("up.txt")));
+
+    fs::remove(machine.knownHostsFile);
+    fs::copy_file(m_server->knownHosts(), machine.knownHostsFile);
+    EXPECT_NO_THROW(m_link.list(machine, served()));
+    // Machines checked against other files keep working throughout.
+    EXPECT_NO_THROW(m_link.list(m_machine, served()));
+}
+
 TEST_F(RcloneLinkTest, ValuesWithSeparatorsAndQuotesReachRcloneWhole)
 {
     const std::string strange = m_server->localDirectory() + "/k,e:y\"'=s";

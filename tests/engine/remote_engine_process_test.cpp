@@ -1,5 +1,6 @@
 // The real engine against a real SSH server. POSIX only: the link to remote machines and the test's
 // SSH server are built for Linux only so far, so Windows has no remote machines to reach.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine.h"
+#include "engine/rclone_link.h"
 #include "engine_fixture.h"
 #include "engine_program.h"
 #include "tests/support/sftp_server.h"
@@ -33,30 +36,37 @@ class RemoteEngineProcessTest : public EngineTest
         m_server = std::make_unique<testsupport::SftpServer>();
         nodeFile(m_server->knownHosts());
     }
-    ChildProgram startEngine(const std::vector<std::string>& arguments) const
+    // No SSH agent of the test's user takes part unless variables name one.
+    ChildProgram startEngine(const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& variables = {}) const
     {
-        return enginetest::startEngine(MOX_ENGINE, m_prefix.prefix(), arguments);
+        std::vector<std::string> all = variables;
+        if (std::none_of(all.begin(), all.end(),
+                         [](const std::string& v) { return v.starts_with("SSH_AUTH_SOCK="); }))
+            all.push_back("SSH_AUTH_SOCK=");
+        return enginetest::startEngine(MOX_ENGINE, m_prefix.prefix(), arguments, all);
     }
-    void nodeFile(const std::string& knownHosts)
+    // Without keyFile, the node file names none.
+    void nodeFile(const std::string& knownHosts, const std::string& keyFile)
     {
         write("mox/nodes/node-s",
-              "Transport=sftp\r\nHost=127.0.0.1\r\nPort=" + std::to_string(m_server->port()) +
-                  "\r\nUser=" + m_server->user() + "\r\nKey File=" + m_server->clientKey() +
-                  "\r\nKnown Hosts File=" + knownHosts + "\r\nDrive C=" + m_server->servedDirectory() +
-                  "\r\n");
+              "Transport=sftp\r\nHost=127.0.0.1\r\nPort=" + std::to_string(m_server->port()) + "\r\nUser=" +
+                  m_server->user() + "\r\n" + (keyFile.empty() ? "" : "Key File=" + keyFile + "\r\n") +
+                  "Known Hosts File=" + knownHosts + "\r\nDrive C=" + m_server->servedDirectory() + "\r\n");
     }
+    void nodeFile(const std::string& knownHosts) { nodeFile(knownHosts, m_server->clientKey()); }
     std::string served(const std::string& relative) const
     {
         return m_server->servedDirectory() + "/" + relative;
     }
     // Runs one request through `mox-engine --once`; gives the message it was answered with.
-    std::string once(const testsupport::Entries& entries)
+    std::string once(const testsupport::Entries& entries, const std::vector<std::string>& variables = {})
     {
         write("mox/ret", "");
         testsupport::Entries all{{"ReturnFile", "C:\\mox\\ret"}};
         all.insert(all.end(), entries.begin(), entries.end());
         request("1", all);
-        ChildProgram engine = startEngine({"--once"});
+        ChildProgram engine = startEngine({"--once"}, variables);
         EXPECT_TRUE(engine.waitFor(Generous)) << "the engine did not end";
         EXPECT_FALSE(requestWaits("1"));
         return returnedValue("MSGBOX_Text");
@@ -113,6 +123,80 @@ TEST_F(RemoteEngineProcessTest, EveryActionOnARealMachine)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("node-s"), std::string::npos) << text;
+}
+
+// What keeps a node from signing in is told apart: a key file the engine cannot read, no key at all
+// to offer, or a key the machine refuses.
+TEST_F(RemoteEngineProcessTest, WhyNoKeySignsInIsToldApart)
+{
+    const std::string machine =
+        "node node-s (" + m_server->user() + "@127.0.0.1:" + std::to_string(m_server->port()) + ")";
+    const std::string missing = m_server->localDirectory() + "/missing_key";
+    const std::string directory = m_server->localDirectory();
+    const struct
+    {
+        const char* what;
+        std::string keyFile;
+        std::vector<std::string> variables;
+        std::string said;
+    } cases[] = {
+        {"missing key file",
+         missing,
+         {},
+         "the key file " + missing + " of " + machine + " is missing or unreadable"},
+        {"a directory for a key file",
+         directory,
+         {},
+         "the key file " + directory + " of " + machine + " is missing or unreadable"},
+        {"no key file and no agent",
+         "",
+         {},
+         "no key offered to " + machine + ": no Key File in its node file, no SSH agent"},
+        {"no key file and an agent that is gone",
+         "",
+         {"SSH_AUTH_SOCK=" + m_server->localDirectory() + "/agent.sock"},
+         "no key offered to " + machine + ": no Key File in its node file, no SSH agent"},
+        {"a key the machine refuses",
+         m_server->refusedKey(),
+         {},
+         machine + " refused the key " + m_server->refusedKey()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nodeFile(m_server->knownHosts(), c.keyFile);
+        const std::string text =
+            once({{"ToName", "node-s"}, {"ToPath", "C:\\"}, {"moxAction", "Call_Directory"}}, c.variables);
+        EXPECT_EQ(text, "Listing of C:\\ on node-s failed: " + c.said);
+    }
+}
+
+// The engine's daemon keeps a machine's connection for as long as it runs; an edit of the known-hosts
+// file counts at the next request of the same engine all the same.
+TEST_F(RemoteEngineProcessTest, AnEditOfTheKnownHostsFileCountsAtTheNextRequest)
+{
+    const std::string knownHosts = m_server->localDirectory() + "/known_hosts";
+    writeHost(knownHosts, "");
+    nodeFile(knownHosts);
+    m_server->writeServedFile("d/there.txt", "x");
+    engine::RcloneLink link;
+    engine::Engine engine(m_data, engine::readEngineConfig(m_data), m_log, &link);
+    const auto listing = [&] {
+        write("mox/ret", "");
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"ToName", "node-s"},
+                      {"ToPath", "C:\\d"},
+                      {"moxAction", "Call_Directory"}});
+        engine.pass();
+        return returnedValue("MSGBOX_Text");
+    };
+    EXPECT_NE(listing().find("the known-hosts file " + knownHosts), std::string::npos);
+
+    std::ofstream(knownHosts, std::ios::app) << readHost(m_server->knownHosts());
+    EXPECT_EQ(listing(), "");
+    EXPECT_EQ(returnedValue("File1"), "there.txt");
+
+    writeHost(knownHosts, readHost(m_server->wrongKnownHosts()));
+    EXPECT_NE(listing().find("does not match the known-hosts file " + knownHosts), std::string::npos);
 }
 
 TEST_F(RemoteEngineProcessTest, TermDuringARemoteCopyStopsWithinSecondsAndLeavesTheTarget)

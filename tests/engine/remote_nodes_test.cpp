@@ -183,6 +183,36 @@ TEST(NodeFileTest, MachinesAreReadFromNodeFilesAndUnsafeOnesRefused)
     }
 }
 
+// A typo in a machine's node file ("keyfile" for "Key File") would otherwise be passed over, and the
+// node signed in some other way than its file says.
+TEST(NodeFileTest, AKeyAMachinesNodeFileDoesNotKnowIsRefused)
+{
+    const std::vector<std::string> machine{"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k"};
+    for (const std::string key : {"keyfile", "Key-File", "KnownHostsFile", "Hostname", "DriveC", "Drive 1",
+                                  "Drive CD", "Notes", ""}) {
+        SCOPED_TRACE(key);
+        std::vector<std::string> lines = machine;
+        lines.push_back(key + "=/home/mox/id");
+        try {
+            engine::remoteMachineOf("node-x", lines);
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::RequestFailure& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      "the node file of node-x gives the unknown key \"" + key +
+                          "\" (a machine's node file knows Transport, Host, Port, User, Key File, Known "
+                          "Hosts File and Drive with a letter)");
+        }
+    }
+    // Every key it knows, in any case and with blanks, and lines without "=", which hold no key.
+    const auto known = engine::remoteMachineOf(
+        "node-x", {" TRANSPORT = sftp", "host=h", "PORT=2222", "user = u", "key file=/id",
+                   "KNOWN HOSTS FILE=/k", "drive c=/srv/c", "Drive z=/srv/z", "a line without a key"});
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->keyFile, "/id");
+    // A folder node's file may carry notes of its own.
+    EXPECT_FALSE(engine::remoteMachineOf("node-x", {"Drive C=/srv/c", "Notes=kept by hand"}));
+}
+
 TEST(RemotePathTest, PathsStayBeneathTheDrivesDirectory)
 {
     const struct
@@ -280,6 +310,24 @@ TEST_F(RemoteNodesTest, CopiesRunBetweenEveryKindOfNode)
         EXPECT_EQ(readHost(c.fromFile + "report.txt"), "bytes of the report");
         EXPECT_FALSE(requestWaits("1"));
         expectNoTemporaryFiles({c.toDirectory});
+    }
+}
+
+// Node files are written by hand in any editor: LF, CR LF and CR all end their lines, on both kinds
+// of node.
+TEST_F(RemoteNodesTest, NodeFilesAreReadWhateverTheirLineEnds)
+{
+    writeHost(nodeA("a.txt"), "a");
+    writeHost(onB("b.txt"), "b");
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF");
+        write("mox/nodes/node-a", "Notes=kept by hand" + end + "Drive C=" + hostC("cluster/node-a/c") + end);
+        write("mox/nodes/node-b", "Transport=sftp" + end + "Host=machine-b" + end + "User=mox" + end +
+                                      "Known Hosts File=/home/mox/known_hosts" + end + "Drive C=/srv/b/c");
+        EXPECT_EQ(answer({{"ToName", "node-a"}, {"ToPath", "C:\\"}, {"moxAction", "Call_Directory"}}), "");
+        EXPECT_NE(read("mox/ret").find("=a.txt\r\n"), std::string::npos) << read("mox/ret");
+        EXPECT_EQ(answer({{"ToName", "node-b"}, {"ToPath", "C:\\"}, {"moxAction", "Call_Directory"}}), "");
+        EXPECT_NE(read("mox/ret").find("=b.txt\r\n"), std::string::npos) << read("mox/ret");
     }
 }
 

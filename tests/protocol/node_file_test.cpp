@@ -1,4 +1,6 @@
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,54 @@ TEST(MachineNodeFileTest, KeysMatchRegardlessOfCaseAndBlanksAndTheFirstEntryCoun
 TEST(MachineNodeFileTest, ANodeFileWithoutTransportNamesNoMachine)
 {
     EXPECT_FALSE(protocol::readMachineNodeFile({"Drive C=/srv/cluster/node-a/c"}));
+}
+
+TEST(NodeFileKeysTest, DriveKeysAreDriveAndALetter)
+{
+    const std::pair<const char*, std::optional<char>> cases[] = {
+        {"Drive C", 'C'},           {" drive z ", 'Z'},       {"DRIVE d", 'D'},
+        {"Drive 1", std::nullopt},  {"DriveC", std::nullopt}, {"Drive CD", std::nullopt},
+        {"Drives C", std::nullopt}, {"Drive", std::nullopt},
+    };
+    for (const auto& [key, drive] : cases)
+        EXPECT_EQ(protocol::driveOfKey(key), drive) << key;
+}
+
+// The dialog and the engine check a node file alike; what the dialog writes is what the engine takes.
+TEST(NodeFileProblemTest, WhatTheDialogWritesIsTakenAndEveryProblemNamesTheNodeFile)
+{
+    protocol::MachineNodeFile machine;
+    machine.host = "files.example.org";
+    machine.user = "mox";
+    machine.knownHostsFile = "/home/mox/.local/state/moxdesk/known_hosts";
+    machine.drives = {{'C', "/srv/mox/c"}};
+    EXPECT_EQ(protocol::nodeFileProblem("node-x", protocol::machineNodeFileLines(machine)), std::nullopt);
+    machine.keyFile = "/home/mox/.ssh/id_ed25519";
+    EXPECT_EQ(protocol::nodeFileProblem("node-x", protocol::machineNodeFileLines(machine)), std::nullopt);
+
+    const Lines good = protocol::machineNodeFileLines(machine);
+    const std::pair<Lines, std::string> cases[] = {
+        {{"Drive C=/srv/c", "Notes=a folder node's own"}, ""},
+        {{"Drive C=/srv/c", "a line without a key", "Pass word=x"}, "gives a password (Pass word)"},
+        {{"Drive C=/srv/c", "User=u"}, "names a machine but no Transport (sftp)"},
+        {{"Transport=scp", "Host=h"}, "names the unknown Transport scp"},
+        {{"Transport=sftp", "keyfile=/id", "Host=h"}, "gives the unknown key \"keyfile\""},
+        {{"Transport=sftp", "=/id"}, "gives the unknown key \"\""},
+        {{"Transport=sftp", "User=u", "Known Hosts File=/k"}, "names no Host"},
+        {{"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Port=99999"},
+         "gives the bad Port 99999"},
+    };
+    for (const auto& [lines, problem] : cases) {
+        const auto found = protocol::nodeFileProblem("node-x", lines);
+        if (problem.empty()) {
+            EXPECT_EQ(found, std::nullopt) << lines.front();
+            continue;
+        }
+        ASSERT_TRUE(found) << problem;
+        EXPECT_TRUE(found->starts_with("the node file of node-x ")) << *found;
+        EXPECT_NE(found->find(problem), std::string::npos) << *found;
+        EXPECT_EQ(found->find("=/id"), std::string::npos) << "values are not repeated: " << *found;
+    }
 }
 
 } // namespace
