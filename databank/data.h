@@ -48,11 +48,15 @@ class Data
     // Settles TempDir ("Temporary path" of the location databank, else OLM, TEMP, TMP, else the
     // program's directory; written back when the location databank had none) and RunPath.
     void InitDatabank();
-    // Appends one line, "MM-DD-YYYY HH:MM:SS" + fraction + "| " + text + CR LF, to
-    // RunPath\Database_IO.log (the program's directory), opening and closing the log for it.
+    // Appends one line, "MM-DD-YYYY HH:MM:SS" + fraction + "| " + text + CR LF, to the trace log,
+    // opening and closing the log for it. The log is Database_IO.log in the program's directory
+    // when that directory takes the file, else (an installed program's directory is not the user's
+    // to write) in the user's state directory for MOXDESK, made when missing; the place is settled
+    // once, by StartTrace or the first line. Throws Failure when the line cannot be written. The
+    // operations' own trace lines never fail them: a line that cannot be written is dropped.
     void TraceLog(const std::string& text);
-    // Starts a fresh trace log (keeping the old one as Database_IO.log.x when keepOld) and switches
-    // tracing on.
+    // Starts a fresh trace log where TraceLog writes (keeping the old one as Database_IO.log.x when
+    // keepOld) and switches tracing on. Throws Failure when the old log cannot be deleted or moved.
     void StartTrace(bool keepOld);
 
     const std::string& TempDir() const { return m_tempDir; }
@@ -196,6 +200,13 @@ class Data
     const CacheRings& cacheRings() const { return m_rings; }
 
   private:
+    // --- Trace (paths_and_trace.cpp) ---------------------------------------------------------
+
+    // TraceLog for the operations, dropping a line that cannot be written.
+    void trace(const std::string& text);
+    // The trace log's path, settled on the first call (see TraceLog).
+    const std::string& traceLogPath();
+
     // --- Reading (query.cpp) -----------------------------------------------------------------
 
     // The databank file at path opened for reading, or nothing when no ordinary file stands there
@@ -320,6 +331,7 @@ class Data
     std::string m_tempDir;
     std::string m_runPath;
     bool m_tracingOn = false;
+    std::optional<std::string> m_traceLogPath;
     bool m_writeCachingOff = false;
     bool m_cachingOff = false;
     bool m_initializing = false;

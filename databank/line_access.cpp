@@ -26,8 +26,8 @@ LineEntry Data::QueryByLineNumber(const std::string& name, std::int32_t number)
     if (!m_cachingOff) {
         if (const auto cached = cachedLine(name, path, number)) {
             if (m_tracingOn)
-                TraceLog("Database " + name + " Query by linenumber [" + std::to_string(number) +
-                         "] ==>> DeCached [" + cached->Key + " = " + cached->Value + "]");
+                trace("Database " + name + " Query by linenumber [" + std::to_string(number) +
+                      "] ==>> DeCached [" + cached->Key + " = " + cached->Value + "]");
             return *cached;
         }
     }
@@ -59,8 +59,8 @@ LineEntry Data::QueryByLineNumber(const std::string& name, std::int32_t number)
         recordLine(name, path, number, entry);
     }
     if (m_tracingOn)
-        TraceLog("Database " + name + " serial " + handle + " QueryByLineNumber [" + std::to_string(number) +
-                 "] ==>> [" + entry.Key + "=" + entry.Value + "]");
+        trace("Database " + name + " serial " + handle + " QueryByLineNumber [" + std::to_string(number) +
+              "] ==>> [" + entry.Key + "=" + entry.Value + "]");
     return entry;
 }
 
@@ -92,8 +92,8 @@ std::int32_t Data::CountLines(const std::string& name)
     if (!m_cachingOff && !handle.empty())
         recordLineCount(name, path, count);
     if (m_tracingOn)
-        TraceLog("Database " + name + " serial " + handle + "(number of lines) ==>> [" +
-                 std::to_string(count) + "]");
+        trace("Database " + name + " serial " + handle + "(number of lines) ==>> [" + std::to_string(count) +
+              "]");
     return count;
 }
 

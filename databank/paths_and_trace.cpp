@@ -7,6 +7,7 @@
 #include "platform/date_time_text.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/user_directories.h"
 #include "platform/windows_path.h"
 
 namespace databank {
@@ -25,9 +26,26 @@ std::string windowsFormOf(const platform::DriveMap& drives, const std::string& v
     return platform::absentIfNotFound([&] { return drives.toWindows(value); }).value_or(std::string());
 }
 
-std::string traceLogPath(platform::Services& services)
+std::string traceLogIn(const std::string& directory)
 {
-    return (platform::WindowsPath(services.environment.programDirectory()) / "Database_IO.log").text();
+    return (platform::WindowsPath(directory) / "Database_IO.log").text();
+}
+
+// Whether the log can be written at path. The look leaves no file that was not there: a log that
+// StartTrace is about to discard or keep as the older copy must not be made by looking.
+bool takesLog(platform::FileSystem& files, const std::string& path)
+{
+    try {
+        if (files.exists(path)) {
+            files.open(path, platform::OpenMode::Append);
+            return true;
+        }
+        files.open(path, platform::OpenMode::CreateExclusive); // closed at once, so it can go
+        files.remove(path);
+        return true;
+    } catch (const platform::Failure&) {
+        return false;
+    }
 }
 
 // The fraction of the second as the timer gives it: nothing for a whole second, else at most seven
@@ -100,9 +118,9 @@ void Data::InitDatabank()
 
         m_runPath = m_services.environment.programDirectory();
         if (m_tracingOn) {
-            TraceLog("Innitialized databank access with tempdir [" + m_tempDir + "], runpath [" + m_runPath +
-                     "]");
-            TraceLog("   ");
+            trace("Innitialized databank access with tempdir [" + m_tempDir + "], runpath [" + m_runPath +
+                  "]");
+            trace("   ");
         }
     } catch (...) {
         // Start afresh on the next access rather than run on with half-settled paths: a location
@@ -117,15 +135,43 @@ void Data::InitDatabank()
 
 // --- Trace ------------------------------------------------------------------------------------
 
+// The program's directory keeps the log wherever it takes files, as it always has; an installed
+// program's directory (/usr/bin) takes none from a normal user, whose tracing must still work. When
+// neither place takes the log it stays in the program's directory, where its lines are dropped.
+const std::string& Data::traceLogPath()
+{
+    if (!m_traceLogPath) {
+        const std::string inProgramDirectory = traceLogIn(m_services.environment.programDirectory());
+        m_traceLogPath = inProgramDirectory;
+        if (!takesLog(m_services.files, inProgramDirectory)) {
+            try {
+                m_traceLogPath = traceLogIn(
+                    platform::userStateDirectory(m_services.environment, m_services.drives, "moxdesk"));
+            } catch (const platform::Failure&) {
+            }
+        }
+    }
+    return *m_traceLogPath;
+}
+
 void Data::TraceLog(const std::string& text)
 {
-    const auto log = m_services.files.open(traceLogPath(m_services), platform::OpenMode::Append);
+    const auto log = m_services.files.open(traceLogPath(), platform::OpenMode::Append);
     log->write(traceLine(m_services.clock, text));
+}
+
+void Data::trace(const std::string& text)
+{
+    // A trace describes an operation; a log that cannot take the line must not fail the operation.
+    try {
+        TraceLog(text);
+    } catch (const platform::Failure&) {
+    }
 }
 
 void Data::StartTrace(bool keepOld)
 {
-    const std::string log = traceLogPath(m_services);
+    const std::string log = traceLogPath();
     const std::string older = log + ".x";
     auto& files = m_services.files;
     if (keepOld) {

@@ -135,8 +135,7 @@ std::string Data::queryKey(const std::string& name, std::size_t index, KeyScans&
     auto& files = m_services.files;
     const std::string path = ResolvePath(name);
     const auto traced = [&](const std::string& serial, const std::string& outcome) {
-        TraceLog("Database " + trimBlanks(name) + serial + " Query [" + trimBlanks(key) + "] ==>> " +
-                 outcome);
+        trace("Database " + trimBlanks(name) + serial + " Query [" + trimBlanks(key) + "] ==>> " + outcome);
     };
 
     // One look-up of the file's metadata serves the existence test, the caches and the length.

@@ -77,7 +77,7 @@ std::int32_t Data::NextFreeSerial(const std::string& name, const std::string& pr
 void Data::AppendSerial(const std::string& name, const std::string& prefix, const std::string& value)
 {
     if (m_tracingOn)
-        TraceLog("Database " + name + " Append serial [" + prefix + "] [" + value + "]");
+        trace("Database " + name + " Append serial [" + prefix + "] [" + value + "]");
     const std::string path = ResolvePath(name);
     holdSwapThroughout(path, [&] {
         const std::int32_t number = NextFreeSerial(name, prefix);
@@ -129,8 +129,8 @@ void Data::SimpleAddSerial(const std::string& name, const std::string& prefix, c
         file.reset();
         swap.release();
         if (m_tracingOn)
-            TraceLog("Database " + name + " serial " + fileNumber + " SimpleAddSerial [" + prefix + "], [" +
-                     value + "]");
+            trace("Database " + name + " serial " + fileNumber + " SimpleAddSerial [" + prefix + "], [" +
+                  value + "]");
     });
 }
 
@@ -148,12 +148,12 @@ void Data::RemoveAllSerials(const std::string& name, const std::string& prefix)
     if (!m_tracingOn)
         return;
     if (!numbers) {
-        TraceLog("Database " + name + " serial " + " RemoveAllSerials [" + prefix + "] DATABANK NOT FOUND!!");
+        trace("Database " + name + " serial " + " RemoveAllSerials [" + prefix + "] DATABANK NOT FOUND!!");
         return;
     }
-    TraceLog("Database " + name + " serial " + std::to_string(numbers->newFile) + " RemoveAllSerials [" +
-             prefix + "]");
-    TraceLog("Swap serial " + std::to_string(numbers->swapFile) + " RemoveAllSerials");
+    trace("Database " + name + " serial " + std::to_string(numbers->newFile) + " RemoveAllSerials [" +
+          prefix + "]");
+    trace("Swap serial " + std::to_string(numbers->swapFile) + " RemoveAllSerials");
 }
 
 // --- Searching --------------------------------------------------------------------------------
@@ -168,7 +168,7 @@ std::string Data::FindSerial(const std::string& name, const std::string& prefix,
                                                    containsIgnoringCase(key, wantedPrefix);
                                         });
     if (m_tracingOn)
-        TraceLog("Database " + name + " serial " + match.fileNumber + " FindSerial ==>> [" + match.key + "]");
+        trace("Database " + name + " serial " + match.fileNumber + " FindSerial ==>> [" + match.key + "]");
     return match.key;
 }
 
@@ -186,8 +186,8 @@ std::string Data::FindEntry(const std::string& name, const std::string& text)
                                             return containsIgnoringCase(entryValue, wanted);
                                         });
     if (m_tracingOn)
-        TraceLog("Database " + name + " serial " + match.fileNumber + " FindEntry [" + text + "] ==>> [" +
-                 match.key + "]");
+        trace("Database " + name + " serial " + match.fileNumber + " FindEntry [" + text + "] ==>> [" +
+              match.key + "]");
     return match.key;
 }
 

@@ -69,9 +69,8 @@ void Data::writeKey(const std::string& name, const std::string& key, const std::
     } else {
         if (writeCacheInUse && files.exists(path) && writeAlreadyCached(path, key, value)) {
             if (m_tracingOn)
-                TraceLog("Database " + trimBlanks(path) + " Set [" + trimBlanks(key) +
-                         "] ==>> DeCached from write cache [" + trimBlanks(value) +
-                         "] value already recorded");
+                trace("Database " + trimBlanks(path) + " Set [" + trimBlanks(key) +
+                      "] ==>> DeCached from write cache [" + trimBlanks(value) + "] value already recorded");
             return;
         }
         if (!WriteInPlace(path, key, value, progress))
@@ -81,25 +80,25 @@ void Data::writeKey(const std::string& name, const std::string& key, const std::
     if (writeCacheInUse && files.exists(path))
         recordWrite(trimBlanks(path), key, removal ? std::string() : progress.valueWritten);
     if (m_tracingOn) {
-        TraceLog("Database " + name + " serial " + numberText(progress.newFileNumber) + " Set [" + key +
-                 "], [" + progress.valueWritten + "]");
-        TraceLog(" Methods: " + progress.methods);
-        TraceLog(" Swap serial " + numberText(progress.swapFileNumber) + " Set");
-        TraceLog(" Bytes inscribed " + numberText(progress.inscribed));
+        trace("Database " + name + " serial " + numberText(progress.newFileNumber) + " Set [" + key + "], [" +
+              progress.valueWritten + "]");
+        trace(" Methods: " + progress.methods);
+        trace(" Swap serial " + numberText(progress.swapFileNumber) + " Set");
+        trace(" Bytes inscribed " + numberText(progress.inscribed));
     }
 }
 
 void Data::RemoveEntry(const std::string& name, const std::string& key)
 {
     if (m_tracingOn)
-        TraceLog(removeEntryTrace(name, key));
+        trace(removeEntryTrace(name, key));
     Set(name, key, std::string());
 }
 
 void Data::removeFoundEntry(const std::string& name, const std::string& key)
 {
     if (m_tracingOn)
-        TraceLog(removeEntryTrace(name, key));
+        trace(removeEntryTrace(name, key));
     writeKey(name, key, std::string());
 }
 

@@ -157,7 +157,7 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
         // anew would.
         m_heldSwap->file->truncate(0);
         if (traced)
-            TraceLog("Database [" + path + "] ==>> allocated swap [" + swap + "]");
+            trace("Database [" + path + "] ==>> allocated swap [" + swap + "]");
         return SwapHold::borrowed(swap, *m_heldSwap->file);
     }
 
@@ -188,7 +188,7 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
                 clock.pause(PauseSeconds);
             }
             if (traced)
-                TraceLog("Database [" + path + "] ==>> allocated swap [" + swap + "]");
+                trace("Database [" + path + "] ==>> allocated swap [" + swap + "]");
             return SwapHold(files, swap, std::move(created));
         }
 
@@ -198,7 +198,7 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
         const double now = clock.monotonicSeconds();
         if (!waitStart || now - lastNote > 1.0) {
             if (traced)
-                TraceLog(conflict + " Waiting...");
+                trace(conflict + " Waiting...");
             lastNote = std::round(now);
         }
         // A swap file that another writer took anew is waited for afresh.
@@ -208,7 +208,7 @@ SwapHold Data::takeSwap(const std::string& path, SwapWait wait)
         if (now - *waitStart > WaitLimitSeconds) {
             switch (moveAsideIfStale(swap, *found)) {
             case StaleTest::MovedAside:
-                TraceLog(conflict + " TIMEOUT. File removed.");
+                trace(conflict + " TIMEOUT. File removed.");
                 continue;
             case StaleTest::Live:
                 throw platform::Failure(platform::FailureKind::Busy,

@@ -60,12 +60,18 @@ void removeAllCommand(CommandContext& context, const std::vector<std::string>& a
 
 // --- Lines --------------------------------------------------------------------------------------
 
+// The library reads a line outside the file as one holding nothing; a number that can name no line
+// is the caller's mistake, and is refused.
 std::int32_t lineNumber(const std::string& text)
 {
     std::int32_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        throw platform::Failure(platform::FailureKind::InvalidArgument, "not a line number: " + text);
+        throw platform::Failure(platform::FailureKind::InvalidArgument,
+                                "not a line number: \"" + text + "\"");
+    if (number < 1)
+        throw platform::Failure(platform::FailureKind::InvalidArgument,
+                                "line numbers start at 1, not " + text);
     return number;
 }
 
@@ -98,25 +104,30 @@ void deleteCommand(CommandContext& context, const std::vector<std::string>& argu
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {"get", "NAME KEY", "print the value of KEY and a newline (an empty line when it is missing)",
-         getCommand},
-        {"set", "NAME KEY VALUE", "write KEY with VALUE; an empty VALUE removes KEY", setCommand},
-        {"remove", "NAME KEY", "remove every entry of KEY", removeCommand},
-        {"dump", "NAME", "print every entry as key=value, one a line, in file order", dumpCommand},
-        {"serial", "NAME PREFIX VALUE", "print the number of the PREFIX entry holding VALUE (0 when none)",
-         serialCommand},
-        {"next", "NAME PREFIX", "print the first free number of the PREFIX list", nextCommand},
-        {"append", "NAME PREFIX VALUE", "write VALUE under the first free number of the PREFIX list",
-         appendCommand},
-        {"remove-serial", "NAME PREFIX VALUE",
+        {"get", "NAME KEY", NameUse::Reads,
+         "print the value of KEY and a newline (an empty line when KEY is missing)", getCommand},
+        {"set", "NAME KEY VALUE", NameUse::Writes, "write KEY with VALUE; an empty VALUE removes KEY",
+         setCommand},
+        {"remove", "NAME KEY", NameUse::Removes, "remove every entry of KEY", removeCommand},
+        {"dump", "NAME", NameUse::Reads, "print every entry as key=value, one a line, in file order",
+         dumpCommand},
+        {"serial", "NAME PREFIX VALUE", NameUse::Reads,
+         "print the number of the PREFIX entry holding VALUE (0 when none)", serialCommand},
+        {"next", "NAME PREFIX", NameUse::Reads, "print the first free number of the PREFIX list",
+         nextCommand},
+        {"append", "NAME PREFIX VALUE", NameUse::Writes,
+         "write VALUE under the first free number of the PREFIX list", appendCommand},
+        {"remove-serial", "NAME PREFIX VALUE", NameUse::Removes,
          "remove the PREFIX entry holding VALUE; the last one takes its place", removeSerialCommand},
-        {"remove-all", "NAME PREFIX", "remove every entry whose key contains PREFIX", removeAllCommand},
-        {"lines", "NAME", "print the number of lines", linesCommand},
-        {"line", "NAME N", "print the entry on line N as key=value (nothing when it holds none)",
-         lineCommand},
-        {"create", "NAME", "create the databank, or mark an existing one as existing", createCommand},
-        {"delete", "NAME", "delete the databank (only mark it when its \"Unreal delete\" is YES)",
-         deleteCommand},
+        {"remove-all", "NAME PREFIX", NameUse::Removes, "remove every entry whose key contains PREFIX",
+         removeAllCommand},
+        {"lines", "NAME", NameUse::Reads, "print the number of lines", linesCommand},
+        {"line", "NAME N", NameUse::Reads,
+         "print the entry on line N (from 1) as key=value (nothing when it holds none)", lineCommand},
+        {"create", "NAME", NameUse::Writes, "create the databank, or mark an existing one as existing",
+         createCommand},
+        {"delete", "NAME", NameUse::Removes,
+         "delete the databank (only mark it when its \"Unreal delete\" is YES)", deleteCommand},
     };
     return table;
 }

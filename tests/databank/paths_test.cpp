@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,15 +140,16 @@ TEST_F(PathsTest, FirstQueryOfTheLocationDatabankReadsItTwice)
 
 TEST_F(PathsTest, FailedInitializationIsRunAgainByTheNextAccess)
 {
-    // Tracing into a program directory that does not exist fails inside the initialization.
+    // A folder where the location databank should be: the temporary directory cannot be written
+    // back into it, which fails inside the initialization.
     m_environment.setVariable("TEMP", "C:\\TEMP");
     m_environment.setProgramDirectory("C:\\Missing");
-    m_data.StartTrace(false);
+    write("FileLoc/.keep", "");
     EXPECT_THROW(m_data.Query("C:\\FileLoc", "k"), platform::Failure);
     EXPECT_EQ(m_data.TempDir(), "");
     EXPECT_EQ(m_data.RunPath(), "");
 
-    write("Missing/.keep", "");
+    std::filesystem::remove_all(hostC("FileLoc"));
     EXPECT_EQ(m_data.ResolvePath("x"), "C:\\Missing\\x");
     EXPECT_EQ(m_data.TempDir(), "C:\\TEMP");
 }

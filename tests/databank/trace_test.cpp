@@ -6,6 +6,9 @@
 
 #include "databank_fixture.h"
 #include "platform/failure.h"
+#include "platform/host_paths.h"
+#include "platform/windows_path.h"
+#include "tests/support/forwarding_file_system.h"
 
 namespace databanktest {
 namespace {
@@ -103,6 +106,136 @@ TEST_F(TraceTest, NextLineAfterStartTraceBeginsANewLog)
     m_data.TraceLog("new");
     EXPECT_EQ(traceLog(), "12-11-2004 22:24:05| new\r\n");
     EXPECT_EQ(read("Prog/Database_IO.log.x"), "old line\r\n");
+}
+
+// An installed program's directory (/usr/bin): a normal user lists it and reads its files, but may
+// make, change, move or delete nothing in it.
+class ReadOnlyDirectory : public testsupport::ForwardingFileSystem
+{
+  public:
+    ReadOnlyDirectory(platform::FileSystem& inner, const std::string& directory)
+        : ForwardingFileSystem(inner), m_directory(directory)
+    {
+    }
+
+    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
+    {
+        if (mode != platform::OpenMode::Read)
+            refuseIn(path);
+        return m_inner.open(path, mode);
+    }
+    void rename(const std::string& from, const std::string& to) override
+    {
+        refuseIn(from);
+        refuseIn(to);
+        m_inner.rename(from, to);
+    }
+    void remove(const std::string& path) override
+    {
+        refuseIn(path);
+        m_inner.remove(path);
+    }
+
+  private:
+    void refuseIn(const std::string& path) const
+    {
+        if (platform::WindowsPath(path).parent() == m_directory)
+            throw platform::Failure(platform::FailureKind::AccessDenied, "Cannot write " + path + ": denied");
+    }
+
+    platform::WindowsPath m_directory;
+};
+
+// The trace log of a program whose directory may take no file goes to the user's state directory,
+// which the test puts on drive C:.
+class TraceLogPlaceTest : public DatabankTest
+{
+  protected:
+    TraceLogPlaceTest()
+    {
+        write("FileLoc", "Temporary path=C:\\TEMP\r\n");
+        write("TEMP/.keep", "");
+        m_environment.setVariable(platform::hostpaths::userDirectoryVariables().stateBase, hostC("state"));
+    }
+
+    databank::Data dataOver(platform::FileSystem& files)
+    {
+        return databank::Data({m_drives, files, m_clock, m_environment, m_processes});
+    }
+
+    static constexpr const char* StateLog = "state/moxdesk/Database_IO.log";
+};
+
+TEST_F(TraceLogPlaceTest, AProgramDirectoryThatTakesNoFileSendsTheLogToTheStateDirectory)
+{
+    ReadOnlyDirectory readOnly(m_files, "C:\\Prog");
+    struct Case
+    {
+        const char* what;
+        const char* programDirectory;
+        platform::FileSystem& files;
+    };
+    const Case cases[] = {
+        {"read-only", "C:\\Prog", readOnly},
+        {"missing", "C:\\Installed\\bin", m_files},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(StateLog, "former\r\n");
+        std::remove(hostC(std::string(StateLog) + ".x").c_str());
+        std::remove(hostC("db").c_str());
+        m_environment.setProgramDirectory(c.programDirectory);
+        databank::Data data = dataOver(c.files);
+
+        data.StartTrace(true);
+        data.Set("C:\\db", "k", c.what);
+
+        EXPECT_EQ(read(std::string(StateLog) + ".x"), "former\r\n");
+        EXPECT_NE(read(StateLog).find(std::string(" Set [k], [") + c.what + "]\r\n"), std::string::npos)
+            << read(StateLog);
+        EXPECT_FALSE(exists("Prog/Database_IO.log"));
+    }
+}
+
+TEST_F(TraceLogPlaceTest, AWritableProgramDirectoryKeepsTheLogAndMakesNoStateDirectory)
+{
+    m_data.StartTrace(true);
+    EXPECT_FALSE(exists("Prog/Database_IO.log")) << "looking whether the log can be written leaves none";
+    m_data.Set("C:\\db", "k", "v");
+
+    EXPECT_NE(traceLog().find(" Set [k], [v]\r\n"), std::string::npos) << traceLog();
+    EXPECT_FALSE(exists("state"));
+}
+
+TEST_F(TraceLogPlaceTest, ATraceLineThatCannotBeWrittenFailsNoOperation)
+{
+    struct Case
+    {
+        const char* what;
+        const char* programDirectory;
+        std::string stateBase;
+        bool logBecomesAFolder;
+    };
+    const Case cases[] = {
+        {"the log turns into a folder", "C:\\Prog", hostC("state"), true},
+        {"no place takes the log", "C:\\Installed\\bin", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_environment.setProgramDirectory(c.programDirectory);
+        m_environment.setVariable(platform::hostpaths::userDirectoryVariables().stateBase, c.stateBase);
+        m_environment.setVariable(platform::hostpaths::userDirectoryVariables().home, "");
+        databank::Data data = dataOver(m_files);
+        data.StartTrace(false);
+        if (c.logBecomesAFolder)
+            write("Prog/Database_IO.log/.keep", "");
+
+        data.Set("C:\\db", "k", c.what);
+        EXPECT_EQ(data.Query("C:\\db", "k"), c.what);
+        data.RemoveEntry("C:\\db", "k");
+        EXPECT_EQ(data.CountLines("C:\\db"), 0);
+        EXPECT_THROW(data.TraceLog("x"), platform::Failure);
+    }
 }
 
 } // namespace
