@@ -10,6 +10,18 @@
 
 namespace window {
 
+namespace {
+
+// The path the local commands act on: LFilename's text, a name typed without a drive and a root
+// taken in the directory on show, not in the process's current directory, which the lists do not
+// follow. The questions show this path, so that the user sees which file a bare name means.
+std::string typedLocalPath(const Controls& controls)
+{
+    return platform::resolveTypedName(controls.LFileList->path(), controls.LFilename->bytes());
+}
+
+} // namespace
+
 // The three local lists follow each other only through these change events.
 void Window::connectLocalPane()
 {
@@ -60,7 +72,7 @@ std::string Window::SelectedLocalPath() const
 // is that of a file of exactly that name, so a pattern shows a name and no time.
 void Window::onLPropertiesClick()
 {
-    const std::string path = m_controls.LFilename->bytes();
+    const std::string path = typedLocalPath(m_controls);
     std::string name;
     guarded([&] {
         const std::vector<std::string> names = m_services.files.listFiles(path);
@@ -80,7 +92,7 @@ void Window::onLPropertiesClick()
 // Nothing to delete, as a file the file system refuses, is told to the user.
 void Window::onLDeleteClick()
 {
-    const std::string path = m_controls.LFilename->bytes();
+    const std::string path = typedLocalPath(m_controls);
     if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path)) {
         try {
             m_services.files.removeMatching(path);
@@ -97,7 +109,7 @@ void Window::moveOrCopyLocalFile(bool copy)
     // With no file selected there is no file to rename or copy.
     if (m_controls.LFileList->fileName().empty())
         return;
-    const std::string target = m_controls.LFilename->bytes();
+    const std::string target = typedLocalPath(m_controls);
     // A copy replaces what stands at the target, so a file there counts as a clash even when the list
     // on show cannot name it (another directory); a rename never replaces.
     const bool due = guardedTest(

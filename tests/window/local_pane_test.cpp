@@ -649,4 +649,136 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     caseName);
 
+// A name typed without a drive and a root means a file in the directory on show, wherever the
+// process's current directory is (here C:\work, while the lists show C:\work\sub). C:\work holds a
+// decoy of the same name.
+struct TypedNameCase
+{
+    const char* name;
+    const char* button;
+    const char* typed;
+    std::vector<int> answers;
+    std::vector<ShownBox> boxes;
+    std::vector<std::pair<std::string, std::string>> files; // relative path and content afterwards
+    std::vector<std::string> missing;                       // relative paths gone afterwards
+};
+
+void PrintTo(const TypedNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TypedNameTest : public LocalPaneTest, public ::testing::WithParamInterface<TypedNameCase>
+{
+};
+
+TEST_P(TypedNameTest, ANameWithoutADriveAndARootIsTakenInTheDirectoryOnShow)
+{
+    const TypedNameCase& c = GetParam();
+    write("work/c.txt", "decoy");
+    write("work/sub/deeper/.keep", "");
+    testsupport::setModified(hostC("work/sub/c.txt"), {2024, 2, 1, 10, 0, 0, 0});
+    start();
+    openDirectory("sub");
+    ASSERT_EQ(fileList()->path(), "C:\\work\\sub");
+    ASSERT_EQ(m_drives.currentDirectory(), "C:\\work");
+    clickFile("c.txt");
+    type(c.typed);
+    for (int answer : c.answers)
+        m_dialogs.setNextAnswer(answer);
+
+    click(c.button);
+
+    EXPECT_EQ(m_dialogs.shown(), c.boxes);
+    for (const auto& [path, content] : c.files) {
+        ASSERT_TRUE(onDisk(path)) << path;
+        EXPECT_EQ(read(path), content) << path;
+    }
+    for (const std::string& path : c.missing)
+        EXPECT_FALSE(onDisk(path)) << path;
+    EXPECT_EQ(read("work/c.txt"), "decoy");
+    EXPECT_EQ(typed(), c.typed) << "the name box keeps what was typed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedNameTest,
+    ::testing::Values(TypedNameCase{"RenameToABareName",
+                                    "LRename",
+                                    "renamed.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/renamed.txt", "charlie"}},
+                                    {"work/sub/c.txt", "work/renamed.txt"}},
+                      TypedNameCase{"CopyToABareName",
+                                    "LCopy",
+                                    "copy.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/copy.txt", "charlie"}, {"work/sub/c.txt", "charlie"}},
+                                    {"work/copy.txt"}},
+                      TypedNameCase{"CopyToANameWithBlanks",
+                                    "LCopy",
+                                    "my copy of it.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/my copy of it.txt", "charlie"}},
+                                    {"work/my copy of it.txt"}},
+                      TypedNameCase{"RenameIntoASubdirectoryOfTheDirectoryOnShow",
+                                    "LRename",
+                                    "deeper\\moved.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/deeper/moved.txt", "charlie"}},
+                                    {"work/sub/c.txt"}},
+                      TypedNameCase{"CopyToAFullPathGoesThere",
+                                    "LCopy",
+                                    "C:\\other\\full.txt",
+                                    {},
+                                    {},
+                                    {{"other/full.txt", "charlie"}},
+                                    {}},
+                      TypedNameCase{"CopyToThisDrivesRoot",
+                                    "LCopy",
+                                    "\\top.txt",
+                                    {},
+                                    {},
+                                    {{"top.txt", "charlie"}},
+                                    {"work/sub/top.txt"}},
+                      TypedNameCase{"CopyOnThisDriveWithoutARoot",
+                                    "LCopy",
+                                    "C:drive.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/drive.txt", "charlie"}},
+                                    {"work/drive.txt"}},
+                      // The same name as the file picked, typed bare: the file's own path.
+                      TypedNameCase{
+                          "RenameToItsOwnBareName",
+                          "LRename",
+                          "c.txt",
+                          {Yes},
+                          {{"Are you sure you want to overwrite this local file??\r\nC:\\work\\sub\\c.txt",
+                            20, "Are you sure?"},
+                           {"Pick a diffirent filename!", 64, "Nonsense"}},
+                          {{"work/sub/c.txt", "charlie"}},
+                          {}},
+                      TypedNameCase{"DeleteABareName",
+                                    "LDelete",
+                                    "c.txt",
+                                    {Yes},
+                                    {{"Are you sure you want to delete this file??\r\nC:\\work\\sub\\c.txt",
+                                      20, "Are you sure?"}},
+                                    {},
+                                    {"work/sub/c.txt"}},
+                      TypedNameCase{"PropertiesOfABareName",
+                                    "LProperties",
+                                    "c.txt",
+                                    {},
+                                    {{"Filename: c.txt\r\nDate, time stamp: " +
+                                          window::regionalDateTime({2024, 2, 1, 10, 0, 0, 0}) + "\r\n",
+                                      64, "Local file properties"}},
+                                    {{"work/sub/c.txt", "charlie"}},
+                                    {}}),
+    [](const ::testing::TestParamInfo<TypedNameCase>& param) { return std::string(param.param.name); });
+
 } // namespace
