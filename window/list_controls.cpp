@@ -1,11 +1,13 @@
 #include "window/list_controls.h"
 
 #include <cctype>
+#include <optional>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "engine_link/guarding.h"
@@ -209,7 +211,7 @@ template <typename QtView> void DirectoryList<QtView>::setPath(const std::string
     std::vector<std::string> names = namesIn(full);
     const bool changed = full != m_path;
     m_path = full;
-    fill(full, std::move(names));
+    fill(full, std::move(names), !changed);
     if (changed)
         directoryChanged();
 }
@@ -217,7 +219,7 @@ template <typename QtView> void DirectoryList<QtView>::setPath(const std::string
 template <typename QtView> void DirectoryList<QtView>::refresh()
 {
     if (!m_path.empty())
-        fill(m_path, namesIn(m_path));
+        fill(m_path, namesIn(m_path), true);
 }
 
 template class DirectoryList<QTreeWidget>;
@@ -242,8 +244,12 @@ std::vector<std::string> DirListBox::namesIn(const std::string& directory)
     return listable(fileSystem().listDirectories(directory));
 }
 
-void DirListBox::fill(const std::string& directory, std::vector<std::string> subdirectories)
+void DirListBox::fill(const std::string& directory, std::vector<std::string> subdirectories, bool again)
 {
+    const QTreeWidgetItem* before = again ? currentItem() : nullptr;
+    const std::optional<std::string> picked =
+        before != nullptr ? std::optional(bytesIn(before->data(0, BytesRole))) : std::nullopt;
+    const int scrolled = verticalScrollBar()->value();
     clear();
     const platform::WindowsPath full(directory);
     platform::WindowsPath path = platform::WindowsPath::driveRoot(full.drive());
@@ -256,15 +262,25 @@ void DirListBox::fill(const std::string& directory, std::vector<std::string> sub
         current = child;
     }
     sortForDisplay(subdirectories);
-    for (const std::string& name : subdirectories)
-        current->addChild(treeEntry(displayText(name), (full / name).text(), QStyle::SP_DirClosedIcon));
+    QTreeWidgetItem* keep = current;
+    for (const std::string& name : subdirectories) {
+        QTreeWidgetItem* child = treeEntry(displayText(name), (full / name).text(), QStyle::SP_DirClosedIcon);
+        current->addChild(child);
+        if (bytesIn(child->data(0, BytesRole)) == picked)
+            keep = child;
+    }
     expandAll();
-    setCurrentItem(current);
+    setCurrentItem(keep);
+    if (again)
+        verticalScrollBar()->setValue(scrolled);
 }
 
+// One line of text an entry, as in ListBox: the list is read again whenever its folder changes on
+// disk, and a view that measures every entry each time lays out a large folder slowly.
 FileListBox::FileListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent)
     : DirectoryList(drives, files, parent)
 {
+    setUniformItemSizes(true);
 }
 
 std::string FileListBox::fileName() const
@@ -278,14 +294,40 @@ std::vector<std::string> FileListBox::namesIn(const std::string& directory)
     return listable(fileSystem().listFiles((platform::WindowsPath(directory) / "*").text()));
 }
 
-void FileListBox::fill(const std::string&, std::vector<std::string> names)
+// A reading again raises no pick: the window takes a pick for a click, which puts the file's path
+// into the name box over whatever the user typed there.
+void FileListBox::fill(const std::string&, std::vector<std::string> names, bool again)
 {
     sortForDisplay(names);
+    const auto bytesOfItem = [](const QListWidgetItem* item) {
+        return item != nullptr ? std::optional(bytesIn(item->data(BytesRole))) : std::nullopt;
+    };
+    const std::optional<std::string> current = again ? bytesOfItem(currentItem()) : std::nullopt;
+    const bool selected = current && currentItem()->isSelected();
+    const std::optional<std::string> top = again ? bytesOfItem(itemAt(0, 0)) : std::nullopt;
+    const int scrolled = verticalScrollBar()->value();
+
+    const QSignalBlocker quiet(this);
     clear();
+    QListWidgetItem* currentAgain = nullptr;
+    QListWidgetItem* topAgain = nullptr;
     for (const std::string& name : names) {
         auto* item = new QListWidgetItem(displayText(name), this);
         item->setData(BytesRole, QByteArray::fromStdString(name));
+        if (name == current)
+            currentAgain = item;
+        if (name == top)
+            topAgain = item;
     }
+    if (!again)
+        return;
+    if (currentAgain != nullptr)
+        setCurrentItem(currentAgain,
+                       selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    if (topAgain != nullptr)
+        scrollToItem(topAgain, QAbstractItemView::PositionAtTop);
+    else
+        verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace window

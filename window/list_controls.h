@@ -112,15 +112,18 @@ template <typename QtView> class DirectoryList : public QtView
     // platform::Failure when it is not an existing directory or cannot be read, leaving the list as
     // it was.
     void setPath(const std::string& directory);
-    // Reads the directory again.
+    // Reads the directory again, keeping the pick and the scroll position where their entries are
+    // still there, and raising no signal of a pick.
     void refresh();
 
   protected:
     platform::FileSystem& fileSystem() const { return m_files; }
     // The names the list shows for directory.
     virtual std::vector<std::string> namesIn(const std::string& directory) = 0;
-    // Shows the names read for directory in place of what the list showed.
-    virtual void fill(const std::string& directory, std::vector<std::string> names) = 0;
+    // Shows the names read for directory in place of what the list showed. again: the directory is
+    // the one listed before, read again, so what the user picked and how far the list is scrolled
+    // stay where their entries still are.
+    virtual void fill(const std::string& directory, std::vector<std::string> names, bool again) = 0;
     // Another directory is listed now.
     virtual void directoryChanged() {}
 
@@ -145,7 +148,7 @@ class DirListBox : public DirectoryList<QTreeWidget>
 
   private:
     std::vector<std::string> namesIn(const std::string& directory) override;
-    void fill(const std::string& directory, std::vector<std::string> subdirectories) override;
+    void fill(const std::string& directory, std::vector<std::string> subdirectories, bool again) override;
     void directoryChanged() override { emit pathChanged(); }
 };
 
@@ -161,9 +164,14 @@ class FileListBox : public DirectoryList<QListWidget>
     // The selected file's bare name; empty when none is selected.
     std::string fileName() const;
 
+  signals:
+    // Another directory is listed now, by the program or by the user.
+    void pathChanged();
+
   private:
     std::vector<std::string> namesIn(const std::string& directory) override;
-    void fill(const std::string& directory, std::vector<std::string> names) override;
+    void fill(const std::string& directory, std::vector<std::string> names, bool again) override;
+    void directoryChanged() override { emit pathChanged(); }
 };
 
 } // namespace window

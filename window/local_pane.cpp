@@ -6,7 +6,9 @@
 #include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
+#include "window/local_folder_watch.h"
 #include "window/main_window.h"
+#include "window/status_bar.h"
 
 namespace window {
 
@@ -42,6 +44,47 @@ void Window::connectLocalPane()
     connect(m_controls.LDelete, &QPushButton::clicked, this, &Window::onLDeleteClick);
     connect(m_controls.LRename, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(false); });
     connect(m_controls.LCopy, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(true); });
+
+    // The folder on show is watched, so that what other programs and the engine's downloads change
+    // there is shown without a click.
+    m_localWatch = new LocalFolderWatch(m_services.drives, this);
+    connect(m_controls.LFileList, &FileListBox::pathChanged, this,
+            [this] { m_localWatch->watch(m_controls.LFileList->path()); });
+    connect(m_localWatch, &LocalFolderWatch::changed, this, &Window::onLocalFolderChanged);
+    m_localWatch->watch(m_controls.LFileList->path());
+}
+
+// A folder removed behind the pane's back gives way to the nearest folder above it that is still
+// there, and the status bar says so; with none left (a drive gone) the lists stay as they are.
+void Window::onLocalFolderChanged()
+{
+    const std::string shown = m_controls.LFileList->path();
+    if (shown.empty())
+        return;
+    const auto exists = [&](const std::string& folder) {
+        return guardedTest([&] { return m_services.files.isDirectory(folder); }, false);
+    };
+    if (exists(shown)) {
+        guarded([&] { m_controls.LFileList->refresh(); });
+        guarded([&] {
+            if (m_controls.LDirList->path() == shown)
+                m_controls.LDirList->refresh();
+        });
+        guarded([&] { m_localWatch->rearm(); });
+        return;
+    }
+    platform::WindowsPath left = platform::WindowsPath(shown).parent();
+    while (!left.isRoot() && !exists(left.text()))
+        left = left.parent();
+    if (exists(left.text())) {
+        guarded([&] { m_controls.LDirList->setPath(left.text()); });
+        guarded([&] {
+            if (m_controls.LFileList->path() != m_controls.LDirList->path())
+                m_controls.LFileList->setPath(m_controls.LDirList->path());
+        });
+    }
+    const std::string now = m_controls.LFileList->path();
+    m_controls.Status->showNotice(now != shown ? shown + " is gone: showing " + now : shown + " is gone");
 }
 
 // A drive that is not ready leaves both lists where they were.

@@ -19,6 +19,7 @@
 
 namespace window {
 
+class LocalFolderWatch;
 class TransfersWindow;
 
 // The handlers run their steps through the engine link's guarded-step helpers, as the poll tick does.
@@ -69,6 +70,8 @@ class Window : public QWidget
     void onLDeleteClick();
     // Rename and Copy: the same questions, then move or copy the selected file to LFilename's text.
     void moveOrCopyLocalFile(bool copy);
+    // The local folder on show changed on disk: the lists read it again.
+    void onLocalFolderChanged();
 
     // Remote file commands (remote_commands.cpp) and Compare (compare.cpp).
     void connectFileCommands();
@@ -130,6 +133,7 @@ class Window : public QWidget
     engine_link::ReturnPoller m_poller{m_data, m_remotePane};
     engine_link::EngineWatch m_engineWatch{m_data};
     ReturnWatch* m_returnWatch = nullptr;
+    LocalFolderWatch* m_localWatch = nullptr;
     TransfersWindow* m_transfers = nullptr;
     bool m_ticking = false;
     bool m_changedWhileTicking = false;
