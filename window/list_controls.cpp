@@ -31,16 +31,16 @@ std::string bytesIn(const QVariant& data)
 
 // Where the two Qt lists under PickList differ.
 
-void append(QListWidget& list, const std::string& text)
+void insert(QListWidget& list, int index, const std::string& text)
 {
     auto* item = new QListWidgetItem(displayText(text));
     item->setData(BytesRole, QByteArray::fromStdString(text));
-    list.addItem(item);
+    list.insertItem(index, item);
 }
 
-void append(QComboBox& box, const std::string& text)
+void insert(QComboBox& box, int index, const std::string& text)
 {
-    box.addItem(displayText(text), QByteArray::fromStdString(text));
+    box.insertItem(index, displayText(text), QByteArray::fromStdString(text));
 }
 
 QVariant pickedBytes(const QListWidget& list)
@@ -95,9 +95,22 @@ std::vector<std::string> entriesOf(const QListWidget& list)
     return entries;
 }
 
+std::vector<std::string> entriesOf(const QComboBox& box)
+{
+    std::vector<std::string> entries;
+    for (int index = 0; index < box.count(); ++index)
+        entries.push_back(bytesIn(box.itemData(index, BytesRole)));
+    return entries;
+}
+
 template <typename QtList> void PickList<QtList>::addEntry(const std::string& text)
 {
-    append(*this, text);
+    insert(*this, this->count(), text);
+}
+
+template <typename QtList> void PickList<QtList>::insertEntry(int index, const std::string& text)
+{
+    insert(*this, index, text);
 }
 
 template <typename QtList> std::string PickList<QtList>::text() const

@@ -18,6 +18,8 @@ namespace window {
 
 // The entries of a list box (ListBox, FileListBox) as the bytes they were added with, first to last.
 std::vector<std::string> entriesOf(const QListWidget& list);
+// The entries of a drop-down list (DropDownList) as the bytes they were added with, first to last.
+std::vector<std::string> entriesOf(const QComboBox& box);
 
 // What ListBox and DropDownList share over their Qt list (QListWidget or QComboBox): entries the
 // user picks but never edits, and a clicked() that comes whenever an entry is picked, by the user or
@@ -29,6 +31,8 @@ template <typename QtList> class PickList : public QtList
 
     // Appends an entry; its text is bytes in the system's code page, kept exactly as given.
     void addEntry(const std::string& text);
+    // Puts an entry at index (0 to count()), as addEntry() puts it at the end.
+    void insertEntry(int index, const std::string& text);
     // The picked entry's text as it was added; empty when nothing is picked.
     std::string text() const;
     // Picks the entry at index and raises clicked() at once, before returning. Throws

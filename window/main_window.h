@@ -12,6 +12,7 @@
 #include "protocol/request.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
+#include "window/last_shown.h"
 #include "window/program_log.h"
 #include "window/remote_pane_port.h"
 #include "window/return_watch.h"
@@ -119,6 +120,15 @@ class Window : public QWidget
     void keepPlacement();
     // Where the window's place is kept.
     std::string placementDatabank() const;
+
+    // Where the last run left off (last_shown.cpp).
+    // Picks the node last shown and asks for the directory last shown on it, when that node is still
+    // offered; else picks the first node, which asks for its top.
+    void pickStartingNode(const LastShown& last);
+    // Shows the local folder last shown, when it is still there.
+    void reopenLocalFolder(const std::string& folder);
+    // Keeps what is on show for the next start.
+    void keepWhatIsShown();
 
     databank::Data& m_data;
     platform::Services m_services;

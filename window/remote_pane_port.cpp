@@ -102,6 +102,7 @@ bool RemotePanePort::eventsDue()
 
 void RemotePanePort::showListingPlace(const std::string& node, const std::string& directory)
 {
+    m_shownNode = node;
     m_controls.Status->showListingPlace(node, directory);
 }
 

@@ -37,6 +37,8 @@ class RemotePanePort : public engine_link::WindowPort
     void processEvents() override;
     bool eventsDue() override;
     void showListingPlace(const std::string& node, const std::string& directory) override;
+    // The node of the listing on show; empty until one is shown.
+    const std::string& shownNode() const { return m_shownNode; }
     void showFillProgress(std::int64_t shown, std::int64_t total) override;
     // Tells the port that the window's events were handled just now: a tick starts from the event
     // loop, with nothing pending, and its lists fill for a frame before events fall due.
@@ -48,6 +50,7 @@ class RemotePanePort : public engine_link::WindowPort
     ProgramLog& m_log;
     Dialogs& m_dialogs;
     const platform::Clock& m_clock;
+    std::string m_shownNode;
     double m_eventsHandledAt = 0; // monotonic seconds when the window's events were last handled
     int m_questionsSinceClockReading = 0;
 };
