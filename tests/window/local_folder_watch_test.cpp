@@ -6,24 +6,20 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "tests/support/window_fixture.h"
-#include "window/display_text.h"
+#include "tests/support/local_pane_fixture.h"
 #include "window/list_controls.h"
 #include "window/local_folder_watch.h"
 
 namespace {
 
-using Names = std::vector<std::string>;
-
 // Long enough that only a change never shown makes a wait fail on a busy machine.
 constexpr int Patience = 20000; // ms
 
 // The local pane on C:\work while other programs change the folder behind its back.
-class LocalFolderWatchTest : public windowtest::WindowTest
+class LocalFolderWatchTest : public windowtest::LocalPaneFixture
 {
   protected:
     LocalFolderWatchTest()
@@ -34,18 +30,6 @@ class LocalFolderWatchTest : public windowtest::WindowTest
         m_drives.setCurrentDirectory("C:\\work");
     }
 
-    void start()
-    {
-        makeWindow();
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-
-    window::FileListBox* fileList() const { return control<window::FileListBox>("LFileList"); }
-    window::DirListBox* dirList() const { return control<window::DirListBox>("LDirList"); }
-    window::TextBox* lFilename() const { return control<window::TextBox>("LFilename"); }
-
-    Names listed() const { return window::entriesOf(*fileList()); }
     bool lists(const std::string& name) const
     {
         const Names names = listed();
@@ -66,25 +50,6 @@ class LocalFolderWatchTest : public windowtest::WindowTest
         return item != nullptr ? item->text().toStdString() : "";
     }
     std::string notice() const { return control<QLabel>("StatusNotice")->text().toStdString(); }
-
-    void openDirectory(const std::string& path)
-    {
-        const std::string name = path.substr(path.rfind('\\') + 1);
-        const auto found =
-            dirList()->findItems(window::displayText(name), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << name;
-        dirList()->setCurrentItem(found[0]);
-        QTest::keyClick(dirList(), Qt::Key_Return);
-        ASSERT_EQ(fileList()->path(), path);
-    }
-    void clickFile(const std::string& name)
-    {
-        const auto found = fileList()->findItems(window::displayText(name), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name;
-        fileList()->scrollToItem(found[0]);
-        QTest::mouseClick(fileList()->viewport(), Qt::LeftButton, {},
-                          fileList()->visualItemRect(found[0]).center());
-    }
 };
 
 TEST_F(LocalFolderWatchTest, FilesMadeRemovedAndRenamedByAnotherProgramAreShownWithoutAClick)
@@ -126,7 +91,8 @@ TEST_F(LocalFolderWatchTest, ANewFolderIsShownInTheDirectoryTree)
 TEST_F(LocalFolderWatchTest, TheWatchFollowsTheDirectoryOnShow)
 {
     start();
-    openDirectory("C:\\work\\sub");
+    openDirectory("sub");
+    ASSERT_EQ(fileList()->path(), "C:\\work\\sub");
 
     write("work/sub/landed.txt", "a finished download");
 
@@ -149,7 +115,7 @@ TEST_F(LocalFolderWatchTest, AReReadKeepsThePickTheNameBoxAndTheScrollPosition)
     start();
     clickFile("f250.txt");
     ASSERT_EQ(lFilename()->bytes(), "C:\\work\\f250.txt");
-    lFilename()->setText(QStringLiteral("typed.txt"));
+    type("typed.txt");
     fileList()->scrollToItem(fileList()->findItems(QStringLiteral("f240.txt"), Qt::MatchExactly)[0],
                              QAbstractItemView::PositionAtTop);
     ASSERT_EQ(topEntry(), "f240.txt");
@@ -163,7 +129,7 @@ TEST_F(LocalFolderWatchTest, AReReadKeepsThePickTheNameBoxAndTheScrollPosition)
     ASSERT_TRUE(QTest::qWaitFor([&] { return lists("e001.txt") && !lists("f100.txt"); }, Patience));
     EXPECT_EQ(fileList()->fileName(), "f250.txt");
     EXPECT_EQ(topEntry(), "f240.txt");
-    EXPECT_EQ(lFilename()->text().toStdString(), "typed.txt");
+    EXPECT_EQ(typed(), "typed.txt");
     EXPECT_EQ(clicks.count(), 0);
 
     // The file picked goes: nothing is picked, and the name box still keeps what was typed.
@@ -171,7 +137,7 @@ TEST_F(LocalFolderWatchTest, AReReadKeepsThePickTheNameBoxAndTheScrollPosition)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lists("f250.txt"); }, Patience));
     EXPECT_EQ(fileList()->fileName(), "");
     EXPECT_EQ(topEntry(), "f240.txt");
-    EXPECT_EQ(lFilename()->text().toStdString(), "typed.txt");
+    EXPECT_EQ(typed(), "typed.txt");
 }
 
 // Files landing one by one while the window keeps up with its events are read at most once a
@@ -201,8 +167,9 @@ TEST_F(LocalFolderWatchTest, AFolderRemovedShowsItsNearestExistingParent)
 {
     write("work/sub/deeper/d.txt", "");
     start();
-    openDirectory("C:\\work\\sub");
-    openDirectory("C:\\work\\sub\\deeper");
+    openDirectory("sub");
+    openDirectory("deeper");
+    ASSERT_EQ(fileList()->path(), "C:\\work\\sub\\deeper");
 
     std::filesystem::remove_all(hostC("work/sub"));
 

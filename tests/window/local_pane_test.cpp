@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/support/local_pane_fixture.h"
 #include "tests/support/temp_prefix.h"
-#include "tests/support/window_fixture.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
 #include "window/display_text.h"
@@ -23,7 +23,7 @@ constexpr int Yes = window::button::Yes;
 constexpr int No = window::button::No;
 
 // The local pane over C:\work: a.txt, b.log, log, a hidden file and a subdirectory with one file.
-class LocalPaneTest : public windowtest::WindowTest
+class LocalPaneTest : public windowtest::LocalPaneFixture
 {
   protected:
     LocalPaneTest()
@@ -37,53 +37,6 @@ class LocalPaneTest : public windowtest::WindowTest
         write("root.txt", "");
         m_drives.setCurrentDirectory("C:\\work");
     }
-
-    void start()
-    {
-        makeWindow();
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-
-    window::FileListBox* fileList() const { return control<window::FileListBox>("LFileList"); }
-    window::DirListBox* dirList() const { return control<window::DirListBox>("LDirList"); }
-    window::TextBox* lFilename() const { return control<window::TextBox>("LFilename"); }
-
-    Names listed() const
-    {
-        Names names;
-        for (int row = 0; row < fileList()->count(); ++row)
-            names.push_back(fileList()->item(row)->text().toStdString());
-        return names;
-    }
-
-    // Clicks the entry of exactly these bytes: two names that are not valid text may look the same.
-    void clickFile(const std::string& name)
-    {
-        const Names entries = window::entriesOf(*fileList());
-        const auto found = std::find(entries.begin(), entries.end(), name);
-        ASSERT_NE(found, entries.end()) << name;
-        const QListWidgetItem* item = fileList()->item(static_cast<int>(found - entries.begin()));
-        QTest::mouseClick(fileList()->viewport(), Qt::LeftButton, {},
-                          fileList()->visualItemRect(item).center());
-    }
-
-    void openDirectory(const std::string& name)
-    {
-        const auto found =
-            dirList()->findItems(window::displayText(name), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << name;
-        const QPoint at = dirList()->visualItemRect(found[0]).center();
-        // A double click follows a click on the same place.
-        QTest::mouseClick(dirList()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(dirList()->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    void type(const std::string& text) { lFilename()->setText(window::displayText(text)); }
-    std::string typed() const { return window::bytesOf(lFilename()->text()); }
-    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
-
-    bool onDisk(const std::string& relative) const { return std::filesystem::exists(hostC(relative)); }
 
     // A failure box: the stop style, what could not be done, then on a line of its own the file
     // system's cause.
