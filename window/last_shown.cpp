@@ -7,7 +7,6 @@
 
 #include "databank/data.h"
 #include "platform/name_match.h"
-#include "platform/windows_path.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
 

@@ -70,7 +70,7 @@ void Window::onLocalFolderChanged()
             if (m_controls.LDirList->path() == shown)
                 m_controls.LDirList->refresh();
         });
-        guarded([&] { m_localWatch->rearm(); });
+        m_localWatch->rearm();
         return;
     }
     platform::WindowsPath left = platform::WindowsPath(shown).parent();
