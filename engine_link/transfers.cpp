@@ -8,6 +8,7 @@
 #include "engine_link/engine_status.h"
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
+#include "platform/name_match.h"
 #include "platform/windows_path.h"
 #include "protocol/engine_files.h"
 #include "protocol/location.h"
@@ -83,6 +84,50 @@ bool TransferLink::fileHolds(const std::string& path, const protocol::RequestSta
     return protocol::actionName(held.action) == request.action &&
            held.toPath.value_or("") == request.toPath && held.fromPath.value_or("") == request.fromPath &&
            held.toName.value_or("") == request.toNode;
+}
+
+std::vector<protocol::RequestState>
+FinishWatch::newlyFinished(const std::optional<protocol::RequestStates>& reading)
+{
+    std::vector<protocol::RequestState> finished;
+    if (!m_looked) {
+        m_looked = true;
+        m_firstNew = reading ? reading->nextId : 0;
+    }
+    if (!reading)
+        return finished;
+    std::set<std::uint64_t> seen;
+    std::set<std::uint64_t> unfinished;
+    for (const protocol::RequestState& request : reading->requests) {
+        seen.insert(request.id);
+        if (!protocol::isFinished(request.phase))
+            unfinished.insert(request.id);
+        else if (m_unfinished.contains(request.id) ||
+                 (!m_seen.contains(request.id) && request.id >= m_firstNew))
+            finished.push_back(request);
+    }
+    m_seen = std::move(seen);
+    m_unfinished = std::move(unfinished);
+    std::sort(finished.begin(), finished.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return finished;
+}
+
+std::string finishedText(const protocol::RequestState& request, const std::string& localNode)
+{
+    std::string kind = request.action;
+    if (request.action == protocol::actionName(protocol::Action::Copy)) {
+        if (platform::equalsIgnoringCase(request.fromNode, request.toNode))
+            kind = "Duplicate";
+        else if (platform::equalsIgnoringCase(request.toNode, localNode))
+            kind = "Download";
+        else if (platform::equalsIgnoringCase(request.fromNode, localNode))
+            kind = "Upload";
+    }
+    const std::string& path = request.fromPath.empty() ? request.toPath : request.fromPath;
+    const char* outcome = request.phase == protocol::RequestPhase::Done     ? "finished"
+                          : request.phase == protocol::RequestPhase::Failed ? "failed"
+                                                                            : "cancelled";
+    return kind + " of " + std::string(platform::nameText(path)) + " " + outcome;
 }
 
 bool isTransfer(const protocol::RequestState& request)

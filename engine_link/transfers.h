@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "protocol/request_states.h"
@@ -39,6 +41,31 @@ class TransferLink
     databank::Data& m_data;
     std::optional<platform::FileStat> m_readStat;
 };
+
+// Tells, reading after reading of the states, which requests have finished (done, failed or
+// cancelled) since the reading before. What had finished before the window first looked is no news:
+// a finished request counts when it was seen waiting or running, or when it is newer than the first
+// reading (its id at or above that reading's NextId); a first look that finds no states counts
+// every request as newer.
+class FinishWatch
+{
+  public:
+    // Takes a reading (nothing when the states were not read: none written, not readable, or not
+    // changed since) and gives the requests that finished since the reading before, oldest first.
+    std::vector<protocol::RequestState> newlyFinished(const std::optional<protocol::RequestStates>& reading);
+
+  private:
+    bool m_looked = false;
+    std::uint64_t m_firstNew = 0;
+    std::set<std::uint64_t> m_seen;       // the ids of the reading before
+    std::set<std::uint64_t> m_unfinished; // those of them that waited or ran
+};
+
+// What the status bar says of a finished request: "Download of a.txt finished", "Upload of a.txt
+// failed", "Delete of a.txt cancelled". A copy is a download when its target lies on localNode, an
+// upload when its source does, and a duplicate when both lie on one node; the file named is the
+// source's, or the target's when there is no source.
+std::string finishedText(const protocol::RequestState& request, const std::string& localNode);
 
 // What the Transfers window shows of a request, in plain English.
 // Whether the request moves or changes files (a listing does not, and is not shown).

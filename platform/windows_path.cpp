@@ -178,6 +178,22 @@ std::string_view nameText(std::string_view text)
     return text.substr(text.rfind('\\') + 1);
 }
 
+std::string resolveTypedName(std::string_view folder, std::string_view typed)
+{
+    const WindowsPath path(typed);
+    if (typed.empty() || folder.empty() || path.isAbsolute())
+        return std::string(typed);
+    const WindowsPath base(folder);
+    if (path.hasDrive()) {
+        if (path.drive() != base.drive())
+            return std::string(typed);
+        return joinText(folder, typed.substr(2));
+    }
+    if (path.isRooted())
+        return base.hasDrive() ? std::string(folder.substr(0, 2)) + std::string(typed) : std::string(typed);
+    return joinText(folder, typed);
+}
+
 } // namespace platform
 
 // FNV-1a over what operator== compares, letters folded, a marker closing each component so that "ab"

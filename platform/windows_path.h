@@ -106,6 +106,17 @@ std::string joinText(std::string_view directory, std::string_view name);
 // What follows the last "\" of text, or all of text when it holds none, by the same textual rule:
 // "C:\a\b.txt" gives "b.txt", "C:\a\" gives "", "C:/a/b" gives all of it.
 std::string_view nameText(std::string_view text);
+// What a name typed into a name box names, read against folder, the directory on show, keeping
+// every byte as typed, by the textual rule of joinText:
+//   a full path ("C:\a\x.txt", "c:/a/x.txt")            as typed
+//   a bare name or a relative path ("x.txt", "sub\x.txt") after folder: "C:\work\sub\x.txt"
+//   rooted without a drive ("\x.txt")                     on folder's drive: "C:\x.txt"
+//   on folder's drive without a root ("C:x.txt")          after folder, as if it were that drive's
+//                                                         current directory: "C:\work\x.txt"
+//   on another drive without a root ("D:x.txt")           as typed, for that drive's current directory
+// An empty text gives "", and an empty folder (none on show) leaves typed as it is. folder is a
+// directory's text in either form of a drive's top ("C:\" or "C:", as node paths write it).
+std::string resolveTypedName(std::string_view folder, std::string_view typed);
 
 } // namespace platform
 

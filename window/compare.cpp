@@ -45,7 +45,7 @@ void Window::onCompareClick()
     const auto node = nodeOnShow();
     if (!node)
         return;
-    const std::string localPath = m_controls.LFilename->bytes();
+    const std::string localPath = localPathTyped();
     std::optional<platform::DateTime> localStamp;
     std::int32_t localSize = 0;
     guarded([&] {
@@ -79,9 +79,8 @@ void Window::onCompareClick()
     if (m_dialogs.show(message, style::YesNo + style::Information, "Compare local and remote file") !=
         button::Yes)
         return;
-    sendRequest(protocol::compareRequest(m_state.ReturnFilePath, m_state.LocalDescription,
-                                         m_controls.LFilename->bytes(), *node,
-                                         m_state.remotePathTyped(m_controls.RFilename->bytes())),
+    sendRequest(protocol::compareRequest(m_state.ReturnFilePath, m_state.LocalDescription, localPathTyped(),
+                                         *node, m_state.remotePathTyped(m_controls.RFilename->bytes())),
                 engine_link::Guarding::Guarded);
 }
 

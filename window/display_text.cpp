@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include <QCollator>
 #include <QDateTime>
 
 #include "databank/text.h"
@@ -24,6 +25,19 @@ void sortForDisplay(std::vector<std::string>& names)
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return displayText(a).compare(displayText(b), Qt::CaseInsensitive) < 0;
     });
+}
+
+bool readsBefore(const std::string& a, const std::string& b)
+{
+    static const QCollator collator = [] {
+        // The "C" locale compares code points alone, numbers too: where it rules, English does.
+        const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+        QCollator made(locale);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        made.setNumericMode(true);
+        return made;
+    }();
+    return collator.compare(displayText(a), displayText(b)) < 0;
 }
 
 namespace {

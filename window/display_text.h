@@ -17,6 +17,9 @@ std::string bytesOf(const QString& text);
 
 // Sorts names as the list controls show them: alphabetically, regardless of case.
 void sortForDisplay(std::vector<std::string>& names);
+// Whether name a comes before b as a person reads names: by the user's language, regardless of
+// case, numbers by their value ("node-2" before "node-10").
+bool readsBefore(const std::string& a, const std::string& b);
 
 // A date and time in the regional short-date and long-time form of locale ("31.01.24 09:00:00" in
 // Germany, "1/31/24 9:00:00 AM" in the US). File times are local wall-clock times, so the form

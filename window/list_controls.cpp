@@ -1,11 +1,13 @@
 #include "window/list_controls.h"
 
 #include <cctype>
+#include <optional>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "databank/text.h"
@@ -30,16 +32,16 @@ std::string bytesIn(const QVariant& data)
 
 // Where the two Qt lists under PickList differ.
 
-void append(QListWidget& list, const std::string& text)
+void insert(QListWidget& list, int index, const std::string& text)
 {
     auto* item = new QListWidgetItem(displayText(text));
     item->setData(BytesRole, QByteArray::fromStdString(text));
-    list.addItem(item);
+    list.insertItem(index, item);
 }
 
-void append(QComboBox& box, const std::string& text)
+void insert(QComboBox& box, int index, const std::string& text)
 {
-    box.addItem(displayText(text), QByteArray::fromStdString(text));
+    box.insertItem(index, displayText(text), QByteArray::fromStdString(text));
 }
 
 QVariant pickedBytes(const QListWidget& list)
@@ -94,9 +96,22 @@ std::vector<std::string> entriesOf(const QListWidget& list)
     return entries;
 }
 
+std::vector<std::string> entriesOf(const QComboBox& box)
+{
+    std::vector<std::string> entries;
+    for (int index = 0; index < box.count(); ++index)
+        entries.push_back(bytesIn(box.itemData(index, BytesRole)));
+    return entries;
+}
+
 template <typename QtList> void PickList<QtList>::addEntry(const std::string& text)
 {
-    append(*this, text);
+    insert(*this, this->count(), text);
+}
+
+template <typename QtList> void PickList<QtList>::insertEntry(int index, const std::string& text)
+{
+    insert(*this, index, text);
 }
 
 template <typename QtList> std::string PickList<QtList>::text() const
@@ -221,7 +236,7 @@ template <typename QtView> void DirectoryList<QtView>::setPath(const std::string
     std::vector<std::string> names = namesIn(full);
     const bool changed = full != m_path;
     m_path = full;
-    fill(full, std::move(names));
+    fill(full, std::move(names), !changed);
     if (changed)
         directoryChanged();
 }
@@ -229,7 +244,7 @@ template <typename QtView> void DirectoryList<QtView>::setPath(const std::string
 template <typename QtView> void DirectoryList<QtView>::refresh()
 {
     if (!m_path.empty())
-        fill(m_path, namesIn(m_path));
+        fill(m_path, namesIn(m_path), true);
 }
 
 template class DirectoryList<QTreeWidget>;
@@ -254,8 +269,12 @@ std::vector<std::string> DirListBox::namesIn(const std::string& directory)
     return listable(fileSystem().listDirectories(directory));
 }
 
-void DirListBox::fill(const std::string& directory, std::vector<std::string> subdirectories)
+void DirListBox::fill(const std::string& directory, std::vector<std::string> subdirectories, bool again)
 {
+    const QTreeWidgetItem* before = again ? currentItem() : nullptr;
+    const std::optional<std::string> picked =
+        before != nullptr ? std::optional(bytesIn(before->data(0, BytesRole))) : std::nullopt;
+    const int scrolled = verticalScrollBar()->value();
     clear();
     const platform::WindowsPath full(directory);
     platform::WindowsPath path = platform::WindowsPath::driveRoot(full.drive());
@@ -268,15 +287,25 @@ void DirListBox::fill(const std::string& directory, std::vector<std::string> sub
         current = child;
     }
     sortForDisplay(subdirectories);
-    for (const std::string& name : subdirectories)
-        current->addChild(treeEntry(displayText(name), (full / name).text(), QStyle::SP_DirClosedIcon));
+    QTreeWidgetItem* keep = current;
+    for (const std::string& name : subdirectories) {
+        QTreeWidgetItem* child = treeEntry(displayText(name), (full / name).text(), QStyle::SP_DirClosedIcon);
+        current->addChild(child);
+        if (bytesIn(child->data(0, BytesRole)) == picked)
+            keep = child;
+    }
     expandAll();
-    setCurrentItem(current);
+    setCurrentItem(keep);
+    if (again)
+        verticalScrollBar()->setValue(scrolled);
 }
 
+// One line of text an entry, as in ListBox: the list is read again whenever its folder changes on
+// disk, and a view that measures every entry each time lays out a large folder slowly.
 FileListBox::FileListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent)
     : DirectoryList(drives, files, parent)
 {
+    setUniformItemSizes(true);
 }
 
 std::string FileListBox::fileName() const
@@ -290,14 +319,40 @@ std::vector<std::string> FileListBox::namesIn(const std::string& directory)
     return listable(fileSystem().listFiles((platform::WindowsPath(directory) / "*").text()));
 }
 
-void FileListBox::fill(const std::string&, std::vector<std::string> names)
+// A reading again raises no pick: the window takes a pick for a click, which puts the file's path
+// into the name box over whatever the user typed there.
+void FileListBox::fill(const std::string&, std::vector<std::string> names, bool again)
 {
     sortForDisplay(names);
+    const auto bytesOfItem = [](const QListWidgetItem* item) {
+        return item != nullptr ? std::optional(bytesIn(item->data(BytesRole))) : std::nullopt;
+    };
+    const std::optional<std::string> current = again ? bytesOfItem(currentItem()) : std::nullopt;
+    const bool selected = current && currentItem()->isSelected();
+    const std::optional<std::string> top = again ? bytesOfItem(itemAt(0, 0)) : std::nullopt;
+    const int scrolled = verticalScrollBar()->value();
+
+    const QSignalBlocker quiet(this);
     clear();
+    QListWidgetItem* currentAgain = nullptr;
+    QListWidgetItem* topAgain = nullptr;
     for (const std::string& name : names) {
         auto* item = new QListWidgetItem(displayText(name), this);
         item->setData(BytesRole, QByteArray::fromStdString(name));
+        if (name == current)
+            currentAgain = item;
+        if (name == top)
+            topAgain = item;
     }
+    if (!again)
+        return;
+    if (currentAgain != nullptr)
+        setCurrentItem(currentAgain,
+                       selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    if (topAgain != nullptr)
+        scrollToItem(topAgain, QAbstractItemView::PositionAtTop);
+    else
+        verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace window

@@ -18,6 +18,8 @@ namespace window {
 
 // The entries of a list box (ListBox, FileListBox) as the bytes they were added with, first to last.
 std::vector<std::string> entriesOf(const QListWidget& list);
+// The entries of a drop-down list (DropDownList) as the bytes they were added with, first to last.
+std::vector<std::string> entriesOf(const QComboBox& box);
 
 // What ListBox and DropDownList share over their Qt list (QListWidget or QComboBox): entries the
 // user picks but never edits, and a clicked() that comes whenever an entry is picked, by the user or
@@ -29,6 +31,8 @@ template <typename QtList> class PickList : public QtList
 
     // Appends an entry; its text is bytes in the system's code page, kept exactly as given.
     void addEntry(const std::string& text);
+    // Puts an entry at index (0 to count()), as addEntry() puts it at the end.
+    void insertEntry(int index, const std::string& text);
     // The picked entry's text as it was added; empty when nothing is picked.
     std::string text() const;
     // Picks the entry at index and raises clicked() at once, before returning. Throws
@@ -116,15 +120,18 @@ template <typename QtView> class DirectoryList : public QtView
     // platform::Failure when it is not an existing directory or cannot be read, leaving the list as
     // it was.
     void setPath(const std::string& directory);
-    // Reads the directory again.
+    // Reads the directory again, keeping the pick and the scroll position where their entries are
+    // still there, and raising no signal of a pick.
     void refresh();
 
   protected:
     platform::FileSystem& fileSystem() const { return m_files; }
     // The names the list shows for directory.
     virtual std::vector<std::string> namesIn(const std::string& directory) = 0;
-    // Shows the names read for directory in place of what the list showed.
-    virtual void fill(const std::string& directory, std::vector<std::string> names) = 0;
+    // Shows the names read for directory in place of what the list showed. again: the directory is
+    // the one listed before, read again, so what the user picked and how far the list is scrolled
+    // stay where their entries still are.
+    virtual void fill(const std::string& directory, std::vector<std::string> names, bool again) = 0;
     // Another directory is listed now.
     virtual void directoryChanged() {}
 
@@ -149,7 +156,7 @@ class DirListBox : public DirectoryList<QTreeWidget>
 
   private:
     std::vector<std::string> namesIn(const std::string& directory) override;
-    void fill(const std::string& directory, std::vector<std::string> subdirectories) override;
+    void fill(const std::string& directory, std::vector<std::string> subdirectories, bool again) override;
     void directoryChanged() override { emit pathChanged(); }
 };
 
@@ -165,9 +172,14 @@ class FileListBox : public DirectoryList<QListWidget>
     // The selected file's bare name; empty when none is selected.
     std::string fileName() const;
 
+  signals:
+    // Another directory is listed now, by the program or by the user.
+    void pathChanged();
+
   private:
     std::vector<std::string> namesIn(const std::string& directory) override;
-    void fill(const std::string& directory, std::vector<std::string> names) override;
+    void fill(const std::string& directory, std::vector<std::string> names, bool again) override;
+    void directoryChanged() override { emit pathChanged(); }
 };
 
 } // namespace window

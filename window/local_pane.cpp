@@ -6,9 +6,19 @@
 #include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
+#include "window/local_folder_watch.h"
 #include "window/main_window.h"
+#include "window/status_bar.h"
 
 namespace window {
+
+// A name typed without a drive and a root is taken in the directory on show, not in the process's
+// current directory, which the lists do not follow. The questions show this path, so that the user
+// sees which file a bare name means.
+std::string Window::localPathTyped() const
+{
+    return platform::resolveTypedName(m_controls.LFileList->path(), m_controls.LFilename->bytes());
+}
 
 // The three local lists follow each other only through these change events.
 void Window::connectLocalPane()
@@ -30,6 +40,47 @@ void Window::connectLocalPane()
     connect(m_controls.LDelete, &QPushButton::clicked, this, &Window::onLDeleteClick);
     connect(m_controls.LRename, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(false); });
     connect(m_controls.LCopy, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(true); });
+
+    // The folder on show is watched, so that what other programs and the engine's downloads change
+    // there is shown without a click.
+    m_localWatch = new LocalFolderWatch(m_services.drives, this);
+    connect(m_controls.LFileList, &FileListBox::pathChanged, this,
+            [this] { m_localWatch->watch(m_controls.LFileList->path()); });
+    connect(m_localWatch, &LocalFolderWatch::changed, this, &Window::onLocalFolderChanged);
+    m_localWatch->watch(m_controls.LFileList->path());
+}
+
+// A folder removed behind the pane's back gives way to the nearest folder above it that is still
+// there, and the status bar says so; with none left (a drive gone) the lists stay as they are.
+void Window::onLocalFolderChanged()
+{
+    const std::string shown = m_controls.LFileList->path();
+    if (shown.empty())
+        return;
+    const auto exists = [&](const std::string& folder) {
+        return guardedTest([&] { return m_services.files.isDirectory(folder); }, false);
+    };
+    if (exists(shown)) {
+        guarded([&] { m_controls.LFileList->refresh(); });
+        guarded([&] {
+            if (m_controls.LDirList->path() == shown)
+                m_controls.LDirList->refresh();
+        });
+        m_localWatch->rearm();
+        return;
+    }
+    platform::WindowsPath left = platform::WindowsPath(shown).parent();
+    while (!left.isRoot() && !exists(left.text()))
+        left = left.parent();
+    if (exists(left.text())) {
+        guarded([&] { m_controls.LDirList->setPath(left.text()); });
+        guarded([&] {
+            if (m_controls.LFileList->path() != m_controls.LDirList->path())
+                m_controls.LFileList->setPath(m_controls.LDirList->path());
+        });
+    }
+    const std::string now = m_controls.LFileList->path();
+    m_controls.Status->showNotice(now != shown ? shown + " is gone: showing " + now : shown + " is gone");
 }
 
 // A drive that is not ready leaves both lists where they were.
@@ -60,7 +111,7 @@ std::string Window::SelectedLocalPath() const
 // is that of a file of exactly that name, so a pattern shows a name and no time.
 void Window::onLPropertiesClick()
 {
-    const std::string path = m_controls.LFilename->bytes();
+    const std::string path = localPathTyped();
     std::string name;
     guarded([&] {
         const std::vector<std::string> names = m_services.files.listFiles(path);
@@ -80,7 +131,7 @@ void Window::onLPropertiesClick()
 // Nothing to delete, as a file the file system refuses, is told to the user.
 void Window::onLDeleteClick()
 {
-    const std::string path = m_controls.LFilename->bytes();
+    const std::string path = localPathTyped();
     if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path)) {
         try {
             m_services.files.removeMatching(path);
@@ -97,7 +148,7 @@ void Window::moveOrCopyLocalFile(bool copy)
     // With no file selected there is no file to rename or copy.
     if (m_controls.LFileList->fileName().empty())
         return;
-    const std::string target = m_controls.LFilename->bytes();
+    const std::string target = localPathTyped();
     // A copy replaces what stands at the target, so a file there counts as a clash even when the list
     // on show cannot name it (another directory); a rename never replaces.
     const bool due = guardedTest(

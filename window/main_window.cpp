@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "engine_link/transfers.h"
+#include "platform/windows_path.h"
 #include "window/list_controls.h"
 #include "window/status_bar.h"
 #include "window/transfers_window.h"
@@ -231,9 +233,7 @@ void buildRemotePane(Controls& c, QWidget* window, const Layout& layout)
 
 std::string WindowState::remotePathTyped(const std::string& typed) const
 {
-    if (typed.empty() || CurrentRemoteDir.empty() || typed.find_first_of("\\:") != std::string::npos)
-        return typed;
-    return remotePathOf(typed);
+    return platform::resolveTypedName(CurrentRemoteDir, typed);
 }
 
 Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialogs, QWidget* parent)
@@ -261,6 +261,11 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     m_returnWatch = new ReturnWatch(m_services, this);
     m_transfers = new TransfersWindow(m_data, m_services.clock, m_dialogs, this);
     connect(m_controls.Status, &StatusBar::transfersRequested, m_transfers, &TransfersWindow::open);
+    connect(m_transfers, &TransfersWindow::transferFinished, this,
+            [this](const protocol::RequestState& request) {
+                m_controls.Status->showNotice(engine_link::finishedText(request, m_state.LocalDescription),
+                                              engine_link::outcomeText(request));
+            });
 
     connect(m_controls.TargetComp, &DropDownList::clicked, this, &Window::onTargetCompClick);
     connect(m_controls.RDirList, &ListBox::clicked, this, &Window::onRDirListClick);

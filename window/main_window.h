@@ -13,6 +13,7 @@
 #include "protocol/request.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
+#include "window/last_shown.h"
 #include "window/program_log.h"
 #include "window/remote_pane_port.h"
 #include "window/return_watch.h"
@@ -20,6 +21,7 @@
 
 namespace window {
 
+class LocalFolderWatch;
 class TransfersWindow;
 
 // The handlers run their steps through the engine link's guarded-step helpers, as the poll tick does.
@@ -42,8 +44,8 @@ struct WindowState
     // An entry of the remote directory on show, as requests name it. Textual: the engine writes a
     // drive's top as "C:", so the "\" always goes between, and every byte of both stays.
     std::string remotePathOf(const std::string& name) const { return CurrentRemoteDir + "\\" + name; }
-    // A path typed into RFilename as the commands take it: a bare name (no "\\" and no ":") is a
-    // file of the directory on show; anything else is taken as typed.
+    // A path typed into RFilename as the commands take it: a bare name or a relative path is in the
+    // directory on show, as the local pane takes its name box (platform::resolveTypedName).
     std::string remotePathTyped(const std::string& typed) const;
 };
 
@@ -75,10 +77,15 @@ class Window : public QWidget
     void onLFileListClick();
     // The file selected in LFileList with its directory; the directory and "\" when none is.
     std::string SelectedLocalPath() const;
+    // LFilename's text as the local commands, Upload and Compare take it: a name or relative path in
+    // the directory on show.
+    std::string localPathTyped() const;
     void onLPropertiesClick();
     void onLDeleteClick();
     // Rename and Copy: the same questions, then move or copy the selected file to LFilename's text.
     void moveOrCopyLocalFile(bool copy);
+    // The local folder on show changed on disk: the lists read it again.
+    void onLocalFolderChanged();
 
     // Remote file commands (remote_commands.cpp) and Compare (compare.cpp).
     void connectFileCommands();
@@ -130,6 +137,15 @@ class Window : public QWidget
     // Where the window's place is kept.
     std::string placementDatabank() const;
 
+    // Where the last run left off (last_shown.cpp).
+    // Picks the node last shown and asks for the directory last shown on it, when that node is still
+    // offered; else picks the first node, which asks for its top.
+    void pickStartingNode(const LastShown& last);
+    // Shows the local folder last shown, when it is still there.
+    void reopenLocalFolder(const std::string& folder);
+    // Keeps what is on show for the next start.
+    void keepWhatIsShown();
+
     databank::Data& m_data;
     platform::Services m_services;
     Dialogs& m_dialogs;
@@ -143,6 +159,7 @@ class Window : public QWidget
     engine_link::ReturnPoller m_poller{m_data, m_remotePane};
     engine_link::EngineWatch m_engineWatch{m_data};
     ReturnWatch* m_returnWatch = nullptr;
+    LocalFolderWatch* m_localWatch = nullptr;
     TransfersWindow* m_transfers = nullptr;
     bool m_ticking = false;
     bool m_changedWhileTicking = false;

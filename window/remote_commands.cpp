@@ -76,11 +76,11 @@ void Window::onUploadClick()
     const auto node = nodeOnShow();
     if (!node)
         return;
-    const std::string local = m_controls.LFilename->bytes();
+    const std::string local = localPathTyped();
     const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), local); }, true);
     if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, local, *node))
         return;
-    const std::string path = m_controls.LFilename->bytes();
+    const std::string path = localPathTyped();
     sendRequest(withOverwrite(
         protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path, *node, path), due));
 }

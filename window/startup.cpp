@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QTimer>
@@ -15,6 +17,7 @@ void Window::load()
 {
     std::string settings;
     std::vector<std::string> nodes;
+    LastShown last;
 
     guarded([&] { m_log.openWhereWritable(m_services); });
     guarded([&] { processPendingEvents(); });
@@ -40,16 +43,16 @@ void Window::load()
                 processPendingEvents();
         }
     });
-    // Picking the first node asks for its listing at once, inside this step.
-    guarded([&] {
-        if (m_controls.TargetComp->count() > 0)
-            m_controls.TargetComp->pick(0);
-    });
+    // Picking a node asks for its listing at once, inside this step: the node and directory on show
+    // when the window was last closed, else the first node's top.
+    guarded([&] { last = readLastShown(m_data, placementDatabank()); });
+    guarded([&] { pickStartingNode(last); });
     guarded([&] { m_log.write(""); });
     guarded([&] { m_returnWatch->watch(m_data.ResolvePath(m_state.ReturnFilePath)); });
     m_log.flush();
     guarded([&] { m_controls.RRefresh->start(); });
     guarded([&] { restorePlacement(); });
+    guarded([&] { reopenLocalFolder(last.localDirectory); });
 }
 
 void Window::AddNodeEntry(const std::string& name)
@@ -64,10 +67,14 @@ void Window::AddNodeEntry(const std::string& name)
     case protocol::NodeFileKind::LocalNode:
         m_log.write("1 - Found local node file");
         break;
-    case protocol::NodeFileKind::Node:
-        m_controls.TargetComp->addEntry(name);
+    case protocol::NodeFileKind::Node: {
+        // The box offers the nodes by name, while the log keeps the directory's order.
+        const std::vector<std::string> entries = entriesOf(*m_controls.TargetComp);
+        const auto place = std::upper_bound(entries.begin(), entries.end(), name, readsBefore);
+        m_controls.TargetComp->insertEntry(static_cast<int>(place - entries.begin()), name);
         m_log.write("1 - Found and added node: " + name);
         break;
+    }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include "engine_link/engine_status.h"
 #include "window/display_text.h"
@@ -22,9 +23,21 @@ QLabel* section(QStatusBar* bar, const char* name, int stretch)
 
 StatusBar::StatusBar(QWidget* parent)
     : QStatusBar(parent), m_place(section(this, "StatusPlace", 3)), m_fill(section(this, "StatusFill", 1)),
+      m_notice(section(this, "StatusNotice", 3)), m_noticeTimer(new QTimer(this)),
       m_engine(section(this, "StatusEngine", 3)),
       m_transfers(new QPushButton(QStringLiteral("Transfers"), this))
 {
+    // A notice names files: shown as it stands, never as rich text, and cut where it does not fit
+    // rather than widening the window.
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setSizePolicy(QSizePolicy::Ignored, m_notice->sizePolicy().verticalPolicy());
+    m_noticeTimer->setObjectName(QStringLiteral("StatusNoticeTimer"));
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(NoticeMs);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_notice->clear();
+        m_notice->setToolTip(QString());
+    });
     setObjectName(QStringLiteral("StatusBar"));
     m_transfers->setObjectName(QStringLiteral("TransfersButton"));
     m_transfers->setFlat(true);
@@ -53,6 +66,16 @@ void StatusBar::showFillProgress(std::int64_t shown, std::int64_t total)
 void StatusBar::showEngineState(const std::string& text)
 {
     m_engine->setText(QString::fromStdString(text));
+}
+
+void StatusBar::showNotice(const std::string& text, const std::string& detail)
+{
+    m_notice->setText(displayText(text));
+    // A tool tip guesses rich text: the detail is escaped and said to be rich, so it shows as it stands.
+    m_notice->setToolTip(detail.empty() ? QString()
+                                        : QStringLiteral("<qt>") + displayText(detail).toHtmlEscaped() +
+                                              QStringLiteral("</qt>"));
+    m_noticeTimer->start();
 }
 
 } // namespace window

@@ -7,16 +7,21 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace window {
 
 // The bar under the two panes: the node and directory of the remote listing on show, how far a
-// refresh has filled the lists, the engine's state, and the button that opens the Transfers window.
+// refresh has filled the lists, a notice of what just happened, the engine's state, and the button
+// that opens the Transfers window.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
 
   public:
+    // How long a notice stays.
+    static constexpr int NoticeMs = 10000;
+
     explicit StatusBar(QWidget* parent);
 
     void showListingPlace(const std::string& node, const std::string& directory);
@@ -24,6 +29,9 @@ class StatusBar : public QStatusBar
     void showAwaitedListing(const std::string& node);
     void showFillProgress(std::int64_t shown, std::int64_t total);
     void showEngineState(const std::string& text);
+    // Shows text (bytes in the system's code page) for NoticeMs, in place of an earlier notice;
+    // detail, when given, as its tool tip.
+    void showNotice(const std::string& text, const std::string& detail = "");
 
   signals:
     void transfersRequested();
@@ -31,6 +39,8 @@ class StatusBar : public QStatusBar
   private:
     QLabel* m_place;
     QLabel* m_fill;
+    QLabel* m_notice;
+    QTimer* m_noticeTimer;
     QLabel* m_engine;
     QPushButton* m_transfers;
 };

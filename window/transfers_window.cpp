@@ -79,8 +79,13 @@ void TransfersWindow::open()
 
 void TransfersWindow::poll()
 {
-    if (const auto states = m_link.readIfChanged())
+    const auto states = m_link.readIfChanged();
+    if (states)
         showRows(inShowingOrder(*states));
+    for (const protocol::RequestState& request : m_finishes.newlyFinished(states)) {
+        if (engine_link::isTransfer(request))
+            emit transferFinished(request);
+    }
     openForLongTransfers();
 }
 

@@ -41,9 +41,13 @@ class TransfersWindow : public QWidget
 
     // Shows the window, brought to the front.
     void open();
-    // The poll tick: reads the states when they changed, shows them, and opens the window for a
-    // transfer that has run long enough.
+    // The poll tick: reads the states when they changed, shows them, tells of the transfers that
+    // finished, and opens the window for a transfer that has run long enough.
     void poll();
+
+  signals:
+    // A transfer finished (done, failed or cancelled) since the window first looked at the states.
+    void transferFinished(const protocol::RequestState& request);
 
   private:
     // The row order: running and waiting ones first, oldest first, then finished ones, newest first.
@@ -54,6 +58,7 @@ class TransfersWindow : public QWidget
     void cancel(std::uint64_t id);
 
     engine_link::TransferLink m_link;
+    engine_link::FinishWatch m_finishes;
     platform::Clock& m_clock;
     Dialogs& m_dialogs;
     QTableWidget* m_table;

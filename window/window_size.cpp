@@ -95,6 +95,7 @@ void Window::resizeEvent(QResizeEvent* event)
 void Window::closeEvent(QCloseEvent* event)
 {
     guarded([&] { keepPlacement(); });
+    guarded([&] { keepWhatIsShown(); });
     QWidget::closeEvent(event);
 }
 

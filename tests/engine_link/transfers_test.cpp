@@ -1,5 +1,7 @@
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,80 @@ TEST(TransferTextTest, OutcomeAndProgress)
     EXPECT_FALSE(engine_link::isCancellable(request));
     request.phase = RequestPhase::Done;
     EXPECT_EQ(engine_link::percentDone(request), 100);
+}
+
+RequestState finished(std::uint64_t id, RequestPhase phase)
+{
+    return {id, std::to_string(id), "Copy", "node-a", "C:\\a", "Desk", "C:\\b", phase, 0, 0, 0, ""};
+}
+
+std::vector<std::uint64_t> idsOf(const std::vector<RequestState>& requests)
+{
+    std::vector<std::uint64_t> ids;
+    for (const RequestState& request : requests)
+        ids.push_back(request.id);
+    return ids;
+}
+
+using Ids = std::vector<std::uint64_t>;
+
+// What had ended before the window looked is not news; what it saw running, and what came after its
+// first look, is, once.
+TEST(FinishWatchTest, TellsEachRequestThatFinishesAfterTheFirstLookOnce)
+{
+    engine_link::FinishWatch watch;
+    protocol::RequestStates states{3, {finished(1, RequestPhase::Done), finished(2, RequestPhase::Running)}};
+    EXPECT_EQ(idsOf(watch.newlyFinished(states)), Ids{});
+
+    states = {6,
+              {finished(1, RequestPhase::Done), finished(2, RequestPhase::Done),
+               finished(3, RequestPhase::Cancelled), finished(4, RequestPhase::Waiting),
+               finished(5, RequestPhase::Failed)}};
+    EXPECT_EQ(idsOf(watch.newlyFinished(states)), (Ids{2, 3, 5})) << "3 and 5 were never seen running";
+    EXPECT_EQ(idsOf(watch.newlyFinished(states)), Ids{}) << "the same reading again";
+    EXPECT_EQ(idsOf(watch.newlyFinished(std::nullopt)), Ids{}) << "nothing read";
+
+    states = {
+        7,
+        {finished(4, RequestPhase::Done), finished(2, RequestPhase::Done), finished(6, RequestPhase::Done)}};
+    EXPECT_EQ(idsOf(watch.newlyFinished(states)), (Ids{4, 6})) << "oldest first";
+}
+
+TEST(FinishWatchTest, AFirstLookWithoutStatesTakesEveryRequestAsNew)
+{
+    engine_link::FinishWatch watch;
+    EXPECT_EQ(idsOf(watch.newlyFinished(std::nullopt)), Ids{});
+    EXPECT_EQ(idsOf(watch.newlyFinished(protocol::RequestStates{2, {finished(1, RequestPhase::Done)}})),
+              Ids{1});
+}
+
+TEST(TransferTextTest, WhatTheStatusBarSaysOfAFinishedRequest)
+{
+    const struct
+    {
+        RequestState request;
+        const char* text;
+    } cases[] = {
+        {{1, "1", "Copy", "node-a", "C:\\data\\a.txt", "Desk One", "C:\\Documents\\a.txt", RequestPhase::Done,
+          0, 0, 0, ""},
+         "Download of a.txt finished"},
+        {{1, "1", "Copy", "node-a", "C:\\data\\a.txt", "desk one", "C:\\Documents\\a.txt",
+          RequestPhase::Failed, 0, 0, 0, "disk full"},
+         "Download of a.txt failed"},
+        {{1, "1", "Copy", "Desk One", "C:\\Documents\\b.txt", "node-a", "C:\\b.txt", RequestPhase::Cancelled,
+          0, 0, 0, ""},
+         "Upload of b.txt cancelled"},
+        {{1, "1", "Copy", "node-a", "C:\\c.txt", "node-a", "C:\\d.txt", RequestPhase::Done, 0, 0, 0, ""},
+         "Duplicate of c.txt finished"},
+        {{1, "1", "Rename", "node-a", "C:\\e.txt", "node-a", "C:\\f.txt", RequestPhase::Done, 0, 0, 0, ""},
+         "Rename of e.txt finished"},
+        {{1, "1", "Delete", "", "", "node-a", "C:\\dir\\g.txt", RequestPhase::Done, 0, 0, 0, ""},
+         "Delete of g.txt finished"},
+        {{1, "1", "Compare", "Desk One", "C:\\h.txt", "node-a", "C:\\h.txt", RequestPhase::Done, 0, 0, 0, ""},
+         "Compare of h.txt finished"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine_link::finishedText(c.request, "Desk One"), c.text) << c.text;
 }
 
 } // namespace

@@ -252,4 +252,42 @@ TEST(WindowsPathTest, NameTextIsWhatFollowsTheLastBackslash)
         EXPECT_EQ(platform::nameText(c.text), c.name) << c.text;
 }
 
+// The rule both panes' name boxes follow: what is typed without a drive and a root is taken in the
+// directory on show, not in the process's current directory.
+TEST(WindowsPathTest, ResolvesATypedNameAgainstTheFolderOnShow)
+{
+    const struct
+    {
+        std::string folder, typed, resolved;
+    } cases[] = {
+        {"C:\\work", "renamed.txt", "C:\\work\\renamed.txt"},
+        {"C:\\", "renamed.txt", "C:\\renamed.txt"},
+        {"C:", "renamed.txt", "C:\\renamed.txt"},
+        {"C:\\work", "with blanks .txt", "C:\\work\\with blanks .txt"},
+        {"C:\\work", " lead.txt", "C:\\work\\ lead.txt"},
+        {"C:\\work", "*.log", "C:\\work\\*.log"},
+        {"C:\\work", "caf\xe9.txt", "C:\\work\\caf\xe9.txt"},
+        {"C:\\work", "sub\\a.txt", "C:\\work\\sub\\a.txt"},
+        {"C:\\work", "sub/a.txt", "C:\\work\\sub/a.txt"},
+        {"C:\\work", "..\\a.txt", "C:\\work\\..\\a.txt"},
+        {"C:\\work", "1:a.txt", "C:\\work\\1:a.txt"},
+        {"C:\\work", "D:\\x\\a.txt", "D:\\x\\a.txt"},
+        {"C:\\work", "c:/x/a.txt", "c:/x/a.txt"},
+        {"C:\\work", "C:\\", "C:\\"},
+        {"C:\\work", "\\x\\a.txt", "C:\\x\\a.txt"},
+        {"d:\\work", "/x", "d:/x"},
+        {"C:", "\\x", "C:\\x"},
+        {"C:\\work", "C:a.txt", "C:\\work\\a.txt"},
+        {"C:\\work", "c:sub\\a.txt", "C:\\work\\sub\\a.txt"},
+        {"C:", "C:a.txt", "C:\\a.txt"},
+        {"C:\\work", "C:", "C:\\work\\"},
+        {"C:\\work", "D:a.txt", "D:a.txt"},
+        {"C:\\work", "", ""},
+        {"", "a.txt", "a.txt"},
+        {"", "\\a.txt", "\\a.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::resolveTypedName(c.folder, c.typed), c.resolved) << c.folder << " : " << c.typed;
+}
+
 } // namespace

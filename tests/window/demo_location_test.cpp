@@ -59,8 +59,8 @@ TEST(DemoLocation, TheScriptRefusesAPrefixThatHoldsSomething)
 {
     testsupport::TempPrefix temporary;
     testsupport::TempPrefix::writeFile(temporary.root() + "/taken/keep.txt", "mine");
-    const std::string command =
-        "'" + std::string(MOXDESK_SOURCE_DIR) + "/scripts/make-demo-location.sh' '" + temporary.root() + "/taken' 2>/dev/null";
+    const std::string command = "'" + std::string(MOXDESK_SOURCE_DIR) + "/scripts/make-demo-location.sh' '" +
+                                temporary.root() + "/taken' 2>/dev/null";
 
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_EQ(testsupport::TempPrefix::readFile(temporary.root() + "/taken/keep.txt"), "mine");

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/support/local_pane_fixture.h"
 #include "tests/support/temp_prefix.h"
-#include "tests/support/window_fixture.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
 #include "window/display_text.h"
@@ -23,7 +23,7 @@ constexpr int Yes = window::button::Yes;
 constexpr int No = window::button::No;
 
 // The local pane over C:\work: a.txt, b.log, log, a hidden file and a subdirectory with one file.
-class LocalPaneTest : public windowtest::WindowTest
+class LocalPaneTest : public windowtest::LocalPaneFixture
 {
   protected:
     LocalPaneTest()
@@ -37,53 +37,6 @@ class LocalPaneTest : public windowtest::WindowTest
         write("root.txt", "");
         m_drives.setCurrentDirectory("C:\\work");
     }
-
-    void start()
-    {
-        makeWindow();
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-
-    window::FileListBox* fileList() const { return control<window::FileListBox>("LFileList"); }
-    window::DirListBox* dirList() const { return control<window::DirListBox>("LDirList"); }
-    window::TextBox* lFilename() const { return control<window::TextBox>("LFilename"); }
-
-    Names listed() const
-    {
-        Names names;
-        for (int row = 0; row < fileList()->count(); ++row)
-            names.push_back(fileList()->item(row)->text().toStdString());
-        return names;
-    }
-
-    // Clicks the entry of exactly these bytes: two names that are not valid text may look the same.
-    void clickFile(const std::string& name)
-    {
-        const Names entries = window::entriesOf(*fileList());
-        const auto found = std::find(entries.begin(), entries.end(), name);
-        ASSERT_NE(found, entries.end()) << name;
-        const QListWidgetItem* item = fileList()->item(static_cast<int>(found - entries.begin()));
-        QTest::mouseClick(fileList()->viewport(), Qt::LeftButton, {},
-                          fileList()->visualItemRect(item).center());
-    }
-
-    void openDirectory(const std::string& name)
-    {
-        const auto found =
-            dirList()->findItems(window::displayText(name), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << name;
-        const QPoint at = dirList()->visualItemRect(found[0]).center();
-        // A double click follows a click on the same place.
-        QTest::mouseClick(dirList()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(dirList()->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    void type(const std::string& text) { lFilename()->setText(window::displayText(text)); }
-    std::string typed() const { return window::bytesOf(lFilename()->text()); }
-    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
-
-    bool onDisk(const std::string& relative) const { return std::filesystem::exists(hostC(relative)); }
 
     // A failure box: the stop style, what could not be done, then on a line of its own the file
     // system's cause.
@@ -648,5 +601,137 @@ INSTANTIATE_TEST_SUITE_P(
                  {"work/new.dat"},
                  false}),
     caseName);
+
+// A name typed without a drive and a root means a file in the directory on show, wherever the
+// process's current directory is (here C:\work, while the lists show C:\work\sub). C:\work holds a
+// decoy of the same name.
+struct TypedNameCase
+{
+    const char* name;
+    const char* button;
+    const char* typed;
+    std::vector<int> answers;
+    std::vector<ShownBox> boxes;
+    std::vector<std::pair<std::string, std::string>> files; // relative path and content afterwards
+    std::vector<std::string> missing;                       // relative paths gone afterwards
+};
+
+void PrintTo(const TypedNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TypedNameTest : public LocalPaneTest, public ::testing::WithParamInterface<TypedNameCase>
+{
+};
+
+TEST_P(TypedNameTest, ANameWithoutADriveAndARootIsTakenInTheDirectoryOnShow)
+{
+    const TypedNameCase& c = GetParam();
+    write("work/c.txt", "decoy");
+    write("work/sub/deeper/.keep", "");
+    testsupport::setModified(hostC("work/sub/c.txt"), {2024, 2, 1, 10, 0, 0, 0});
+    start();
+    openDirectory("sub");
+    ASSERT_EQ(fileList()->path(), "C:\\work\\sub");
+    ASSERT_EQ(m_drives.currentDirectory(), "C:\\work");
+    clickFile("c.txt");
+    type(c.typed);
+    for (int answer : c.answers)
+        m_dialogs.setNextAnswer(answer);
+
+    click(c.button);
+
+    EXPECT_EQ(m_dialogs.shown(), c.boxes);
+    for (const auto& [path, content] : c.files) {
+        ASSERT_TRUE(onDisk(path)) << path;
+        EXPECT_EQ(read(path), content) << path;
+    }
+    for (const std::string& path : c.missing)
+        EXPECT_FALSE(onDisk(path)) << path;
+    EXPECT_EQ(read("work/c.txt"), "decoy");
+    EXPECT_EQ(typed(), c.typed) << "the name box keeps what was typed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedNameTest,
+    ::testing::Values(TypedNameCase{"RenameToABareName",
+                                    "LRename",
+                                    "renamed.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/renamed.txt", "charlie"}},
+                                    {"work/sub/c.txt", "work/renamed.txt"}},
+                      TypedNameCase{"CopyToABareName",
+                                    "LCopy",
+                                    "copy.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/copy.txt", "charlie"}, {"work/sub/c.txt", "charlie"}},
+                                    {"work/copy.txt"}},
+                      TypedNameCase{"CopyToANameWithBlanks",
+                                    "LCopy",
+                                    "my copy of it.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/my copy of it.txt", "charlie"}},
+                                    {"work/my copy of it.txt"}},
+                      TypedNameCase{"RenameIntoASubdirectoryOfTheDirectoryOnShow",
+                                    "LRename",
+                                    "deeper\\moved.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/deeper/moved.txt", "charlie"}},
+                                    {"work/sub/c.txt"}},
+                      TypedNameCase{"CopyToAFullPathGoesThere",
+                                    "LCopy",
+                                    "C:\\other\\full.txt",
+                                    {},
+                                    {},
+                                    {{"other/full.txt", "charlie"}},
+                                    {}},
+                      TypedNameCase{"CopyToThisDrivesRoot",
+                                    "LCopy",
+                                    "\\top.txt",
+                                    {},
+                                    {},
+                                    {{"top.txt", "charlie"}},
+                                    {"work/sub/top.txt"}},
+                      TypedNameCase{"CopyOnThisDriveWithoutARoot",
+                                    "LCopy",
+                                    "C:drive.txt",
+                                    {},
+                                    {},
+                                    {{"work/sub/drive.txt", "charlie"}},
+                                    {"work/drive.txt"}},
+                      // The same name as the file picked, typed bare: the file's own path.
+                      TypedNameCase{
+                          "RenameToItsOwnBareName",
+                          "LRename",
+                          "c.txt",
+                          {Yes},
+                          {{"Are you sure you want to overwrite this local file??\r\nC:\\work\\sub\\c.txt",
+                            20, "Are you sure?"},
+                           {"Pick a diffirent filename!", 64, "Nonsense"}},
+                          {{"work/sub/c.txt", "charlie"}},
+                          {}},
+                      TypedNameCase{"DeleteABareName",
+                                    "LDelete",
+                                    "c.txt",
+                                    {Yes},
+                                    {{"Are you sure you want to delete this file??\r\nC:\\work\\sub\\c.txt",
+                                      20, "Are you sure?"}},
+                                    {},
+                                    {"work/sub/c.txt"}},
+                      TypedNameCase{"PropertiesOfABareName",
+                                    "LProperties",
+                                    "c.txt",
+                                    {},
+                                    {{"Filename: c.txt\r\nDate, time stamp: " +
+                                          window::regionalDateTime({2024, 2, 1, 10, 0, 0, 0}) + "\r\n",
+                                      64, "Local file properties"}},
+                                    {{"work/sub/c.txt", "charlie"}},
+                                    {}}),
+    [](const ::testing::TestParamInfo<TypedNameCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -255,7 +255,8 @@ TEST_F(NodeOnShowTest, ABareNameIsAFileOfTheDirectoryOnShow)
         {"RRename", "renamed.txt", "ToPath", "C:\\data\\renamed.txt"},
         {"RCopy", "copy of a.txt", "ToPath", "C:\\data\\copy of a.txt"},
         {"RRename", "C:\\other\\b.txt", "ToPath", "C:\\other\\b.txt"},
-        {"RCopy", "sub\\b.txt", "ToPath", "sub\\b.txt"}, // a path is taken as typed
+        {"RCopy", "sub\\b.txt", "ToPath", "C:\\data\\sub\\b.txt"},
+        {"RCopy", "\\b.txt", "ToPath", "C:\\b.txt"},
         {"RDelete", "a.txt", "ToPath", "C:\\data\\a.txt"},
         {"Download", "a.txt", "FromPath", "C:\\data\\a.txt"},
     };

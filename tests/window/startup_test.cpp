@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,17 +53,35 @@ TEST_F(StartUpTest, LogsEachNodeFileInListingOrderAndOffersOnlyNodes)
     startWindow();
 
     std::string expected = "MOX return file: C:\\MOX\\Return\r\nAbout to read OLM cluster nodes (1)\r\n";
-    std::vector<std::string> expectedNodes;
-    for (const std::string& name : m_files.listFiles("C:\\MOX\\Nodes\\*")) {
+    for (const std::string& name : m_files.listFiles("C:\\MOX\\Nodes\\*"))
         expected += lineOf.at(name) + "\r\n";
-        if (lineOf.at(name).starts_with("1 - Found and added node: "))
-            expectedNodes.push_back(name);
-    }
     expected += "\r\n";
     EXPECT_EQ(programLog(), expected);
-    EXPECT_EQ(nodeBox(), expectedNodes);
-    EXPECT_EQ(expectedNodes.size(), 3u);
+    // The box, unlike the log, offers the nodes by name.
+    EXPECT_EQ(nodeBox(), (std::vector<std::string>{" node-c ", "node-a", "Node-B"}));
     EXPECT_EQ(control<QComboBox>("TargetComp")->currentIndex(), 0);
+}
+
+// Whatever order the directory lists them in, the box offers the nodes as a person reads them:
+// regardless of case, numbers by their value. The first of them is picked.
+TEST_F(StartUpTest, TheNodeBoxOffersTheNodesByName)
+{
+    writeCluster({"node-10", "Node-2", "alpha", "node-1", "Beta", "ALPHA"});
+    write("MOX/Input/.keep", "");
+
+    startWindow();
+
+    // Names that differ only in case stay in the directory's order.
+    const std::vector<std::string> listed = m_files.listFiles("C:\\MOX\\Nodes\\*");
+    const bool upperFirst =
+        std::find(listed.begin(), listed.end(), "ALPHA") < std::find(listed.begin(), listed.end(), "alpha");
+    const std::vector<std::string> alphas =
+        upperFirst ? std::vector<std::string>{"ALPHA", "alpha"} : std::vector<std::string>{"alpha", "ALPHA"};
+    std::vector<std::string> expected = alphas;
+    expected.insert(expected.end(), {"Beta", "node-1", "Node-2", "node-10"});
+    EXPECT_EQ(nodeBox(), expected);
+    EXPECT_EQ(m_data.Query("C:\\MOX\\Input\\1", "ToName"), expected[0]);
+    EXPECT_EQ(m_data.Query("C:\\MOX\\Input\\1", "ToPath"), "C:");
 }
 
 TEST_F(StartUpTest, ReadsTheLocationAndCaptionsTheLocalPane)
@@ -135,11 +154,7 @@ TEST_F(StartUpTest, AnEmptyNodesKeyOffersTheFilesOfTheCurrentDrivesRoot)
     startWindow();
 
     // The location databank itself lies in the root: it is offered like any other file there.
-    std::vector<std::string> expected;
-    for (const std::string& name : m_files.listFiles("C:\\*"))
-        expected.push_back(name);
-    EXPECT_EQ(nodeBox(), expected);
-    EXPECT_EQ(expected.size(), 2u);
+    EXPECT_EQ(nodeBox(), (std::vector<std::string>{"FileLoc", "root-node"}));
 }
 
 class BadStartTest;

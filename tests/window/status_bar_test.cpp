@@ -7,13 +7,16 @@
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
 
+#include "protocol/request_states.h"
 #include "protocol/return_databank.h"
 #include "tests/support/window_fixture.h"
 #include "window/list_controls.h"
+#include "window/status_bar.h"
 
 namespace {
 
@@ -191,6 +194,67 @@ TEST_F(StatusBarTest, TheBarShowsTheListingOnShowAndTheEnginesState)
     EXPECT_EQ(
         status("StatusEngine"),
         "Engine not running since 22:24:05: the request waits until an engine starts; 2 requests waiting");
+}
+
+protocol::RequestState transfer(std::uint64_t id, const std::string& from, const std::string& to,
+                                protocol::RequestPhase phase, const std::string& name)
+{
+    protocol::RequestState state;
+    state.id = id;
+    state.spoolNumber = std::to_string(id);
+    state.action = "Copy";
+    state.fromNode = from;
+    state.fromPath = "C:\\data\\" + name;
+    state.toNode = to;
+    state.toPath = "C:\\Documents\\" + name;
+    state.phase = phase;
+    if (phase == protocol::RequestPhase::Failed)
+        state.reason = "The disk <b>is</b> full";
+    return state;
+}
+
+// The bar says when a transfer the engine carried out ends, once, and for a while; what had ended
+// before the window looked is not news.
+TEST_F(StatusBarTest, SaysWhenATransferEnds)
+{
+    using protocol::RequestPhase;
+    const std::string statesFile = "C:\\MOX\\mox-engine.states";
+    databank::Data engine{services()};
+    const auto publish = [&](std::uint64_t nextId, std::vector<protocol::RequestState> requests) {
+        protocol::writeStates(engine, statesFile, {nextId, std::move(requests)});
+    };
+    const auto old = transfer(1, "node-a", "Desk One", RequestPhase::Done, "old.txt");
+    publish(2, {old});
+    start();
+    auto* list = m_window->findChild<QTableWidget*>("TransfersList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == 1; }, Patience)) << "the window looked";
+    EXPECT_EQ(status("StatusNotice"), "");
+
+    publish(3, {old, transfer(2, "node-a", "Desk One", RequestPhase::Running, "a.txt")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == 2; }, Patience));
+    EXPECT_EQ(status("StatusNotice"), "");
+    publish(3, {old, transfer(2, "node-a", "Desk One", RequestPhase::Done, "a.txt")});
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return status("StatusNotice") == "Download of a.txt finished"; }, Patience))
+        << status("StatusNotice");
+
+    // One that ends before the window saw it wait or run is news too, and a listing is none.
+    auto listing = transfer(4, "", "node-a", RequestPhase::Done, "");
+    listing.action = "Call_Directory";
+    publish(5, {old, transfer(2, "node-a", "Desk One", RequestPhase::Done, "a.txt"),
+                transfer(3, "Desk One", "node-a", RequestPhase::Failed, "b.txt"), listing});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status("StatusNotice") == "Upload of b.txt failed"; }, Patience))
+        << status("StatusNotice");
+    EXPECT_EQ(control<QLabel>("StatusNotice")->toolTip().toStdString(),
+              "<qt>Failed: The disk &lt;b&gt;is&lt;/b&gt; full</qt>");
+
+    auto* noticeTimer = control<QTimer>("StatusNoticeTimer");
+    ASSERT_TRUE(noticeTimer->isActive());
+    EXPECT_EQ(noticeTimer->interval(), window::StatusBar::NoticeMs);
+    QTimerEvent event(noticeTimer->timerId());
+    QCoreApplication::sendEvent(noticeTimer, &event);
+    EXPECT_EQ(status("StatusNotice"), "") << "the notice goes after a while";
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/window_fixture.h"
+#include "window/controls.h"
+#include "window/list_controls.h"
+
+namespace windowtest {
+
+// The window shown, not loaded, for tests of the Local pane, with its controls by name and the
+// user's ways of driving them. The tests make their files before start().
+class LocalPaneFixture : public WindowTest
+{
+  protected:
+    using Names = std::vector<std::string>;
+
+    void start();
+
+    window::FileListBox* fileList() const { return control<window::FileListBox>("LFileList"); }
+    window::DirListBox* dirList() const { return control<window::DirListBox>("LDirList"); }
+    window::TextBox* lFilename() const { return control<window::TextBox>("LFilename"); }
+
+    // The names the file list shows, as shown.
+    Names listed() const;
+    // Clicks the entry of exactly these bytes (two names that are not valid text may look the same),
+    // scrolled into view first.
+    void clickFile(const std::string& name);
+    // Opens the directory tree's entry of that name, by a double click.
+    void openDirectory(const std::string& name);
+
+    void type(const std::string& text);
+    std::string typed() const;
+    void click(const char* button);
+
+    bool onDisk(const std::string& relative) const;
+};
+
+} // namespace windowtest
