@@ -29,16 +29,27 @@ std::string bytesIn(const QVariant& data)
 
 // Where the two Qt lists under PickList differ.
 
-void append(QListWidget& list, const std::string& text)
+void insert(QListWidget& list, int index, const std::string& text)
 {
     auto* item = new QListWidgetItem(displayText(text));
     item->setData(BytesRole, QByteArray::fromStdString(text));
-    list.addItem(item);
+    list.insertItem(index, item);
 }
 
-void append(QComboBox& box, const std::string& text)
+void insert(QComboBox& box, int index, const std::string& text)
 {
-    box.addItem(displayText(text), QByteArray::fromStdString(text));
+    box.insertItem(index, displayText(text), QByteArray::fromStdString(text));
+}
+
+QVariant bytesAt(const QListWidget& list, int index)
+{
+    const QListWidgetItem* item = list.item(index);
+    return item ? item->data(BytesRole) : QVariant();
+}
+
+QVariant bytesAt(const QComboBox& box, int index)
+{
+    return box.itemData(index, BytesRole);
 }
 
 QVariant pickedBytes(const QListWidget& list)
@@ -95,7 +106,17 @@ std::vector<std::string> entriesOf(const QListWidget& list)
 
 template <typename QtList> void PickList<QtList>::addEntry(const std::string& text)
 {
-    append(*this, text);
+    insert(*this, this->count(), text);
+}
+
+template <typename QtList> void PickList<QtList>::insertEntry(int index, const std::string& text)
+{
+    insert(*this, index, text);
+}
+
+template <typename QtList> std::string PickList<QtList>::entry(int index) const
+{
+    return bytesIn(bytesAt(*this, index));
 }
 
 template <typename QtList> std::string PickList<QtList>::text() const

@@ -29,6 +29,10 @@ template <typename QtList> class PickList : public QtList
 
     // Appends an entry; its text is bytes in the system's code page, kept exactly as given.
     void addEntry(const std::string& text);
+    // Puts an entry before the one at index (at the end for count()), as addEntry() keeps it.
+    void insertEntry(int index, const std::string& text);
+    // The text the entry at index was added with.
+    std::string entry(int index) const;
     // The picked entry's text as it was added; empty when nothing is picked.
     std::string text() const;
     // Picks the entry at index and raises clicked() at once, before returning. Throws

@@ -89,7 +89,8 @@ TEST_F(FileAccessTest, APrivateFileIsNewAndOnlyItsOwnersToReadOrWrite)
     EXPECT_EQ(read("private.txt"), "mine");
     // Windows keeps others out by the ACL the file inherits, which has no mode to look at.
     if (!testsupport::windowsHost) {
-        EXPECT_EQ(fs::status(hostC("private.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(hostC("private.txt")).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 
