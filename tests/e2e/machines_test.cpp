@@ -11,12 +11,12 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
 #include "databank/data.h"
+#include "tests/support/engine_process.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/sftp_server.h"
@@ -40,10 +40,9 @@ class MachinesEndToEndTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const std::string skip = testsupport::sftpSkipReason();
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-        m_server = std::make_unique<testsupport::SftpServer>();
+        m_server = testsupport::sftpServerIfPossible();
+        if (!m_server)
+            GTEST_SKIP() << testsupport::sftpSkipReason();
         m_server->writeServedFile("docs/plan.txt", "the plan\n");
         m_server->writeServedFile("readme.txt", "read me\n");
 
@@ -57,12 +56,7 @@ class MachinesEndToEndTest : public ::testing::Test
         fs::create_directories(hostC("Prog"));
         m_host.environment.setVariable("XDG_STATE_HOME", hostC("State"));
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOXDESK_PREFIX"), QString::fromStdString(m_host.prefix.prefix()));
-        m_engine.setProcessEnvironment(environment);
-        m_engine.setProcessChannelMode(QProcess::MergedChannels);
-        m_engine.start(QStringLiteral(MOX_ENGINE), {});
-        ASSERT_TRUE(m_engine.waitForStarted(WaitMs)) << m_engine.errorString().toStdString();
+        ASSERT_TRUE(m_engine.start(MOX_ENGINE, m_host.prefix.prefix(), WaitMs)) << m_engine.error();
 
         m_window = std::make_unique<window::Window>(m_data, m_host.services(), m_dialogs);
         m_window->load();
@@ -72,17 +66,10 @@ class MachinesEndToEndTest : public ::testing::Test
     void TearDown() override
     {
         m_window.reset();
-        if (m_engine.state() != QProcess::NotRunning) {
-            m_engine.terminate();
-            if (!m_engine.waitForFinished(WaitMs)) {
-                ADD_FAILURE() << "mox-engine did not stop on SIGTERM";
-                m_engine.kill();
-                m_engine.waitForFinished(WaitMs);
-            }
-        }
+        EXPECT_TRUE(m_engine.stop(WaitMs)) << "mox-engine did not stop on SIGTERM";
         if (HasFailure())
             std::cerr << "--- mox-engine output ---\n"
-                      << m_engine.readAll().toStdString() << "--- mox-engine.log ---\n"
+                      << m_engine.output() << "--- mox-engine.log ---\n"
                       << readIfThere(hostC("MOX/mox-engine.log")) << "--- end ---\n";
     }
 
@@ -123,7 +110,7 @@ class MachinesEndToEndTest : public ::testing::Test
     testsupport::FakeDialogs m_dialogs;
     std::unique_ptr<testsupport::SftpServer> m_server;
     std::unique_ptr<window::Window> m_window;
-    QProcess m_engine;
+    testsupport::EngineProcess m_engine;
 };
 
 TEST_F(MachinesEndToEndTest, AMachineAddedInTheWindowIsListedByTheEngine)

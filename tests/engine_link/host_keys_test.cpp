@@ -75,10 +75,9 @@ class HostKeyScanTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const std::string skip = testsupport::sftpSkipReason();
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-        m_server = std::make_unique<testsupport::SftpServer>();
+        m_server = testsupport::sftpServerIfPossible();
+        if (!m_server)
+            GTEST_SKIP() << testsupport::sftpSkipReason();
     }
 
     // What `ssh-keygen -l -E sha256` says of the server's pinned key: "256 SHA256:... name (ED25519)".

@@ -188,10 +188,9 @@ class MachinesWithServerTest : public MachinesTest
   protected:
     void SetUp() override
     {
-        const std::string skip = testsupport::sftpSkipReason();
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-        m_server = std::make_unique<testsupport::SftpServer>();
+        m_server = testsupport::sftpServerIfPossible();
+        if (!m_server)
+            GTEST_SKIP() << testsupport::sftpSkipReason();
     }
 
     // The line the server's host key is pinned with, as our own file must hold it.
