@@ -17,7 +17,7 @@ constexpr std::size_t ChunkBytes = 64 * 1024;
 } // namespace
 
 SiblingFile::SiblingFile(platform::FileSystem& files, const platform::Clock& clock,
-                         const std::string& databankPath)
+                         const std::string& databankPath, platform::OpenMode creation)
     : m_files(files), m_databankPath(databankPath)
 {
     const platform::WindowsPath databank(databankPath);
@@ -28,7 +28,7 @@ SiblingFile::SiblingFile(platform::FileSystem& files, const platform::Clock& clo
         m_path =
             (databank.parent() / ("." + databank.fileName() + "." + std::to_string(serial) + ".new")).text();
         try {
-            m_file = m_files.open(m_path, platform::OpenMode::CreateExclusive);
+            m_file = m_files.open(m_path, creation);
             return;
         } catch (const platform::Failure& failure) {
             if (failure.kind() != platform::FailureKind::AlreadyExists)

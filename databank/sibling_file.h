@@ -16,7 +16,10 @@ namespace databank {
 class SiblingFile
 {
   public:
-    SiblingFile(platform::FileSystem& files, const platform::Clock& clock, const std::string& databankPath);
+    // creation is how the file is made: OpenMode::CreateExclusive, or OpenMode::CreatePrivate for a
+    // file that only this user may read or write, which it stays once in place.
+    SiblingFile(platform::FileSystem& files, const platform::Clock& clock, const std::string& databankPath,
+                platform::OpenMode creation = platform::OpenMode::CreateExclusive);
     SiblingFile(const SiblingFile&) = delete;
     SiblingFile& operator=(const SiblingFile&) = delete;
     ~SiblingFile();

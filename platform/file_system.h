@@ -33,6 +33,8 @@ enum class OpenMode {
     Append,          // appending; created when missing
     Create,          // created empty, replacing any earlier content
     CreateExclusive, // created; fails with AlreadyExists when a file stands there
+    CreatePrivate,   // as CreateExclusive, and only this user may read or write it: mode 0600 on POSIX;
+                     // on Windows the ACL of the user's own directories it is made in keeps others out
     ReadWrite,       // existing file, single-byte reads and writes at positions
     Directory,       // existing directory, held open for tryLock() and stat(); nothing to read or write
 };
@@ -51,7 +53,7 @@ class File
     // The next line by the databank rules: CR LF or a lone CR ends a line, a lone LF stays inside
     // it. Gives false, leaving line empty, when nothing is left to read.
     virtual bool readLine(std::string& line) = 0;
-    // Appends (Append, Create, CreateExclusive) or writes at the current position.
+    // Appends (Append, Create, CreateExclusive, CreatePrivate) or writes at the current position.
     virtual void write(std::string_view bytes) = 0;
     // Byte at position (counted from 1), or -1 past the end.
     virtual int readByte(std::uint64_t position) = 0;

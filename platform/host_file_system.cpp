@@ -38,6 +38,7 @@ int openFlags(OpenMode mode)
     case OpenMode::Create:
         return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::CreateExclusive:
+    case OpenMode::CreatePrivate:
         return O_WRONLY | O_CREAT | O_EXCL;
     case OpenMode::ReadWrite:
         return O_RDWR;
@@ -210,7 +211,9 @@ bool HostFileSystem::timesSettled(const FileStat& stat)
 std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode)
 {
     const std::string host = m_drives.toHost(path);
-    const int fd = retryOnInterrupt([&] { return ::open(host.c_str(), openFlags(mode) | O_CLOEXEC, 0666); });
+    const mode_t permissions = mode == OpenMode::CreatePrivate ? 0600 : 0666;
+    const int fd =
+        retryOnInterrupt([&] { return ::open(host.c_str(), openFlags(mode) | O_CLOEXEC, permissions); });
     if (fd < 0)
         throw failureFromErrno(errno, "open", path);
     struct stat status

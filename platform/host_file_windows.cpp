@@ -59,6 +59,7 @@ std::unique_ptr<WindowsFile> WindowsFile::open(const std::string& hostPath, cons
         disposition = OPEN_ALWAYS;
         break;
     case OpenMode::CreateExclusive:
+    case OpenMode::CreatePrivate:
         access = GENERIC_WRITE | GENERIC_READ;
         disposition = CREATE_NEW;
         break;

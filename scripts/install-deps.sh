@@ -6,7 +6,7 @@
 #     scripts/install-deps.sh --package-checks  # that, and the checks of scripts/test-packages.sh
 #     scripts/install-deps.sh windows           # the Windows cross-build and its tests under Wine
 set -euo pipefail
-build=(cmake ninja-build g++ qt6-base-dev libgl-dev libcurl4-openssl-dev nlohmann-json3-dev)
+build=(cmake ninja-build g++ qt6-base-dev libgl-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev)
 # What the remote-node tests run: rclone, the SSH client and a local SSH server.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth rclone openssh-server openssh-client)
 # CPack finds the programs with file(1) and their library dependencies with dpkg-shlibdeps.

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class QToolButton;
 
 namespace window {
 
@@ -75,6 +76,7 @@ struct Controls
     QLabel* Label8 = nullptr;
     TextBox* RFilename = nullptr;
     QLabel* Label5 = nullptr;
+    QToolButton* Machines = nullptr; // its menu adds, edits and removes the machines of the cluster
     DropDownList* TargetComp = nullptr;
     QGroupBox* Frame4 = nullptr;
     QPushButton* RProperties = nullptr;

@@ -1,5 +1,6 @@
 #include "window/list_controls.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -42,6 +43,17 @@ void insert(QListWidget& list, int index, const std::string& text)
 void insert(QComboBox& box, int index, const std::string& text)
 {
     box.insertItem(index, displayText(text), QByteArray::fromStdString(text));
+}
+
+QVariant bytesAt(const QListWidget& list, int index)
+{
+    const QListWidgetItem* item = list.item(index);
+    return item ? item->data(BytesRole) : QVariant();
+}
+
+QVariant bytesAt(const QComboBox& box, int index)
+{
+    return box.itemData(index, BytesRole);
 }
 
 QVariant pickedBytes(const QListWidget& list)
@@ -112,6 +124,11 @@ template <typename QtList> void PickList<QtList>::addEntry(const std::string& te
 template <typename QtList> void PickList<QtList>::insertEntry(int index, const std::string& text)
 {
     insert(*this, index, text);
+}
+
+template <typename QtList> std::string PickList<QtList>::entry(int index) const
+{
+    return bytesIn(bytesAt(*this, index));
 }
 
 template <typename QtList> std::string PickList<QtList>::text() const
@@ -190,6 +207,15 @@ void DropDownList::showNode(const std::string& node)
             found = index;
     }
     setCurrentIndex(found);
+}
+
+int DropDownList::addNodeByName(const std::string& node)
+{
+    const std::vector<std::string> entries = entriesOf(*this);
+    const auto place = std::upper_bound(entries.begin(), entries.end(), node, readsBefore);
+    const auto index = static_cast<int>(place - entries.begin());
+    insertEntry(index, node);
+    return index;
 }
 
 DriveListBox::DriveListBox(platform::DriveMap& drives, QWidget* parent) : QComboBox(parent), m_drives(drives)

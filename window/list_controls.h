@@ -31,8 +31,10 @@ template <typename QtList> class PickList : public QtList
 
     // Appends an entry; its text is bytes in the system's code page, kept exactly as given.
     void addEntry(const std::string& text);
-    // Puts an entry at index (0 to count()), as addEntry() puts it at the end.
+    // Puts an entry before the one at index (at the end for count()), as addEntry() keeps it.
     void insertEntry(int index, const std::string& text);
+    // The text the entry at index was added with.
+    std::string entry(int index) const;
     // The picked entry's text as it was added; empty when nothing is picked.
     std::string text() const;
     // Picks the entry at index and raises clicked() at once, before returning. Throws
@@ -78,6 +80,9 @@ class DropDownList : public PickList<QComboBox>
     // Shows the entry that names node (blanks around it and letter case aside, as nodes are
     // named) without raising clicked(); shows none when no entry names it.
     void showNode(const std::string& node);
+    // Puts node among the entries in the order people read names (readsBefore), after the equal
+    // ones; gives its index.
+    int addNodeByName(const std::string& node);
 
   signals:
     void clicked();

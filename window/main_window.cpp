@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 
 #include "engine_link/transfers.h"
 #include "platform/windows_path.h"
@@ -98,6 +99,7 @@ constexpr Anchors OverRightHalf{0.5, 0, 1, 0};
 constexpr Anchors TopRightCorner{1, 0, 1, 0};
 constexpr Anchors UnderLists{0, 1, 0, 1};
 constexpr Anchors UnderListsFullWidth{0, 1, 1, 1};
+constexpr Anchors UnderListsAtRight{1, 1, 1, 1};
 
 // Puts controls at their starting places, converting twips to the screen's units, and tells the
 // stretch how each follows its holder.
@@ -214,6 +216,11 @@ void buildRemotePane(Controls& c, QWidget* window, const Layout& layout)
     c.RFilename =
         layout.textBox(c.Frame2, "RFilename", "C:\\Dummy.txt", {120, 2760, 4935, 285}, UnderListsFullWidth);
     c.Label5 = layout.label(c.Frame2, "Label5", "Node:", {120, 3120, 2295, 255}, UnderLists);
+    // Right of the label, between the name box and the node box, and flush with the node box's right.
+    c.Machines =
+        layout.place(new QToolButton(c.Frame2), "Machines", {3600, 3075, 1455, 270}, UnderListsAtRight);
+    c.Machines->setText(QStringLiteral("Machines…"));
+    c.Machines->setToolTip(QStringLiteral("Add, edit or remove a machine of the cluster"));
     c.TargetComp =
         layout.place(new DropDownList(c.Frame2), "TargetComp", {120, 3360, 4935, 315}, UnderListsFullWidth);
     c.Frame4 =
@@ -278,6 +285,7 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     showCurrentLocalDirectory();
     connectLocalPane();
     connectFileCommands();
+    connectMachines();
 }
 
 // The local lists start at the process's current drive and directory. A drive that is not ready

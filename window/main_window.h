@@ -22,6 +22,7 @@
 namespace window {
 
 class LocalFolderWatch;
+class MachineDialog;
 class TransfersWindow;
 
 // The handlers run their steps through the engine link's guarded-step helpers, as the poll tick does.
@@ -96,6 +97,17 @@ class Window : public QWidget
     void copyOrRenameRemoteFile(bool copy);
     void onRPropertiesClick();
     void onCompareClick();
+
+    // The machines of the cluster (machines.cpp).
+    void connectMachines();
+    void onAddMachine();
+    void onEditMachine();
+    void onRemoveMachine();
+    // Opens the dialog; once it has saved its node, that node is shown.
+    void openMachineDialog(MachineDialog* dialog);
+    // Picks node in TargetComp, which asks for its listing, adding it among the entries by name first
+    // when it is not there.
+    void pickNode(const std::string& node);
 
     // Start-up (startup.cpp).
     // Adds a file name of the cluster-nodes directory to the node list, unless it names no node.

@@ -69,9 +69,7 @@ void Window::AddNodeEntry(const std::string& name)
         break;
     case protocol::NodeFileKind::Node: {
         // The box offers the nodes by name, while the log keeps the directory's order.
-        const std::vector<std::string> entries = entriesOf(*m_controls.TargetComp);
-        const auto place = std::upper_bound(entries.begin(), entries.end(), name, readsBefore);
-        m_controls.TargetComp->insertEntry(static_cast<int>(place - entries.begin()), name);
+        m_controls.TargetComp->addNodeByName(name);
         m_log.write("1 - Found and added node: " + name);
         break;
     }

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -17,6 +16,7 @@
 #include "databank/data.h"
 #include "protocol/request.h"
 #include "protocol/request_states.h"
+#include "tests/support/engine_process.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
@@ -64,12 +64,7 @@ class TransfersTest : public ::testing::Test
         fs::resize_file(nodeA("large.bin"), LargeSourceBytes);
         write(hostC("Documents/large.bin"), "the old copy\r\n");
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOXDESK_PREFIX"), QString::fromStdString(m_host.prefix.prefix()));
-        m_engine.setProcessEnvironment(environment);
-        m_engine.setProcessChannelMode(QProcess::MergedChannels);
-        m_engine.start(QStringLiteral(MOX_ENGINE), {});
-        ASSERT_TRUE(m_engine.waitForStarted(WaitMs)) << m_engine.errorString().toStdString();
+        ASSERT_TRUE(m_engine.start(MOX_ENGINE, m_host.prefix.prefix(), WaitMs)) << m_engine.error();
 
         m_host.drives.setCurrentDirectory("C:\\Documents");
         m_window = std::make_unique<window::Window>(m_data, m_host.services(), m_dialogs);
@@ -82,14 +77,9 @@ class TransfersTest : public ::testing::Test
     void TearDown() override
     {
         m_window.reset();
-        m_engine.terminate();
-        if (!m_engine.waitForFinished(WaitMs)) {
-            ADD_FAILURE() << "mox-engine did not stop on SIGTERM";
-            m_engine.kill();
-            m_engine.waitForFinished(WaitMs);
-        }
+        EXPECT_TRUE(m_engine.stop(WaitMs)) << "mox-engine did not stop on SIGTERM";
         if (HasFailure())
-            std::cerr << "--- mox-engine output ---\n" << m_engine.readAll().toStdString() << "--- end ---\n";
+            std::cerr << "--- mox-engine output ---\n" << m_engine.output() << "--- end ---\n";
     }
 
     std::string hostC(const std::string& relative) const { return m_host.prefix.driveC() + "/" + relative; }
@@ -174,7 +164,7 @@ class TransfersTest : public ::testing::Test
     testsupport::FakeDialogs m_dialogs;
     std::unique_ptr<window::Window> m_window;
     window::TransfersWindow* m_transfers = nullptr;
-    QProcess m_engine;
+    testsupport::EngineProcess m_engine;
 };
 
 TEST_F(TransfersTest, TheStatusBarOpensTheWindowAndItShowsAFinishedDownload)

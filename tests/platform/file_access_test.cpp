@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "file_system_fixture.h"
+#include "tests/support/host_helpers.h"
 
 namespace fs = std::filesystem;
 using platform::FailureKind;
@@ -75,6 +76,22 @@ TEST_F(FileAccessTest, WritingModesAppendCreateAndCreateExclusively)
               FailureKind::AlreadyExists);
     m_files.open("C:\\g.txt", OpenMode::CreateExclusive)->write("g");
     EXPECT_EQ(read("g.txt"), "g");
+}
+
+TEST_F(FileAccessTest, APrivateFileIsNewAndOnlyItsOwnersToReadOrWrite)
+{
+    write("f.txt", "old");
+    EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\F.TXT", OpenMode::CreatePrivate); }),
+              FailureKind::AlreadyExists);
+    EXPECT_EQ(read("f.txt"), "old");
+
+    m_files.open("C:\\private.txt", OpenMode::CreatePrivate)->write("mine");
+    EXPECT_EQ(read("private.txt"), "mine");
+    // Windows keeps others out by the ACL the file inherits, which has no mode to look at.
+    if (!testsupport::windowsHost) {
+        EXPECT_EQ(fs::status(hostC("private.txt")).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
 }
 
 TEST_F(FileAccessTest, AppendGoesToTheEndEvenWhenAnotherWriterGrewTheFile)

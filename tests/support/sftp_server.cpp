@@ -67,6 +67,11 @@ std::string sftpSkipReason()
     return "";
 }
 
+std::unique_ptr<SftpServer> sftpServerIfPossible()
+{
+    return sftpSkipReason().empty() ? std::make_unique<SftpServer>() : nullptr;
+}
+
 SftpServer::SftpServer()
 {
     std::string pattern = (fs::temp_directory_path() / "moxdesk-sftp-XXXXXX").string();

@@ -52,4 +52,8 @@ class SftpServer
     std::unique_ptr<platform::ChildProcess> m_server;
 };
 
+// A server started for the test, or none when tests against one cannot run here (sftpSkipReason()
+// says why).
+std::unique_ptr<SftpServer> sftpServerIfPossible();
+
 } // namespace testsupport

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -52,6 +53,8 @@ const ControlCase controls[] = {
     {"Label8", "QLabel", "(New) Path\\Filename:", "", "Frame2", 120, 2520, 4935, 255},
     {"RFilename", "QLineEdit", "C:\\Dummy.txt", "", "Frame2", 120, 2760, 4935, 285},
     {"Label5", "QLabel", "Node:", "", "Frame2", 120, 3120, 2295, 255},
+    {"Machines", "QToolButton", "Machines…", "Add, edit or remove a machine of the cluster", "Frame2", 3600,
+     3075, 1455, 270},
     {"TargetComp", "QComboBox", "", "", "Frame2", 120, 3360, 4935, 315},
     {"Frame4", "QGroupBox", "Quick commands", "", "Frame2", 120, 3720, 4935, 735},
     {"RProperties", "picture", "", "Get remote file properties", "Frame4", 120, 240, 375, 375},
@@ -129,6 +132,30 @@ TEST_F(LayoutTest, TheWindowHasItsCaptionIconAndStartingSize)
     // Set MOXDESK_SCREENSHOT to a file name to look at the window.
     if (const char* screenshot = std::getenv("MOXDESK_SCREENSHOT"))
         window.grab().save(QString::fromLocal8Bit(screenshot));
+}
+
+// The Machines button was added to the Remote pane's layout in the free space right of the "Node:"
+// label and above the node box, flush with its right edge, and stays there as the window grows.
+TEST_F(LayoutTest, TheMachinesButtonOverlapsNoControlOfItsPane)
+{
+    makeWindow().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    const auto* machines = control<QWidget>("Machines");
+    for (const QSize extra : {QSize(0, 0), QSize(200, 150), QSize(61, 7)}) {
+        const QSize size = QSize(pixels(10470), pixels(4920)) + extra;
+        m_window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->size() == size; }));
+        for (const QWidget* sibling :
+             control<QWidget>("Frame2")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (sibling == machines || sibling->objectName().isEmpty())
+                continue;
+            EXPECT_FALSE(sibling->geometry().intersects(machines->geometry()))
+                << sibling->objectName().toStdString() << " at " << extra.width() << "x" << extra.height();
+        }
+        EXPECT_GT(machines->geometry().left(), control<QWidget>("Label5")->geometry().right());
+        EXPECT_LT(machines->geometry().bottom(), control<QWidget>("TargetComp")->geometry().top());
+        EXPECT_EQ(machines->geometry().right(), control<QWidget>("TargetComp")->geometry().right());
+    }
 }
 
 TEST_F(LayoutTest, ThePollTimerWaitsOnTheRemoteFrameAndTheNodeBoxCannotBeTypedIn)
