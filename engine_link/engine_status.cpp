@@ -157,6 +157,11 @@ std::string awaitedListingText(const std::string& node)
     return "Waiting for the listing of " + node + "\u2026";
 }
 
+std::string missingListingText(const std::string& node)
+{
+    return "No listing of " + node + ": the engine answered with a message";
+}
+
 std::string fillProgressText(std::int64_t shown, std::int64_t total)
 {
     if (shown >= total)

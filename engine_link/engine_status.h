@@ -59,6 +59,8 @@ std::string engineStatusText(const EngineState& state, const platform::DateTime&
 std::string listingPlaceText(const std::string& node, const std::string& directory);
 // The status bar's place while the listing of a node just picked has not come.
 std::string awaitedListingText(const std::string& node);
+// The status bar's place when the engine answered with a message while that listing was awaited.
+std::string missingListingText(const std::string& node);
 // A span of whole seconds: "12 s", "4 min 5 s", "2 h 5 min".
 std::string durationText(std::int64_t seconds);
 // A refresh that has put shown of total entries into the lists; empty once all are in.

@@ -70,8 +70,12 @@ void RemotePanePort::appendRemoteDirectories(const std::vector<std::string>& nam
     m_controls.RDirList->addEntries(names);
 }
 
+// A message that comes while a node's listing is awaited is most likely why it does not come: the
+// status bar stops promising it.
 int RemotePanePort::showMessage(const std::string& text, std::int32_t style, const std::string& title)
 {
+    if (!m_state.AwaitedNode.empty())
+        m_controls.Status->showMissingListing(m_state.AwaitedNode);
     return m_dialogs.show(text, style, title);
 }
 

@@ -58,6 +58,11 @@ void StatusBar::showAwaitedListing(const std::string& node)
     m_place->setText(displayText(engine_link::awaitedListingText(node)));
 }
 
+void StatusBar::showMissingListing(const std::string& node)
+{
+    m_place->setText(displayText(engine_link::missingListingText(node)));
+}
+
 void StatusBar::showFillProgress(std::int64_t shown, std::int64_t total)
 {
     m_fill->setText(QString::fromStdString(engine_link::fillProgressText(shown, total)));

@@ -27,6 +27,8 @@ class StatusBar : public QStatusBar
     void showListingPlace(const std::string& node, const std::string& directory);
     // The lists stand empty until the listing of the node picked comes.
     void showAwaitedListing(const std::string& node);
+    // The engine answered with a message while that listing was awaited.
+    void showMissingListing(const std::string& node);
     void showFillProgress(std::int64_t shown, std::int64_t total);
     void showEngineState(const std::string& text);
     // Shows text (bytes in the system's code page) for NoticeMs, in place of an earlier notice;

@@ -181,6 +181,7 @@ TEST_F(NodeOnShowTest, APickThatFailedKeepsNothingOnShow)
 
     EXPECT_EQ(m_dialogs.shown().back().text, "node-b cannot be reached");
     EXPECT_EQ(boxText(), "node-b");
+    EXPECT_EQ(place(), "No listing of node-b: the engine answered with a message");
     expectEveryCommandRefused("C:\\boot.ini");
 }
 
