@@ -25,6 +25,8 @@ cmake --build "$build"
 # no disk, and every test makes its own folder there.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
     TMPDIR=$(mktemp -d /dev/shm/moxdesk-tests.XXXXXX)
+    # Open to all as /tmp is: the test SSH server, started as root, drops to another user.
+    chmod 1777 "$TMPDIR"
     export TMPDIR
     trap 'rm -rf "$TMPDIR"' EXIT
 fi

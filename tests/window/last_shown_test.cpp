@@ -14,13 +14,19 @@ namespace {
 // Long enough that only a listing never shown makes a wait fail on a busy machine.
 constexpr int Patience = 20000; // ms
 
-const std::string StartLog = "MOX return file: C:\\MOX\\Return\r\nAbout to read OLM cluster nodes (1)\r\n"
-                             "1 - Found and added node: node-a\r\n1 - Found and added node: node-b\r\n\r\n";
-
 // Window after window over one prefix: each start opens where the window before was closed.
 class LastShownTest : public windowtest::WindowTest
 {
   protected:
+    // Start-up's log: the nodes in the order the directory lists them, whatever the box's order.
+    std::string startLog()
+    {
+        std::string log = "MOX return file: C:\\MOX\\Return\r\nAbout to read OLM cluster nodes (1)\r\n";
+        for (const std::string& node : m_files.listFiles("C:\\MOX\\Nodes\\*"))
+            log += "1 - Found and added node: " + node + "\r\n";
+        return log + "\r\n";
+    }
+
     LastShownTest()
     {
         writeCluster({"node-a"});
@@ -92,7 +98,7 @@ TEST_F(LastShownTest, AStartOpensOnTheNodeAndFoldersShownWhenTheWindowWasLastClo
     EXPECT_EQ(localFolder(), "C:\\work\\sub");
     EXPECT_EQ(window::entriesOf(*control<window::FileListBox>("LFileList")),
               std::vector<std::string>{"c.txt"});
-    EXPECT_EQ(programLog(), StartLog) << "start-up's log is the same";
+    EXPECT_EQ(programLog(), startLog()) << "start-up's log is the same";
     EXPECT_EQ(m_data.Query("C:\\Prog\\MOXDESK.DAT", "Last Node"), "node-b");
     EXPECT_EQ(m_data.Query("C:\\Prog\\MOXDESK.DAT", "Last Remote Dir"), "C:\\data\\sub");
     EXPECT_EQ(m_data.Query("C:\\Prog\\MOXDESK.DAT", "Last Local Dir"), "C:\\work\\sub");
@@ -133,7 +139,7 @@ TEST_F(LastShownTest, WhatIsGoneSinceGivesWayToTheFirstNodeAndTheStartingFolder)
 
         EXPECT_EQ(startRequest(), c.request) << c.name;
         EXPECT_EQ(localFolder(), c.local) << c.name;
-        EXPECT_EQ(programLog(), StartLog) << c.name;
+        EXPECT_EQ(programLog(), startLog()) << c.name;
         m_window.reset();
     }
 }

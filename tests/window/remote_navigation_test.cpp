@@ -234,9 +234,9 @@ TEST_F(RemoteNavigationTest, WalkingANodeFollowsTheEnginesAnswers)
     write("MOX/Nodes/node-b", "");
     start();
 
-    // Start-up picked the first node and asked for its top directory; nothing is shown yet.
-    const std::string nodeA = m_files.listFiles("C:\\MOX\\Nodes\\*").front();
-    const std::string nodeB = nodeA == "node-a" ? "node-b" : "node-a";
+    // Start-up picked the first node by name and asked for its top directory; nothing is shown yet.
+    const std::string nodeA = "node-a";
+    const std::string nodeB = "node-b";
     EXPECT_EQ(takeRequest(), directoryRequest(nodeA, "C:"));
     EXPECT_EQ(listedFor(), Lines{"C:"});
     EXPECT_EQ(flag("Old"), "No");
@@ -294,8 +294,8 @@ TEST_F(RemoteNavigationTest, WalkingANodeFollowsTheEnginesAnswers)
     EXPECT_EQ(flag("Old"), "Yes");
     EXPECT_EQ(flag("New"), "No");
 
-    // Picking the other node with the keyboard asks for its top directory. The node list keeps the
-    // directory's order, in which start-up picked the first, so the other one is the next.
+    // Picking the other node with the keyboard asks for its top directory. The node list is in the
+    // order of names, in which start-up picked the first, so the other one is the next.
     auto* nodes = control<QWidget>("TargetComp");
     nodes->setFocus();
     QTest::keyClick(nodes, Qt::Key_Down);
