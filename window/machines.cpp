@@ -22,8 +22,7 @@ QAction* menuEntry(QMenu* menu, const char* name, const char* caption)
     return action;
 }
 
-// Where node goes among the entries: before the first that comes after it by name, as the lists
-// sort names.
+// The entry that is node, byte for byte; -1 when none is.
 int indexOfNode(const DropDownList& box, const std::string& node)
 {
     for (int index = 0; index < box.count(); ++index) {
