@@ -5,10 +5,22 @@
 
 namespace engine_link {
 
-std::string writeRequest(databank::Data& data, const protocol::Request& request, Guarding guarding)
+WrittenRequest writeRequest(databank::Data& data, const protocol::Request& request, Guarding guarding)
 {
-    return protocol::writeRequest(data, request,
-                                  [guarding](const std::function<void()>& step) { runStep(guarding, step); });
+    WrittenRequest written;
+    written.name = protocol::writeRequest(data, request, [&](const std::function<void()>& step) {
+        if (guarding == Guarding::Unguarded) {
+            step();
+            return;
+        }
+        try {
+            step();
+        } catch (const platform::Failure& failure) {
+            if (written.failure.empty())
+                written.failure = failure.what();
+        }
+    });
+    return written;
 }
 
 void startListingCommand(databank::Data& data, const std::string& directory)

@@ -132,6 +132,8 @@ class Window : public QWidget
     // Writes a request for the engine, then says in the status bar whether an engine will take it.
     void sendRequest(const protocol::Request& request,
                      engine_link::Guarding guarding = engine_link::Guarding::Guarded);
+    // Says in the program log and the status bar that request did not reach the engine whole.
+    void tellRequestNotWritten(const protocol::Request& request, const std::string& cause);
     // RRefresh's poll tick.
     void onRRefreshTimer();
     // The return databank changed: a tick now, or, when one is under way, right after it.

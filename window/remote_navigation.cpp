@@ -91,10 +91,30 @@ std::optional<std::string> Window::nodeOnShow()
     return std::nullopt;
 }
 
+// A request that did not reach the engine whole is said in the log and the status bar, and the
+// engine's state is not told as if it had one more request to take.
 void Window::sendRequest(const protocol::Request& request, engine_link::Guarding guarding)
 {
-    engine_link::writeRequest(m_data, request, guarding);
-    showEngineState(true);
+    engine_link::WrittenRequest written;
+    try {
+        written = engine_link::writeRequest(m_data, request, guarding);
+    } catch (const platform::Failure& failure) {
+        tellRequestNotWritten(request, failure.what());
+        throw;
+    }
+    if (!written.whole())
+        tellRequestNotWritten(request,
+                              written.failure.empty() ? "no request file was made" : written.failure);
+    showEngineState(written.whole());
+}
+
+void Window::tellRequestNotWritten(const protocol::Request& request, const std::string& cause)
+{
+    const std::string what = std::string("The ") + protocol::actionName(request.action) +
+                             " request could not be written: " + cause;
+    guarded([&] { m_log.write(what); });
+    guarded([&] { m_log.flush(); });
+    m_controls.Status->showNotice(what);
 }
 
 // The log's lines reach its file at the end of every tick, so that it is whole between ticks.

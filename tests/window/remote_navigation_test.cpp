@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -466,6 +467,30 @@ TEST_F(RemoteNavigationTest, RequestThatCannotBeWritten)
         "The request for the listing of \"C:\" could not be written.\r\n"))
         << m_dialogs.shown()[0].text;
     EXPECT_FALSE(exists("MOX/Input"));
+}
+
+// With the input directory gone a click writes no request: the log and the status bar say so, and
+// the status bar does not tell of a request waiting for the engine.
+TEST_F(RemoteNavigationTest, ARequestThatCannotBeWrittenIsHeard)
+{
+    start();
+    takeRequest();
+    answer("C:\\data", {{"x", "Yes"}});
+    tick();
+    std::filesystem::remove_all(hostC("MOX/Input"));
+    const std::string before = programLog();
+
+    clickEntry("RDirList", "x");
+
+    const std::string said = "The Call_Directory request could not be written: ";
+    const std::string logged = programLog().substr(before.size());
+    EXPECT_TRUE(logged.starts_with(said)) << logged;
+    const std::string notice = control<QLabel>("StatusNotice")->text().toStdString();
+    EXPECT_TRUE(notice.starts_with(said)) << notice;
+    const std::string engine = control<QLabel>("StatusEngine")->text().toStdString();
+    EXPECT_EQ(engine.find("request waits"), std::string::npos) << engine;
+    EXPECT_EQ(engine.find("1 request waiting"), std::string::npos) << engine;
+    EXPECT_TRUE(m_dialogs.shown().empty());
 }
 
 TEST_F(RemoteNavigationTest, RefreshThatCannotMarkTheListingSaysWhy)

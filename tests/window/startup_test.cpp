@@ -21,6 +21,10 @@ using windowtest::Entries;
 class StartUpTest : public windowtest::WindowTest
 {
   protected:
+    // The engine's input directory, so that the first node's request is written; one that cannot be
+    // written is said in the log.
+    StartUpTest() { write("MOX/Input/.keep", ""); }
+
     std::vector<std::string> nodeBox() const
     {
         std::vector<std::string> entries;
@@ -189,14 +193,15 @@ const BadStart badStarts[] = {
     // which then stands in the root that an empty nodes key lists.
     {"MissingLocationDatabank", [](BadStartTest&) {}, FileLocAsNodeLog, {"FileLoc"}, "Local ()"},
     // A directory where the location databank should be reads as no databank; the empty nodes key
-    // then lists the root.
+    // then lists the root. The first node's request cannot be written, and the log says why.
     {"UnreadableLocationDatabank",
      [](BadStartTest& test) {
          std::filesystem::create_directories(test.host("FileLoc"));
          test.file("loose-file", "");
      },
      "MOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n1 - Found and added node: "
-     "loose-file\r\n\r\n",
+     "loose-file\r\nThe Call_Directory request could not be written: Cannot create databank C:\\FileLoc: "
+     "something else stands there\r\n\r\n",
      {"loose-file"},
      "Local ()"},
     {"AbsentKeys",
