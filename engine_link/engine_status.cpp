@@ -162,6 +162,11 @@ std::string missingListingText(const std::string& node)
     return "No listing of " + node + ": the engine answered with a message";
 }
 
+std::string flagNotSetText(const std::string& flag, const std::string& returnFile, const std::string& cause)
+{
+    return "The flag " + flag + " could not be set in " + returnFile + ": " + cause;
+}
+
 std::string fillProgressText(std::int64_t shown, std::int64_t total)
 {
     if (shown >= total)

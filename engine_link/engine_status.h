@@ -61,6 +61,8 @@ std::string listingPlaceText(const std::string& node, const std::string& directo
 std::string awaitedListingText(const std::string& node);
 // The status bar's place when the engine answered with a message while that listing was awaited.
 std::string missingListingText(const std::string& node);
+// What the log and the status bar say of a flag of the return databank that could not be set.
+std::string flagNotSetText(const std::string& flag, const std::string& returnFile, const std::string& cause);
 // A span of whole seconds: "12 s", "4 min 5 s", "2 h 5 min".
 std::string durationText(std::int64_t seconds);
 // A refresh that has put shown of total entries into the lists; empty once all are in.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "databank/data.h"
+#include "engine_link/engine_status.h"
 #include "engine_link/guarding.h"
 #include "protocol/return_databank.h"
 
@@ -156,14 +157,14 @@ void ReturnPoller::relayMessage(protocol::ReturnReader& answers, TickFlags& flag
     runStep(Guarding::Guarded, [&] { style = answers.messageStyle(); });
     runStep(Guarding::Guarded, [&] { title = answers.messageTitle(); });
     runStep(Guarding::Guarded, [&] { m_window.showMessage(text, style, title); });
-    runStep(Guarding::Guarded, [&] { answers.messageShown(); });
+    setFlag(protocol::return_key::MessageBox, [&] { answers.messageShown(); });
 }
 
 bool ReturnPoller::refreshDue(protocol::ReturnReader& answers, const TickFlags& flags)
 {
     const bool listsEmpty = flags.listsEmpty ? *flags.listsEmpty : remoteListsEmpty();
     if (listsEmpty && !m_window.listingAwaited())
-        runStep(Guarding::Guarded, [&] { answers.setListingShown(false); });
+        setFlag(protocol::return_key::Old, [&] { answers.setListingShown(false); });
 
     bool fresh = true;
     if (flags.listingNew)
@@ -171,7 +172,7 @@ bool ReturnPoller::refreshDue(protocol::ReturnReader& answers, const TickFlags& 
     else
         runStep(Guarding::Guarded, [&] { fresh = answers.listingNew(); });
     if (fresh)
-        runStep(Guarding::Guarded, [&] { answers.setListingShown(false); });
+        setFlag(protocol::return_key::Old, [&] { answers.setListingShown(false); });
 
     bool shown = false;
     if (flags.listingShown)
@@ -233,8 +234,8 @@ void ReturnPoller::refresh(const std::string& returnFile)
     // tick shows it.
     runStep(Guarding::Guarded, [&] {
         answers.whileListingIs(*version, [&] {
-            runStep(Guarding::Guarded, [&] { answers.setListingShown(true); });
-            runStep(Guarding::Guarded, [&] { answers.setListingNew(false); });
+            setFlag(protocol::return_key::Old, [&] { answers.setListingShown(true); });
+            setFlag(protocol::return_key::New, [&] { answers.setListingNew(false); });
         });
     });
     log("");
@@ -251,6 +252,21 @@ void ReturnPoller::showBatch(Batch& batch, std::int64_t total)
         m_window.showFillProgress(m_window.remoteFileCount() + m_window.remoteDirectoryCount(), total);
     });
     runStep(Guarding::Guarded, [&] { m_window.processEvents(); });
+}
+
+void ReturnPoller::setFlag(const char* flag, const std::function<void()>& set)
+{
+    try {
+        set();
+        m_flagFailure.clear();
+    } catch (const platform::Failure& failure) {
+        std::string said = flagNotSetText(flag, m_window.returnFilePath(), failure.what());
+        if (said == m_flagFailure)
+            return;
+        m_flagFailure = std::move(said);
+        runStep(Guarding::Guarded, [&] { m_window.log(m_flagFailure); });
+        runStep(Guarding::Guarded, [&] { m_window.tellFailure(m_flagFailure); });
+    }
 }
 
 void ReturnPoller::log(std::string_view text, std::string_view more)

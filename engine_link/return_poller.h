@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,12 +73,17 @@ class ReturnPoller
     // One line of the log, written as text followed by more; the line is put together in a buffer
     // kept from line to line, as a listing logs three lines an entry.
     void log(std::string_view text, std::string_view more = {});
+    // Sets a flag of the return databank as a guarded step; one that cannot be set is said in the
+    // log and to the window (WindowPort::tellFailure), once until a flag is set again or the cause
+    // changes, lest a databank that stays unwritable fill the log at every tick.
+    void setFlag(const char* flag, const std::function<void()>& set);
 
     databank::Data& m_data;
     WindowPort& m_window;
     bool m_ticking = false;
     std::shared_ptr<const protocol::ListingVersion> m_onShow;
     std::string m_logLine;
+    std::string m_flagFailure; // the last flag failure said, until a flag is set again
 };
 
 } // namespace engine_link

@@ -45,6 +45,8 @@ class WindowPort
     // Whether the lists stand empty because another node was picked and its listing has not come
     // yet: empty lists then ask for no refresh, which would bring back the node left.
     virtual bool listingAwaited() const { return false; }
+    // A step of the tick failed (a flag it could not set): text says which and why, for the user.
+    virtual void tellFailure(const std::string& /*text*/) {}
     virtual void showFillProgress(std::int64_t /*shown*/, std::int64_t /*total*/) {}
 };
 

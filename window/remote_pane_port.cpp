@@ -120,6 +120,11 @@ void RemotePanePort::showListingPlace(const std::string& node, const std::string
     m_controls.Status->showListingPlace(shown, directory);
 }
 
+void RemotePanePort::tellFailure(const std::string& text)
+{
+    m_controls.Status->showNotice(text);
+}
+
 bool RemotePanePort::listingAwaited() const
 {
     return !m_state.AwaitedNode.empty();

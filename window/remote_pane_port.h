@@ -39,6 +39,7 @@ class RemotePanePort : public engine_link::WindowPort
     void showListingPlace(const std::string& node, const std::string& directory) override;
     void showFillProgress(std::int64_t shown, std::int64_t total) override;
     bool listingAwaited() const override;
+    void tellFailure(const std::string& text) override;
     // Another node than the one on show was picked: its lists, the file clicked last and the node on
     // show go, and the status bar says which listing is awaited, until a listing comes.
     void awaitListing(const std::string& node);

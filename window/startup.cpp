@@ -4,12 +4,16 @@
 #include <QGroupBox>
 #include <QTimer>
 
+#include "engine_link/engine_status.h"
 #include "engine_link/listed_file.h"
+#include "platform/failure.h"
 #include "platform/windows_path.h"
 #include "protocol/location.h"
+#include "protocol/return_databank.h"
 #include "window/display_text.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
+#include "window/status_bar.h"
 
 namespace window {
 
@@ -30,7 +34,14 @@ void Window::load()
     });
     guarded([&] { m_log.write("MOX return file: " + m_state.ReturnFilePath); });
     // The listing in the return databank is not the one on show yet.
-    guarded([&] { engine_link::markListingUnseen(m_data, m_state.ReturnFilePath); });
+    try {
+        engine_link::markListingUnseen(m_data, m_state.ReturnFilePath);
+    } catch (const platform::Failure& failure) {
+        const std::string said =
+            engine_link::flagNotSetText(protocol::return_key::Old, m_state.ReturnFilePath, failure.what());
+        guarded([&] { m_log.write(said); });
+        m_controls.Status->showNotice(said);
+    }
     guarded([&] { m_log.write("About to read OLM cluster nodes (1)"); });
     guarded([&] { processPendingEvents(); });
     guarded([&] {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -52,6 +53,7 @@ class FakeWindow : public engine_link::WindowPort
         return 1;
     }
     void log(std::string_view line) override { logLines.emplace_back(line); }
+    void tellFailure(const std::string& text) override { failuresTold.push_back(text); }
     void processEvents() override
     {
         entriesSinceEvents = 0;
@@ -76,6 +78,7 @@ class FakeWindow : public engine_link::WindowPort
     std::vector<std::string> directories;
     std::vector<Message> messages;
     std::vector<std::string> logLines;
+    std::vector<std::string> failuresTold;
     std::vector<std::string> events;
     std::function<void()> duringMessage;
     std::function<void()> duringEvents;
@@ -432,7 +435,39 @@ TEST_F(ReturnPollerTest, UnreadableReturnDatabankShowsNoMessageAndKeepsTheLists)
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.files, Lines{"old"});
     EXPECT_EQ(window.currentRemoteDir, "C:\\old");
-    EXPECT_EQ(window.logLines, Lines{"Determined to refresh (3)"});
+    // The flag that asks for the refresh cannot be set either, and the log says so.
+    ASSERT_EQ(window.logLines.size(), 2u);
+    EXPECT_TRUE(window.logLines[0].starts_with("The flag Old could not be set in C:\\ret: "))
+        << window.logLines[0];
+    EXPECT_EQ(window.logLines[1], "Determined to refresh (3)");
+}
+
+// The closing flags cannot be written: the listing is shown all the same, and the failure is said in
+// the log and to the window once, not at every tick, until a flag can be set again.
+TEST_F(ReturnPollerTest, AFlagThatCannotBeSetIsSaidOnce)
+{
+    engineWrites("CurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nNew=Yes\r\n");
+    files.beforeOpen = [](const std::string& path, platform::OpenMode mode) {
+        if (mode != platform::OpenMode::Read && path.find("ret") != std::string::npos)
+            throw platform::Failure(platform::FailureKind::AccessDenied, "injected write failure: " + path);
+    };
+    const std::string said = "The flag Old could not be set in C:\\ret: ";
+
+    poller.tick();
+    poller.tick();
+
+    EXPECT_EQ(window.files, Lines{"a"});
+    ASSERT_EQ(window.failuresTold.size(), 1u);
+    EXPECT_TRUE(window.failuresTold[0].starts_with(said)) << window.failuresTold[0];
+    const auto logged = std::count_if(window.logLines.begin(), window.logLines.end(),
+                                      [&](const std::string& line) { return line.starts_with(said); });
+    EXPECT_EQ(logged, 1);
+
+    files.beforeOpen = nullptr;
+    poller.tick();
+    EXPECT_EQ(flag("Old"), "Yes");
+    EXPECT_EQ(flag("New"), "No");
+    EXPECT_EQ(window.failuresTold.size(), 1u);
 }
 
 TEST_F(ReturnPollerTest, ForceRefreshFailureReachesTheCaller)

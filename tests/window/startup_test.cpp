@@ -192,6 +192,17 @@ const BadStart badStarts[] = {
     // The first databank access writes the temporary directory back into a new location databank,
     // which then stands in the root that an empty nodes key lists.
     {"MissingLocationDatabank", [](BadStartTest&) {}, FileLocAsNodeLog, {"FileLoc"}, "Local ()"},
+    // The listing cannot be marked unseen: the log says so.
+    {"UnwritableReturnDatabank",
+     [](BadStartTest& test) {
+         test.cluster({});
+         std::filesystem::create_directories(test.host("MOX/Return"));
+     },
+     "MOX return file: C:\\MOX\\Return\r\nThe flag Old could not be set in C:\\MOX\\Return: Cannot create "
+     "databank C:\\MOX\\Return: something else stands there\r\n"
+     "About to read OLM cluster nodes (1)\r\n\r\n",
+     {},
+     "Local (Desk One)"},
     // A directory where the location databank should be reads as no databank; the empty nodes key
     // then lists the root. The first node's request cannot be written, and the log says why.
     {"UnreadableLocationDatabank",
