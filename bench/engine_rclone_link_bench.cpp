@@ -81,7 +81,8 @@ void BM_RemoteListingBesideLsjson(benchmark::State& state)
             << std::string(static_cast<std::size_t>(i % 97), 'x');
     server.handOver(directory);
     const engine::RemoteMachine machine = machineOf(server);
-    engine::RcloneLink link;
+    platform::SystemClock clock;
+    engine::RcloneLink link(clock);
     link.list(machine, directory); // the daemon started and the connection made, as in a running engine
 
     double linkSeconds = 0;
@@ -121,7 +122,8 @@ void BM_TransferBesideCopyto(benchmark::State& state)
     writeFile(source, size);
     server.handOver(server.servedDirectory());
     const std::string targets = upload ? server.servedDirectory() : server.localDirectory();
-    engine::RcloneLink link;
+    platform::SystemClock clock;
+    engine::RcloneLink link(clock);
     link.list(machine, server.servedDirectory());
 
     const engine::TransferEnd from{upload ? nullptr : &machine, source};

@@ -79,7 +79,7 @@ int run(bool once, std::ostream& errors)
     // Even a single pass stops on a signal, so that a long copy leaves no partial file behind.
     const platform::StopSignals signals;
     const std::function<bool()> stopRequested = [&signals] { return signals.stopRequested(); };
-    const std::unique_ptr<RemoteLink> remoteLink = makeRemoteLink();
+    const std::unique_ptr<RemoteLink> remoteLink = makeRemoteLink(host.services().clock);
     Engine engine(data, config, log, remoteLink.get());
     if (once) {
         engine.pass(stopRequested);

@@ -12,7 +12,6 @@
 #include "engine/request_failure.h"
 #include "platform/child_process.h"
 #include "platform/failure.h"
-#include "platform/loopback.h"
 #include "platform/readable_file.h"
 
 namespace engine {
@@ -178,12 +177,15 @@ struct RcloneLink::Daemon
     }
 };
 
-RcloneLink::RcloneLink(RcloneSettings settings) : m_settings(std::move(settings)) {}
+RcloneLink::RcloneLink(platform::Clock& clock, RcloneSettings settings)
+    : m_clock(clock), m_settings(std::move(settings))
+{
+}
 
 RcloneLink::~RcloneLink()
 {
     if (m_daemon)
-        m_daemon->process->stop();
+        m_daemon->process->stop(m_clock);
 }
 
 std::optional<int> RcloneLink::daemonProcessId() const
@@ -198,13 +200,12 @@ void RcloneLink::startDaemon(const RemoteMachine& machine)
     const std::string cannotStart = machine.node + ": the transfer program rclone cannot be started";
     for (int attempt = 0; attempt < startAttempts; ++attempt) {
         auto daemon = std::make_unique<Daemon>();
-        const int port = platform::freeLoopbackPort();
-        const std::string user = platform::randomHex(16);
-        const std::string password = platform::randomHex(32);
+        const int port = m_settings.loopbackPort();
+        const std::string user = m_settings.secret(16);
+        const std::string password = m_settings.secret(32);
         try {
-            daemon->process = std::make_unique<platform::ChildProcess>(
-                std::vector<std::string>{m_settings.program, "rcd", "--rc-addr",
-                                         "127.0.0.1:" + std::to_string(port)},
+            daemon->process = m_settings.startProcess(
+                {m_settings.program, "rcd", "--rc-addr", "127.0.0.1:" + std::to_string(port)},
                 daemonEnvironment(user, password, m_settings));
         } catch (const platform::Failure& failure) {
             if (failure.kind() == platform::FailureKind::NotFound)
@@ -239,13 +240,15 @@ void RcloneLink::startDaemon(const RemoteMachine& machine)
                 break;
             } catch (const RcNoAnswer&) {
             }
-            if (m_clock.monotonicSeconds() > deadline)
+            if (m_clock.monotonicSeconds() > deadline) {
+                daemon->process->stop(m_clock);
                 throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (it did not answer within " +
                                                                     std::to_string(int(startSeconds)) +
                                                                     " seconds of its start)");
+            }
             m_clock.pause(0.02);
         }
-        daemon->process->stop();
+        daemon->process->stop(m_clock);
     }
     throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (no free port on 127.0.0.1)");
 }

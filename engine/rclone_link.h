@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/loopback.h"
 
 namespace engine {
 
@@ -26,6 +29,18 @@ struct RcloneSettings
     // The variables the daemon inherits ("NAME=value"), but for any RCLONE_ one; among them
     // SSH_AUTH_SOCK, the SSH agent that offers keys for machines whose node names no key file.
     std::vector<std::string> environment = platform::currentEnvironment();
+
+    // What the daemon's start takes from this host, the platform's own unless a test gives other: a
+    // port of 127.0.0.1 to offer it on, a secret of the given number of random bytes (as hex digits),
+    // and the start of its process with the given arguments and environment.
+    std::function<int()> loopbackPort = platform::freeLoopbackPort;
+    std::function<std::string(std::size_t byteCount)> secret = platform::randomHex;
+    std::function<std::unique_ptr<platform::ChildProcess>(const std::vector<std::string>& arguments,
+                                                          const std::vector<std::string>& environment)>
+        startProcess =
+            [](const std::vector<std::string>& arguments, const std::vector<std::string>& variables) {
+                return std::make_unique<platform::ChildProcess>(arguments, variables);
+            };
 };
 
 // The link to remote machines through one long-lived `rclone rcd` on 127.0.0.1. The daemon is
@@ -40,10 +55,13 @@ struct RcloneSettings
 // known-hosts files when it first connects to a machine and keeps that connection for later calls;
 // once either file has changed (its size, times or identity), the link makes it connect afresh, so an
 // edit counts at the next call.
+//
+// Every wait of the link, for the daemon's first answer, between polls of a copy and for a process to
+// end, is spent on the clock it is given.
 class RcloneLink : public RemoteLink
 {
   public:
-    explicit RcloneLink(RcloneSettings settings = {});
+    explicit RcloneLink(platform::Clock& clock, RcloneSettings settings = {});
     ~RcloneLink() override;
     RcloneLink(const RcloneLink&) = delete;
     RcloneLink& operator=(const RcloneLink&) = delete;
@@ -73,8 +91,8 @@ class RcloneLink : public RemoteLink
     // Ends a stopped copy's job and removes its target.
     void abandonCopy(const RemoteMachine& machine, long job, const nlohmann::json& target);
 
+    platform::Clock& m_clock;
     RcloneSettings m_settings;
-    platform::SystemClock m_clock;
     std::unique_ptr<Daemon> m_daemon;
     long m_copies = 0;
     std::uint64_t m_daemonStarts = 0;

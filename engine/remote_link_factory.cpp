@@ -4,9 +4,9 @@
 
 namespace engine {
 
-std::unique_ptr<RemoteLink> makeRemoteLink()
+std::unique_ptr<RemoteLink> makeRemoteLink(platform::Clock& clock)
 {
-    return std::make_unique<RcloneLink>();
+    return std::make_unique<RcloneLink>(clock);
 }
 
 } // namespace engine

@@ -5,7 +5,7 @@ namespace engine {
 
 // The link to remote machines needs child processes and a loopback daemon that the Windows build does
 // not have yet: local nodes work, and a remote node is refused with a clear message.
-std::unique_ptr<RemoteLink> makeRemoteLink()
+std::unique_ptr<RemoteLink> makeRemoteLink(platform::Clock&)
 {
     return std::make_unique<NoRemoteLink>();
 }

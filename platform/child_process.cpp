@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -163,21 +162,33 @@ std::optional<int> ChildProcess::exitCode()
 
 bool ChildProcess::waitForEnd(std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    SystemClock clock;
+    return waitForEnd(timeout, clock);
+}
+
+bool ChildProcess::waitForEnd(std::chrono::milliseconds timeout, Clock& clock)
+{
+    const double deadline = clock.monotonicSeconds() + std::chrono::duration<double>(timeout).count();
     while (running()) {
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (clock.monotonicSeconds() >= deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        clock.pause(0.01);
     }
     return true;
 }
 
 void ChildProcess::stop(std::chrono::milliseconds grace)
 {
+    SystemClock clock;
+    stop(clock, grace);
+}
+
+void ChildProcess::stop(Clock& clock, std::chrono::milliseconds grace)
+{
     if (!running())
         return;
     kill(m_pid, SIGTERM);
-    if (waitForEnd(grace))
+    if (waitForEnd(grace, clock))
         return;
     kill(m_pid, SIGKILL);
     int status = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 // A program this process starts, watches and stops itself, with an environment of the caller's
@@ -31,10 +33,13 @@ class ChildProcess
     // The exit code of an ended child (128 + the signal's number when a signal ended it), or nothing
     // while it runs.
     std::optional<int> exitCode();
-    // Waits up to timeout for the child to end; true when it has.
+    // Waits up to timeout for the child to end; true when it has. The wait is measured and spent on
+    // clock (the system's when none is given), so a caller on a test's clock waits no real time.
     bool waitForEnd(std::chrono::milliseconds timeout);
+    bool waitForEnd(std::chrono::milliseconds timeout, Clock& clock);
     // Asks the child to end (SIGTERM), waits up to grace, then kills it (SIGKILL) and reaps it.
     void stop(std::chrono::milliseconds grace = std::chrono::seconds(3));
+    void stop(Clock& clock, std::chrono::milliseconds grace = std::chrono::seconds(3));
     // What the child wrote since the last call, without waiting for more (at most its last 64 KiB).
     // A caller that keeps a chatty child running calls this now and then: a child whose pipe is full
     // waits until it is read.

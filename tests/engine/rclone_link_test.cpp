@@ -90,7 +90,8 @@ class RcloneLinkTest : public ::testing::Test
 
     std::unique_ptr<testsupport::SftpServer> m_server;
     engine::RemoteMachine m_machine;
-    engine::RcloneLink m_link;
+    platform::SystemClock m_clock;
+    engine::RcloneLink m_link{m_clock};
 };
 
 TEST_F(RcloneLinkTest, ListingGivesNamesKindsSizesAndTimes)
@@ -306,7 +307,7 @@ TEST_F(RcloneLinkTest, AKeyThatCannotBeOfferedIsToldWithoutAskingRclone)
     } cases[] = {
         {missing, Kind::KeyFileUnusable}, {directory, Kind::KeyFileUnusable}, {agent, Kind::NoKeyOffered}};
 
-    engine::RcloneLink link(settings);
+    engine::RcloneLink link(m_clock, settings);
     for (const auto& c : cases) {
         const engine::RemoteFailure failure = failureOf([&] { link.list(c.machine, served()); });
         EXPECT_EQ(failure.kind(), c.kind) << failure.what();
@@ -316,7 +317,7 @@ TEST_F(RcloneLinkTest, AKeyThatCannotBeOfferedIsToldWithoutAskingRclone)
 
     // An agent named but gone is rclone's to find.
     settings.environment.push_back("SSH_AUTH_SOCK=" + local("agent.sock"));
-    engine::RcloneLink gone(settings);
+    engine::RcloneLink gone(m_clock, settings);
     EXPECT_EQ(failureOf([&] { gone.list(agent, served()); }).kind(), Kind::NoKeyOffered);
     EXPECT_TRUE(gone.daemonProcessId());
 }
@@ -407,7 +408,7 @@ TEST_F(RcloneDaemonTest, TheDaemonRunsOnlyFromFirstUseToTheLinksEnd)
 {
     int pid = 0;
     {
-        engine::RcloneLink link;
+        engine::RcloneLink link(m_clock);
         EXPECT_FALSE(link.daemonProcessId());
         link.list(m_machine, served());
         ASSERT_TRUE(link.daemonProcessId());
@@ -447,7 +448,7 @@ TEST_F(RcloneDaemonTest, CredentialsTravelInTheEnvironmentOnly)
     EXPECT_NE(commandLine.find(std::string("127.0.0.1:")), std::string::npos);
 
     // Each start makes new ones.
-    engine::RcloneLink second;
+    engine::RcloneLink second(m_clock);
     second.list(m_machine, served());
     EXPECT_EQ(procFile(*second.daemonProcessId(), "environ").find(password), std::string::npos);
 }
@@ -484,7 +485,7 @@ TEST_F(RcloneDaemonTest, AMissingProgramIsToldWithWhatToInstall)
 {
     engine::RcloneSettings settings;
     settings.program = "/nonexistent/rclone";
-    engine::RcloneLink link(settings);
+    engine::RcloneLink link(m_clock, settings);
     const engine::RemoteFailure failure = failureOf([&] { link.list(m_machine, served()); });
     const std::string said = failure.what();
     EXPECT_TRUE(said.starts_with("node-s: ")) << said;
@@ -495,7 +496,7 @@ TEST_F(RcloneDaemonTest, ADaemonThatCannotStartIsToldWithItsLastWords)
 {
     engine::RcloneSettings settings;
     settings.program = "false";
-    engine::RcloneLink link(settings);
+    engine::RcloneLink link(m_clock, settings);
     const std::string said = failureOf([&] { link.list(m_machine, served()); }).what();
     EXPECT_NE(said.find("cannot be started"), std::string::npos) << said;
 }

@@ -178,7 +178,8 @@ TEST_F(RemoteEngineProcessTest, AnEditOfTheKnownHostsFileCountsAtTheNextRequest)
     writeHost(knownHosts, "");
     nodeFile(knownHosts);
     m_server->writeServedFile("d/there.txt", "x");
-    engine::RcloneLink link;
+    platform::SystemClock clock;
+    engine::RcloneLink link(clock);
     engine::Engine engine(m_data, engine::readEngineConfig(m_data), m_log, &link);
     const auto listing = [&] {
         write("mox/ret", "");
