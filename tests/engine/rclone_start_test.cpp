@@ -88,13 +88,15 @@ class RcloneStartTest : public ::testing::Test
         m_settings.secret = [](std::size_t byteCount) { return std::string(byteCount * 2, 'a'); };
     }
 
-    // Starts standIn in place of the daemon (its end waited for when it is to end at once).
+    // Starts standIn in place of the daemon (its end waited for when it is to end at once), or what
+    // the link asks for when standIn is empty; keeps the process ids.
     void startInstead(std::vector<std::string> standIn, bool waitForItsEnd)
     {
         m_settings.startProcess = [this, standIn,
-                                   waitForItsEnd](const std::vector<std::string>&,
+                                   waitForItsEnd](const std::vector<std::string>& arguments,
                                                   const std::vector<std::string>& environment) {
-            auto process = std::make_unique<platform::ChildProcess>(standIn, environment);
+            auto process =
+                std::make_unique<platform::ChildProcess>(standIn.empty() ? arguments : standIn, environment);
             m_started.push_back(process->pid());
             if (waitForItsEnd) {
                 EXPECT_TRUE(process->waitForEnd(10s));
@@ -176,12 +178,7 @@ TEST_F(RcloneStartTest, RcloneOnAPortSomethingHoldsIsToldAsNoFreePort)
         GTEST_SKIP() << "rclone is not installed";
     const Stranger stranger;
     m_settings.loopbackPort = [&] { return stranger.port(); };
-    m_settings.startProcess = [this](const std::vector<std::string>& arguments,
-                                     const std::vector<std::string>& environment) {
-        auto process = std::make_unique<platform::ChildProcess>(arguments, environment);
-        m_started.push_back(process->pid());
-        return process;
-    };
+    startInstead({}, false);
     const std::string said = failureOfFirstUse();
     EXPECT_EQ(said, "node-r: the transfer program rclone cannot be started (no free port on 127.0.0.1)");
     EXPECT_EQ(m_started.size(), 3u);
