@@ -10,6 +10,7 @@
 #include "platform/windows_path.h"
 #include "protocol/listable_name.h"
 #include "protocol/location.h"
+#include "protocol/node_file.h"
 
 namespace engine_link {
 
@@ -146,11 +147,7 @@ void addDriveProblems(const std::vector<std::pair<std::string, std::string>>& dr
 
 std::optional<int> portOf(const MachineForm& form)
 {
-    const std::string port = databank::trimBlanks(form.port);
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int number = std::stoi(port);
-    return number >= 1 && number <= 65535 ? std::optional<int>(number) : std::nullopt;
+    return protocol::portNumber(databank::trimBlanks(form.port));
 }
 
 std::vector<std::string> machineFormProblems(databank::Data& data, const MachineForm& form, NodeWrite write)

@@ -41,15 +41,6 @@ bool isPlainWord(const std::string& value)
     });
 }
 
-std::optional<int> portOf(const std::string& value)
-{
-    if (value.empty() || value.size() > 5 ||
-        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const int port = std::stoi(value);
-    return port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
-}
-
 // "Transport, Host, ... and Drive with a letter", for the message about a key no machine knows.
 std::string machineKeysText()
 {
@@ -120,6 +111,15 @@ std::vector<std::string> machineNodeFileLines(const MachineNodeFile& machine)
     return lines;
 }
 
+std::optional<int> portNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int port = std::stoi(text);
+    return port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+}
+
 std::optional<char> driveOfKey(const std::string& key)
 {
     const std::string upperKey = databank::upperCase(databank::trimBlanks(key));
@@ -173,7 +173,7 @@ std::optional<std::string> nodeFileProblem(const std::string& node, const std::v
     if (!keyFile.empty() && !keyFile.starts_with('/'))
         return where + " gives a Key File that is no absolute host path";
     const std::string port = valueOf(node_key::Port);
-    if (!port.empty() && !portOf(port))
+    if (!port.empty() && !portNumber(port))
         return where + " gives the bad Port " + port + " (a number from 1 to 65535)";
     return std::nullopt;
 }
@@ -194,6 +194,7 @@ std::optional<MachineNodeFile> readMachineNodeFile(const std::vector<std::string
     machine.user = valueOf(node_key::User);
     machine.keyFile = valueOf(node_key::KeyFile);
     machine.knownHostsFile = valueOf(node_key::KnownHostsFile);
+    // Shown again as written, even out of range, so that the form says what is wrong with it.
     const std::string port = valueOf(node_key::Port);
     if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos)
         machine.port = std::stoi(port);

@@ -30,6 +30,9 @@ inline constexpr int DefaultSshPort = 22;
 // given is split again at every LF and CR; empty pieces go.
 std::vector<std::string> nodeFileLines(const std::vector<std::string>& databankLines);
 
+// The port a text gives: a number from 1 to 65535 in at most five digits, nothing else.
+std::optional<int> portNumber(const std::string& text);
+
 // The drive letter (upper case) that a node file's key names: "Drive " and a letter, matched trimmed
 // and regardless of case ("drive c" gives 'C'); nothing for every other key.
 std::optional<char> driveOfKey(const std::string& key);

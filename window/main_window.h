@@ -134,6 +134,8 @@ class Window : public QWidget
                      engine_link::Guarding guarding = engine_link::Guarding::Guarded);
     // Says in the program log and the status bar that request did not reach the engine whole.
     void tellRequestNotWritten(const protocol::Request& request, const std::string& cause);
+    // Says in the program log and the status bar a step the window could not carry out.
+    void tellFailure(const std::string& said);
     // RRefresh's poll tick.
     void onRRefreshTimer();
     // The return databank changed: a tick now, or, when one is under way, right after it.

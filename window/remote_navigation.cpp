@@ -110,11 +110,15 @@ void Window::sendRequest(const protocol::Request& request, engine_link::Guarding
 
 void Window::tellRequestNotWritten(const protocol::Request& request, const std::string& cause)
 {
-    const std::string what = std::string("The ") + protocol::actionName(request.action) +
-                             " request could not be written: " + cause;
-    guarded([&] { m_log.write(what); });
+    tellFailure(std::string("The ") + protocol::actionName(request.action) +
+                " request could not be written: " + cause);
+}
+
+void Window::tellFailure(const std::string& said)
+{
+    guarded([&] { m_log.write(said); });
     guarded([&] { m_log.flush(); });
-    m_controls.Status->showNotice(what);
+    m_controls.Status->showNotice(said);
 }
 
 // The log's lines reach its file at the end of every tick, so that it is whole between ticks.

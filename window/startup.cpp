@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QTimer>
@@ -13,7 +11,6 @@
 #include "window/display_text.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
-#include "window/status_bar.h"
 
 namespace window {
 
@@ -37,10 +34,8 @@ void Window::load()
     try {
         engine_link::markListingUnseen(m_data, m_state.ReturnFilePath);
     } catch (const platform::Failure& failure) {
-        const std::string said =
-            engine_link::flagNotSetText(protocol::return_key::Old, m_state.ReturnFilePath, failure.what());
-        guarded([&] { m_log.write(said); });
-        m_controls.Status->showNotice(said);
+        tellFailure(
+            engine_link::flagNotSetText(protocol::return_key::Old, m_state.ReturnFilePath, failure.what()));
     }
     guarded([&] { m_log.write("About to read OLM cluster nodes (1)"); });
     guarded([&] { processPendingEvents(); });
@@ -78,12 +73,11 @@ void Window::AddNodeEntry(const std::string& name)
     case protocol::NodeFileKind::LocalNode:
         m_log.write("1 - Found local node file");
         break;
-    case protocol::NodeFileKind::Node: {
+    case protocol::NodeFileKind::Node:
         // The box offers the nodes by name, while the log keeps the directory's order.
         m_controls.TargetComp->addNodeByName(name);
         m_log.write("1 - Found and added node: " + name);
         break;
-    }
     }
 }
 
