@@ -6,7 +6,7 @@
 #     scripts/install-deps.sh --package-checks  # that, and the checks of scripts/test-packages.sh
 #     scripts/install-deps.sh windows           # the Windows cross-build and its tests under Wine
 set -euo pipefail
-build=(cmake ninja-build g++ qt6-base-dev libgl-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev)
+build=(cmake ninja-build ccache g++ qt6-base-dev libgl-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev)
 # What the remote-node tests run: rclone, the SSH client and a local SSH server.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth rclone openssh-server openssh-client)
 # CPack finds the programs with file(1) and their library dependencies with dpkg-shlibdeps.
@@ -17,7 +17,7 @@ case "${1:-}" in
     --packaging) packages=("${build[@]}" "${packaging[@]}") ;;
     --package-checks) packages=("${build[@]}" "${packaging[@]}" "${package_checks[@]}") ;;
     # wine gives the wine and wineserver commands; wine64 alone only recommends it.
-    windows) packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64) ;;
+    windows) packages=(cmake ninja-build ccache g++-mingw-w64-x86-64-posix googletest wine wine64) ;;
     *)
         echo "usage: $0 [--packaging | --package-checks | windows]" >&2
         exit 2
