@@ -38,9 +38,10 @@ protocol::RequestPhase phaseOf(Outcome outcome)
 
 Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, RemoteLink* remoteLink)
     : m_data(data), m_config(std::move(config)), m_log(log),
-      m_spool(data.services().files, platform::WindowsPath(m_config.inputDirectory), m_config.rejectedDirectory()),
-      m_tracker(data, log, m_config.statesPath(), m_config.cancelPath()), m_book(data, m_spool, m_tracker, log),
-      m_nodes(data, m_config),
+      m_spool(data.services().files, platform::WindowsPath(m_config.inputDirectory),
+              m_config.rejectedDirectory()),
+      m_tracker(data, log, m_config.statesPath(), m_config.cancelPath()),
+      m_book(data, m_spool, m_tracker, log), m_nodes(data, m_config),
       m_partials(data, m_config.partialsPath()), m_actions(&m_partials),
       m_remoteLink(remoteLink ? *remoteLink : m_noRemoteLink),
       m_staging(data.services().files, data.services().drives.toHost(m_config.stagingPath())),
@@ -133,8 +134,9 @@ void Engine::take(const std::string& number)
     const RequestRecord& read = m_book.read(number, stat, settled);
     if (read.incomplete()) {
         if (m_book.incompleteTooLong(number))
-            reject(number, std::string("still incomplete (no ") + protocol::request_key::MoxAction + ") after " +
-                               std::to_string(RequestBook::IncompleteTimeoutSeconds) + " seconds");
+            reject(number, std::string("still incomplete (no ") + protocol::request_key::MoxAction +
+                               ") after " + std::to_string(RequestBook::IncompleteTimeoutSeconds) +
+                               " seconds");
         return;
     }
     if (read.parsed.state == protocol::ParsedRequest::State::Unparsable) {
@@ -153,7 +155,8 @@ void Engine::take(const std::string& number)
     m_book.start(number);
     const Answer result = m_handler.handle(request, returnDatabank);
     const bool failed = result.outcome != Outcome::Done;
-    m_book.finish(number, phaseOf(result.outcome), failed && result.messageBox ? result.messageBox->text : "");
+    m_book.finish(number, phaseOf(result.outcome),
+                  failed && result.messageBox ? result.messageBox->text : "");
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
     if (result.listing && result.listing->leftOut > 0)

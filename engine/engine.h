@@ -4,7 +4,6 @@
 #include <string>
 
 #include "basics/said_once.h"
-
 #include "engine/answer.h"
 #include "engine/engine_config.h"
 #include "engine/engine_log.h"

@@ -79,7 +79,8 @@ const RequestRecord* RequestBook::find(const std::string& number) const
     return found == m_records.end() ? nullptr : &found->second;
 }
 
-const RequestRecord& RequestBook::read(const std::string& number, const platform::FileStat& stat, bool settled)
+const RequestRecord& RequestBook::read(const std::string& number, const platform::FileStat& stat,
+                                       bool settled)
 {
     RequestRecord& record = current(number, stat);
     if (record.read && record.readSettled)

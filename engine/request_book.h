@@ -25,8 +25,8 @@ class RequestTracker;
 
 // Where a request stands in the engine's work.
 enum class RequestStage {
-    Unshown,  // not (or no longer) in the states databank: unread, incomplete, unparsable or cancelled
-    Waiting,  // complete, shown waiting
+    Unshown, // not (or no longer) in the states databank: unread, incomplete, unparsable or cancelled
+    Waiting, // complete, shown waiting
     Running,
     Finished, // carried out or rejected; its file may still stand until it is deleted
 };

@@ -18,7 +18,8 @@ bool numericallyBefore(const std::string& a, const std::string& b)
 
 RequestSpool::RequestSpool(platform::FileSystem& files, platform::WindowsPath inputDirectory,
                            platform::WindowsPath rejectedDirectory)
-    : m_files(files), m_inputDirectory(std::move(inputDirectory)), m_rejectedDirectory(std::move(rejectedDirectory))
+    : m_files(files), m_inputDirectory(std::move(inputDirectory)),
+      m_rejectedDirectory(std::move(rejectedDirectory))
 {
 }
 

@@ -34,7 +34,8 @@ RequestTracker::RequestTracker(databank::Data& data, EngineLog& log, std::string
     m_dirty = true;
 }
 
-std::uint64_t RequestTracker::add(const std::string& number, const protocol::Request& request, RequestPhase phase)
+std::uint64_t RequestTracker::add(const std::string& number, const protocol::Request& request,
+                                  RequestPhase phase)
 {
     protocol::RequestState state;
     state.id = m_states.nextId++;

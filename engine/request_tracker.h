@@ -41,7 +41,8 @@ class RequestTracker
     RequestTracker(databank::Data& data, EngineLog& log, std::string statesPath, std::string cancelPath);
 
     // Shows the request read from spool number in phase (waiting or running); gives its new id.
-    std::uint64_t add(const std::string& number, const protocol::Request& request, protocol::RequestPhase phase);
+    std::uint64_t add(const std::string& number, const protocol::Request& request,
+                      protocol::RequestPhase phase);
     // The request id starts running; false when the databank has no such request.
     bool run(std::uint64_t id);
     // The running request id was cut short by the engine's stop: it waits again.
