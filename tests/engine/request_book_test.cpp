@@ -1,7 +1,9 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "engine/request_spool.h"
 #include "engine/request_tracker.h"
 #include "engine_fixture.h"
+#include "protocol/request.h"
 #include "protocol/request_states.h"
 
 namespace enginetest {
@@ -81,6 +84,21 @@ TEST_F(RequestBookTest, AFileIsReadOnceWhileItStandsUnchanged)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(read().parsed.request.toPath, "C:\\a");
     EXPECT_EQ(opens(), opensAfterReading);
+}
+
+// The pass shows the request waiting and then carries it out from the one reading.
+TEST_F(RequestBookTest, ThePassReadsASettledRequestOnce)
+{
+    write("mox/in/1", Listing);
+    while (!m_faultyFiles.timesSettled(statOf()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int opensBefore = opens();
+    protocol::readRequest(m_data, RequestPath);
+    const int opensOfAReading = opens() - opensBefore;
+    pass();
+    EXPECT_FALSE(requestWaits("1"));
+    EXPECT_NE(log().find("request 1 done"), std::string::npos) << log();
+    EXPECT_EQ(opens(), opensBefore + 2 * opensOfAReading);
 }
 
 TEST_F(RequestBookTest, AFileReplacedUnderTheSameNumberIsReadAnew)
