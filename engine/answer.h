@@ -9,9 +9,14 @@
 
 namespace engine {
 
-// Message-box styles the engine asks MOXDESK to show.
+// Message-box styles the engine asks MOXDESK to show: only how a message looks, never what became
+// of the request (that is Answer::outcome).
 constexpr int StopStyle = 16;
 constexpr int InformationStyle = 64;
+
+// What became of a request: carried out, failed in the carrying out, or refused unread or unparsed
+// (set aside in the rejected folder, no answer written).
+enum class Outcome { Done, Failed, Refused };
 
 struct MessageBox
 {
@@ -28,9 +33,11 @@ struct Listing
     std::size_t leftOut = 0; // entries left out for their names, for the engine's log
 };
 
-// What one request has to say in the return databank: a message box, a listing, both or nothing.
+// What one request has to say in the return databank: a message box, a listing, both or nothing;
+// and how it ended.
 struct Answer
 {
+    Outcome outcome = Outcome::Done;
     std::optional<MessageBox> messageBox;
     std::optional<Listing> listing;
 

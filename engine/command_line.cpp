@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "basics/said_once.h"
 #include "databank/data.h"
 #include "engine/engine.h"
 #include "engine/engine_guard.h"
@@ -43,17 +44,16 @@ to standard error, and moves requests it will not carry out into the folder "rej
 bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platform::DirectoryWatch& arrivals,
                      const std::function<bool()>& stopRequested)
 {
-    std::string lastFailure;
+    basics::SaidOnce failure;
     while (!stopRequested()) {
         if (!guard.holdsInputDirectory())
             return false;
         try {
             engine.pass(stopRequested);
-            lastFailure.clear();
-        } catch (const platform::Failure& failure) {
-            if (failure.what() != lastFailure)
-                log.write(std::string("cannot read the input directory: ") + failure.what());
-            lastFailure = failure.what();
+            failure.clear();
+        } catch (const platform::Failure& passFailure) {
+            if (failure.shouldSay(passFailure.what()))
+                log.write(std::string("cannot read the input directory: ") + passFailure.what());
         }
         arrivals.waitForArrival(PollIntervalSeconds);
     }

@@ -1,7 +1,5 @@
 #include "engine/engine.h"
 
-#include <algorithm>
-
 #include "databank/data.h"
 #include "databank/text.h"
 #include "engine/request_failure.h"
@@ -31,13 +29,19 @@ std::string leftOutNote(const Listing& listing)
            (one ? " entry whose name cannot" : " entries whose names cannot") + " be shown";
 }
 
+protocol::RequestPhase phaseOf(Outcome outcome)
+{
+    return outcome == Outcome::Done ? protocol::RequestPhase::Done : protocol::RequestPhase::Failed;
+}
+
 } // namespace
 
 Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, RemoteLink* remoteLink)
     : m_data(data), m_config(std::move(config)), m_log(log),
-      m_spool(data.services().files, data.services().clock, platform::WindowsPath(m_config.inputDirectory),
+      m_spool(data.services().files, platform::WindowsPath(m_config.inputDirectory),
               m_config.rejectedDirectory()),
-      m_tracker(data, m_spool, log, m_config.statesPath(), m_config.cancelPath()), m_nodes(data, m_config),
+      m_tracker(data, log, m_config.statesPath(), m_config.cancelPath()),
+      m_book(data, m_spool, m_tracker, log), m_nodes(data, m_config),
       m_partials(data, m_config.partialsPath()), m_actions(&m_partials),
       m_remoteLink(remoteLink ? *remoteLink : m_noRemoteLink),
       m_staging(data.services().files, data.services().drives.toHost(m_config.stagingPath())),
@@ -58,18 +62,15 @@ void Engine::pass(const std::function<bool()>& stopRequested)
     const WorkHooks hooks{[this, stopRequested] {
                               if (stopRequested())
                                   return true;
-                              m_cancelling = m_tracker.cancelRequested();
+                              m_cancelling = m_book.cancelRequested();
                               return m_cancelling;
                           },
-                          [this](const TransferProgress& progress) { m_tracker.progress(progress); }};
+                          [this](const TransferProgress& progress) { m_book.progress(progress); }};
     m_actions.setHooks(hooks);
     m_remote.setHooks(hooks);
     deliverMessage();
     const std::vector<std::string> waiting = m_spool.waiting();
-    m_tracker.refreshWaiting(waiting);
-    std::erase_if(m_troubles, [&](const auto& trouble) {
-        return std::find(waiting.begin(), waiting.end(), trouble.first) == waiting.end();
-    });
+    m_book.refresh(waiting);
     for (const std::string& number : waiting) {
         if (stopRequested())
             break;
@@ -77,14 +78,14 @@ void Engine::pass(const std::function<bool()>& stopRequested)
         try {
             take(number);
         } catch (const platform::Failure& failure) {
-            m_tracker.interrupt(number);
+            m_book.interrupt(number);
             noteTrouble(number, "request " + number + " left waiting: " + failure.what());
         } catch (const WorkStopped&) {
             if (m_cancelling) {
                 cancel(number, "while it ran; what it had written is removed");
                 continue;
             }
-            m_tracker.interrupt(number);
+            m_book.interrupt(number);
             m_log.write("request " + number + " left waiting: stopped half way");
             break;
         }
@@ -96,32 +97,32 @@ void Engine::take(const std::string& number)
 {
     platform::FileSystem& files = m_data.services().files;
     const std::string path = m_spool.pathOf(number);
-    if (m_tracker.cancelWanted(number)) {
+    if (m_book.cancelWanted(number)) {
         cancel(number, "before it started");
         return;
     }
     const std::optional<platform::FileStat> found = files.ordinaryFileStat(path);
+    const RequestRecord* record = m_book.find(number);
     if (!found) {
-        if (const auto pending = m_pending.find(number); pending != m_pending.end()) {
+        if (record && record->unwritten) {
             // Carried out already: its answer is still given, this once.
-            answer(number, pending->second.answer);
-            m_pending.erase(number);
+            answer(number);
+            m_book.leaveAnswer(number, std::nullopt);
             return;
         }
-        m_tracker.finish(number, protocol::RequestPhase::Cancelled);
+        m_book.finish(number, protocol::RequestPhase::Cancelled);
         m_log.write("request " + number + " was taken back before it was carried out");
         return;
     }
     const platform::FileStat stat = *found;
     // Judged before reading: once settled, any change made after the reading shows in the metadata.
     const bool settled = files.timesSettled(stat);
-    const auto pending = m_pending.find(number);
-    if (pending != m_pending.end()) {
-        if (pending->second.request == stat) {
-            answer(number, pending->second.answer);
+    if (record && record->unwritten) {
+        if (record->answeredFile == stat) {
+            answer(number);
             return;
         }
-        m_pending.erase(pending);
+        m_book.leaveAnswer(number, std::nullopt);
     }
 
     if (stat.length > RequestSpool::MaxRequestBytes) {
@@ -130,64 +131,66 @@ void Engine::take(const std::string& number)
         return;
     }
     // An incomplete request is read again only once it has changed.
-    const protocol::ParsedRequest parsed = m_spool.unchangedSinceIncomplete(number, stat)
-                                               ? protocol::ParsedRequest{}
-                                               : protocol::readRequest(m_data, path);
-    if (parsed.state == protocol::ParsedRequest::State::Incomplete) {
-        if (m_spool.incompleteTooLong(number, stat, settled))
+    const RequestRecord& read = m_book.read(number, stat, settled);
+    if (read.incomplete()) {
+        if (m_book.incompleteTooLong(number))
             reject(number, std::string("still incomplete (no ") + protocol::request_key::MoxAction +
-                               ") after 60 seconds");
+                               ") after " + std::to_string(RequestBook::IncompleteTimeoutSeconds) +
+                               " seconds");
         return;
     }
-    m_spool.forget(number);
-    if (parsed.state == protocol::ParsedRequest::State::Unparsable) {
-        reject(number, "cannot be parsed: " + parsed.reason);
+    if (read.parsed.state == protocol::ParsedRequest::State::Unparsable) {
+        reject(number, "cannot be parsed: " + read.parsed.reason);
         return;
     }
-    const protocol::Request& request = parsed.request;
+    const protocol::Request request = read.parsed.request;
     m_log.write("request " + number + " " + protocol::actionName(request.action) + ": " +
-                describeEntries(parsed));
+                describeEntries(read.parsed));
     if (!isOurReturnDatabank(request.returnFile)) {
         reject(number, std::string("refused: its ") + protocol::request_key::ReturnFile + " " +
                            request.returnFile + " is not the return databank " + m_config.returnDatabank);
         return;
     }
     ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
-    m_tracker.start(number, stat, request);
+    m_book.start(number);
     const Answer result = m_handler.handle(request, returnDatabank);
-    const bool failed = result.messageBox && result.messageBox->style == StopStyle;
-    m_tracker.finish(number, failed ? protocol::RequestPhase::Failed : protocol::RequestPhase::Done,
-                     failed ? result.messageBox->text : "");
+    const bool failed = result.outcome != Outcome::Done;
+    m_book.finish(number, phaseOf(result.outcome),
+                  failed && result.messageBox ? result.messageBox->text : "");
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
     if (result.listing && result.listing->leftOut > 0)
         m_log.write(leftOutNote(*result.listing));
     // Taken away by the window while it ran, the request is still answered: its work is done.
-    PendingAnswer& kept =
-        m_pending[number] = {files.ordinaryFileStat(path).value_or(platform::FileStat{}), result};
-    answer(number, kept.answer);
+    m_book.keepAnswer(number, result, files.ordinaryFileStat(path).value_or(platform::FileStat{}));
+    answer(number);
 }
 
-void Engine::answer(const std::string& number, Answer& answer)
+void Engine::answer(const std::string& number)
 {
+    const RequestRecord* record = m_book.find(number);
+    if (!record || !record->unwritten)
+        return;
+    Answer left = *record->unwritten;
     try {
         ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
-        if (answer.messageBox) {
-            m_messages.send(*answer.messageBox, returnDatabank);
-            answer.messageBox.reset(); // written or queued: never twice
+        if (left.messageBox) {
+            m_messages.send(*left.messageBox, returnDatabank);
+            left.messageBox.reset(); // written or queued: never twice
+            m_book.leaveAnswer(number, left);
         }
-        if (answer.listing)
-            returnDatabank.writeListing(*answer.listing);
+        if (left.listing)
+            returnDatabank.writeListing(*left.listing);
     } catch (const platform::Failure& failure) {
         noteTrouble(number,
                     "request " + number + " kept: its answer could not be written: " + failure.what());
         return;
     }
     // Answered: should the deletion fail, the next pass only tries the deletion again.
-    answer = {};
+    m_book.leaveAnswer(number, Answer{});
     removeRequest(number);
-    m_pending.erase(number);
-    m_troubles.erase(number);
+    m_book.leaveAnswer(number, std::nullopt);
+    m_book.forgetTrouble(number);
     m_log.write("request " + number + " done");
 }
 
@@ -201,24 +204,23 @@ void Engine::deliverMessage()
         m_deliveryTrouble.clear();
     } catch (const platform::Failure& failure) {
         const std::string text = std::string("a waiting message could not be written: ") + failure.what();
-        if (text != m_deliveryTrouble)
+        if (m_deliveryTrouble.shouldSay(text))
             m_log.write(text);
-        m_deliveryTrouble = text;
     }
 }
 
 void Engine::reject(const std::string& number, const std::string& reason)
 {
-    m_troubles.erase(number);
+    m_book.forgetTrouble(number);
     try {
         const std::string where = m_spool.reject(number);
-        m_tracker.finish(number, protocol::RequestPhase::Failed, "rejected: " + reason);
+        m_book.finish(number, phaseOf(Outcome::Refused), "rejected: " + reason);
         m_log.write("request " + number + " rejected, moved to " + where + ": " + reason);
     } catch (const platform::Failure& failure) {
         if (failure.kind() != platform::FailureKind::NotFound ||
             m_data.services().files.exists(m_spool.pathOf(number)))
             throw;
-        m_tracker.finish(number, protocol::RequestPhase::Cancelled);
+        m_book.finish(number, protocol::RequestPhase::Cancelled);
         m_log.write("request " + number + " was taken back before it could be rejected: " + reason);
     }
 }
@@ -229,14 +231,14 @@ void Engine::cancel(const std::string& number, const std::string& when)
         removeRequest(number);
     } catch (const platform::Failure& failure) {
         // Still waiting, and still cancelled: the next pass tries the deletion again.
-        m_tracker.interrupt(number);
+        m_book.interrupt(number);
         noteTrouble(number, "request " + number + " cancelled " + when +
                                 ", but it cannot be deleted: " + failure.what());
         return;
     }
-    m_pending.erase(number);
-    m_troubles.erase(number);
-    m_tracker.finish(number, protocol::RequestPhase::Cancelled);
+    m_book.leaveAnswer(number, std::nullopt);
+    m_book.forgetTrouble(number);
+    m_book.finish(number, protocol::RequestPhase::Cancelled);
     m_log.write("request " + number + " cancelled " + when);
 }
 
@@ -253,10 +255,8 @@ void Engine::removeRequest(const std::string& number)
 
 void Engine::noteTrouble(const std::string& number, const std::string& text)
 {
-    std::string& last = m_troubles[number];
-    if (last != text)
+    if (m_book.troubleToSay(number, text))
         m_log.write(text);
-    last = text;
 }
 
 bool Engine::isOurReturnDatabank(const std::string& name) const

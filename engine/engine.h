@@ -1,9 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 
+#include "basics/said_once.h"
 #include "engine/answer.h"
 #include "engine/engine_config.h"
 #include "engine/engine_log.h"
@@ -13,6 +13,7 @@
 #include "engine/partial_files.h"
 #include "engine/remote_actions.h"
 #include "engine/remote_link.h"
+#include "engine/request_book.h"
 #include "engine/request_handler.h"
 #include "engine/request_spool.h"
 #include "engine/request_tracker.h"
@@ -50,10 +51,12 @@ class Engine
 
   private:
     void take(const std::string& number);
-    // Writes (or queues) the answer and deletes the request; keeps what is left of the answer for
-    // the next pass when it cannot be written now, so the request is not carried out twice.
-    void answer(const std::string& number, Answer& answer);
+    // Writes (or queues) the answer the book keeps for the request and deletes the request; keeps
+    // what is left of the answer for the next pass when it cannot be written now, so the request is
+    // not carried out twice.
+    void answer(const std::string& number);
     void deliverMessage();
+    // Sets the request aside in the rejected folder: it is refused.
     void reject(const std::string& number, const std::string& reason);
     // Deletes a request the window cancelled, and says so; one that cannot be deleted stays waiting.
     void cancel(const std::string& number, const std::string& when);
@@ -63,17 +66,12 @@ class Engine
     // Logs a trouble that keeps a request waiting; the same trouble again, pass after pass, once.
     void noteTrouble(const std::string& number, const std::string& text);
 
-    struct PendingAnswer
-    {
-        platform::FileStat request;
-        Answer answer;
-    };
-
     databank::Data& m_data;
     EngineConfig m_config;
     EngineLog& m_log;
     RequestSpool m_spool;
     RequestTracker m_tracker;
+    RequestBook m_book;
     NodeMap m_nodes;
     PartialFiles m_partials;
     FileActions m_actions;
@@ -83,10 +81,8 @@ class Engine
     RemoteActions m_remote;
     RequestHandler m_handler;
     MessageQueue m_messages;
-    std::map<std::string, PendingAnswer> m_pending;
-    std::map<std::string, std::string> m_troubles; // request -> the trouble logged last
-    std::string m_deliveryTrouble;                 // the trouble of writing a waiting message, logged last
-    bool m_cancelling = false;                     // the running request's work stops for a cancel
+    basics::SaidOnce m_deliveryTrouble; // the trouble of writing a waiting message
+    bool m_cancelling = false;          // the running request's work stops for a cancel
 };
 
 } // namespace engine

@@ -10,9 +10,6 @@ namespace engine {
 
 namespace {
 
-// How many names a partial file tries before the copy gives up: each taken by something else.
-constexpr int PartialAttempts = 100;
-
 bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
 {
     return a.device == b.device && a.inode == b.inode;
@@ -93,7 +90,7 @@ std::unique_ptr<platform::TreeFile> FileActions::openToRead(const NodeLocation& 
 std::pair<platform::WindowsPath, std::unique_ptr<platform::TreeFile>>
 FileActions::createPartial(const NodeLocation& target)
 {
-    for (int attempt = 0; attempt < PartialAttempts; ++attempt) {
+    for (int attempt = 0; attempt < PartialFiles::NameAttempts; ++attempt) {
         const platform::WindowsPath partial =
             target.path.parent() / PartialFiles::partialName(target.path.fileName(), attempt);
         if (m_partials)

@@ -20,6 +20,10 @@ class RemoteLink;
 class PartialFiles
 {
   public:
+    // How many partial names beside a target a copy tries before it gives up: each taken by
+    // something else.
+    static constexpr int NameAttempts = 100;
+
     PartialFiles(databank::Data& data, std::string recordPath);
 
     // The hidden name beside target under which a copy is written: ".<target>.mox-part", then

@@ -11,9 +11,6 @@ namespace engine {
 
 namespace {
 
-// How many hidden names beside a remote target are tried before the copy gives up.
-constexpr int PartialAttempts = 100;
-
 // Staged files are named in the messages of the steps that read or write them.
 constexpr const char* StagingName = "the engine's staging directory";
 
@@ -185,7 +182,7 @@ void RemoteActions::sendToPlace(const TransferEnd& from, const RemoteLocation& t
     const RemoteMachine& machine = to.machine;
     // A hidden name nothing stands at: one left by another engine or a crash is not written over.
     std::string partialName;
-    for (int attempt = 0; attempt < PartialAttempts && partialName.empty(); ++attempt) {
+    for (int attempt = 0; attempt < PartialFiles::NameAttempts && partialName.empty(); ++attempt) {
         const std::string name = PartialFiles::partialName(to.path.fileName(), attempt);
         if (!onMachine(machine, [&] { return m_link.stat(machine, parentOf(to.remotePath) + "/" + name); }))
             partialName = name;

@@ -95,6 +95,7 @@ Answer RequestHandler::handle(const protocol::Request& request, ReturnDatabank& 
     } catch (const std::runtime_error& failure) {
         // RequestFailure and platform::Failure alike: the user is told, the engine goes on.
         const std::string toNode = request.toName.value_or(returnDatabank.shownNode());
+        answer.outcome = Outcome::Failed;
         answer.messageBox = MessageBox{subjectOf(request, toNode, returnDatabank.shownDirectory()) +
                                            " failed: " + failure.what(),
                                        StopStyle, Title};

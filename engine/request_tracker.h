@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "basics/said_once.h"
 #include "engine/work_hooks.h"
 #include "platform/file_system.h"
 #include "protocol/request.h"
@@ -19,14 +20,13 @@ class Data;
 namespace engine {
 
 class EngineLog;
-class RequestSpool;
 
-// The state of every request the engine has seen, published in the states databank for the window
-// (protocol/request_states.h), and the cancels the window asks for. Each request gets an id of its
-// own when first seen complete; the counter is carried across restarts in the databank, since the
-// spool reuses its numbers. Writes are throttled to one per WriteIntervalSeconds: a change made
-// meanwhile (a request's end included) is written by the next call of flush or progress once the
-// interval is over, never dropped.
+// The states databank (protocol/request_states.h), which shows the window every request the engine
+// has seen, by id, and the cancels the window asks for there. A request gets an id of its own when
+// first shown; the counter is carried across restarts in the databank, since the spool reuses its
+// numbers. Which request an id stands for is the request book's to know (request_book.h). Writes
+// are throttled to one per WriteIntervalSeconds: a change made meanwhile (a request's end included)
+// is written by the next call of flush once the interval is over, never dropped.
 class RequestTracker
 {
   public:
@@ -37,64 +37,43 @@ class RequestTracker
     static constexpr std::size_t FinishedKept = 200;
 
     // Reads the counter and the finished requests of an earlier run; requests that were waiting or
-    // running then are seen afresh (with new ids) as long as their files still wait.
-    RequestTracker(databank::Data& data, RequestSpool& spool, EngineLog& log, std::string statesPath,
-                   std::string cancelPath);
+    // running then are dropped: the book shows them afresh (with new ids) while their files wait.
+    RequestTracker(databank::Data& data, EngineLog& log, std::string statesPath, std::string cancelPath);
 
-    // Brings the waiting requests up to date with the spool's numbers (in waiting): a new complete
-    // request is read and shown waiting; a waiting one whose file is gone, or replaced by another,
-    // was taken back by the window and is cancelled.
-    void refreshWaiting(const std::vector<std::string>& waiting);
-    // Whether the window asks to cancel the waiting request number (looked up at most every
+    // Shows the request read from spool number in phase (waiting or running); gives its new id.
+    std::uint64_t add(const std::string& number, const protocol::Request& request,
+                      protocol::RequestPhase phase);
+    // The request id starts running; false when the databank has no such request.
+    bool run(std::uint64_t id);
+    // The running request id was cut short by the engine's stop: it waits again.
+    void wait(std::uint64_t id);
+    // The request id ends (done, failed with reason, or cancelled).
+    void end(std::uint64_t id, protocol::RequestPhase phase, const std::string& reason = "");
+    // The running request id's progress; the speed, when the reporter gives none, is the average
+    // since it started running. True when a write is due.
+    bool progress(std::uint64_t id, const TransferProgress& progress);
+    // Whether the window asks to cancel the request id (looked up at most every
     // CancelCheckIntervalSeconds).
-    bool cancelWanted(const std::string& number);
-    // The request read from number's file (as stat shows it) starts running; gives its id.
-    std::uint64_t start(const std::string& number, const platform::FileStat& stat,
-                        const protocol::Request& request);
-    // The running request's progress; the speed, when the reporter gives none, is the average since
-    // the request started. Writes when due, after looking at the spool for new waiting requests.
-    void progress(const TransferProgress& progress);
-    // Whether the window asks to cancel the running request; asked between the blocks of a copy.
-    bool cancelRequested();
-    // The request of number ends (done, failed with reason, or cancelled). Its file, should it still
-    // stand in the spool unchanged, is not seen as a new request.
-    void finish(const std::string& number, protocol::RequestPhase phase, const std::string& reason = "");
-    // The running request number was cut short by the engine's stop: it waits again.
-    void interrupt(const std::string& number);
+    bool cancelWanted(std::uint64_t id);
     // Writes when something changed and the interval is over (or now, with force). A failure is
     // logged (once until it changes) and the write tried again later.
     void flush(bool force = false);
 
   private:
-    struct Live
-    {
-        std::uint64_t id = 0;
-        platform::FileStat stat;
-    };
-
     protocol::RequestState* find(std::uint64_t id);
-    protocol::RequestState& add(const std::string& number, const protocol::Request& request,
-                                protocol::RequestPhase phase);
-    void finishId(std::uint64_t id, protocol::RequestPhase phase, const std::string& reason);
     const std::vector<std::uint64_t>& cancels();
     bool due(double last, double interval) const;
-    std::optional<platform::FileStat> statOf(const std::string& number);
 
     databank::Data& m_data;
-    RequestSpool& m_spool;
     EngineLog& m_log;
     std::string m_statesPath;
     std::string m_cancelPath;
-    protocol::RequestStates m_states;                       // in order of id
-    std::deque<std::uint64_t> m_finishedOrder;              // finished ids, oldest end first
-    std::map<std::string, Live> m_live;                     // spool number -> waiting or running request
-    std::map<std::string, platform::FileStat> m_answered;   // finished requests whose files still stand
-    std::map<std::string, platform::FileStat> m_incomplete; // requests read as incomplete, as they stood
-    std::optional<std::string> m_running;                   // the running request's number
+    protocol::RequestStates m_states;          // in order of id
+    std::deque<std::uint64_t> m_finishedOrder; // finished ids, oldest end first
     double m_runningSince = 0;
     bool m_dirty = false;
     std::optional<double> m_lastWrite;
-    std::string m_writeTrouble;
+    basics::SaidOnce m_writeTrouble;
     std::optional<double> m_lastCancelLook;
     std::optional<platform::FileStat> m_cancelStat;
     std::vector<std::uint64_t> m_cancels;

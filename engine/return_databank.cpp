@@ -24,6 +24,9 @@ protocol::ListingAnswer listingAnswer(const Listing& listing)
     return answer;
 }
 
+// A waiting message's number has at most this many digits, so that it always fits an unsigned long.
+constexpr std::size_t MaxNumberDigits = 9;
+
 // The number after prefix in key (regardless of case), 0 when key is no numbered prefix key.
 std::size_t numberAfter(const std::string& key, const char* prefix)
 {
@@ -33,7 +36,7 @@ std::size_t numberAfter(const std::string& key, const char* prefix)
         return 0;
     const std::string digits = upperKey.substr(upperPrefix.size());
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        digits.size() > 9)
+        digits.size() > MaxNumberDigits)
         return 0;
     return std::stoul(digits);
 }

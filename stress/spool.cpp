@@ -17,7 +17,7 @@
 #include "engine/engine.h"
 #include "engine/engine_config.h"
 #include "engine/engine_log.h"
-#include "engine/request_spool.h"
+#include "engine/request_book.h"
 #include "engine_link/request.h"
 #include "platform/clock.h"
 #include "stress/stress_support.h"
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     }
     figures.add("producers killed", kills);
     engine.pass();
-    clock.jump(engine::RequestSpool::IncompleteTimeoutSeconds + 1);
+    clock.jump(engine::RequestBook::IncompleteTimeoutSeconds + 1);
     drain();
 
     const std::vector<std::string> paths = carriedOut(logText.str(), figures);
