@@ -186,9 +186,9 @@ TEST_F(LayoutTest, TabWalksTheLocalPaneThenTheRemotePaneThenTheStatusBar)
             walked.push_back(widget->objectName().toStdString());
     }
     const std::vector<std::string> expected = {
-        "LFileList", "LDirList",  "LFilename", "Drive",       "LProperties", "LCopy",      "LDelete",
-        "LRename",   "Compare",   "Upload",    "RFileList",   "Lower",       "RDirList",   "RFilename",
-        "Machines",  "TargetComp", "RProperties", "RCopy",    "RDelete",     "RRename",    "ForceRefresh",
-        "Download",  "TransfersButton"};
+        "LFileList", "LDirList",  "LFilename",    "Drive",      "LProperties",    "LCopy",
+        "LDelete",   "LRename",   "Compare",      "Upload",     "RFileList",      "Lower",
+        "RDirList",  "RFilename", "Machines",     "TargetComp", "RProperties",    "RCopy",
+        "RDelete",   "RRename",   "ForceRefresh", "Download",   "TransfersButton"};
     EXPECT_EQ(walked, expected);
 }
