@@ -47,9 +47,10 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     const Layout layout(twips, m_stretch);
     // Made in the order they stand, which is the order the keyboard walks them.
     m_local = new LocalPane(this, layout, m_services, m_dialogs);
-    m_remote = new RemotePane(this, layout, m_data, m_services, m_dialogs, m_log, *m_local);
+    m_remote = new RemotePane(this, layout, m_data, m_services, m_dialogs, m_log, m_failures, *m_local);
     m_status = layout.place(new StatusBar(this), "StatusBar", {0, 4590, 10470, 330}, UnderListsFullWidth);
     const auto showNotice = [this](const std::string& text) { m_status->showNotice(text); };
+    connect(&m_failures, &FailureReport::notice, m_status, showNotice);
     connect(m_local, &LocalPane::notice, m_status, showNotice);
     connect(m_remote, &RemotePane::notice, m_status, showNotice);
     connect(m_remote, &RemotePane::listingShown, m_status, &StatusBar::showListingPlace);

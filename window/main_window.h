@@ -7,6 +7,7 @@
 #include "databank/data.h"
 #include "platform/services.h"
 #include "window/dialogs.h"
+#include "window/failure_report.h"
 #include "window/program_log.h"
 #include "window/remote_pane.h"
 #include "window/window_size.h"
@@ -56,6 +57,9 @@ class Window : public QWidget
     QSize m_startingSize;
     Stretch m_stretch;
     ProgramLog m_log;
+    // Every guarded step of the window's handlers that fails is said here, for as long as it lives.
+    FailureReport m_failures{m_log};
+    engine_link::FailuresHeardBy m_hearing{m_failures};
     StatusBar* m_status = nullptr;
     LocalPane* m_local = nullptr;
     RemotePane* m_remote = nullptr;

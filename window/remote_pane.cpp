@@ -17,6 +17,7 @@
 #include "protocol/location.h"
 #include "protocol/return_databank.h"
 #include "window/dialogs.h"
+#include "window/failure_report.h"
 #include "window/last_shown.h"
 #include "window/list_controls.h"
 #include "window/pane_layout.h"
@@ -59,9 +60,10 @@ std::string RemoteState::remotePathTyped(const std::string& typed) const
 }
 
 RemotePane::RemotePane(QWidget* holder, const Layout& layout, databank::Data& data,
-                       platform::Services services, Dialogs& dialogs, ProgramLog& log, const LocalPane& local)
+                       platform::Services services, Dialogs& dialogs, ProgramLog& log,
+                       FailureReport& failures, const LocalPane& local)
     : QObject(holder), m_holder(holder), m_data(data), m_services(services), m_dialogs(dialogs), m_log(log),
-      m_local(local)
+      m_failures(failures), m_local(local)
 {
     build(holder, layout);
     m_returnWatch = new ReturnWatch(m_services, this);
@@ -117,7 +119,7 @@ void RemotePane::markListingUnseen()
     try {
         engine_link::markListingUnseen(m_data, m_state.ReturnFilePath);
     } catch (const platform::Failure& failure) {
-        tellNotCarriedOut(
+        m_failures.say(
             engine_link::flagNotSetText(protocol::return_key::Old, m_state.ReturnFilePath, failure.what()));
     }
 }
@@ -255,15 +257,8 @@ void RemotePane::sendRequest(const protocol::Request& request, engine_link::Guar
 
 void RemotePane::tellRequestNotWritten(const protocol::Request& request, const std::string& cause)
 {
-    tellNotCarriedOut(std::string("The ") + protocol::actionName(request.action) +
-                      " request could not be written: " + cause);
-}
-
-void RemotePane::tellNotCarriedOut(const std::string& said)
-{
-    guarded([&] { m_log.write(said); });
-    guarded([&] { m_log.flush(); });
-    emit notice(said);
+    m_failures.say(std::string("The ") + protocol::actionName(request.action) +
+                   " request could not be written: " + cause);
 }
 
 // The log's lines reach its file at the end of every tick, so that it is whole between ticks.
@@ -273,12 +268,16 @@ void RemotePane::onRRefreshTimer()
         return;
     m_ticking = true;
     m_changedWhileTicking = false;
+    const long heardBefore = m_failures.heardCount();
     eventsHandled();
     m_poller.tick();
     m_ticking = false;
     m_log.flush();
     guarded([&] { m_returnWatch->rearm(); });
     showEngineState(false);
+    // A tick that ran through: a failure that comes again is news.
+    if (m_failures.heardCount() == heardBefore)
+        m_failures.clear();
     // A change seen while the tick filled the lists may be a newer listing than the one it showed,
     // which the tick then left marked new. It is looked at once the window has handled what came
     // meanwhile: looking while the lists fill would read the databank again for nothing.

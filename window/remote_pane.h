@@ -25,6 +25,7 @@ class QWidget;
 namespace window {
 
 class Dialogs;
+class FailureReport;
 class Layout;
 class LocalPane;
 class MachineDialog;
@@ -64,9 +65,9 @@ class RemotePane : public QObject, public engine_link::WindowPort
 
   public:
     // Builds the pane's controls in holder, at their places in layout. Its requests and listings are
-    // logged in log.
+    // logged in log; steps it cannot carry out are said through failures.
     RemotePane(QWidget* holder, const Layout& layout, databank::Data& data, platform::Services services,
-               Dialogs& dialogs, ProgramLog& log, const LocalPane& local);
+               Dialogs& dialogs, ProgramLog& log, FailureReport& failures, const LocalPane& local);
 
     const RemoteState& state() const { return m_state; }
 
@@ -86,9 +87,6 @@ class RemotePane : public QObject, public engine_link::WindowPort
     // Upload and Compare, whose buttons stand in the Local pane.
     void onUploadClick();
     void onCompareClick();
-
-    // Says in the program log and a notice a step the window could not carry out.
-    void tellNotCarriedOut(const std::string& said);
 
     // engine_link::WindowPort: the poll tick's and the Refresh button's view of the window.
     std::string returnFilePath() const override;
@@ -180,6 +178,7 @@ class RemotePane : public QObject, public engine_link::WindowPort
     platform::Services m_services;
     Dialogs& m_dialogs;
     ProgramLog& m_log;
+    FailureReport& m_failures;
     const LocalPane& m_local;
     RemoteControls m_controls;
     RemoteState m_state;

@@ -9,6 +9,7 @@
 
 #include "tests/support/window_fixture.h"
 #include "window/display_text.h"
+#include "window/failure_report.h"
 #include "window/list_controls.h"
 #include "window/local_pane.h"
 #include "window/pane_layout.h"
@@ -92,8 +93,10 @@ TEST_F(PanesAloneTest, TheRemotePaneAsksForWhatItsListingShowsAndDownloadsToTheL
     writeCluster({"node-a"});
     write("MOX/Input/.keep", "");
     window::ProgramLog log;
+    window::FailureReport failures(log);
     window::LocalPane& local = makeLocalPane();
-    auto* remote = new window::RemotePane(&m_holder, m_layout, m_data, services(), m_dialogs, log, local);
+    auto* remote =
+        new window::RemotePane(&m_holder, m_layout, m_data, services(), m_dialogs, log, failures, local);
     std::vector<std::string> places;
     QObject::connect(remote, &window::RemotePane::listingShown,
                      [&](const std::string& node, const std::string& directory) {
