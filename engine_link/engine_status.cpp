@@ -5,6 +5,7 @@
 
 #include "databank/data.h"
 #include "engine_link/guarding.h"
+#include "platform/failure.h"
 #include "platform/date_time_text.h"
 #include "platform/windows_path.h"
 #include "protocol/engine_files.h"
@@ -103,12 +104,17 @@ void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& s
     for (const std::string& name : *names) {
         if (!protocol::isRequestName(name))
             continue;
-        // A request the engine took between the listing and this look is no longer waiting.
-        const auto stat = guardedRead([&] { return files.stat(platform::joinText(inputDirectory, name)); });
-        if (!stat)
+        // A request the engine took between the listing and this look is no longer waiting: an answer,
+        // not a failure.
+        const auto stat = guardedRead([&] {
+            return platform::absentIfNotFound(
+                [&] { return files.stat(platform::joinText(inputDirectory, name)); });
+        });
+        if (!stat || !*stat)
             continue;
         ++state.waitingRequests;
-        const std::int64_t written = stat->modifiedSeconds * NanosecondsPerSecond + stat->modifiedNanoseconds;
+        const platform::FileStat& found = **stat;
+        const std::int64_t written = found.modifiedSeconds * NanosecondsPerSecond + found.modifiedNanoseconds;
         oldest = std::min(oldest.value_or(written), written);
     }
     if (oldest) {

@@ -13,12 +13,39 @@ namespace engine_link {
 // platform::Failure is a step's failure: anything else is a fault of the program and never skipped.
 enum class Guarding { Guarded, Unguarded };
 
-// Runs step guarded: a failure ends the step and nothing else.
+// Hears the failures of guarded steps, which the handlers skip: the window says them in its log and
+// its status bar.
+class FailureSink
+{
+  public:
+    virtual ~FailureSink() = default;
+    virtual void heard(const platform::Failure& failure) = 0;
+};
+
+// While it lives, the failures of guarded steps on this thread go to sink; the sink heard before
+// hears them again once it is gone. Without a sink a failure is skipped unheard.
+class FailuresHeardBy
+{
+  public:
+    explicit FailuresHeardBy(FailureSink& sink);
+    ~FailuresHeardBy();
+    FailuresHeardBy(const FailuresHeardBy&) = delete;
+    FailuresHeardBy& operator=(const FailuresHeardBy&) = delete;
+
+  private:
+    FailureSink& m_sink;
+};
+
+// Tells the sink of this thread, when there is one, of a guarded step's failure.
+void tellSkipped(const platform::Failure& failure);
+
+// Runs step guarded: a failure ends the step and nothing else, and is told to the sink.
 template <typename Step> void guarded(Step&& step)
 {
     try {
         std::forward<Step>(step)();
-    } catch (const platform::Failure&) {
+    } catch (const platform::Failure& failure) {
+        tellSkipped(failure);
     }
 }
 

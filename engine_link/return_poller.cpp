@@ -260,12 +260,11 @@ void ReturnPoller::setFlag(const char* flag, const std::function<void()>& set)
         set();
         m_flagFailure.clear();
     } catch (const platform::Failure& failure) {
-        std::string said = flagNotSetText(flag, m_window.returnFilePath(), failure.what());
-        if (said == m_flagFailure)
+        const std::string said = flagNotSetText(flag, m_window.returnFilePath(), failure.what());
+        if (!m_flagFailure.shouldSay(said))
             return;
-        m_flagFailure = std::move(said);
-        runStep(Guarding::Guarded, [&] { m_window.log(m_flagFailure); });
-        runStep(Guarding::Guarded, [&] { m_window.tellFailure(m_flagFailure); });
+        runStep(Guarding::Guarded, [&] { m_window.log(said); });
+        runStep(Guarding::Guarded, [&] { m_window.tellFailure(said); });
     }
 }
 

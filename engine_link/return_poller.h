@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basics/said_once.h"
 #include "engine_link/window_port.h"
 #include "protocol/return_databank.h"
 
@@ -83,7 +84,7 @@ class ReturnPoller
     bool m_ticking = false;
     std::shared_ptr<const protocol::ListingVersion> m_onShow;
     std::string m_logLine;
-    std::string m_flagFailure; // the last flag failure said, until a flag is set again
+    basics::SaidOnce m_flagFailure; // the last flag failure said, until a flag is set again
 };
 
 } // namespace engine_link

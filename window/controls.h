@@ -18,7 +18,6 @@ class DriveListBox;
 class DropDownList;
 class FileListBox;
 class ListBox;
-class StatusBar;
 
 // A one-line text box with a tag: a hidden text attached to it that the user cannot see or edit.
 // The box also remembers the bytes it was last given to show, since a name that is not valid text
@@ -45,10 +44,9 @@ class TextBox : public QLineEdit
     QString m_shownForBytes;
 };
 
-// Every control of the window, by the name it carries (also its object name). The window owns them.
-struct Controls
+// The Local pane's controls, by the name each carries (also its object name). The window owns them.
+struct LocalControls
 {
-    // Local pane
     QGroupBox* LFrame = nullptr;
     QLabel* Label2 = nullptr;
     FileListBox* LFileList = nullptr;
@@ -65,8 +63,11 @@ struct Controls
     QPushButton* LRename = nullptr;
     QPushButton* Compare = nullptr;
     QPushButton* Upload = nullptr;
+};
 
-    // Remote pane
+// The Remote pane's controls, by the name each carries (also its object name). The window owns them.
+struct RemoteControls
+{
     QGroupBox* Frame2 = nullptr;
     QLabel* Label4 = nullptr;
     ListBox* RFileList = nullptr;
@@ -86,9 +87,6 @@ struct Controls
     QPushButton* ForceRefresh = nullptr;
     QPushButton* Download = nullptr;
     QTimer* RRefresh = nullptr;
-
-    // Under both panes
-    StatusBar* Status = nullptr;
 };
 
 } // namespace window

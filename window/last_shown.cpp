@@ -1,15 +1,6 @@
 #include "window/last_shown.h"
 
-#include <algorithm>
-#include <vector>
-
-#include <QSignalBlocker>
-
 #include "databank/data.h"
-#include "databank/text.h"
-#include "platform/name_match.h"
-#include "window/list_controls.h"
-#include "window/main_window.h"
 
 namespace window {
 
@@ -38,42 +29,6 @@ void keepLastShown(databank::Data& data, const std::string& databank, const Last
     }
     if (!shown.localDirectory.empty())
         data.Set(databank, LocalDirectoryKey, shown.localDirectory);
-}
-
-void Window::pickStartingNode(const LastShown& last)
-{
-    const std::vector<std::string> nodes = entriesOf(*m_controls.TargetComp);
-    const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const std::string& node) {
-        return platform::equalsIgnoringCase(databank::trimBlanks(node), databank::trimBlanks(last.node));
-    });
-    if (last.remoteDirectory.empty() || found == nodes.end()) {
-        if (!nodes.empty())
-            m_controls.TargetComp->pick(0);
-        return;
-    }
-    {
-        // The box's click handling would ask for the node's top directory.
-        const QSignalBlocker quiet(m_controls.TargetComp);
-        m_controls.TargetComp->pick(static_cast<int>(found - nodes.begin()));
-    }
-    m_remotePane.awaitListing(m_controls.TargetComp->text());
-    requestListing(last.remoteDirectory, m_controls.TargetComp->text());
-}
-
-// The folder is made the current directory, as a first start makes the home directory, so that the
-// lists, and the drive list's way back to this drive, start there.
-void Window::reopenLocalFolder(const std::string& folder)
-{
-    if (folder.empty() || !m_services.files.isDirectory(folder))
-        return;
-    m_services.drives.setCurrentDirectory(folder);
-    showCurrentLocalDirectory();
-}
-
-void Window::keepWhatIsShown()
-{
-    keepLastShown(m_data, placementDatabank(),
-                  {m_state.CurrentRemoteNode, m_state.CurrentRemoteDir, m_controls.LFileList->path()});
 }
 
 } // namespace window

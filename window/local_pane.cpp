@@ -1,5 +1,8 @@
+#include "window/local_pane.h"
+
 #include <QPushButton>
 
+#include "engine_link/guarding.h"
 #include "platform/failure.h"
 #include "platform/windows_path.h"
 #include "window/dialogs.h"
@@ -7,25 +10,90 @@
 #include "window/file_checks.h"
 #include "window/list_controls.h"
 #include "window/local_folder_watch.h"
-#include "window/main_window.h"
-#include "window/status_bar.h"
+#include "window/pane_layout.h"
 
 namespace window {
+
+using engine_link::guarded;
+using engine_link::guardedTest;
+
+LocalPane::LocalPane(QWidget* holder, const Layout& layout, platform::Services services, Dialogs& dialogs)
+    : QObject(holder), m_services(services), m_dialogs(dialogs)
+{
+    build(holder, layout);
+    showCurrentDirectory();
+    connectControls();
+}
+
+void LocalPane::build(QWidget* holder, const Layout& layout)
+{
+    LocalControls& c = m_controls;
+    c.LFrame = layout.frame(holder, "LFrame", "Local", {0, 0, 5175, 4575}, LeftHalf);
+    c.Label2 = layout.label(c.LFrame, "Label2", "Files:", {120, 240, 2295, 255});
+    c.LFileList = layout.place(new FileListBox(m_services.drives, m_services.files, c.LFrame), "LFileList",
+                               {120, 480, 2295, 1845}, LeftHalf);
+    c.Label1 = layout.label(c.LFrame, "Label1", "Directory tree:", {2520, 240, 2295, 255}, OverRightHalf);
+    c.LDirList = layout.place(new DirListBox(m_services.drives, m_services.files, c.LFrame), "LDirList",
+                              {2520, 480, 2295, 2115}, RightHalf);
+    c.Label7 = layout.label(c.LFrame, "Label7", "(New) Path\\Filename:", {120, 2520, 2295, 255}, UnderLists);
+    c.LFilename =
+        layout.textBox(c.LFrame, "LFilename", "C:\\Dummy.txt", {120, 2760, 4935, 285}, UnderListsFullWidth);
+    c.Label3 = layout.label(c.LFrame, "Label3", "Drive:", {120, 3120, 2295, 255}, UnderLists);
+    c.Drive = layout.place(new DriveListBox(m_services.drives, c.LFrame), "Drive", {120, 3360, 4935, 315},
+                           UnderListsFullWidth);
+    c.Frame3 =
+        layout.frame(c.LFrame, "Frame3", "Quick commands", {120, 3720, 4935, 735}, UnderListsFullWidth);
+    std::tie(c.LProperties, c.LCopy, c.LDelete, c.LRename) = fileButtons(c.Frame3, layout, "L", "local");
+    c.Compare = layout.button(c.Frame3, "Compare", "Compare", "Compare local and remote file",
+                              {2280, 240, 1215, 375});
+    c.Upload = layout.button(c.Frame3, "Upload", "Upload", "Upload local file", {3600, 240, 1215, 375});
+}
+
+std::string LocalPane::directory() const
+{
+    return m_controls.LFileList->path();
+}
+
+std::vector<std::string> LocalPane::entries() const
+{
+    return entriesOf(*m_controls.LFileList);
+}
+
+void LocalPane::showDescription(const std::string& description)
+{
+    m_controls.LFrame->setTitle(QStringLiteral("Local (") + displayText(description) + QStringLiteral(")"));
+}
+
+void LocalPane::showCurrentDirectory()
+{
+    const platform::DriveMap& drives = m_services.drives;
+    guarded([&] { m_controls.Drive->setDrive(drives.currentDrive()); });
+    guarded([&] { m_controls.LDirList->setPath(drives.currentDirectory()); });
+    guarded([&] { m_controls.LFileList->setPath(drives.currentDirectory()); });
+}
+
+void LocalPane::reopenFolder(const std::string& folder)
+{
+    if (folder.empty() || !m_services.files.isDirectory(folder))
+        return;
+    m_services.drives.setCurrentDirectory(folder);
+    showCurrentDirectory();
+}
 
 // A name typed without a drive and a root is taken in the directory on show, not in the process's
 // current directory, which the lists do not follow. The questions show this path, so that the user
 // sees which file a bare name means.
-std::string Window::localPathTyped() const
+std::string LocalPane::typedPath() const
 {
     return platform::resolveTypedName(m_controls.LFileList->path(), m_controls.LFilename->bytes());
 }
 
 // The three local lists follow each other only through these change events.
-void Window::connectLocalPane()
+void LocalPane::connectControls()
 {
-    connect(m_controls.Drive, &QComboBox::currentIndexChanged, this, &Window::onDriveChange);
-    connect(m_controls.LDirList, &DirListBox::pathChanged, this, &Window::onLDirListChange);
-    connect(m_controls.LFileList, &QListWidget::itemClicked, this, &Window::onLFileListClick);
+    connect(m_controls.Drive, &QComboBox::currentIndexChanged, this, &LocalPane::onDriveChange);
+    connect(m_controls.LDirList, &DirListBox::pathChanged, this, &LocalPane::onLDirListChange);
+    connect(m_controls.LFileList, &QListWidget::itemClicked, this, &LocalPane::onLFileListClick);
     // Moving the selection with the keyboard counts as a click; emptying the list does not.
     connect(m_controls.LFileList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_controls.LFileList->fileName().empty())
@@ -36,8 +104,8 @@ void Window::connectLocalPane()
         m_controls.LFileList->setCurrentItem(item);
         onLFileListClick();
     });
-    connect(m_controls.LProperties, &QPushButton::clicked, this, &Window::onLPropertiesClick);
-    connect(m_controls.LDelete, &QPushButton::clicked, this, &Window::onLDeleteClick);
+    connect(m_controls.LProperties, &QPushButton::clicked, this, &LocalPane::onLPropertiesClick);
+    connect(m_controls.LDelete, &QPushButton::clicked, this, &LocalPane::onLDeleteClick);
     connect(m_controls.LRename, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(false); });
     connect(m_controls.LCopy, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(true); });
 
@@ -46,13 +114,13 @@ void Window::connectLocalPane()
     m_localWatch = new LocalFolderWatch(m_services.drives, this);
     connect(m_controls.LFileList, &FileListBox::pathChanged, this,
             [this] { m_localWatch->watch(m_controls.LFileList->path()); });
-    connect(m_localWatch, &LocalFolderWatch::changed, this, &Window::onLocalFolderChanged);
+    connect(m_localWatch, &LocalFolderWatch::changed, this, &LocalPane::onLocalFolderChanged);
     m_localWatch->watch(m_controls.LFileList->path());
 }
 
 // A folder removed behind the pane's back gives way to the nearest folder above it that is still
 // there, and the status bar says so; with none left (a drive gone) the lists stay as they are.
-void Window::onLocalFolderChanged()
+void LocalPane::onLocalFolderChanged()
 {
     const std::string shown = m_controls.LFileList->path();
     if (shown.empty())
@@ -80,28 +148,28 @@ void Window::onLocalFolderChanged()
         });
     }
     const std::string now = m_controls.LFileList->path();
-    m_controls.Status->showNotice(now != shown ? shown + " is gone: showing " + now : shown + " is gone");
+    emit notice(now != shown ? shown + " is gone: showing " + now : shown + " is gone");
 }
 
 // A drive that is not ready leaves both lists where they were.
-void Window::onDriveChange()
+void LocalPane::onDriveChange()
 {
     const std::string drive = std::string(1, m_controls.Drive->drive()) + ":";
     guarded([&] { m_controls.LFileList->setPath(drive); });
     guarded([&] { m_controls.LDirList->setPath(drive); });
 }
 
-void Window::onLDirListChange()
+void LocalPane::onLDirListChange()
 {
     guarded([&] { m_controls.LFileList->setPath(m_controls.LDirList->path()); });
 }
 
-void Window::onLFileListClick()
+void LocalPane::onLFileListClick()
 {
     guarded([&] { m_controls.LFilename->setBytes(SelectedLocalPath()); });
 }
 
-std::string Window::SelectedLocalPath() const
+std::string LocalPane::SelectedLocalPath() const
 {
     // Textual: with no file picked the path ends with "\", and it is shown and sent as it stands.
     return platform::joinText(m_controls.LFileList->path(), m_controls.LFileList->fileName());
@@ -109,9 +177,9 @@ std::string Window::SelectedLocalPath() const
 
 // LFilename may hold a pattern: the name shown is the first file it matches, while the time stamp
 // is that of a file of exactly that name, so a pattern shows a name and no time.
-void Window::onLPropertiesClick()
+void LocalPane::onLPropertiesClick()
 {
-    const std::string path = localPathTyped();
+    const std::string path = typedPath();
     std::string name;
     guarded([&] {
         const std::vector<std::string> names = m_services.files.listFiles(path);
@@ -129,9 +197,9 @@ void Window::onLPropertiesClick()
 
 // The text names files as a pattern does: every file it matches is deleted, never a directory.
 // Nothing to delete, as a file the file system refuses, is told to the user.
-void Window::onLDeleteClick()
+void LocalPane::onLDeleteClick()
 {
-    const std::string path = localPathTyped();
+    const std::string path = typedPath();
     if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path)) {
         try {
             m_services.files.removeMatching(path);
@@ -143,12 +211,12 @@ void Window::onLDeleteClick()
 }
 
 // The overwrite question comes before the same-name check here, unlike the remote commands.
-void Window::moveOrCopyLocalFile(bool copy)
+void LocalPane::moveOrCopyLocalFile(bool copy)
 {
     // With no file selected there is no file to rename or copy.
     if (m_controls.LFileList->fileName().empty())
         return;
-    const std::string target = localPathTyped();
+    const std::string target = typedPath();
     // A copy replaces what stands at the target, so a file there counts as a clash even when the list
     // on show cannot name it (another directory); a rename never replaces.
     const bool due = guardedTest(

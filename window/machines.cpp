@@ -6,12 +6,15 @@
 
 #include "engine_link/machine_setup.h"
 #include "platform/failure.h"
+#include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/list_controls.h"
 #include "window/machine_dialog.h"
-#include "window/main_window.h"
+#include "window/remote_pane.h"
 
 namespace window {
+
+using engine_link::guarded;
 
 namespace {
 
@@ -34,7 +37,7 @@ int indexOfNode(const DropDownList& box, const std::string& node)
 
 } // namespace
 
-void Window::connectMachines()
+void RemotePane::connectMachines()
 {
     auto* menu = new QMenu(m_controls.Machines);
     menu->setObjectName(QStringLiteral("MachinesMenu"));
@@ -49,20 +52,20 @@ void Window::connectMachines()
         edit->setEnabled(picked);
         remove->setEnabled(picked);
     });
-    connect(add, &QAction::triggered, this, &Window::onAddMachine);
-    connect(edit, &QAction::triggered, this, &Window::onEditMachine);
-    connect(remove, &QAction::triggered, this, &Window::onRemoveMachine);
+    connect(add, &QAction::triggered, this, &RemotePane::onAddMachine);
+    connect(edit, &QAction::triggered, this, &RemotePane::onEditMachine);
+    connect(remove, &QAction::triggered, this, &RemotePane::onRemoveMachine);
 
     // A fresh install has no node, and nothing else would say how to get one.
     m_controls.TargetComp->setPlaceholderText(QStringLiteral("No nodes: add a machine with Machines…"));
 }
 
-void Window::onAddMachine()
+void RemotePane::onAddMachine()
 {
-    openMachineDialog(new MachineDialog(m_data, m_dialogs, this));
+    openMachineDialog(new MachineDialog(m_data, m_dialogs, m_holder));
 }
 
-void Window::onEditMachine()
+void RemotePane::onEditMachine()
 {
     const std::string node = m_controls.TargetComp->text();
     if (node.empty()) {
@@ -84,10 +87,10 @@ void Window::onEditMachine()
                        style::Ok + style::Information, "Edit machine");
         return;
     }
-    openMachineDialog(new MachineDialog(m_data, m_dialogs, node, *machine, this));
+    openMachineDialog(new MachineDialog(m_data, m_dialogs, node, *machine, m_holder));
 }
 
-void Window::onRemoveMachine()
+void RemotePane::onRemoveMachine()
 {
     DropDownList& nodes = *m_controls.TargetComp;
     const std::string node = nodes.text();
@@ -128,20 +131,20 @@ void Window::onRemoveMachine()
         return;
     }
     // Nothing of the node removed stays on show.
-    m_remotePane.clearRemoteFiles();
-    m_remotePane.clearRemoteDirectories();
-    m_remotePane.setCurrentRemoteDir("");
+    clearRemoteFiles();
+    clearRemoteDirectories();
+    setCurrentRemoteDir("");
     m_state.CurrentRemoteNode.clear();
 }
 
-void Window::openMachineDialog(MachineDialog* dialog)
+void RemotePane::openMachineDialog(MachineDialog* dialog)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { pickNode(dialog->node()); });
     dialog->open();
 }
 
-void Window::pickNode(const std::string& node)
+void RemotePane::pickNode(const std::string& node)
 {
     DropDownList& nodes = *m_controls.TargetComp;
     int index = indexOfNode(nodes, node);

@@ -1,15 +1,27 @@
+#include <cstdint>
+#include <limits>
 #include <optional>
 
+#include <QCoreApplication>
 #include <QPushButton>
 
+#include "databank/data.h"
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
+#include "platform/failure.h"
 #include "platform/windows_path.h"
+#include "window/dialogs.h"
+#include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
-#include "window/main_window.h"
+#include "window/local_pane.h"
+#include "window/program_log.h"
+#include "window/remote_pane.h"
 
 namespace window {
+
+using engine_link::guarded;
+using engine_link::guardedTest;
 
 namespace {
 
@@ -31,63 +43,82 @@ protocol::Request withOverwrite(protocol::Request request, bool overwrite)
     return request;
 }
 
+// The size line, when both sizes are known (above 0).
+std::string sizeVerdict(std::int32_t local, std::int32_t remote)
+{
+    if (local <= 0 || remote <= 0)
+        return "";
+    if (local > remote)
+        return "Local file is bigger.\r\n";
+    return local == remote ? "Local file is just as big.\r\n" : "Local file is smaller.\r\n";
+}
+
+// The age line, when both stamps are known, by time to the second and not by their texts.
+std::string ageVerdict(const std::optional<platform::DateTime>& local,
+                       const std::optional<platform::DateTime>& remote)
+{
+    if (!local || !remote)
+        return "";
+    if (earlier(*local, *remote))
+        return "Local file is older.\r\n";
+    return earlier(*remote, *local) ? "Local file is newer.\r\n" : "Local file is just as old.\r\n";
+}
+
 } // namespace
 
-void Window::connectFileCommands()
+void RemotePane::connectFileCommands()
 {
-    connect(m_controls.Download, &QPushButton::clicked, this, &Window::onDownloadClick);
-    connect(m_controls.Upload, &QPushButton::clicked, this, &Window::onUploadClick);
+    connect(m_controls.Download, &QPushButton::clicked, this, &RemotePane::onDownloadClick);
     connect(m_controls.RCopy, &QPushButton::clicked, this, [this] { copyOrRenameRemoteFile(true); });
     connect(m_controls.RRename, &QPushButton::clicked, this, [this] { copyOrRenameRemoteFile(false); });
-    connect(m_controls.RDelete, &QPushButton::clicked, this, &Window::onRDeleteClick);
-    connect(m_controls.RProperties, &QPushButton::clicked, this, &Window::onRPropertiesClick);
-    connect(m_controls.Compare, &QPushButton::clicked, this, &Window::onCompareClick);
+    connect(m_controls.RDelete, &QPushButton::clicked, this, &RemotePane::onRDeleteClick);
+    connect(m_controls.RProperties, &QPushButton::clicked, this, &RemotePane::onRPropertiesClick);
 }
 
 // The controls are read again after the question: a poll tick may have changed them meanwhile. The
 // node is the one on show when the command was given, which the question named.
-void Window::onDownloadClick()
+void RemotePane::onDownloadClick()
 {
     const auto node = nodeOnShow();
     if (!node)
         return;
     const std::string remote = m_state.remotePathTyped(m_controls.RFilename->bytes());
-    const std::string destination = downloadDestination(m_controls.LFileList->path(), remote);
+    const std::string destination = downloadDestination(m_local.directory(), remote);
     // A file at the destination counts as a clash even when the list on show does not hold it yet:
     // the user is asked, and only a Yes lets the engine replace it.
     const bool due = guardedTest(
         [&] {
-            return nameClash(entriesOf(*m_controls.LFileList), m_controls.RFilename->bytes()) ||
+            return nameClash(m_local.entries(), m_controls.RFilename->bytes()) ||
                    localFileExists(m_services.files, destination);
         },
         true);
     if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
         return;
     const std::string source = m_state.remotePathTyped(m_controls.RFilename->bytes());
-    sendRequest(withOverwrite(
-        protocol::downloadRequest(m_state.ReturnFilePath, *node, source, m_state.LocalDescription,
-                                  downloadDestination(m_controls.LFileList->path(), source)),
-        due));
+    sendRequest(withOverwrite(protocol::downloadRequest(m_state.ReturnFilePath, *node, source,
+                                                        m_state.LocalDescription,
+                                                        downloadDestination(m_local.directory(), source)),
+                              due));
 }
 
 // The remote target path is the same text as the local source path, on the node on show.
-void Window::onUploadClick()
+void RemotePane::onUploadClick()
 {
     const auto node = nodeOnShow();
     if (!node)
         return;
-    const std::string local = localPathTyped();
+    const std::string local = m_local.typedPath();
     const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), local); }, true);
     if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, local, *node))
         return;
-    const std::string path = localPathTyped();
+    const std::string path = m_local.typedPath();
     sendRequest(withOverwrite(
         protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path, *node, path), due));
 }
 
 // The same-name check comes before the overwrite question here, unlike the local commands. A bare
 // name is a file in the directory on show.
-void Window::copyOrRenameRemoteFile(bool copy)
+void RemotePane::copyOrRenameRemoteFile(bool copy)
 {
     const auto node = nodeOnShow();
     if (!node)
@@ -109,7 +140,7 @@ void Window::copyOrRenameRemoteFile(bool copy)
 }
 
 // The question names the node and the file, and Enter answers No: a delete cannot be taken back.
-void Window::onRDeleteClick()
+void RemotePane::onRDeleteClick()
 {
     const auto node = nodeOnShow();
     if (!node)
@@ -123,7 +154,7 @@ void Window::onRDeleteClick()
 
 // Describes the file clicked last in RFileList (the tag), not what RFilename holds now, with size
 // and stamp as the engine wrote them.
-void Window::onRPropertiesClick()
+void RemotePane::onRPropertiesClick()
 {
     if (!nodeOnShow())
         return;
@@ -141,10 +172,58 @@ void Window::onRPropertiesClick()
         message += "Date, time stamp: " + details.dateTimeStamp;
     m_log.write("2.5 - Constructed message: [" + message + "]");
     m_log.write("2 - About to display message box");
-    processPendingEvents();
+    QCoreApplication::processEvents();
     m_dialogs.show(message, style::Ok + style::Information, "Remote file properties");
     m_log.write("");
     m_log.flush();
+}
+
+// Compares what is known at once: the local file, and the remote entry clicked last as the listing
+// in the return databank describes it, on the node on show. Only on Yes does the engine get a request to
+// compare.
+void RemotePane::onCompareClick()
+{
+    const auto node = nodeOnShow();
+    if (!node)
+        return;
+    const std::string localPath = m_local.typedPath();
+    std::optional<platform::DateTime> localStamp;
+    std::int32_t localSize = 0;
+    guarded([&] {
+        const platform::FileStat stat = localFileStat(m_services.files, localPath);
+        platform::DateTime modified = platform::localDateTime(stat.modifiedSeconds);
+        modified.nanosecond = 0;
+        localStamp = modified;
+    });
+    guarded([&] {
+        const platform::FileStat stat = localFileStat(m_services.files, localPath);
+        // A size beyond 32 bits is not known, as on the remote side.
+        if (stat.length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            throw platform::Failure(platform::FailureKind::InvalidArgument,
+                                    "Size beyond 32 bits: " + localPath);
+        localSize = static_cast<std::int32_t>(stat.length);
+    });
+    const std::optional<std::int32_t> serial =
+        engine_link::listedFileSerial(m_poller.listingOnShow(), m_controls.RFilename->tag());
+    const engine_link::ListedFileDetails remote =
+        engine_link::listedFileDetails(m_poller.listingOnShow(), serial);
+    // A size beyond 32 bits stays unknown.
+    std::int32_t remoteSize = 0;
+    guarded([&] { remoteSize = databank::Data::LeadingNumber(remote.byteSize); });
+    // A stamp that none of the known forms reads cannot be ordered in time: it gives no age line.
+    const std::optional<platform::DateTime> remoteStamp = readDateTime(remote.dateTimeStamp);
+
+    std::string message = sizeVerdict(localSize, remoteSize) + ageVerdict(localStamp, remoteStamp);
+    if (message.empty())
+        message = "No data to compare!";
+    message += "\r\nDetails?";
+    if (m_dialogs.show(message, style::YesNo + style::Information, "Compare local and remote file") !=
+        button::Yes)
+        return;
+    sendRequest(protocol::compareRequest(m_state.ReturnFilePath, m_state.LocalDescription,
+                                         m_local.typedPath(), *node,
+                                         m_state.remotePathTyped(m_controls.RFilename->bytes())),
+                engine_link::Guarding::Guarded);
 }
 
 } // namespace window

@@ -12,10 +12,13 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "engine_link/guarding.h"
 #include "platform/windows_path.h"
 #include "window/main_window.h"
 
 namespace window {
+
+using engine_link::guarded;
 
 namespace {
 

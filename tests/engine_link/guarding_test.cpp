@@ -1,5 +1,6 @@
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,58 @@ TEST(Guarding, AGuardedReadGivesTheValueOrNothing)
     // An empty value read is still a value, unlike a failed read.
     EXPECT_EQ(engine_link::guardedRead([] { return std::string(); }), std::string());
     EXPECT_EQ(engine_link::guardedRead([]() -> std::string { fail(); }), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// Keeps what it hears.
+class HeardFailures : public engine_link::FailureSink
+{
+  public:
+    void heard(const platform::Failure& failure) override { texts.push_back(failure.what()); }
+    std::vector<std::string> texts;
+};
+
+TEST(Guarding, EveryGuardedFormTellsTheSinkOfItsFailureAndStillSkipsTheStep)
+{
+    HeardFailures sink;
+    const engine_link::FailuresHeardBy hearing(sink);
+    std::string done;
+
+    engine_link::guarded([&] {
+        fail();
+        done += "a";
+    });
+    engine_link::runStep(Guarding::Guarded, fail);
+    EXPECT_FALSE(engine_link::guardedRead([]() -> int { fail(); }));
+    EXPECT_TRUE(engine_link::guardedTest([]() -> bool { fail(); }, true));
+    engine_link::guarded([&] { done += "b"; });
+
+    EXPECT_EQ(done, "b");
+    EXPECT_EQ(sink.texts, std::vector<std::string>(4, "disk gone"));
+    // An unguarded step's failure reaches its caller, who says it in its own words.
+    EXPECT_THROW(engine_link::runStep(Guarding::Unguarded, fail), platform::Failure);
+    EXPECT_EQ(sink.texts.size(), 4u);
+}
+
+TEST(Guarding, TheSinkHeardBeforeHearsAgainOnceTheLaterOneIsGone)
+{
+    HeardFailures first;
+    HeardFailures second;
+    engine_link::guarded(fail); // no sink: skipped unheard
+    {
+        const engine_link::FailuresHeardBy outer(first);
+        {
+            const engine_link::FailuresHeardBy inner(second);
+            engine_link::guarded(fail);
+        }
+        engine_link::guarded(fail);
+    }
+    engine_link::guarded(fail);
+    EXPECT_EQ(first.texts.size(), 1u);
+    EXPECT_EQ(second.texts.size(), 1u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -171,3 +172,23 @@ TEST_F(LayoutTest, ThePollTimerWaitsOnTheRemoteFrameAndTheNodeBoxCannotBeTypedIn
 }
 
 } // namespace
+
+// Tab walks the controls in the order they stand: the Local pane, then the Remote pane, then the
+// status bar's button; the panes being made apart must not change it.
+TEST_F(LayoutTest, TabWalksTheLocalPaneThenTheRemotePaneThenTheStatusBar)
+{
+    makeWindow();
+
+    std::vector<std::string> walked;
+    for (QWidget* widget = m_window->nextInFocusChain(); widget != m_window.get();
+         widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0 && !widget->objectName().isEmpty())
+            walked.push_back(widget->objectName().toStdString());
+    }
+    const std::vector<std::string> expected = {
+        "LFileList", "LDirList",  "LFilename",    "Drive",      "LProperties",    "LCopy",
+        "LDelete",   "LRename",   "Compare",      "Upload",     "RFileList",      "Lower",
+        "RDirList",  "RFilename", "Machines",     "TargetComp", "RProperties",    "RCopy",
+        "RDelete",   "RRename",   "ForceRefresh", "Download",   "TransfersButton"};
+    EXPECT_EQ(walked, expected);
+}

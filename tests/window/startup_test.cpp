@@ -204,13 +204,15 @@ const BadStart badStarts[] = {
      {},
      "Local (Desk One)"},
     // A directory where the location databank should be reads as no databank; the empty nodes key
-    // then lists the root. The first node's request cannot be written, and the log says why.
+    // then lists the root. The steps that read it are skipped, said once; the first node's request
+    // cannot be written, and the log says why.
     {"UnreadableLocationDatabank",
      [](BadStartTest& test) {
          std::filesystem::create_directories(test.host("FileLoc"));
          test.file("loose-file", "");
      },
-     "MOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n1 - Found and added node: "
+     "A step could not be carried out and was skipped: Cannot create databank C:\\FileLoc: something else "
+     "stands there\r\nMOX return file: \r\nAbout to read OLM cluster nodes (1)\r\n1 - Found and added node: "
      "loose-file\r\nThe Call_Directory request could not be written: Cannot create databank C:\\FileLoc: "
      "something else stands there\r\n\r\n",
      {"loose-file"},
@@ -238,7 +240,8 @@ const BadStart badStarts[] = {
                                    {"OLMK Settings", "C:\\MOX\\Settings"},
                                    {"OLMK Cluster Nodes", "D:\\Nodes"}});
      },
-     NoNodesLog,
+     "MOX return file: C:\\MOX\\Return\r\nAbout to read OLM cluster nodes (1)\r\nA step could not be carried "
+     "out and was skipped: Cannot list D:\\Nodes\\*: Drive D: is not ready: D:\\Nodes\\\r\n\r\n",
      {},
      "Local (Desk One)"},
     {"ProgramDirectoryCannotHoldTheLog",
