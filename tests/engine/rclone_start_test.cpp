@@ -11,6 +11,7 @@
 
 #include "engine/rclone_link.h"
 #include "engine/request_failure.h"
+#include "platform/loopback.h"
 #include "tests/support/fake_services.h"
 
 // How the link tells that its daemon could not start: each way it can fail is staged with a program
@@ -131,7 +132,7 @@ class RcloneStartTest : public ::testing::Test
     }
 
     testsupport::FakeClock m_clock;
-    engine::RcloneSettings m_settings;
+    engine::RcloneSettings m_settings = engine::hostRcloneSettings();
     engine::RemoteMachine m_machine{"node-r", "127.0.0.1", 22, "mox", "", ""};
     std::vector<int> m_started;
 };
