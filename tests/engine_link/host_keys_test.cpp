@@ -1,9 +1,12 @@
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include "engine_link/host_keys.h"
 #include "platform/child_process.h"
 #include "platform/loopback.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/sftp_server.h"
 
 namespace {
@@ -147,6 +151,63 @@ TEST(HostKeyScanWithoutServer, AHostThatLooksLikeAnOptionIsTakenForAHost)
     EXPECT_EQ(outcome.keys, std::vector<HostKey>{});
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_NE(outcome.complaint.find("-oProxyCommand"), std::string::npos) << outcome.complaint;
+}
+
+// A machine that takes the connection and never says a word: a port of 127.0.0.1 that listens and
+// accepts nothing, so the kernel completes the connection and the scan waits for a greeting.
+class SilentMachine
+{
+  public:
+    SilentMachine()
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(m_socket, 8) != 0 ||
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentMachine() { close(m_socket); }
+    SilentMachine(const SilentMachine&) = delete;
+    SilentMachine& operator=(const SilentMachine&) = delete;
+
+    int port() const { return m_port; }
+
+  private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+// The scan's whole wait is spent on the clock it is given: on a test's clock, a machine that never
+// answers is given up at once, and told as late, long before the tool's own timeout would end it.
+TEST(HostKeyScanWithoutServer, AScanWaitsOnTheClockItIsGiven)
+{
+    const SilentMachine machine;
+    const auto real = std::chrono::steady_clock::now();
+    {
+        testsupport::FakeClock clock;
+        const engine_link::ScanOutcome outcome =
+            engine_link::HostKeyScan::run(clock, "127.0.0.1", machine.port());
+        EXPECT_EQ(outcome.keys, std::vector<HostKey>{});
+        EXPECT_NE(outcome.complaint.find("no answer within 20 seconds"), std::string::npos)
+            << outcome.complaint;
+    }
+    {
+        // A background scan given up and destroyed while the tool still waits.
+        testsupport::FakeClock clock;
+        engine_link::HostKeyScan scan(clock, "127.0.0.1", machine.port());
+        EXPECT_FALSE(scan.finished());
+        clock.advance(engine_link::HostKeyScan::LongestSeconds);
+        EXPECT_TRUE(scan.finished());
+        EXPECT_NE(scan.outcome().complaint.find("no answer within 20 seconds"), std::string::npos);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - real,
+              std::chrono::seconds(engine_link::HostKeyScan::ToolTimeoutSeconds))
+        << "real time was waited for";
 }
 
 // MOXDESK's known-hosts file in the state directory C:\State\moxdesk.
