@@ -67,6 +67,8 @@ class DriveMap
     static std::string defaultPrefix();
 
     const std::string& prefix() const { return m_prefix; }
+    // The look-ups it makes on the host, for what else resolves host paths beside it.
+    PathLookups& lookups() const { return m_lookups; }
 
     // Upper-case letters of the drives the prefix maps, in alphabetical order.
     std::vector<char> drives() const;
