@@ -218,6 +218,8 @@ void RcloneLink::startDaemon(const RemoteMachine& machine)
         const int port = m_settings.loopbackPort();
         const std::string user = m_settings.secret(UserBytes);
         const std::string password = m_settings.secret(PasswordBytes);
+        // Made before the process, so that no failure of its own leaves a process to stop.
+        daemon->client = std::make_unique<RcClient>(port, user, password);
         try {
             daemon->process = m_settings.startProcess(
                 {m_settings.program, "rcd", "--rc-addr", "127.0.0.1:" + std::to_string(port)},
@@ -229,7 +231,6 @@ void RcloneLink::startDaemon(const RemoteMachine& machine)
                                                    "installed (install the package \"rclone\")");
             throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (" + failure.what() + ")");
         }
-        daemon->client = std::make_unique<RcClient>(port, user, password);
 
         const double deadline = m_clock.monotonicSeconds() + secondsOf(StartLimit);
         bool portTaken = false;

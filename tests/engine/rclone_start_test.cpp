@@ -193,6 +193,22 @@ TEST_F(RcloneStartTest, RcloneOnAPortSomethingHoldsIsToldAsNoFreePort)
     EXPECT_EQ(m_started.size(), 3u);
 }
 
+// Settings reach nothing of the host by themselves: a link without the host's functions is refused
+// when it is made, not at its first use.
+TEST_F(RcloneStartTest, SettingsWithoutTheHostsFunctionsAreRefused)
+{
+    const engine::RcloneSettings bare;
+    EXPECT_TRUE(bare.environment.empty());
+    EXPECT_THROW(engine::RcloneLink(m_clock, bare), std::invalid_argument);
+    for (auto without : {+[](engine::RcloneSettings& settings) { settings.loopbackPort = nullptr; },
+                         +[](engine::RcloneSettings& settings) { settings.secret = nullptr; },
+                         +[](engine::RcloneSettings& settings) { settings.startProcess = nullptr; }}) {
+        engine::RcloneSettings settings = m_settings;
+        without(settings);
+        EXPECT_THROW(engine::RcloneLink(m_clock, settings), std::invalid_argument);
+    }
+}
+
 // The engine, with a remote node whose daemon cannot start: each way the start fails answers the
 // request with the cause, and the engine goes on with the next request.
 class RcloneStartInEngineTest : public enginetest::EngineTest
