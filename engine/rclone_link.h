@@ -71,7 +71,7 @@ class RcloneLink : public RemoteLink
     // Ports tried before a start counts as having found no free port.
     static constexpr int StartAttempts = 3;
     // A call that works on a machine may wait for a connection and then for a large directory; a
-    // call about a running job (its state, its statistics) is answered at once.
+    // call about a running job (its state, its statistics) reaches no machine.
     static constexpr std::chrono::seconds WorkTimeout{120};
     static constexpr std::chrono::seconds PollTimeout{10};
     // A copy's progress is asked for this often; a stopped copy's job is waited for this long, asked

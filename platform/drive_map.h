@@ -60,8 +60,8 @@ class DriveMap
   public:
     // Opens the prefix, creating it when missing with c: -> <prefix>/drive_c and z: -> /.
     // The current drive and directory start as the Windows form of the working directory, or the root
-    // of C: when no drive holds it. Every look-up on the host goes through lookups.
-    explicit DriveMap(std::string prefixDirectory, PathLookups& lookups = HostPathLookups::instance());
+    // of C: when no drive holds it. Every look-up on the host goes through lookups, which outlive it.
+    DriveMap(std::string prefixDirectory, PathLookups& lookups);
 
     // $MOXDESK_PREFIX, or ~/.moxdesk when unset or empty.
     static std::string defaultPrefix();

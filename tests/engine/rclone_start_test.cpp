@@ -4,7 +4,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "engine_fixture.h"
 #include "platform/loopback.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/loopback_listener.h"
 
 // How the link tells that its daemon could not start: each way it can fail is staged with a program
 // standing in for rclone, on a clock that lets the start-up wait run out at once.
@@ -27,39 +27,25 @@ using namespace std::chrono_literals;
 class Stranger
 {
   public:
-    Stranger()
-    {
-        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(m_socket, 8) != 0 ||
-            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
+    Stranger() : m_thread([this] { serve(); }) {}
     ~Stranger()
     {
         m_stop = true;
         m_thread.join();
-        close(m_socket);
     }
     Stranger(const Stranger&) = delete;
     Stranger& operator=(const Stranger&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_listener.port(); }
 
   private:
     void serve()
     {
         while (!m_stop) {
-            pollfd listening{m_socket, POLLIN, 0};
+            pollfd listening{m_listener.descriptor(), POLLIN, 0};
             if (poll(&listening, 1, 20) <= 0)
                 continue;
-            const int connection = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = accept4(m_listener.descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0)
                 continue;
             pollfd request{connection, POLLIN, 0};
@@ -73,8 +59,7 @@ class Stranger
         }
     }
 
-    int m_socket = -1;
-    int m_port = 0;
+    testsupport::LoopbackListener m_listener;
     std::atomic<bool> m_stop = false;
     std::thread m_thread;
 };

@@ -5,8 +5,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include "platform/child_process.h"
 #include "platform/loopback.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/sftp_server.h"
 
 namespace {
@@ -153,40 +152,12 @@ TEST(HostKeyScanWithoutServer, AHostThatLooksLikeAnOptionIsTakenForAHost)
     EXPECT_NE(outcome.complaint.find("-oProxyCommand"), std::string::npos) << outcome.complaint;
 }
 
-// A machine that takes the connection and never says a word: a port of 127.0.0.1 that listens and
-// accepts nothing, so the kernel completes the connection and the scan waits for a greeting.
-class SilentMachine
-{
-  public:
-    SilentMachine()
-    {
-        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(m_socket, 8) != 0 ||
-            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentMachine() { close(m_socket); }
-    SilentMachine(const SilentMachine&) = delete;
-    SilentMachine& operator=(const SilentMachine&) = delete;
-
-    int port() const { return m_port; }
-
-  private:
-    int m_socket = -1;
-    int m_port = 0;
-};
-
 // The scan's whole wait is spent on the clock it is given: on a test's clock, a machine that never
 // answers is given up at once, and told as late, long before the tool's own timeout would end it.
 TEST(HostKeyScanWithoutServer, AScanWaitsOnTheClockItIsGiven)
 {
-    const SilentMachine machine;
+    // A machine that takes the connection and never says a word.
+    const testsupport::LoopbackListener machine;
     const auto real = std::chrono::steady_clock::now();
     {
         testsupport::FakeClock clock;

@@ -47,7 +47,7 @@ class UserDirectoriesTest : public ::testing::Test
     }
 
     testsupport::TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
+    platform::DriveMap m_drives{m_prefix.prefix(), platform::HostPathLookups::instance()};
     testsupport::FakeEnvironment m_environment;
 };
 
