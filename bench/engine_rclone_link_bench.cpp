@@ -82,7 +82,7 @@ void BM_RemoteListingBesideLsjson(benchmark::State& state)
     server.handOver(directory);
     const engine::RemoteMachine machine = machineOf(server);
     platform::SystemClock clock;
-    engine::RcloneLink link(clock);
+    engine::RcloneLink link(clock, engine::hostRcloneSettings());
     link.list(machine, directory); // the daemon started and the connection made, as in a running engine
 
     double linkSeconds = 0;
@@ -123,7 +123,7 @@ void BM_TransferBesideCopyto(benchmark::State& state)
     server.handOver(server.servedDirectory());
     const std::string targets = upload ? server.servedDirectory() : server.localDirectory();
     platform::SystemClock clock;
-    engine::RcloneLink link(clock);
+    engine::RcloneLink link(clock, engine::hostRcloneSettings());
     link.list(machine, server.servedDirectory());
 
     const engine::TransferEnd from{upload ? nullptr : &machine, source};

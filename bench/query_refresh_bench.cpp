@@ -90,7 +90,7 @@ class Setting
     }
 
     testsupport::TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
+    platform::DriveMap m_drives{m_prefix.prefix(), platform::HostPathLookups::instance()};
     platform::SystemClock m_hostClock;
     platform::HostFileSystem m_host{m_drives, m_hostClock};
     CountingFiles m_files{m_host};

@@ -37,7 +37,7 @@ void BM_Set(benchmark::State& state)
     const std::string content = databankOf(lines);
     testsupport::TempPrefix::writeFile(hostDb, content);
 
-    platform::DriveMap drives(prefix.prefix());
+    platform::DriveMap drives(prefix.prefix(), platform::HostPathLookups::instance());
     platform::SystemClock clock;
     platform::HostFileSystem files(drives, clock);
     testsupport::FakeEnvironment environment;

@@ -44,7 +44,7 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
       m_book(data, m_spool, m_tracker, log), m_nodes(data, m_config),
       m_partials(data, m_config.partialsPath()), m_actions(&m_partials),
       m_remoteLink(remoteLink ? *remoteLink : m_noRemoteLink),
-      m_staging(data.services().files, data.services().drives.toHost(m_config.stagingPath())),
+      m_staging(data.services(), m_config.stagingPath()),
       m_remote(m_remoteLink, m_staging, m_actions, &m_partials), m_handler(m_nodes, m_actions, m_remote),
       m_messages(data, m_config.messagesPath())
 {

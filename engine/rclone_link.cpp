@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -12,24 +13,23 @@
 #include "engine/request_failure.h"
 #include "platform/child_process.h"
 #include "platform/failure.h"
+#include "platform/loopback.h"
 #include "platform/readable_file.h"
 
 namespace engine {
 
 using nlohmann::json;
-using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double pollSeconds = 0.2;
-constexpr double startSeconds = 10;
-constexpr double stopSeconds = 30;
-constexpr std::size_t outputTailLimit = 4096;
-constexpr int startAttempts = 3;
+// The longest last line of the daemon's output a message quotes.
+constexpr std::size_t LastLineLimit = 200;
 
-// A call that works on a machine may wait for a connection and then for a large directory.
-constexpr auto workTimeout = 120s;
-constexpr auto pollTimeout = 10s;
+// A duration as the clock takes it.
+double secondsOf(std::chrono::milliseconds duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
 
 // The last line of what the daemon wrote, for a message about its failure.
 std::string lastLine(const std::string& output)
@@ -39,8 +39,8 @@ std::string lastLine(const std::string& output)
         text.pop_back();
     const std::size_t newline = text.rfind('\n');
     std::string line = newline == std::string::npos ? text : text.substr(newline + 1);
-    if (line.size() > 200)
-        line = line.substr(line.size() - 200);
+    if (line.size() > LastLineLimit)
+        line = line.substr(line.size() - LastLineLimit);
     return line.empty() ? "it wrote nothing" : line;
 }
 
@@ -54,7 +54,7 @@ std::vector<std::string> daemonEnvironment(const std::string& user, const std::s
     environment.push_back("RCLONE_CONFIG=/dev/null");
     environment.push_back("RCLONE_RC_USER=" + user);
     environment.push_back("RCLONE_RC_PASS=" + password);
-    environment.push_back("RCLONE_CONTIMEOUT=" + std::to_string(settings.connectTimeoutSeconds) + "s");
+    environment.push_back("RCLONE_CONTIMEOUT=" + std::to_string(settings.connectTimeout.count()) + "s");
     // One attempt per connection: with rclone's default of ten, a refused connection took eleven
     // seconds to report.
     environment.push_back("RCLONE_LOW_LEVEL_RETRIES=1");
@@ -172,14 +172,29 @@ struct RcloneLink::Daemon
     void keepOutput()
     {
         outputTail += process->takeOutput();
-        if (outputTail.size() > outputTailLimit)
-            outputTail.erase(0, outputTail.size() - outputTailLimit);
+        if (outputTail.size() > OutputTailLimit)
+            outputTail.erase(0, outputTail.size() - OutputTailLimit);
     }
 };
+
+RcloneSettings hostRcloneSettings()
+{
+    RcloneSettings settings;
+    settings.environment = platform::currentEnvironment();
+    settings.loopbackPort = platform::freeLoopbackPort;
+    settings.secret = platform::randomHex;
+    settings.startProcess = [](const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment) {
+        return std::make_unique<platform::ChildProcess>(arguments, environment);
+    };
+    return settings;
+}
 
 RcloneLink::RcloneLink(platform::Clock& clock, RcloneSettings settings)
     : m_clock(clock), m_settings(std::move(settings))
 {
+    if (!m_settings.loopbackPort || !m_settings.secret || !m_settings.startProcess)
+        throw std::invalid_argument("The rclone link needs a port, secrets and a process start of its host");
 }
 
 RcloneLink::~RcloneLink()
@@ -198,11 +213,13 @@ std::optional<int> RcloneLink::daemonProcessId() const
 void RcloneLink::startDaemon(const RemoteMachine& machine)
 {
     const std::string cannotStart = machine.node + ": the transfer program rclone cannot be started";
-    for (int attempt = 0; attempt < startAttempts; ++attempt) {
+    for (int attempt = 0; attempt < StartAttempts; ++attempt) {
         auto daemon = std::make_unique<Daemon>();
         const int port = m_settings.loopbackPort();
-        const std::string user = m_settings.secret(16);
-        const std::string password = m_settings.secret(32);
+        const std::string user = m_settings.secret(UserBytes);
+        const std::string password = m_settings.secret(PasswordBytes);
+        // Made before the process, so that no failure of its own leaves a process to stop.
+        daemon->client = std::make_unique<RcClient>(port, user, password);
         try {
             daemon->process = m_settings.startProcess(
                 {m_settings.program, "rcd", "--rc-addr", "127.0.0.1:" + std::to_string(port)},
@@ -214,9 +231,8 @@ void RcloneLink::startDaemon(const RemoteMachine& machine)
                                                    "installed (install the package \"rclone\")");
             throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (" + failure.what() + ")");
         }
-        daemon->client = std::make_unique<RcClient>(port, user, password);
 
-        const double deadline = m_clock.monotonicSeconds() + startSeconds;
+        const double deadline = m_clock.monotonicSeconds() + secondsOf(StartLimit);
         bool portTaken = false;
         while (true) {
             daemon->keepOutput();
@@ -229,7 +245,7 @@ void RcloneLink::startDaemon(const RemoteMachine& machine)
                                                                     lastLine(daemon->outputTail) + ")");
             }
             try {
-                const RcAnswer answer = daemon->client->call("rc/noop", json::object(), 1s);
+                const RcAnswer answer = daemon->client->call("rc/noop", json::object(), StartAskTimeout);
                 if (answer.status == 200) {
                     m_daemon = std::move(daemon);
                     ++m_daemonStarts;
@@ -243,10 +259,10 @@ void RcloneLink::startDaemon(const RemoteMachine& machine)
             if (m_clock.monotonicSeconds() > deadline) {
                 daemon->process->stop(m_clock);
                 throw RemoteFailure(RemoteFailure::Kind::Other, cannotStart + " (it did not answer within " +
-                                                                    std::to_string(int(startSeconds)) +
+                                                                    std::to_string(StartLimit.count()) +
                                                                     " seconds of its start)");
             }
-            m_clock.pause(0.02);
+            m_clock.pause(secondsOf(StartAskInterval));
         }
         daemon->process->stop(m_clock);
     }
@@ -277,7 +293,7 @@ void RcloneLink::prepare(const RemoteMachine& machine)
     // that is cleared, the next call connects afresh and reads the files again. No job of this link
     // runs meanwhile: copies are waited for.
     if (changed && m_daemon && m_daemon->process->running())
-        call(machine, "fscache/clear", json::object(), pollTimeout);
+        call(machine, "fscache/clear", json::object(), PollTimeout);
     for (const auto& [path, stamp] : files) {
         if (!path.empty())
             m_filesRead[path] = stamp;
@@ -325,7 +341,7 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     prepare(machine);
     json input = onMachine(machine, directory);
     input["opt"] = {{"noMimeType", true}};
-    const json answer = call(machine, "operations/list", input, workTimeout);
+    const json answer = call(machine, "operations/list", input, WorkTimeout);
     std::vector<ListingEntry> entries;
     const auto items = answer.find("list");
     if (items == answer.end() || !items->is_array())
@@ -344,7 +360,7 @@ std::optional<ListingEntry> RcloneLink::stat(const RemoteMachine& machine, const
     json input = onMachine(machine, path);
     input["opt"] = {{"noMimeType", true}};
     try {
-        const json answer = call(machine, "operations/stat", input, workTimeout);
+        const json answer = call(machine, "operations/stat", input, WorkTimeout);
         const auto item = answer.find("item");
         return item == answer.end() ? std::nullopt : entryOf(*item);
     } catch (const RemoteFailure& failure) {
@@ -374,12 +390,12 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
                         {"_async", true},
                         {"_group", group},
                         {"_config", {{"IgnoreTimes", true}}}};
-    const long job = numberOf<long>(call(machine, "operations/copyfile", input, workTimeout), "jobid");
+    const long job = numberOf<long>(call(machine, "operations/copyfile", input, WorkTimeout), "jobid");
     const std::uint64_t daemonStart = m_daemonStarts;
     // A daemon started again meanwhile knows nothing of the job.
     const auto poll = [&](const std::string& command, const json& pollInput) {
         try {
-            return call(machine, command, pollInput, pollTimeout);
+            return call(machine, command, pollInput, PollTimeout);
         } catch (const RemoteFailure&) {
             if (m_daemonStarts != daemonStart)
                 throw RemoteFailure(RemoteFailure::Kind::Other,
@@ -399,7 +415,7 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
         if (flagOf(status, "finished")) {
             try {
                 // The daemon would keep every copy's statistics as long as it runs.
-                call(machine, "core/stats-delete", {{"group", group}}, pollTimeout);
+                call(machine, "core/stats-delete", {{"group", group}}, PollTimeout);
             } catch (const RemoteFailure&) {
             }
             if (flagOf(status, "success")) {
@@ -409,26 +425,26 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
             }
             const std::string error = textOf(status, "error");
             try {
-                call(machine, "operations/deletefile", target, workTimeout);
+                call(machine, "operations/deletefile", target, WorkTimeout);
             } catch (const RemoteFailure&) {
                 // Nothing was written, or the machine is gone; the failure below says why.
             }
             throw rcloneFailure(blamedMachine(from, to, error), error, 0);
         }
         hooks.progress(progress);
-        m_clock.pause(pollSeconds);
+        m_clock.pause(secondsOf(CopyPollInterval));
     }
 }
 
 void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, const json& target)
 {
     try {
-        call(machine, "job/stop", {{"jobid", job}}, pollTimeout);
-        const double deadline = m_clock.monotonicSeconds() + stopSeconds;
-        while (!flagOf(call(machine, "job/status", {{"jobid", job}}, pollTimeout), "finished") &&
+        call(machine, "job/stop", {{"jobid", job}}, PollTimeout);
+        const double deadline = m_clock.monotonicSeconds() + secondsOf(CopyStopLimit);
+        while (!flagOf(call(machine, "job/status", {{"jobid", job}}, PollTimeout), "finished") &&
                m_clock.monotonicSeconds() < deadline)
-            m_clock.pause(0.05);
-        call(machine, "operations/deletefile", target, workTimeout);
+            m_clock.pause(secondsOf(CopyStopInterval));
+        call(machine, "operations/deletefile", target, WorkTimeout);
     } catch (const RemoteFailure&) {
         // The target may never have been made, or the machine went away meanwhile; the stop stands.
     }
@@ -445,13 +461,13 @@ void RcloneLink::move(const RemoteMachine& machine, const std::string& from, con
           {"dstFs", target["fs"]},
           {"dstRemote", target["remote"]},
           {"_config", {{"IgnoreTimes", true}}}},
-         workTimeout);
+         WorkTimeout);
 }
 
 void RcloneLink::remove(const RemoteMachine& machine, const std::string& path)
 {
     prepare(machine);
-    call(machine, "operations/deletefile", onMachine(machine, path), workTimeout);
+    call(machine, "operations/deletefile", onMachine(machine, path), WorkTimeout);
 }
 
 } // namespace engine

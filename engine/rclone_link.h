@@ -16,32 +16,34 @@
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/loopback.h"
 
 namespace engine {
 
+// What the link takes from this host. Nothing here reaches the system by itself: hostRcloneSettings()
+// fills it with the host's own, a test with what it stages.
 struct RcloneSettings
 {
     // The rclone program: a bare name is looked for in PATH.
     std::string program = "rclone";
     // How long a connection to a machine may take before it counts as unreachable.
-    int connectTimeoutSeconds = 10;
+    std::chrono::seconds connectTimeout = std::chrono::seconds(10);
     // The variables the daemon inherits ("NAME=value"), but for any RCLONE_ one; among them
     // SSH_AUTH_SOCK, the SSH agent that offers keys for machines whose node names no key file.
-    std::vector<std::string> environment = platform::currentEnvironment();
+    std::vector<std::string> environment;
 
-    // What the daemon's start takes from this host, the platform's own unless a test gives other: a
-    // port of 127.0.0.1 to offer it on, a secret of the given number of random bytes (as hex digits),
-    // and the start of its process with the given arguments and environment.
-    std::function<int()> loopbackPort = platform::freeLoopbackPort;
-    std::function<std::string(std::size_t byteCount)> secret = platform::randomHex;
+    // What the daemon's start takes from this host: a port of 127.0.0.1 to offer it on, a secret of
+    // the given number of random bytes (as hex digits), and the start of its process with the given
+    // arguments and environment. Each must be given.
+    std::function<int()> loopbackPort;
+    std::function<std::string(std::size_t byteCount)> secret;
     std::function<std::unique_ptr<platform::ChildProcess>(const std::vector<std::string>& arguments,
                                                           const std::vector<std::string>& environment)>
-        startProcess =
-            [](const std::vector<std::string>& arguments, const std::vector<std::string>& variables) {
-                return std::make_unique<platform::ChildProcess>(arguments, variables);
-            };
+        startProcess;
 };
+
+// The settings of this host: rclone from PATH, this process's environment, a free port, secrets from
+// the kernel's random source and a child process of this one.
+RcloneSettings hostRcloneSettings();
 
 // The link to remote machines through one long-lived `rclone rcd` on 127.0.0.1. The daemon is
 // started on first use, so no rclone runs while no remote node is used, and again on the next call
@@ -61,7 +63,30 @@ struct RcloneSettings
 class RcloneLink : public RemoteLink
 {
   public:
-    explicit RcloneLink(platform::Clock& clock, RcloneSettings settings = {});
+    // The link's timings and limits.
+    // The daemon's first answer is waited for this long, asked for this often, each ask this long.
+    static constexpr std::chrono::seconds StartLimit{10};
+    static constexpr std::chrono::milliseconds StartAskInterval{20};
+    static constexpr std::chrono::seconds StartAskTimeout{1};
+    // Ports tried before a start counts as having found no free port.
+    static constexpr int StartAttempts = 3;
+    // A call that works on a machine may wait for a connection and then for a large directory; a
+    // call about a running job (its state, its statistics) reaches no machine.
+    static constexpr std::chrono::seconds WorkTimeout{120};
+    static constexpr std::chrono::seconds PollTimeout{10};
+    // A copy's progress is asked for this often; a stopped copy's job is waited for this long, asked
+    // this often.
+    static constexpr std::chrono::milliseconds CopyPollInterval{200};
+    static constexpr std::chrono::seconds CopyStopLimit{30};
+    static constexpr std::chrono::milliseconds CopyStopInterval{50};
+    // The bytes of the daemon's output kept for a message about its failure.
+    static constexpr std::size_t OutputTailLimit = 4096;
+    // The random bytes of the user name and of the password the daemon is started with.
+    static constexpr std::size_t UserBytes = 16;
+    static constexpr std::size_t PasswordBytes = 32;
+
+    // Throws std::invalid_argument when settings lack a function of the host.
+    RcloneLink(platform::Clock& clock, RcloneSettings settings);
     ~RcloneLink() override;
     RcloneLink(const RcloneLink&) = delete;
     RcloneLink& operator=(const RcloneLink&) = delete;

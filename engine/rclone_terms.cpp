@@ -21,6 +21,9 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+// The longest cause of rclone's own a message quotes.
+constexpr std::size_t CauseLimit = 120;
+
 // The innermost cause of a chained Go error ("couldn't connect SSH: dial tcp ...: EOF" gives "EOF"),
 // cut short and kept to printable characters.
 std::string lastCause(const std::string& error)
@@ -28,8 +31,8 @@ std::string lastCause(const std::string& error)
     const std::size_t colon = error.rfind(": ");
     std::string cause = colon == std::string::npos ? error : error.substr(colon + 2);
     std::erase_if(cause, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-    if (cause.size() > 120)
-        cause = cause.substr(0, 120) + "...";
+    if (cause.size() > CauseLimit)
+        cause = cause.substr(0, CauseLimit) + "...";
     return cause;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
-#include "platform/private_directory.h"
+#include "platform/services.h"
 
 namespace engine {
 
@@ -98,11 +98,11 @@ RequestFailure inWords(const RemoteMachine& machine, const RemoteFailure& failur
     return RequestFailure(what.find(machine.node) != std::string::npos ? what : node + ": " + what);
 }
 
-StagingArea::StagingArea(platform::FileSystem& files, std::string hostDirectory)
-    : m_hostDirectory(std::move(hostDirectory))
+StagingArea::StagingArea(const platform::Services& services, const std::string& directory)
+    : m_hostDirectory(services.drives.toHost(directory))
 {
-    platform::makePrivateDirectory(m_hostDirectory);
-    m_tree = files.openTree(m_hostDirectory, "C:");
+    services.files.createPrivateDirectory(directory);
+    m_tree = services.files.openTree(m_hostDirectory, "C:");
     for (const platform::TreeEntry& entry : m_tree->list({}))
         m_tree->removeIfRegular({entry.name});
 }

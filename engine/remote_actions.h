@@ -14,21 +14,24 @@
 
 namespace platform {
 class ConfinedTree;
-class FileSystem;
+struct Services;
 } // namespace platform
 
 namespace engine {
 
 class PartialFiles;
 
-// The engine's own directory for files on their way to or from a remote machine. The transport is
-// only ever handed paths in here, never in a node's folder, where a node's owner could swap a
-// directory for a link between a check and the transport's open.
+// The engine's own directory for files on their way to or from a remote machine: every upload is
+// copied in here before it is sent, every download lands in here before it is copied into its node.
+// The transport is only ever handed paths in here, never in a node's folder, where a node's owner
+// could swap a directory for a link between a check and the transport's open. Everything it does on
+// this host goes through the services' file system.
 class StagingArea
 {
   public:
-    // Makes the directory (mode 0700) if need be and removes the files an earlier run left in it.
-    StagingArea(platform::FileSystem& files, std::string hostDirectory);
+    // Makes the directory (Windows form; private to this user) if need be and removes the files an
+    // earlier run left in it. Throws platform::Failure.
+    StagingArea(const platform::Services& services, const std::string& directory);
 
     // A name for one transfer's file, free in this run; nothing is made yet.
     NodeLocation newFile();

@@ -6,7 +6,7 @@ namespace engine {
 
 std::unique_ptr<RemoteLink> makeRemoteLink(platform::Clock& clock)
 {
-    return std::make_unique<RcloneLink>(clock);
+    return std::make_unique<RcloneLink>(clock, hostRcloneSettings());
 }
 
 } // namespace engine

@@ -177,7 +177,7 @@ std::vector<HostKey> hostKeysIn(const std::string& keyscanOutput)
     return keys;
 }
 
-HostKeyScan::HostKeyScan(const platform::Clock& clock, const std::string& host, int port)
+HostKeyScan::HostKeyScan(platform::Clock& clock, const std::string& host, int port)
     : m_clock(clock), m_deadline(clock.monotonicSeconds() + LongestSeconds)
 {
     m_child = std::make_unique<platform::ChildProcess>(
@@ -186,7 +186,10 @@ HostKeyScan::HostKeyScan(const platform::Clock& clock, const std::string& host, 
         platform::currentEnvironment());
 }
 
-HostKeyScan::~HostKeyScan() = default;
+HostKeyScan::~HostKeyScan()
+{
+    m_child->stop(m_clock);
+}
 
 bool HostKeyScan::finished()
 {
@@ -197,7 +200,7 @@ bool HostKeyScan::finished()
     if (m_child->running()) {
         if (m_clock.monotonicSeconds() < m_deadline)
             return false;
-        m_child->stop();
+        m_child->stop(m_clock);
         late = true;
     }
     m_output += m_child->takeOutput();
@@ -213,11 +216,11 @@ ScanOutcome HostKeyScan::outcome() const
     return m_outcome.value_or(ScanOutcome{});
 }
 
-ScanOutcome HostKeyScan::run(const platform::Clock& clock, const std::string& host, int port)
+ScanOutcome HostKeyScan::run(platform::Clock& clock, const std::string& host, int port)
 {
     HostKeyScan scan(clock, host, port);
     // The tool ends by itself once its own timeout has passed.
-    scan.m_child->waitForEnd(std::chrono::seconds(static_cast<int>(LongestSeconds)));
+    scan.m_child->waitForEnd(std::chrono::seconds(static_cast<int>(LongestSeconds)), clock);
     scan.m_deadline = clock.monotonicSeconds();
     scan.finished();
     return scan.outcome();

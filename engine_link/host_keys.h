@@ -45,7 +45,8 @@ struct ScanOutcome
 // Reads a machine's host keys with OpenSSH's ssh-keyscan, in the background, so that the window
 // stays alive while a machine that does not answer is waited for: the caller looks now and then
 // whether it has finished. The host reaches the tool as one argument after "--", never through a
-// shell, so no value can become an option or a command.
+// shell, so no value can become an option or a command. Every wait of a scan, for the tool's end and
+// for a stopped tool, is spent on the clock it is given.
 class HostKeyScan
 {
   public:
@@ -55,7 +56,7 @@ class HostKeyScan
     static constexpr double LongestSeconds = 20;
 
     // Starts the scan of host on port. Throws platform::Failure when ssh-keyscan cannot be started.
-    HostKeyScan(const platform::Clock& clock, const std::string& host, int port);
+    HostKeyScan(platform::Clock& clock, const std::string& host, int port);
     // Stops a scan that still runs.
     ~HostKeyScan();
     HostKeyScan(const HostKeyScan&) = delete;
@@ -67,10 +68,10 @@ class HostKeyScan
     ScanOutcome outcome() const;
 
     // Runs a scan to its end.
-    static ScanOutcome run(const platform::Clock& clock, const std::string& host, int port);
+    static ScanOutcome run(platform::Clock& clock, const std::string& host, int port);
 
   private:
-    const platform::Clock& m_clock;
+    platform::Clock& m_clock;
     std::unique_ptr<platform::ChildProcess> m_child;
     double m_deadline = 0;
     std::string m_output;

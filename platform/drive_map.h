@@ -60,13 +60,15 @@ class DriveMap
   public:
     // Opens the prefix, creating it when missing with c: -> <prefix>/drive_c and z: -> /.
     // The current drive and directory start as the Windows form of the working directory, or the root
-    // of C: when no drive holds it. Every look-up on the host goes through lookups.
-    explicit DriveMap(std::string prefixDirectory, PathLookups& lookups = HostPathLookups::instance());
+    // of C: when no drive holds it. Every look-up on the host goes through lookups, which outlive it.
+    DriveMap(std::string prefixDirectory, PathLookups& lookups);
 
     // $MOXDESK_PREFIX, or ~/.moxdesk when unset or empty.
     static std::string defaultPrefix();
 
     const std::string& prefix() const { return m_prefix; }
+    // The look-ups it makes on the host, for what else resolves host paths beside it.
+    PathLookups& lookups() const { return m_lookups; }
 
     // Upper-case letters of the drives the prefix maps, in alphabetical order.
     std::vector<char> drives() const;

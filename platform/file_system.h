@@ -120,6 +120,10 @@ class FileSystem
     // Gives the number deleted; a pattern matching nothing fails with NotFound.
     virtual int removeMatching(const std::string& pattern) = 0;
     virtual void createDirectory(const std::string& path) = 0;
+    // Makes a directory that only this user may enter, or takes the one standing there if it is a
+    // directory (never a link), for files handed to other programs by path (see
+    // makePrivateDirectory); failures name its host path.
+    virtual void createPrivateDirectory(const std::string& path) = 0;
     // The tree of a host directory (a node's drive folder, a drive's root), for work that must never
     // leave it (see ConfinedTree); failures name its paths from shownRoot on.
     virtual std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory,

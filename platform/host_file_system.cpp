@@ -21,6 +21,7 @@
 #include "platform/host_file.h"
 #include "platform/host_file_listing.h"
 #include "platform/name_match.h"
+#include "platform/private_directory.h"
 #include "platform/system_call.h"
 #include "platform/windows_path.h"
 
@@ -233,6 +234,11 @@ void HostFileSystem::createDirectory(const std::string& path)
 {
     if (::mkdir(m_drives.toHost(path).c_str(), 0777) != 0)
         throw failureFromErrno(errno, "create the directory", path);
+}
+
+void HostFileSystem::createPrivateDirectory(const std::string& path)
+{
+    makePrivateDirectory(m_drives.toHost(path));
 }
 
 void HostFileSystem::rename(const std::string& from, const std::string& to)

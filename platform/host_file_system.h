@@ -33,6 +33,7 @@ class HostFileSystem : public FileSystem
     void remove(const std::string& path) override;
     int removeMatching(const std::string& pattern) override;
     void createDirectory(const std::string& path) override;
+    void createPrivateDirectory(const std::string& path) override;
     std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory,
                                            const std::string& shownRoot) override;
     FileNumbers& fileNumbers() override { return m_numbers; }

@@ -9,6 +9,7 @@
 #include "platform/host_file_system.h"
 #include "platform/host_file_windows.h"
 #include "platform/name_match.h"
+#include "platform/private_directory.h"
 #include "platform/windows_path.h"
 
 namespace platform {
@@ -184,6 +185,11 @@ void HostFileSystem::createDirectory(const std::string& path)
 {
     if (!CreateDirectoryW(hostWidePath(m_drives.toHost(path)).c_str(), nullptr))
         throw lastFailure("create the directory", path);
+}
+
+void HostFileSystem::createPrivateDirectory(const std::string& path)
+{
+    makePrivateDirectory(m_drives.toHost(path));
 }
 
 void HostFileSystem::rename(const std::string& from, const std::string& to)

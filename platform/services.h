@@ -26,12 +26,15 @@ struct Services
 class HostPlatform
 {
   public:
-    explicit HostPlatform(const std::string& prefix = DriveMap::defaultPrefix()) : m_drives(prefix) {}
+    explicit HostPlatform(const std::string& prefix = DriveMap::defaultPrefix()) : m_drives(prefix, m_lookups)
+    {
+    }
 
     Services services() { return {m_drives, m_files, m_clock, m_environment, m_processes}; }
     DriveMap& drives() { return m_drives; }
 
   private:
+    HostPathLookups m_lookups;
     DriveMap m_drives;
     SystemClock m_clock;
     HostFileSystem m_files{m_drives, m_clock};

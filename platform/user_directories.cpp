@@ -24,7 +24,7 @@ std::string windowsFormOf(const DriveMap& drives, const std::string& hostPath, c
 } // namespace
 
 std::string userStateDirectory(const Environment& environment, const DriveMap& drives,
-                               const std::string& application, PathLookups& lookups)
+                               const std::string& application)
 {
     const hostpaths::UserDirectoryVariables& variables = hostpaths::userDirectoryVariables();
     std::string base = absoluteVariable(environment, variables.stateBase);
@@ -37,7 +37,7 @@ std::string userStateDirectory(const Environment& environment, const DriveMap& d
         throw Failure(FailureKind::NotFound, std::string("no state directory: neither ") +
                                                  variables.stateBase + " nor " + variables.home + " is set");
     const std::string directory = base + "/" + application;
-    lookups.createDirectories(directory);
+    drives.lookups().createDirectories(directory);
     return windowsFormOf(drives, directory, "state directory");
 }
 

@@ -18,7 +18,7 @@ bool sameName(const std::string& a, const std::string& b)
 
 } // namespace
 
-FuzzSite::FuzzSite() : m_drives(m_prefix.prefix())
+FuzzSite::FuzzSite() : m_drives(m_prefix.prefix(), platform::HostPathLookups::instance())
 {
     testsupport::TempPrefix::writeFile(m_prefix.driveC() + "/FileLoc", "Temporary path=C:\\TEMP\r\n");
     fs::create_directories(m_prefix.driveC() + "/TEMP");

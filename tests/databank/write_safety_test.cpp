@@ -174,7 +174,7 @@ void writeForever(databank::Data& data, unsigned seed)
 // seed and the host file it makes when it gets there.
 int stoppingWriter(const std::vector<std::string>& arguments)
 {
-    platform::DriveMap drives(arguments.at(0));
+    platform::DriveMap drives(arguments.at(0), platform::HostPathLookups::instance());
     platform::SystemClock hostClock;
     platform::HostFileSystem host(drives, hostClock);
     StoppingFileSystem stopping(host, std::stoi(arguments.at(1)), arguments.at(3));
@@ -190,7 +190,7 @@ int stoppingWriter(const std::vector<std::string>& arguments)
 // while as fast as it can, then writes down in the host file given last what it last wrote to each.
 int concurrentWriter(const std::vector<std::string>& arguments)
 {
-    platform::DriveMap drives(arguments.at(0));
+    platform::DriveMap drives(arguments.at(0), platform::HostPathLookups::instance());
     platform::SystemClock clock;
     platform::HostFileSystem files(drives, clock);
     testsupport::FakeEnvironment environment;

@@ -91,7 +91,7 @@ class RcloneLinkTest : public ::testing::Test
     std::unique_ptr<testsupport::SftpServer> m_server;
     engine::RemoteMachine m_machine;
     platform::SystemClock m_clock;
-    engine::RcloneLink m_link{m_clock};
+    engine::RcloneLink m_link{m_clock, engine::hostRcloneSettings()};
 };
 
 TEST_F(RcloneLinkTest, ListingGivesNamesKindsSizesAndTimes)
@@ -291,7 +291,7 @@ TEST_F(RcloneLinkTest, ConnectionFailuresAreClassifiedAndNameTheNode)
 // machine refuses.
 TEST_F(RcloneLinkTest, AKeyThatCannotBeOfferedIsToldWithoutAskingRclone)
 {
-    engine::RcloneSettings settings;
+    engine::RcloneSettings settings = engine::hostRcloneSettings();
     std::erase_if(settings.environment,
                   [](const std::string& variable) { return variable.starts_with("SSH_AUTH_SOCK="); });
     engine::RemoteMachine missing = machineNamed("node-missing");
@@ -408,7 +408,7 @@ TEST_F(RcloneDaemonTest, TheDaemonRunsOnlyFromFirstUseToTheLinksEnd)
 {
     int pid = 0;
     {
-        engine::RcloneLink link(m_clock);
+        engine::RcloneLink link(m_clock, engine::hostRcloneSettings());
         EXPECT_FALSE(link.daemonProcessId());
         link.list(m_machine, served());
         ASSERT_TRUE(link.daemonProcessId());
@@ -448,7 +448,7 @@ TEST_F(RcloneDaemonTest, CredentialsTravelInTheEnvironmentOnly)
     EXPECT_NE(commandLine.find(std::string("127.0.0.1:")), std::string::npos);
 
     // Each start makes new ones.
-    engine::RcloneLink second(m_clock);
+    engine::RcloneLink second(m_clock, engine::hostRcloneSettings());
     second.list(m_machine, served());
     EXPECT_EQ(procFile(*second.daemonProcessId(), "environ").find(password), std::string::npos);
 }
@@ -483,7 +483,7 @@ TEST_F(RcloneDaemonTest, ADaemonThatDiedIsStartedAgain)
 
 TEST_F(RcloneDaemonTest, AMissingProgramIsToldWithWhatToInstall)
 {
-    engine::RcloneSettings settings;
+    engine::RcloneSettings settings = engine::hostRcloneSettings();
     settings.program = "/nonexistent/rclone";
     engine::RcloneLink link(m_clock, settings);
     const engine::RemoteFailure failure = failureOf([&] { link.list(m_machine, served()); });
@@ -494,7 +494,7 @@ TEST_F(RcloneDaemonTest, AMissingProgramIsToldWithWhatToInstall)
 
 TEST_F(RcloneDaemonTest, ADaemonThatCannotStartIsToldWithItsLastWords)
 {
-    engine::RcloneSettings settings;
+    engine::RcloneSettings settings = engine::hostRcloneSettings();
     settings.program = "false";
     engine::RcloneLink link(m_clock, settings);
     const std::string said = failureOf([&] { link.list(m_machine, served()); }).what();

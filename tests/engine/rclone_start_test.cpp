@@ -4,14 +4,17 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "engine/engine.h"
 #include "engine/rclone_link.h"
 #include "engine/request_failure.h"
+#include "engine_fixture.h"
+#include "platform/loopback.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/loopback_listener.h"
 
 // How the link tells that its daemon could not start: each way it can fail is staged with a program
 // standing in for rclone, on a clock that lets the start-up wait run out at once.
@@ -24,39 +27,25 @@ using namespace std::chrono_literals;
 class Stranger
 {
   public:
-    Stranger()
-    {
-        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(m_socket, 8) != 0 ||
-            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
+    Stranger() : m_thread([this] { serve(); }) {}
     ~Stranger()
     {
         m_stop = true;
         m_thread.join();
-        close(m_socket);
     }
     Stranger(const Stranger&) = delete;
     Stranger& operator=(const Stranger&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_listener.port(); }
 
   private:
     void serve()
     {
         while (!m_stop) {
-            pollfd listening{m_socket, POLLIN, 0};
+            pollfd listening{m_listener.descriptor(), POLLIN, 0};
             if (poll(&listening, 1, 20) <= 0)
                 continue;
-            const int connection = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = accept4(m_listener.descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0)
                 continue;
             pollfd request{connection, POLLIN, 0};
@@ -70,11 +59,26 @@ class Stranger
         }
     }
 
-    int m_socket = -1;
-    int m_port = 0;
+    testsupport::LoopbackListener m_listener;
     std::atomic<bool> m_stop = false;
     std::thread m_thread;
 };
+
+// A start of standIn in place of the daemon (its end waited for when it is to end at once), or of
+// what the link asks for when standIn is empty; the process ids go to started.
+auto startingInstead(std::vector<std::string> standIn, bool waitForItsEnd, std::vector<int>& started)
+{
+    return [standIn, waitForItsEnd, &started](const std::vector<std::string>& arguments,
+                                              const std::vector<std::string>& environment) {
+        auto process =
+            std::make_unique<platform::ChildProcess>(standIn.empty() ? arguments : standIn, environment);
+        started.push_back(process->pid());
+        if (waitForItsEnd) {
+            EXPECT_TRUE(process->waitForEnd(10s));
+        }
+        return process;
+    };
+}
 
 class RcloneStartTest : public ::testing::Test
 {
@@ -92,17 +96,7 @@ class RcloneStartTest : public ::testing::Test
     // the link asks for when standIn is empty; keeps the process ids.
     void startInstead(std::vector<std::string> standIn, bool waitForItsEnd)
     {
-        m_settings.startProcess = [this, standIn,
-                                   waitForItsEnd](const std::vector<std::string>& arguments,
-                                                  const std::vector<std::string>& environment) {
-            auto process =
-                std::make_unique<platform::ChildProcess>(standIn.empty() ? arguments : standIn, environment);
-            m_started.push_back(process->pid());
-            if (waitForItsEnd) {
-                EXPECT_TRUE(process->waitForEnd(10s));
-            }
-            return process;
-        };
+        m_settings.startProcess = startingInstead(std::move(standIn), waitForItsEnd, m_started);
     }
 
     // What the first use of a link with the settings says, and that it said so soon and left no
@@ -131,7 +125,7 @@ class RcloneStartTest : public ::testing::Test
     }
 
     testsupport::FakeClock m_clock;
-    engine::RcloneSettings m_settings;
+    engine::RcloneSettings m_settings = engine::hostRcloneSettings();
     engine::RemoteMachine m_machine{"node-r", "127.0.0.1", 22, "mox", "", ""};
     std::vector<int> m_started;
 };
@@ -182,6 +176,94 @@ TEST_F(RcloneStartTest, RcloneOnAPortSomethingHoldsIsToldAsNoFreePort)
     const std::string said = failureOfFirstUse();
     EXPECT_EQ(said, "node-r: the transfer program rclone cannot be started (no free port on 127.0.0.1)");
     EXPECT_EQ(m_started.size(), 3u);
+}
+
+// Settings reach nothing of the host by themselves: a link without the host's functions is refused
+// when it is made, not at its first use.
+TEST_F(RcloneStartTest, SettingsWithoutTheHostsFunctionsAreRefused)
+{
+    const engine::RcloneSettings bare;
+    EXPECT_TRUE(bare.environment.empty());
+    EXPECT_THROW(engine::RcloneLink(m_clock, bare), std::invalid_argument);
+    for (auto without : {+[](engine::RcloneSettings& settings) { settings.loopbackPort = nullptr; },
+                         +[](engine::RcloneSettings& settings) { settings.secret = nullptr; },
+                         +[](engine::RcloneSettings& settings) { settings.startProcess = nullptr; }}) {
+        engine::RcloneSettings settings = m_settings;
+        without(settings);
+        EXPECT_THROW(engine::RcloneLink(m_clock, settings), std::invalid_argument);
+    }
+}
+
+// The engine, with a remote node whose daemon cannot start: each way the start fails answers the
+// request with the cause, and the engine goes on with the next request.
+class RcloneStartInEngineTest : public enginetest::EngineTest
+{
+  protected:
+    RcloneStartInEngineTest()
+    {
+        write("mox/nodes/node-r", "Transport=sftp\r\nHost=127.0.0.1\r\nUser=mox\r\n"
+                                  "Known Hosts File=/nonexistent/known_hosts\r\nDrive C=/srv/r/c\r\n");
+    }
+
+    // The message the request number was answered with ("" for none).
+    std::string answer(engine::Engine& engine, const std::string& number, const std::string& node)
+    {
+        write("mox/ret", "");
+        request(number, {{"ReturnFile", "C:\\mox\\ret"},
+                         {"ToName", node},
+                         {"ToPath", "C:\\"},
+                         {"moxAction", "Call_Directory"}});
+        engine.pass();
+        EXPECT_FALSE(requestWaits(number));
+        return returnedValue("MSGBOX_Text");
+    }
+};
+
+TEST_F(RcloneStartInEngineTest, EachStartFailureFailsTheRequestAndTheEngineGoesOn)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> standIn;
+        bool endsAtOnce;
+        const char* told;
+    } cases[] = {
+        {"the port is taken",
+         {"sh", "-c", "echo 'bind: address already in use' >&2; exit 1"},
+         true,
+         "(no free port on 127.0.0.1)"},
+        {"no answer in time", {"sleep", "60"}, false, "(it did not answer within 10 seconds of its start)"},
+        {"an end at once",
+         {"sh", "-c", "echo 'Fatal error: no such flag' >&2; exit 1"},
+         true,
+         "(it ended at once: Fatal error: no such flag)"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        std::vector<int> started;
+        engine::RcloneSettings settings = engine::hostRcloneSettings();
+        settings.environment = {"SSH_AUTH_SOCK=/nonexistent/agent"};
+        settings.startProcess = startingInstead(each.standIn, each.endsAtOnce, started);
+        const auto real = std::chrono::steady_clock::now();
+        const double before = m_clock.monotonicSeconds();
+        engine::RcloneLink link(m_clock, settings);
+        engine::Engine engine(m_data, engine::readEngineConfig(m_data), m_log, &link);
+
+        const std::string said = answer(engine, "1", "node-r");
+        EXPECT_EQ(said,
+                  "Listing of C:\\ on node-r failed: node-r: the transfer program rclone cannot be started " +
+                      std::string(each.told));
+        if (!each.endsAtOnce) {
+            EXPECT_GE(m_clock.monotonicSeconds() - before,
+                      std::chrono::duration<double>(engine::RcloneLink::StartLimit).count());
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - real, 5s)
+            << "the start-up limit was waited for in real time";
+        EXPECT_EQ(answer(engine, "2", "node-a"), "");
+        EXPECT_NE(read("mox/ret").find("node-a"), std::string::npos) << read("mox/ret");
+        for (const int pid : started)
+            EXPECT_NE(kill(pid, 0), 0) << pid;
+    }
 }
 
 } // namespace

@@ -179,7 +179,7 @@ TEST_F(RemoteEngineProcessTest, AnEditOfTheKnownHostsFileCountsAtTheNextRequest)
     nodeFile(knownHosts);
     m_server->writeServedFile("d/there.txt", "x");
     platform::SystemClock clock;
-    engine::RcloneLink link(clock);
+    engine::RcloneLink link(clock, engine::hostRcloneSettings());
     engine::Engine engine(m_data, engine::readEngineConfig(m_data), m_log, &link);
     const auto listing = [&] {
         write("mox/ret", "");

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "engine_link/host_keys.h"
 #include "platform/child_process.h"
 #include "platform/loopback.h"
+#include "tests/support/fake_services.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/sftp_server.h"
 
 namespace {
@@ -147,6 +150,35 @@ TEST(HostKeyScanWithoutServer, AHostThatLooksLikeAnOptionIsTakenForAHost)
     EXPECT_EQ(outcome.keys, std::vector<HostKey>{});
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_NE(outcome.complaint.find("-oProxyCommand"), std::string::npos) << outcome.complaint;
+}
+
+// The scan's whole wait is spent on the clock it is given: on a test's clock, a machine that never
+// answers is given up at once, and told as late, long before the tool's own timeout would end it.
+TEST(HostKeyScanWithoutServer, AScanWaitsOnTheClockItIsGiven)
+{
+    // A machine that takes the connection and never says a word.
+    const testsupport::LoopbackListener machine;
+    const auto real = std::chrono::steady_clock::now();
+    {
+        testsupport::FakeClock clock;
+        const engine_link::ScanOutcome outcome =
+            engine_link::HostKeyScan::run(clock, "127.0.0.1", machine.port());
+        EXPECT_EQ(outcome.keys, std::vector<HostKey>{});
+        EXPECT_NE(outcome.complaint.find("no answer within 20 seconds"), std::string::npos)
+            << outcome.complaint;
+    }
+    {
+        // A background scan given up and destroyed while the tool still waits.
+        testsupport::FakeClock clock;
+        engine_link::HostKeyScan scan(clock, "127.0.0.1", machine.port());
+        EXPECT_FALSE(scan.finished());
+        clock.advance(engine_link::HostKeyScan::LongestSeconds);
+        EXPECT_TRUE(scan.finished());
+        EXPECT_NE(scan.outcome().complaint.find("no answer within 20 seconds"), std::string::npos);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - real,
+              std::chrono::seconds(engine_link::HostKeyScan::ToolTimeoutSeconds))
+        << "real time was waited for";
 }
 
 // MOXDESK's known-hosts file in the state directory C:\State\moxdesk.

@@ -32,7 +32,7 @@ class DriveMapTest : public ::testing::Test
 
     TempPrefix prefix;
     std::string hostD;
-    DriveMap drives{prefix.prefix()};
+    DriveMap drives{prefix.prefix(), platform::HostPathLookups::instance()};
 };
 
 struct AbsoluteCase
@@ -211,7 +211,7 @@ TEST(DriveMapPrefix, AMissingPrefixIsCreatedWithDrivesCAndZ)
 {
     TempPrefix temp;
     const std::string fresh = temp.root() + "/fresh";
-    const DriveMap drives(fresh);
+    const DriveMap drives(fresh, platform::HostPathLookups::instance());
     const std::vector<char> made =
         testsupport::windowsHost ? std::vector<char>{'C'} : std::vector<char>{'C', 'Z'};
     EXPECT_EQ(drives.drives(), made);
@@ -229,7 +229,7 @@ TEST(DriveMapPrefix, TheWorkingDirectoryGivesTheStartingDirectory)
     fs::create_directories(temp.driveC() + "/start");
     const fs::path before = fs::current_path();
     fs::current_path(temp.driveC() + "/start");
-    const DriveMap drives(temp.prefix());
+    const DriveMap drives(temp.prefix(), platform::HostPathLookups::instance());
     fs::current_path(before);
     EXPECT_EQ(drives.currentDirectory(), "C:\\start");
 }

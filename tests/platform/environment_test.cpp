@@ -32,7 +32,7 @@ std::string backslashed(std::string path)
 TEST(HostEnvironment, ReadsVariablesAndGivesEmptyForUnset)
 {
     testsupport::TempPrefix prefix;
-    const platform::DriveMap drives(prefix.prefix());
+    const platform::DriveMap drives(prefix.prefix(), platform::HostPathLookups::instance());
     const platform::HostEnvironment environment(drives);
     testsupport::setVariable("MOXDESK_TEST_VARIABLE", "C:\\temp dir");
     EXPECT_EQ(environment.variable("MOXDESK_TEST_VARIABLE"), "C:\\temp dir");
@@ -45,7 +45,7 @@ TEST(HostEnvironment, ProgramDirectoryIsShownThroughTheDriveMap)
     if (testsupport::windowsHost)
         GTEST_SKIP() << "Z: for the host's root \"/\" belongs to the POSIX prefix layout";
     testsupport::TempPrefix prefix;
-    const platform::DriveMap drives(prefix.prefix());
+    const platform::DriveMap drives(prefix.prefix(), platform::HostPathLookups::instance());
     const platform::HostEnvironment environment(drives);
     const std::string host = programHostDirectory();
 

@@ -82,7 +82,7 @@ struct PrefixWithZ : TempPrefix
 struct HostStarter
 {
     PrefixWithZ temp;
-    platform::DriveMap drives{temp.prefix()};
+    platform::DriveMap drives{temp.prefix(), platform::HostPathLookups::instance()};
     platform::HostProcessStarter starter{drives};
 };
 

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/failure.h"
 #include "platform/user_directories.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 
@@ -45,7 +47,7 @@ class UserDirectoriesTest : public ::testing::Test
     }
 
     testsupport::TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
+    platform::DriveMap m_drives{m_prefix.prefix(), platform::HostPathLookups::instance()};
     testsupport::FakeEnvironment m_environment;
 };
 
@@ -110,3 +112,17 @@ TEST_F(UserDirectoriesTest, HomeDirectoryIsShownThroughTheDriveMap)
 }
 
 } // namespace
+
+// The directory is made through the drive map's own look-ups, so a drive that fails them makes none.
+TEST_F(UserDirectoriesTest, StateDirectoryIsMadeThroughTheDriveMapsLookUps)
+{
+    testsupport::FaultInjector faults;
+    testsupport::FaultInjectingPathLookups lookups(platform::HostPathLookups::instance(), faults);
+    const platform::DriveMap drives(m_prefix.prefix(), lookups);
+    m_environment.setVariable(StateBase, base() + "/state");
+    faults.failAt(1, EIO, testsupport::FaultInjector::Persistence::ForGood);
+
+    EXPECT_THROW(platform::userStateDirectory(m_environment, drives, "moxdesk"), platform::Failure);
+    EXPECT_TRUE(faults.failed());
+    EXPECT_FALSE(fs::exists(base() + "/state/moxdesk"));
+}

@@ -117,7 +117,7 @@ TEST_F(WindowsHostTest, EachDriveKeepsItsCurrentDirectoryForDriveRelativePaths)
 {
     fs::create_directories(m_prefix.prefix() + "/drive_d/Work");
     fs::create_directories(hostC("Tools"));
-    platform::DriveMap drives(m_prefix.prefix());
+    platform::DriveMap drives(m_prefix.prefix(), platform::HostPathLookups::instance());
     drives.setCurrentDirectory("D:\\work");
     drives.setCurrentDirectory("C:\\Tools");
     EXPECT_EQ(drives.absolute("D:notes.txt"), "D:\\work\\notes.txt");
@@ -130,7 +130,7 @@ TEST_F(WindowsHostTest, EachDriveKeepsItsCurrentDirectoryForDriveRelativePaths)
 
 TEST(WindowsDrives, WithoutAPrefixEachDriveIsItself)
 {
-    platform::DriveMap drives("");
+    platform::DriveMap drives("", platform::HostPathLookups::instance());
     const std::vector<char> letters = drives.drives();
     ASSERT_NE(std::find(letters.begin(), letters.end(), 'C'), letters.end());
     EXPECT_EQ(drives.hostRoot('c'), "C:/");

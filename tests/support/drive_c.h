@@ -30,7 +30,7 @@ class DriveC
 
   protected:
     TempPrefix m_prefix;
-    platform::DriveMap m_drives{m_prefix.prefix()};
+    platform::DriveMap m_drives{m_prefix.prefix(), platform::HostPathLookups::instance()};
     platform::SystemClock m_hostClock;
     platform::HostFileSystem m_files{m_drives, m_hostClock};
 };

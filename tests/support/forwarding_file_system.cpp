@@ -158,6 +158,12 @@ void ForwardingFileSystem::createDirectory(const std::string& path)
     m_inner.createDirectory(path);
 }
 
+void ForwardingFileSystem::createPrivateDirectory(const std::string& path)
+{
+    beforeCall();
+    m_inner.createPrivateDirectory(path);
+}
+
 std::unique_ptr<platform::ConfinedTree> ForwardingFileSystem::openTree(const std::string& hostDirectory,
                                                                        const std::string& shownRoot)
 {

@@ -101,6 +101,7 @@ class ForwardingFileSystem : public platform::FileSystem
     void remove(const std::string& path) override;
     int removeMatching(const std::string& pattern) override;
     void createDirectory(const std::string& path) override;
+    void createPrivateDirectory(const std::string& path) override;
     std::unique_ptr<platform::ConfinedTree> openTree(const std::string& hostDirectory,
                                                      const std::string& shownRoot) override;
     platform::FileNumbers& fileNumbers() override { return m_inner.fileNumbers(); }

@@ -11,7 +11,7 @@ namespace testsupport {
 struct HostPrefix
 {
     TempPrefix prefix;
-    platform::DriveMap drives{prefix.prefix()};
+    platform::DriveMap drives{prefix.prefix(), platform::HostPathLookups::instance()};
     platform::SystemClock clock;
     platform::HostFileSystem files{drives, clock};
     testsupport::FakeEnvironment environment{"C:\\Prog"};

@@ -78,7 +78,8 @@ TEST_F(DatabankToolTest, HostPathsAreTurnedIntoTheirWindowsForm)
     char previous[4096];
     ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(::chdir(hostC("work").c_str()), 0);
-    platform::DriveMap drives(m_prefix.prefix()); // takes the working directory as it starts
+    platform::DriveMap drives(
+        m_prefix.prefix(), platform::HostPathLookups::instance()); // takes the working directory as it starts
     std::ostringstream out;
     std::ostringstream err;
     const int here = tools::runTool({"set", "./here.db", "k", "1"},

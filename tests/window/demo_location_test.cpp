@@ -25,7 +25,7 @@ TEST(DemoLocation, MoxdeskStartsOnItWithThreeNodes)
         "'" + std::string(MOXDESK_SOURCE_DIR) + "/scripts/make-demo-location.sh' '" + prefix + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    platform::DriveMap drives(prefix);
+    platform::DriveMap drives(prefix, platform::HostPathLookups::instance());
     testsupport::FakeClock clock;
     platform::HostFileSystem files(drives, clock);
     testsupport::FakeEnvironment environment("C:\\");
