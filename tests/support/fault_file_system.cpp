@@ -49,8 +49,9 @@ class FaultFile : public platform::File
     }
     void write(std::string_view bytes) override
     {
-        m_files.seenWrite(call(Call::Write, bytes.size()), bytes,
-                          [this](std::string_view half) { m_inner->write(half); });
+        if (watched(Call::Write, bytes.size()))
+            m_files.seenWrite(call(Call::Write, bytes.size()), bytes,
+                              [this](std::string_view half) { m_inner->write(half); });
         m_inner->write(bytes);
     }
     int readByte(std::uint64_t position) override
@@ -60,13 +61,14 @@ class FaultFile : public platform::File
     }
     void writeByte(std::uint64_t position, unsigned char byte) override
     {
-        m_files.seen(call(Call::WriteByte, 1));
+        seen(Call::WriteByte, 1);
         m_inner->writeByte(position, byte);
     }
     void writeAt(std::uint64_t position, std::string_view bytes) override
     {
-        m_files.seenWrite(call(Call::WriteAt, bytes.size()), bytes,
-                          [this, position](std::string_view half) { m_inner->writeAt(position, half); });
+        if (watched(Call::WriteAt, bytes.size()))
+            m_files.seenWrite(call(Call::WriteAt, bytes.size()), bytes,
+                              [this, position](std::string_view half) { m_inner->writeAt(position, half); });
         m_inner->writeAt(position, bytes);
     }
     void sync() override
@@ -96,17 +98,32 @@ class FaultFile : public platform::File
     }
 
   private:
-    CallSeen call(Call kind, std::size_t bytes = 0)
+    // Counts the call on this file; whether anything more than the count sees it. A file's calls come
+    // by the thousand (a line each), so the count alone, the common case, stays cheap.
+    bool watched(Call kind, std::size_t bytes)
+    {
+        ++m_calls[static_cast<std::size_t>(kind)];
+        if (m_files.watched(kind))
+            return true;
+        m_files.countedOnly(kind, bytes);
+        return false;
+    }
+    // The call counted by watched(), as a hook sees it.
+    CallSeen call(Call kind, std::size_t bytes) const
     {
         CallSeen observed;
         observed.call = kind;
         observed.path = m_path;
         observed.mode = m_mode;
         observed.bytes = bytes;
-        observed.nthOnFile = ++m_calls[static_cast<std::size_t>(kind)];
+        observed.nthOnFile = m_calls[static_cast<std::size_t>(kind)];
         return observed;
     }
-    void seen(Call kind) { m_files.seen(call(kind)); }
+    void seen(Call kind, std::size_t bytes = 0)
+    {
+        if (watched(kind, bytes))
+            m_files.seen(call(kind, bytes));
+    }
 
     std::unique_ptr<platform::File> m_inner;
     FaultFileSystem& m_files;
@@ -353,10 +370,15 @@ void FaultFileSystem::resetCounts()
     m_bytesWritten = 0;
 }
 
+void FaultFileSystem::countedOnly(Call call, std::size_t bytes)
+{
+    ++m_counts[static_cast<std::size_t>(call)];
+    m_bytesWritten += static_cast<std::int64_t>(bytes);
+}
+
 void FaultFileSystem::counted(const CallSeen& call)
 {
-    ++m_counts[static_cast<std::size_t>(call.call)];
-    m_bytesWritten += static_cast<std::int64_t>(call.bytes);
+    countedOnly(call.call, call.bytes);
 }
 
 void FaultFileSystem::seen(const CallSeen& call)

@@ -143,6 +143,13 @@ class FaultFileSystem : public platform::FileSystem
     using Hook = std::function<void(const CallSeen&)>;
 
     explicit FaultFileSystem(platform::FileSystem& inner, FaultInjector* steps = nullptr);
+    // Over another fault file system, passing its calls on to it (where a copy would go around it).
+    explicit FaultFileSystem(FaultFileSystem& inner)
+        : FaultFileSystem(static_cast<platform::FileSystem&>(inner))
+    {
+    }
+    FaultFileSystem(const FaultFileSystem&) = delete;
+    FaultFileSystem& operator=(const FaultFileSystem&) = delete;
     ~FaultFileSystem() override;
 
     // Runs hook before every call of the kind (of each kind), in place of the hook set before.
@@ -194,7 +201,11 @@ class FaultFileSystem : public platform::FileSystem
                                                      const std::string& shownRoot) override;
     platform::FileNumbers& fileNumbers() override { return m_inner.fileNumbers(); }
 
-    // What the files and trees it opened tell it before each of their calls.
+    // What the files and trees it opened tell it before each of their calls: whether a hook or the
+    // steps watch the kind (else counting it is all there is to do), the call counted alone, and the
+    // call as a hook sees it.
+    bool watched(Call call) const { return m_steps != nullptr || m_hooks[static_cast<std::size_t>(call)]; }
+    void countedOnly(Call call, std::size_t bytes);
     void seen(const CallSeen& call);
     // A write of bytes by an open file: seen, and a step whose short write lands through landHalf.
     void seenWrite(const CallSeen& call, std::string_view bytes,
