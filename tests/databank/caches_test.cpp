@@ -41,6 +41,18 @@ class CachesTest : public DatabankTest
         m_traceSeen = log.size();
         return texts;
     }
+    // Whether the serial, line and line-count caches answer for the databank name: NextFreeSerial and
+    // CountLines answered from them trace nothing, QueryByLineNumber says "DeCached". Tracing is on.
+    void expectNameCachesAnswer(const std::string& name, bool answer)
+    {
+        m_caching.NextFreeSerial(name, "File");
+        EXPECT_EQ(traced().empty(), answer) << "the serial count of " << name;
+        m_caching.QueryByLineNumber(name, 1);
+        EXPECT_EQ(traced().back().find("DeCached") != std::string::npos, answer) << "line 1 of " << name;
+        m_caching.CountLines(name);
+        EXPECT_EQ(traced().empty(), answer) << "the line count of " << name;
+    }
+
     // Whether the last line traced since the last call says Query answered from the cache named.
     bool answeredFrom(const std::string& cache)
     {
@@ -364,12 +376,7 @@ TEST_F(CachesTest, ClearCachesLeavesNothingToAnswerFrom)
     EXPECT_EQ(m_caching.Query(m_name, "k"), "v");
     EXPECT_FALSE(answeredFrom("write"));
     EXPECT_FALSE(answeredFrom("read"));
-    m_caching.NextFreeSerial(m_name, "File");
-    EXPECT_FALSE(traced().empty()) << "the serial is counted anew";
-    m_caching.QueryByLineNumber(m_name, 1);
-    EXPECT_EQ(traced().back().find("DeCached"), std::string::npos);
-    m_caching.CountLines(m_name);
-    EXPECT_FALSE(traced().empty()) << "the lines are counted anew";
+    expectNameCachesAnswer(m_name, false);
 }
 
 TEST_F(CachesTest, ForgetCachedOfAPathOrANameForgetsThatDatabank)
@@ -386,12 +393,7 @@ TEST_F(CachesTest, ForgetCachedOfAPathOrANameForgetsThatDatabank)
     EXPECT_EQ(path, "C:\\PROG\\DATA.DB") << "the caller's text is trimmed and upper-cased";
     m_caching.StartTrace(false);
     // The serial and line caches know the databank by its name.
-    m_caching.NextFreeSerial("data.db", "File");
-    EXPECT_TRUE(traced().empty()) << "the serial is answered from the cache";
-    m_caching.QueryByLineNumber("data.db", 1);
-    EXPECT_NE(traced().back().find("DeCached"), std::string::npos);
-    m_caching.CountLines("data.db");
-    EXPECT_TRUE(traced().empty()) << "the count is answered from the cache";
+    expectNameCachesAnswer("data.db", true);
     m_caching.Query("data.db", "c");
     EXPECT_FALSE(answeredFrom("write"));
     m_caching.Query("data.db", "a");
@@ -399,12 +401,7 @@ TEST_F(CachesTest, ForgetCachedOfAPathOrANameForgetsThatDatabank)
 
     std::string name = "data.db";
     m_caching.ForgetCached(name);
-    m_caching.NextFreeSerial("data.db", "File");
-    EXPECT_FALSE(traced().empty()) << "the serial is counted anew";
-    m_caching.QueryByLineNumber("data.db", 1);
-    EXPECT_EQ(traced().back().find("DeCached"), std::string::npos);
-    m_caching.CountLines("data.db");
-    EXPECT_FALSE(traced().empty()) << "the lines are counted anew";
+    expectNameCachesAnswer("data.db", false);
 }
 
 TEST_F(CachesTest, ForgetCachedOfAKeyForgetsItInEveryDatabank)
