@@ -12,8 +12,8 @@
 
 #include "databank/data.h"
 #include "platform/services.h"
-#include "tests/databank/forwarding_file_system.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -33,48 +33,6 @@ std::string listing(int entries)
     return bytes;
 }
 
-// Counts what reaches the files: openings for reading and the bytes written into the databank.
-class CountingFiles : public databanktest::ReadCountingFileSystem
-{
-  public:
-    using ReadCountingFileSystem::ReadCountingFileSystem;
-
-    std::int64_t bytesWritten = 0;
-
-    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
-    {
-        return std::make_unique<CountingFile>(ReadCountingFileSystem::open(path, mode), bytesWritten);
-    }
-
-  private:
-    class CountingFile : public testsupport::ForwardingFile
-    {
-      public:
-        CountingFile(std::unique_ptr<platform::File> inner, std::int64_t& written)
-            : ForwardingFile(std::move(inner)), m_written(written)
-        {
-        }
-        void write(std::string_view bytes) override
-        {
-            m_written += static_cast<std::int64_t>(bytes.size());
-            m_inner->write(bytes);
-        }
-        void writeByte(std::uint64_t position, unsigned char byte) override
-        {
-            ++m_written;
-            m_inner->writeByte(position, byte);
-        }
-        void writeAt(std::uint64_t position, std::string_view bytes) override
-        {
-            m_written += static_cast<std::int64_t>(bytes.size());
-            m_inner->writeAt(position, bytes);
-        }
-
-      private:
-        std::int64_t& m_written;
-    };
-};
-
 // One program's databank library over a prefix of its own, with the return databank written and
 // old enough that its stamp is settled.
 class Setting
@@ -93,7 +51,8 @@ class Setting
     platform::DriveMap m_drives{m_prefix.prefix(), platform::HostPathLookups::instance()};
     platform::SystemClock m_hostClock;
     platform::HostFileSystem m_host{m_drives, m_hostClock};
-    CountingFiles m_files{m_host};
+    // Counts what reaches the files: openings for reading and the bytes written into the databank.
+    testsupport::FaultFileSystem m_files{m_host};
     testsupport::FakeClock m_clock;
     testsupport::FakeEnvironment m_environment;
     platform::HostProcessStarter m_processes{m_drives};
@@ -187,11 +146,12 @@ void BM_PollTickUnchanged(benchmark::State& state)
             benchmark::DoNotOptimize(setting.m_data.Query(ReturnDatabank, key));
     };
     tick();
-    setting.m_files.reads = 0;
+    setting.m_files.resetCounts();
     for (auto _ : state)
         tick();
     state.counters["content_reads_per_tick"] =
-        static_cast<double>(setting.m_files.reads) / static_cast<double>(state.iterations());
+        static_cast<double>(setting.m_files.opens(platform::OpenMode::Read)) /
+        static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PollTickUnchanged)->Unit(benchmark::kMicrosecond);
 
@@ -200,14 +160,14 @@ void BM_SetFlagInPlace(benchmark::State& state)
 {
     Setting setting(10000);
     setting.m_data.Set(ReturnDatabank, "New", "Yes");
-    setting.m_files.bytesWritten = 0;
+    setting.m_files.resetCounts();
     bool yes = false;
     for (auto _ : state) {
         setting.m_data.Set(ReturnDatabank, "New", yes ? "Yes" : "No");
         yes = !yes;
     }
     state.counters["bytes_written_per_set"] =
-        static_cast<double>(setting.m_files.bytesWritten) / static_cast<double>(state.iterations());
+        static_cast<double>(setting.m_files.bytesWritten()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SetFlagInPlace)->Unit(benchmark::kMicrosecond);
 

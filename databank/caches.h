@@ -199,4 +199,11 @@ class ParsedFileCache
     std::vector<Scanned> m_scanned;
 };
 
+// Everything one Data keeps of the files it read and wrote.
+struct Caches
+{
+    CacheRings rings;
+    ParsedFileCache parsedFiles;
+};
+
 } // namespace databank

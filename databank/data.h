@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "databank/caches.h"
 #include "databank/text.h"
 #include "platform/file_system.h"
 #include "platform/services.h"
@@ -17,6 +16,10 @@
 namespace databank {
 
 class SwapHold;
+// What the caches keep and compare (caches.h): only this library's own files see inside.
+struct Caches;
+struct FileStamp;
+struct TakenStamp;
 
 // The databank library. A databank is a text file of key=value lines (CR LF written after every
 // line; CR LF or a lone CR ends a line when reading, a lone LF stays inside the line). Databanks are
@@ -32,6 +35,9 @@ class Data
 {
   public:
     explicit Data(platform::Services services);
+    ~Data();
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
 
     // --- Module state, paths and trace (paths_and_trace.cpp) ---------------------------------
 
@@ -196,8 +202,6 @@ class Data
     // Empties the slots that belong to text (a resolved path, a databank name, a key or a prefix);
     // leaves text trimmed and upper-cased.
     void ForgetCached(std::string& text);
-    // What the rings hold, for inspection.
-    const CacheRings& cacheRings() const { return m_rings; }
 
   private:
     // --- Trace (paths_and_trace.cpp) ---------------------------------------------------------
@@ -337,8 +341,9 @@ class Data
     bool m_initializing = false;
     std::string m_memoName;
     std::string m_memoPath;
-    CacheRings m_rings;
-    ParsedFileCache m_parsedFiles;
+    // The five rings and the parsed databanks, kept apart so that users of this header do not
+    // compile the caches' internals.
+    std::unique_ptr<Caches> m_caches;
 };
 
 } // namespace databank

@@ -1,8 +1,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "databank/caches.h"
 #include "databank/data.h"
 #include "platform/date_time_text.h"
 #include "platform/failure.h"
@@ -12,7 +14,9 @@
 
 namespace databank {
 
-Data::Data(platform::Services services) : m_services(services) {}
+Data::Data(platform::Services services) : m_services(services), m_caches(std::make_unique<Caches>()) {}
+
+Data::~Data() = default;
 
 namespace {
 

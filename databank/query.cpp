@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "databank/caches.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "platform/failure.h"
@@ -164,17 +165,19 @@ std::string Data::queryKey(const std::string& name, std::size_t index, KeyScans&
     // number the reading would have taken. A pass that already read this key's answer serves it.
     Reading reading;
     const bool keepParsed = !m_cachingOff && stamp.settled && status->length <= ParsedFileCache::largestFile;
-    const ParsedFile* parsed = keepParsed ? m_parsedFiles.find(path, stamp.stamp) : nullptr;
+    const ParsedFile* parsed = keepParsed ? m_caches->parsedFiles.find(path, stamp.stamp) : nullptr;
     if (parsed) {
         reading = {true, files.fileNumbers().lowestFree(), parsed->valueOf(key)};
-    } else if (keepParsed && !scans.knows(*status, index) && m_parsedFiles.worthParsing(path, stamp.stamp)) {
+    } else if (keepParsed && !scans.knows(*status, index) &&
+               m_caches->parsedFiles.worthParsing(path, stamp.stamp)) {
         if (const auto file = openUnlessVanished(files, path))
-            reading = {true, file->number(), m_parsedFiles.keep(path, stamp.stamp, *file).valueOf(key)};
+            reading = {true, file->number(),
+                       m_caches->parsedFiles.keep(path, stamp.stamp, *file).valueOf(key)};
     } else {
         const bool passNeeded = !scans.knows(*status, index);
         reading = scans.read(files, path, *status, index);
         if (keepParsed && passNeeded)
-            m_parsedFiles.scanned(path, stamp.stamp);
+            m_caches->parsedFiles.scanned(path, stamp.stamp);
     }
     const std::string value = reading.value.value_or("");
 

@@ -24,7 +24,7 @@
 #include "stress/stress_support.h"
 #include "stress/write_kinds.h"
 #include "tests/support/fake_services.h"
-#include "tests/support/fault_injection.h"
+#include "tests/support/fault_file_system.h"
 
 namespace {
 

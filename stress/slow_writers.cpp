@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <signal.h>
@@ -14,7 +15,7 @@
 #include "platform/failure.h"
 #include "stress/stress_support.h"
 #include "stress/write_kinds.h"
-#include "tests/support/forwarding_file_system.h"
+#include "tests/support/fault_file_system.h"
 
 namespace {
 
@@ -27,33 +28,21 @@ constexpr double StopSeconds = 8.0;
 
 enum class Moment { Rewrite, Append };
 
-// Sends itself the signal just before the databank's new content goes in (a rewrite) or just
-// before it opens the databank to append: in both places the swap file is held.
-class HaltingFileSystem : public testsupport::ForwardingFileSystem
+// Over real: sends itself the signal just before the databank's new content goes in (a rewrite) or
+// just before it opens the databank to append: in both places the swap file is held.
+std::unique_ptr<platform::FileSystem> haltingFiles(platform::FileSystem& real, Moment moment, int signal)
 {
-  public:
-    HaltingFileSystem(platform::FileSystem& real, Moment moment, int signal)
-        : ForwardingFileSystem(real), m_moment(moment), m_signal(signal)
-    {
-    }
-
-    void replace(const std::string& from, const std::string& to) override
-    {
-        if (m_moment == Moment::Rewrite)
-            ::raise(m_signal);
-        ForwardingFileSystem::replace(from, to);
-    }
-    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
-    {
-        if (m_moment == Moment::Append && mode == platform::OpenMode::Append)
-            ::raise(m_signal);
-        return ForwardingFileSystem::open(path, mode);
-    }
-
-  private:
-    Moment m_moment;
-    int m_signal;
-};
+    auto files = std::make_unique<testsupport::FaultFileSystem>(real);
+    if (moment == Moment::Rewrite)
+        files->before(testsupport::Call::Replace,
+                      [signal](const testsupport::CallSeen&) { ::raise(signal); });
+    else
+        files->before(testsupport::Call::Open, [signal](const testsupport::CallSeen& call) {
+            if (call.mode == platform::OpenMode::Append)
+                ::raise(signal);
+        });
+    return files;
+}
 
 // A's write: a longer value (a rewrite) or a new key (an append).
 std::pair<std::string, std::string> writeOfA(Moment moment)
@@ -70,9 +59,8 @@ void round(const Site& site, Moment moment, int signal, Figures& figures)
     const auto [keyA, valueA] = writeOfA(moment);
     const pid_t a = forkChild([&, key = keyA, value = valueA] {
         platform::SystemClock clock;
-        Library library(site, clock, [&](platform::FileSystem& real) {
-            return std::make_unique<HaltingFileSystem>(real, moment, signal);
-        });
+        Library library(site, clock,
+                        [&](platform::FileSystem& real) { return haltingFiles(real, moment, signal); });
         library.data().Set(Databank, key, value);
         return 0;
     });

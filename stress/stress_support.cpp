@@ -63,7 +63,7 @@ Library::Library(const Site& site, platform::Clock& clock, const Wrap& wrap)
 
 Library::Library(const Site& site, platform::Clock& clock, testsupport::FaultInjector& faults)
     : Library(site, clock, &faults, [&faults](platform::FileSystem& real) {
-          return std::make_unique<testsupport::FaultInjectingFileSystem>(real, faults);
+          return std::make_unique<testsupport::FaultFileSystem>(real, &faults);
       })
 {
 }

@@ -17,7 +17,7 @@
 #include "platform/host_file_system.h"
 #include "platform/process_starter.h"
 #include "tests/support/fake_services.h"
-#include "tests/support/fault_injection.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/temp_prefix.h"
 
 namespace stress {

@@ -10,30 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "databank_fixture.h"
-#include "forwarding_file_system.h"
 #include "platform/failure.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/host_helpers.h"
 
 namespace databanktest {
 namespace {
-
-// A listing that misses, once, the files made since a moment ago: as when another program makes a
-// databank, or another writer a numbered file, between the test for it and its creation.
-class LateListingFileSystem : public ForwardingFileSystem
-{
-  public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-
-    std::vector<std::string> listFiles(const std::string& pattern) override
-    {
-        if (missNext) {
-            missNext = false;
-            return {};
-        }
-        return m_inner.listFiles(pattern);
-    }
-    bool missNext = false;
-};
 
 class CreateDeleteTest : public OneDatabankTest
 {
@@ -89,11 +71,13 @@ TEST_F(CreateDeleteTest, DeletedMarkerBecomesExistsAgain)
 
 TEST_F(CreateDeleteTest, FileMadeByAnotherProgramMeanwhileIsNeverReplaced)
 {
-    LateListingFileSystem files{m_files};
+    testsupport::FaultFileSystem files{m_files};
     databank::Data data{platform::Services{m_drives, files, m_clock, m_environment, m_processes}};
     data.ResolvePath(m_name);
     fill("TDS=01.02.2003 04:05:06\r\nTheirs=1\r\n");
-    files.missNext = true;
+    // The listing misses the file made a moment ago, as when another program makes the databank
+    // between the test for it and its creation.
+    files.missNextListing();
     data.CreateDatabank(m_name);
     EXPECT_EQ(content(), "TDS=01.02.2003 04:05:06\r\nTheirs=1\r\nINTERNAL FLAG=EXISTS!\r\n");
     EXPECT_EQ(directory(), (std::vector<std::string>{".keep", "bank"}));
@@ -181,8 +165,9 @@ TEST_F(FreeNumberedFileTest, EmptyDirectoryNamesTheRootOfTheCurrentDrive)
 TEST_F(FreeNumberedFileTest, ClaimTakesTheFreeNumberAndPassesOverOneTakenSinceItsTest)
 {
     write("In/1", "k=v\r\n");
-    LateListingFileSystem late(m_files);
-    late.missNext = true;
+    // The listing misses the file another writer made a moment ago.
+    testsupport::FaultFileSystem late(m_files);
+    late.missNextListing();
     databank::Data data({m_drives, late, m_clock, m_environment, m_processes});
 
     EXPECT_EQ(data.ClaimNumberedFile("C:\\In"), "C:\\In\\2");

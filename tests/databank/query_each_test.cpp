@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "databank_fixture.h"
-#include "forwarding_file_system.h"
 #include "platform/failure.h"
+#include "tests/support/fault_file_system.h"
 
 namespace databanktest {
 namespace {
@@ -23,58 +23,23 @@ class QueryEachTest : public DatabankTest
   protected:
     enum class Mode { Unsettled, Settled, CachingOff };
 
-    // Counts reads; its times count as settled as the test says; the files of C:\Data fail to read
-    // their line numbered failAtLine (from 1) every time, as a bad spot of a disk does; and the
-    // databank is put aside for another version of it at the second look at its metadata.
-    class Files : public ReadCountingFileSystem
+    // Through m_counting, which counts reads and whose times count as settled as the test says,
+    // the files of C:\Data fail to read their line numbered m_failAtLine (from 1) every time, as a
+    // bad spot of a disk does, and the databank is put aside for another version of it at the
+    // second look at its metadata (m_beforeSecondLook).
+    QueryEachTest()
     {
-      public:
-        using ReadCountingFileSystem::ReadCountingFileSystem;
-
-        bool settled = false;
-        int failAtLine = 0;
-        std::function<void()> beforeSecondLook;
-
-        bool timesSettled(const platform::FileStat&) override { return settled; }
-
-        std::optional<platform::FileStat> ordinaryFileStat(const std::string& path) override
-        {
-            if (path.starts_with("C:\\Data\\") && ++m_looks == 2 && beforeSecondLook)
-                beforeSecondLook();
-            return m_inner.ordinaryFileStat(path);
-        }
-
-        std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
-        {
-            auto file = ReadCountingFileSystem::open(path, mode);
-            if (failAtLine == 0 || mode != platform::OpenMode::Read || !path.starts_with("C:\\Data\\"))
-                return file;
-            return std::make_unique<FailingFile>(std::move(file), failAtLine);
-        }
-
-        void resetLooks() { m_looks = 0; }
-
-      private:
-        class FailingFile : public testsupport::ForwardingFile
-        {
-          public:
-            FailingFile(std::unique_ptr<platform::File> inner, int failAtLine)
-                : ForwardingFile(std::move(inner)), m_linesLeft(failAtLine)
-            {
-            }
-            bool readLine(std::string& line) override
-            {
-                if (--m_linesLeft == 0)
-                    throw platform::Failure(platform::FailureKind::Io, "unreadable line");
-                return ForwardingFile::readLine(line);
-            }
-
-          private:
-            int m_linesLeft;
-        };
-
-        int m_looks = 0;
-    };
+        write("Data/.keep", "");
+        m_counting.before(testsupport::Call::ReadLine, [this](const testsupport::CallSeen& call) {
+            if (m_failAtLine != 0 && call.mode == platform::OpenMode::Read &&
+                call.path.starts_with("C:\\Data\\") && call.nthOnFile == m_failAtLine)
+                throw platform::Failure(platform::FailureKind::Io, "unreadable line");
+        });
+        m_counting.before(testsupport::Call::OrdinaryFileStat, [this](const testsupport::CallSeen& call) {
+            if (call.path.starts_with("C:\\Data\\") && ++m_looks == 2 && m_beforeSecondLook)
+                m_beforeSecondLook();
+        });
+    }
 
     struct Outcome
     {
@@ -82,11 +47,11 @@ class QueryEachTest : public DatabankTest
         bool threw = false;
         std::string trace;
         std::string after;
-        std::vector<std::string> readRing;
         int reads = 0;
+        // The trace of the look-ups after the run (each key twice over, the times settled): what the
+        // read cache held, as the look-ups it answers and the entries that push others out show.
+        std::string lookUpsAfter;
     };
-
-    QueryEachTest() { write("Data/.keep", ""); }
 
     // Reads keys from a databank holding bytes (none: no file) with a fresh Data, stopping after the
     // first "Yes", by QueryEach (each) or by one Query a key.
@@ -97,14 +62,14 @@ class QueryEachTest : public DatabankTest
         std::remove(hostC(file).c_str());
         if (bytes)
             write(file, *bytes);
-        m_counting.settled = mode == Mode::Settled;
+        m_counting.settleTimesAs(mode == Mode::Settled);
         databank::Data data{{m_drives, m_counting, m_clock, m_environment, m_processes}};
         data.setCachingOff(mode == Mode::CachingOff);
         data.ResolvePath("start"); // settles TempDir, which may write the location databank
         data.ClearCaches();
         data.StartTrace(false);
-        m_counting.reads = 0;
-        m_counting.resetLooks();
+        m_counting.resetCounts();
+        m_looks = 0;
 
         Outcome outcome;
         const auto take = [&](const std::string& value) {
@@ -125,13 +90,17 @@ class QueryEachTest : public DatabankTest
         }
         outcome.trace = traceLog();
         outcome.after = exists(file) ? read(file) : "(none)";
-        outcome.reads = m_counting.reads;
-        const auto& ring = data.cacheRings().read;
-        for (std::size_t slot = 0; slot < ring.slotCount; ++slot) {
-            const auto& s = ring.slot(slot);
-            outcome.readRing.push_back(s.columns.key + "=" + s.columns.value + (s.settled ? " settled" : ""));
+        outcome.reads = m_counting.opens(platform::OpenMode::Read);
+        m_counting.settleTimesAs(true);
+        try {
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const std::string& key : keys)
+                    data.Query(m_name, key);
+            }
+        } catch (const platform::Failure&) {
+            outcome.lookUpsAfter = "(failed) ";
         }
-        outcome.readRing.push_back("index " + std::to_string(ring.index()));
+        outcome.lookUpsAfter += traceLog().substr(outcome.trace.size());
         return outcome;
     }
 
@@ -146,11 +115,14 @@ class QueryEachTest : public DatabankTest
             EXPECT_EQ(each.threw, one.threw) << context;
             EXPECT_EQ(each.trace, one.trace) << context;
             EXPECT_EQ(each.after, one.after) << context;
-            EXPECT_EQ(each.readRing, one.readRing) << context;
+            EXPECT_EQ(each.lookUpsAfter, one.lookUpsAfter) << context;
         }
     }
 
-    Files m_counting{m_files};
+    testsupport::FaultFileSystem m_counting{m_files};
+    int m_failAtLine = 0;
+    std::function<void()> m_beforeSecondLook;
+    int m_looks = 0;
     const std::string m_name = "C:\\Data\\case.db";
 };
 
@@ -209,7 +181,7 @@ TEST_F(QueryEachTest, FailsWhereQueryFails)
         {"a key beyond it after one before it", {"MSGBOX", "later", "New"}, {"No"}},
         {"a missing key", {"absent", "MSGBOX"}, {}},
     };
-    m_counting.failAtLine = 3;
+    m_failAtLine = 3;
     for (const Case& c : cases) {
         expectSameAsQuery(bytes, c.keys, c.what);
         const Outcome each = run(bytes, c.keys, Mode::Unsettled, true);
@@ -249,7 +221,7 @@ TEST_F(QueryEachTest, ADatabankChangedBetweenTwoKeysIsReadAgain)
         {"rewritten in place", [&] { write("Data/case.db", "MSGBOX=No\r\nNew=Yes \r\n"); }},
     };
     for (const Case& c : cases) {
-        m_counting.beforeSecondLook = c.change;
+        m_beforeSecondLook = c.change;
         for (const Mode mode : {Mode::Unsettled, Mode::CachingOff}) {
             const Outcome each = run(bytes, {"MSGBOX", "New"}, mode, true);
             EXPECT_EQ(each.values, (std::vector<std::string>{"No", "Yes"})) << c.what;

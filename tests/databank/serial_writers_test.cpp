@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "databank/text.h"
-#include "forwarding_file_system.h"
 #include "platform/failure.h"
+#include "tests/support/fault_file_system.h"
 #include "write_fixture.h"
 
 namespace databanktest {
@@ -24,40 +24,28 @@ using Values = std::vector<std::string>;
 // thousand: each look costs milliseconds where creating and inspecting files is slow (under Wine).
 constexpr double WaitStep = 0.1;
 
-// Lets another writer in at the worst moment of a read-modify-write: the first time this writer
-// opens a file for writing after it has read the databank or found it missing.
-class InterleavingFileSystem : public ForwardingFileSystem
+// Over inner: lets another writer in (between) at the worst moment of a read-modify-write of
+// databank: the first time this writer opens a file for writing after it has read the databank or
+// found it missing.
+void letInBetween(testsupport::FaultFileSystem& files, platform::FileSystem& inner,
+                  const std::string& databank, std::function<void()> between)
 {
-  public:
-    InterleavingFileSystem(platform::FileSystem& inner, std::string databank, std::function<void()> between)
-        : ForwardingFileSystem(inner), m_databank(std::move(databank)), m_between(std::move(between))
-    {
-    }
-
-    std::vector<std::string> listFiles(const std::string& pattern) override
-    {
-        auto names = m_inner.listFiles(pattern);
-        m_databankRead = m_databankRead || (pattern == m_databank && names.empty());
-        return names;
-    }
-
-    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
-    {
-        if (mode == platform::OpenMode::Read) {
-            m_databankRead = m_databankRead || path == m_databank;
-        } else if (m_databankRead && m_between) {
-            auto between = std::move(m_between);
-            m_between = nullptr;
-            between();
+    auto databankRead = std::make_shared<bool>(false);
+    files.before(
+        testsupport::Call::ListFiles, [&inner, databank, databankRead](const testsupport::CallSeen& call) {
+            *databankRead = *databankRead || (call.path == databank && inner.listFiles(databank).empty());
+        });
+    files.before(testsupport::Call::Open, [databank, databankRead, between = std::move(between)](
+                                              const testsupport::CallSeen& call) mutable {
+        if (call.mode == platform::OpenMode::Read) {
+            *databankRead = *databankRead || call.path == databank;
+        } else if (*databankRead && between) {
+            auto once = std::move(between);
+            between = nullptr;
+            once();
         }
-        return m_inner.open(path, mode);
-    }
-
-  private:
-    std::string m_databank;
-    std::function<void()> m_between;
-    bool m_databankRead = false;
-};
+    });
+}
 
 // One change of the list File1, File2, ... of C:\Data\list.
 struct Change
@@ -165,7 +153,8 @@ TEST_F(SerialWritersTest, SecondWriterNeverComesBetweenTheReadAndTheWrite)
                 refused = true;
             }
         };
-        InterleavingFileSystem interleaved(m_files, m_name, secondWrites);
+        testsupport::FaultFileSystem interleaved(m_files);
+        letInBetween(interleaved, m_files, m_name, secondWrites);
         databank::Data first({m_drives, interleaved, m_clock, m_environment, m_processes});
         interleaving.first.applyTo(first, m_name);
         EXPECT_TRUE(tried) << "the second writer never came between";

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include "platform/failure.h"
 #include "platform/host_paths.h"
 #include "platform/windows_path.h"
-#include "tests/support/forwarding_file_system.h"
+#include "tests/support/fault_file_system.h"
 
 namespace databanktest {
 namespace {
@@ -108,43 +109,26 @@ TEST_F(TraceTest, NextLineAfterStartTraceBeginsANewLog)
     EXPECT_EQ(read("Prog/Database_IO.log.x"), "old line\r\n");
 }
 
-// An installed program's directory (/usr/bin): a normal user lists it and reads its files, but may
-// make, change, move or delete nothing in it.
-class ReadOnlyDirectory : public testsupport::ForwardingFileSystem
+// Makes directory an installed program's directory (/usr/bin) in files: a normal user lists it and
+// reads its files, but may make, change, move or delete nothing in it.
+void makeReadOnly(testsupport::FaultFileSystem& files, const std::string& directory)
 {
-  public:
-    ReadOnlyDirectory(platform::FileSystem& inner, const std::string& directory)
-        : ForwardingFileSystem(inner), m_directory(directory)
-    {
-    }
-
-    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
-    {
-        if (mode != platform::OpenMode::Read)
-            refuseIn(path);
-        return m_inner.open(path, mode);
-    }
-    void rename(const std::string& from, const std::string& to) override
-    {
-        refuseIn(from);
-        refuseIn(to);
-        m_inner.rename(from, to);
-    }
-    void remove(const std::string& path) override
-    {
-        refuseIn(path);
-        m_inner.remove(path);
-    }
-
-  private:
-    void refuseIn(const std::string& path) const
-    {
-        if (platform::WindowsPath(path).parent() == m_directory)
-            throw platform::Failure(platform::FailureKind::AccessDenied, "Cannot write " + path + ": denied");
-    }
-
-    platform::WindowsPath m_directory;
-};
+    const auto refuseIn = [directory = platform::WindowsPath(directory)](std::string_view path) {
+        if (platform::WindowsPath(std::string(path)).parent() == directory)
+            throw platform::Failure(platform::FailureKind::AccessDenied,
+                                    "Cannot write " + std::string(path) + ": denied");
+    };
+    files.before(testsupport::Call::Open, [refuseIn](const testsupport::CallSeen& call) {
+        if (call.mode != platform::OpenMode::Read)
+            refuseIn(call.path);
+    });
+    files.before(testsupport::Call::Rename, [refuseIn](const testsupport::CallSeen& call) {
+        refuseIn(call.source);
+        refuseIn(call.path);
+    });
+    files.before(testsupport::Call::Remove,
+                 [refuseIn](const testsupport::CallSeen& call) { refuseIn(call.path); });
+}
 
 // The trace log of a program whose directory may take no file goes to the user's state directory,
 // which the test puts on drive C:.
@@ -168,7 +152,8 @@ class TraceLogPlaceTest : public DatabankTest
 
 TEST_F(TraceLogPlaceTest, AProgramDirectoryThatTakesNoFileSendsTheLogToTheStateDirectory)
 {
-    ReadOnlyDirectory readOnly(m_files, "C:\\Prog");
+    testsupport::FaultFileSystem readOnly(m_files);
+    makeReadOnly(readOnly, "C:\\Prog");
     struct Case
     {
         const char* what;

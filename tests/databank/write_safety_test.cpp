@@ -14,77 +14,32 @@
 
 #include <gtest/gtest.h>
 
-#include "forwarding_file_system.h"
 #include "platform/failure.h"
 #include "tests/support/child_program.h"
-#include "tests/support/fault_injection.h"
+#include "tests/support/fault_file_system.h"
 #include "write_fixture.h"
 
 namespace databanktest {
 namespace {
 
-// A file system that passes every call on until the one numbered stopAt (from 1): there it makes
-// the host file reached, to tell that it got there, and waits to be killed. A databank changes only through
-// these calls or a file one of them opened, so a writer stopped before each of them in turn is found in every
-// state a kill can leave it in.
-class StoppingFileSystem : public ForwardingFileSystem
+// Makes files pass every call on until the one numbered stopAt (from 1): there it makes the host file
+// reached, to tell that it got there, and waits to be killed. A databank changes only through these
+// calls or a file one of them opened, so a writer stopped before each of them in turn is found in
+// every state a kill can leave it in.
+void stopAt(testsupport::FaultFileSystem& files, int stopAt, const std::string& reached)
 {
-  public:
-    StoppingFileSystem(platform::FileSystem& inner, int stopAt, std::string reached)
-        : ForwardingFileSystem(inner), m_stopAt(stopAt), m_reached(std::move(reached))
-    {
-    }
-
-    std::vector<std::string> listFiles(const std::string& pattern) override
-    {
-        step();
-        return m_inner.listFiles(pattern);
-    }
-    platform::FileStat stat(const std::string& path) override
-    {
-        step();
-        return m_inner.stat(path);
-    }
-    std::optional<platform::FileStat> ordinaryFileStat(const std::string& path) override
-    {
-        step();
-        return m_inner.ordinaryFileStat(path);
-    }
-    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
-    {
-        step();
-        return m_inner.open(path, mode);
-    }
-    void rename(const std::string& from, const std::string& to) override
-    {
-        step();
-        m_inner.rename(from, to);
-    }
-    void replace(const std::string& from, const std::string& to) override
-    {
-        step();
-        m_inner.replace(from, to);
-    }
-    void remove(const std::string& path) override
-    {
-        step();
-        m_inner.remove(path);
-    }
-
-  private:
-    void step()
-    {
-        if (++m_steps < m_stopAt)
-            return;
-        std::ofstream(m_reached).close();
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::hours(1));
-    }
-
-    int m_stopAt;
-    std::string m_reached;
-    int m_steps = 0;
-};
+    using testsupport::Call;
+    auto steps = std::make_shared<int>(0);
+    files.before({Call::ListFiles, Call::Stat, Call::OrdinaryFileStat, Call::Open, Call::Rename,
+                  Call::Replace, Call::Remove},
+                 [steps, stopAt, reached](const testsupport::CallSeen&) {
+                     if (++*steps < stopAt)
+                         return;
+                     std::ofstream(reached).close();
+                     for (;;)
+                         std::this_thread::sleep_for(std::chrono::hours(1));
+                 });
+}
 
 using WriteSafetyTest = WriteTest;
 
@@ -117,7 +72,7 @@ TEST_F(WriteSafetyTest, WriterFailingAtAnyStepLeavesOldOrNewContent)
                 if (s.before != "-")
                     write("Data/Nodes/db", s.before);
                 testsupport::FaultInjector faults;
-                testsupport::FaultInjectingFileSystem failing(m_files, faults);
+                testsupport::FaultFileSystem failing(m_files, &faults);
                 testsupport::FakeClock clock;
                 databank::Data data({m_drives, failing, clock, m_environment, m_processes});
                 data.InitDatabank();
@@ -177,7 +132,8 @@ int stoppingWriter(const std::vector<std::string>& arguments)
     platform::DriveMap drives(arguments.at(0), platform::HostPathLookups::instance());
     platform::SystemClock hostClock;
     platform::HostFileSystem host(drives, hostClock);
-    StoppingFileSystem stopping(host, std::stoi(arguments.at(1)), arguments.at(3));
+    testsupport::FaultFileSystem stopping(host);
+    stopAt(stopping, std::stoi(arguments.at(1)), arguments.at(3));
     testsupport::FakeClock clock;
     testsupport::FakeEnvironment environment;
     platform::HostProcessStarter processes(drives);

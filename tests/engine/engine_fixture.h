@@ -17,45 +17,12 @@
 #include "engine/engine_log.h"
 #include "platform/failure.h"
 #include "platform/services.h"
-#include "tests/support/counting_file_system.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/fake_remote_link.h"
 #include "tests/support/fake_services.h"
-#include "tests/support/forwarding_file_system.h"
+#include "tests/support/fault_file_system.h"
 
 namespace enginetest {
-
-// The host file system, but replacing the file named by failingTarget (a Windows path, any case)
-// fails while it is set: the engine then cannot write its listing answers. Likewise a move within a
-// node's drive onto failingMove (the path below the drive) fails, as a full disk fails a copy; and
-// beforeTreeCall, when set, acts before every call of a drive's tree.
-class FaultyFileSystem : public testsupport::ForwardingFileSystem
-{
-  public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-
-    std::string failingTarget;
-    platform::ConfinedTree::Path failingMove;
-    std::function<void(testsupport::TreeCall, const platform::ConfinedTree::Path&)> onTreeCall;
-
-    void beforeTreeCall(testsupport::TreeCall call, const platform::ConfinedTree::Path& path) override
-    {
-        if (onTreeCall)
-            onTreeCall(call, path);
-        if (call == testsupport::TreeCall::Move && !failingMove.empty() && path == failingMove)
-            throw platform::Failure(platform::FailureKind::Io,
-                                    "Cannot move onto " + path.back() + ": disk full", 28);
-    }
-
-    void replace(const std::string& from, const std::string& to) override
-    {
-        if (!failingTarget.empty() && to.size() == failingTarget.size() &&
-            std::equal(to.begin(), to.end(), failingTarget.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-            throw platform::Failure(platform::FailureKind::Io, "Cannot replace " + to + ": disk full", 28);
-        ForwardingFileSystem::replace(from, to);
-    }
-};
 
 // File times of host files, to the second.
 inline void setModified(const std::string& hostPath, long long seconds)
@@ -81,6 +48,7 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
   public:
     EngineTest()
     {
+        m_faultyFiles.countByPath();
         write("FileLoc", "VORN_MOX_Input=C:\\mox\\in\r\nVORN_MOX_Return=C:\\mox\\ret\r\n"
                          "OLMK Settings=C:\\mox\\settings\r\nOLMK Cluster Nodes=C:\\mox\\nodes\r\n"
                          "Temporary path=C:\\TEMP\r\n");
@@ -147,8 +115,8 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
     void pass() { engine().pass(); }
     std::string log() const { return m_errors.str(); }
 
-    testsupport::CountingFileSystem m_countingFiles{m_files};
-    FaultyFileSystem m_faultyFiles{m_countingFiles};
+    // Every file call of the engine and its databank passes here, where a test counts or fails it.
+    testsupport::FaultFileSystem m_faultyFiles{m_files};
     testsupport::FakeClock m_clock;
     testsupport::FakeEnvironment m_environment;
     platform::HostProcessStarter m_processes{m_drives};

@@ -171,7 +171,7 @@ TEST_F(HostileTreeTest, FifoSourceIsRefusedWithoutHanging)
 // it uses them: the first call that acts on the tree (not one that only looks) makes the swap.
 TEST_F(HostileTreeTest, DirectorySwappedForAnOutsideLinkBetweenLocateAndUse)
 {
-    using testsupport::TreeCall;
+    using testsupport::Call;
     if (!testsupport::linksAvailable())
         GTEST_SKIP() << testsupport::NoLinks;
     write("outside/a.txt", "outside a");
@@ -193,16 +193,16 @@ TEST_F(HostileTreeTest, DirectorySwappedForAnOutsideLinkBetweenLocateAndUse)
         writeHost(nodeA("d/a.txt"), "inside a");
         writeHost(nodeA("src.txt"), "payload");
         bool swapped = false;
-        m_faultyFiles.onTreeCall = [&](TreeCall call, const platform::ConfinedTree::Path&) {
-            const bool acts = call != TreeCall::FoundCase && call != TreeCall::Find;
+        m_faultyFiles.before(testsupport::treeCalls(), [&](const testsupport::CallSeen& call) {
+            const bool acts = call.call != Call::TreeFoundCase && call.call != Call::TreeFind;
             if (!acts || swapped)
                 return;
             swapped = true;
             fs::rename(nodeA("d"), nodeA("d-away"));
             link(hostC("outside"), nodeA("d"), true);
-        };
+        });
         act(c.action, c.fromPath, c.toPath);
-        m_faultyFiles.onTreeCall = nullptr;
+        m_faultyFiles.before(testsupport::treeCalls(), nullptr);
 
         EXPECT_TRUE(swapped) << what;
         EXPECT_EQ(outsideNames(), (std::vector<std::string>{"a.txt", "victim.txt"})) << what;

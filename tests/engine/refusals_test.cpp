@@ -197,7 +197,12 @@ TEST_F(RefusalsTest, DiskFullIsAnsweredAndTheTargetStaysWhole)
 {
     writeHost(nodeA("d/a.txt"), "new");
     writeHost(nodeA("d/b.txt"), "old");
-    m_faultyFiles.failingMove = {"d", "b.txt"};
+    // The copy's last step, moving it onto the target, meets a full disk.
+    m_faultyFiles.fail(testsupport::Call::TreeMove,
+                       platform::Failure(platform::FailureKind::Io, "Cannot move onto b.txt: disk full", 28),
+                       [](const testsupport::CallSeen& call) {
+                           return call.treePath == platform::ConfinedTree::Path{"d", "b.txt"};
+                       });
     const std::string text = failureAnswered(*this, {{"ReturnFile", "C:\\mox\\ret"},
                                                      {"FromPath", "C:\\d\\a.txt"},
                                                      {"ToName", "node-a"},

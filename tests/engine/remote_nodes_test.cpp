@@ -580,34 +580,22 @@ TEST_F(RemoteNodesTest, FailuresOfTheLinkNameTheNodeAndTheCause)
     EXPECT_EQ(m_remoteLink.calls().size(), callsBefore) << "a node file with a password reaches no machine";
 }
 
-// A file system that records the private directories made through it, and refuses them when told.
-class PrivateDirectories : public testsupport::ForwardingFileSystem
-{
-  public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-
-    bool refuse = false;
-    std::vector<std::string> made;
-
-    void createPrivateDirectory(const std::string& path) override
-    {
-        made.push_back(path);
-        if (refuse)
-            throw platform::Failure(platform::FailureKind::AccessDenied,
-                                    "Cannot create " + path + ": refused");
-        ForwardingFileSystem::createPrivateDirectory(path);
-    }
-};
-
 // The staging directory comes through the file system the engine is given: one that refuses it keeps
 // the engine from starting, with the cause, and leaves nothing made.
 TEST_F(RemoteNodesTest, TheStagingDirectoryIsMadeThroughTheEnginesFileSystem)
 {
-    PrivateDirectories files(m_faultyFiles);
+    testsupport::FaultFileSystem files(m_faultyFiles);
+    std::vector<std::string> made;
+    bool refuse = true;
+    files.before(testsupport::Call::CreatePrivateDirectory, [&](const testsupport::CallSeen& call) {
+        made.emplace_back(call.path);
+        if (refuse)
+            throw platform::Failure(platform::FailureKind::AccessDenied,
+                                    "Cannot create " + std::string(call.path) + ": refused");
+    });
     databank::Data data(platform::Services{m_drives, files, m_clock, m_environment, m_processes});
     const engine::EngineConfig config = engine::readEngineConfig(data);
 
-    files.refuse = true;
     try {
         engine::Engine refused(data, config, m_log, &m_remoteLink);
         ADD_FAILURE() << "the engine started without its staging directory";
@@ -617,10 +605,10 @@ TEST_F(RemoteNodesTest, TheStagingDirectoryIsMadeThroughTheEnginesFileSystem)
     }
     EXPECT_FALSE(fs::exists(staging()));
 
-    files.refuse = false;
-    files.made.clear();
+    refuse = false;
+    made.clear();
     engine::Engine started(data, config, m_log, &m_remoteLink);
-    EXPECT_EQ(files.made, std::vector<std::string>{config.stagingPath()});
+    EXPECT_EQ(made, std::vector<std::string>{config.stagingPath()});
     EXPECT_TRUE(fs::is_directory(staging()));
 }
 

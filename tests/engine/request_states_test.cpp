@@ -60,13 +60,11 @@ class RequestStatesTest : public EngineTest
     // with each, so that every throttled look and write of the engine is due.
     void onEachWrite(std::function<void(int)> action)
     {
-        m_faultyFiles.onTreeCall = [this, action, count = 0](testsupport::TreeCall call,
-                                                             const platform::ConfinedTree::Path&) mutable {
-            if (call != testsupport::TreeCall::Write)
-                return;
-            m_clock.advance(1.0);
-            action(++count);
-        };
+        m_faultyFiles.before(testsupport::Call::TreeWrite,
+                             [this, action, count = 0](const testsupport::CallSeen&) mutable {
+                                 m_clock.advance(1.0);
+                                 action(++count);
+                             });
     }
 
     bool partialsLeftIn(const std::string& relative) const
@@ -252,7 +250,8 @@ TEST_F(RequestStatesTest, TheOldestFinishedRequestsAreDropped)
 {
     protocol::RequestStates earlier;
     for (std::uint64_t id = 1; id <= engine::RequestTracker::FinishedKept; ++id)
-        earlier.requests.push_back({id, "1", "Delete", "", "", "node-a", "C:\\x", RequestPhase::Done, 0, 0, 0, ""});
+        earlier.requests.push_back(
+            {id, "1", "Delete", "", "", "node-a", "C:\\x", RequestPhase::Done, 0, 0, 0, ""});
     earlier.nextId = engine::RequestTracker::FinishedKept + 1;
     protocol::writeStates(m_data, StatesPath, earlier);
 

@@ -48,7 +48,7 @@ TEST_F(SizeLimitsTest, RequestOverSixtyFourKibibytesIsRejectedUnread)
         const std::string bytes = listingRequestOfLength(c.length);
         ASSERT_EQ(bytes.size(), c.length);
         write("mox/in/1", bytes);
-        const int opensBefore = m_countingFiles.opensOf(RequestPath);
+        const int opensBefore = m_faultyFiles.count(testsupport::Call::Open, RequestPath);
         m_errors.str("");
 
         pass();
@@ -58,7 +58,7 @@ TEST_F(SizeLimitsTest, RequestOverSixtyFourKibibytesIsRejectedUnread)
             EXPECT_EQ(returnedValue("New"), "Yes");
             continue;
         }
-        EXPECT_EQ(m_countingFiles.opensOf(RequestPath), opensBefore) << "it was read";
+        EXPECT_EQ(m_faultyFiles.count(testsupport::Call::Open, RequestPath), opensBefore) << "it was read";
         EXPECT_EQ(read("mox/rejected/1"), bytes);
         EXPECT_FALSE(exists("mox/ret")) << "nothing was carried out";
         EXPECT_EQ(log().find("Call_Directory"), std::string::npos) << "it was parsed:\n" << log();
@@ -100,18 +100,20 @@ TEST_F(SizeLimitsTest, IncompleteRequestIsReadAgainOnlyOnceItHasChanged)
         write("mox/in/1", incomplete);
         waitForSettledTimes(m_files);
         pass();
-        const int opensAfterFirstPass = m_countingFiles.opensOf(RequestPath);
+        const int opensAfterFirstPass = m_faultyFiles.count(testsupport::Call::Open, RequestPath);
         ASSERT_GT(opensAfterFirstPass, 0);
 
         for (int i = 0; i < 5; ++i) {
             m_clock.advance(1);
             pass();
         }
-        EXPECT_EQ(m_countingFiles.opensOf(RequestPath), opensAfterFirstPass) << "read while unchanged";
+        EXPECT_EQ(m_faultyFiles.count(testsupport::Call::Open, RequestPath), opensAfterFirstPass)
+            << "read while unchanged";
 
         c.make();
         pass();
-        EXPECT_GT(m_countingFiles.opensOf(RequestPath), opensAfterFirstPass) << "not read after the change";
+        EXPECT_GT(m_faultyFiles.count(testsupport::Call::Open, RequestPath), opensAfterFirstPass)
+            << "not read after the change";
         EXPECT_TRUE(requestWaits("1"));
         fs::remove(hostC("mox/in/1"));
         pass();

@@ -144,7 +144,11 @@ TEST_F(SpoolTest, RequestStaysUntilItsAnswerIsWrittenAndIsNotCarriedOutTwice)
     pass();
     ASSERT_EQ(returnedValue("File1"), "a.txt");
 
-    m_faultyFiles.failingTarget = "C:\\mox\\ret";
+    // The return databank cannot be replaced: the engine cannot write its listing answers.
+    m_faultyFiles.fail(
+        testsupport::Call::Replace,
+        platform::Failure(platform::FailureKind::Io, "Cannot replace C:\\mox\\ret: disk full", 28),
+        [](const testsupport::CallSeen& call) { return testsupport::samePath(call.path, "C:\\mox\\ret"); });
     request("2", {{"ReturnFile", "C:\\mox\\ret"},
                   {"ToName", "node-a"},
                   {"ToPath", "C:\\d\\a.txt"},
@@ -158,7 +162,7 @@ TEST_F(SpoolTest, RequestStaysUntilItsAnswerIsWrittenAndIsNotCarriedOutTwice)
     EXPECT_TRUE(requestWaits("2"));
     EXPECT_EQ(log().find("request 2 kept"), log().rfind("request 2 kept")) << "logged once while it lasts";
 
-    m_faultyFiles.failingTarget.clear();
+    m_faultyFiles.clear(testsupport::Call::Replace);
     pass();
     EXPECT_FALSE(requestWaits("2"));
     EXPECT_EQ(returnedValue("File1"), "b.txt");

@@ -181,10 +181,10 @@ TEST_F(MachineSetupTest, AFailingWriteLeavesNoNodeFile)
     } cases[] = {{"the known-hosts file", platform::OpenMode::CreatePrivate},
                  {"the node file", platform::OpenMode::CreateExclusive}};
     for (const auto& c : cases) {
-        files.beforeOpen = [&](const std::string&, platform::OpenMode mode) {
-            if (mode == c.failing)
+        files.before(testsupport::Call::Open, [&](const testsupport::CallSeen& call) {
+            if (call.mode == c.failing)
                 throw platform::Failure(platform::FailureKind::Io, "disk full");
-        };
+        });
         EXPECT_THROW(engine_link::saveMachine(data, Good, {Key}, "", NodeWrite::Add), platform::Failure)
             << c.what;
         EXPECT_EQ(namesInNodes(), std::vector<std::string>{"node-a"}) << c.what;

@@ -402,7 +402,7 @@ TEST_F(ReturnPollerTest, RefreshPressedWhileTheListsFillIsOverwrittenByTheRefres
 TEST_F(ReturnPollerTest, ReadFailingDuringARefreshLeavesTheListingDue)
 {
     engineWrites("CurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nFile2=b\r\nIsADir2=Yes\r\nNew=Yes\r\n");
-    window.duringEvents = [this] { files.failReads = true; };
+    window.duringEvents = [this] { failReads(true); };
 
     poller.tick();
 
@@ -410,7 +410,7 @@ TEST_F(ReturnPollerTest, ReadFailingDuringARefreshLeavesTheListingDue)
     EXPECT_EQ(window.directories, Lines{"b"});
     EXPECT_EQ(window.logLines, listingOfAAndB);
 
-    files.failReads = false;
+    failReads(false);
     window.duringEvents = nullptr;
     EXPECT_NE(flag("Old"), "Yes");
     EXPECT_EQ(flag("New"), "Yes");
@@ -428,7 +428,7 @@ TEST_F(ReturnPollerTest, UnreadableReturnDatabankShowsNoMessageAndKeepsTheLists)
     engineWrites("MSGBOX=Yes\r\nCurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\n");
     window.files = {"old"};
     window.currentRemoteDir = "C:\\old";
-    files.failReads = true;
+    failReads(true);
 
     poller.tick();
 
@@ -447,10 +447,11 @@ TEST_F(ReturnPollerTest, UnreadableReturnDatabankShowsNoMessageAndKeepsTheLists)
 TEST_F(ReturnPollerTest, AFlagThatCannotBeSetIsSaidOnce)
 {
     engineWrites("CurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nNew=Yes\r\n");
-    files.beforeOpen = [](const std::string& path, platform::OpenMode mode) {
-        if (mode != platform::OpenMode::Read && path.find("ret") != std::string::npos)
-            throw platform::Failure(platform::FailureKind::AccessDenied, "injected write failure: " + path);
-    };
+    files.before(testsupport::Call::Open, [](const testsupport::CallSeen& call) {
+        if (call.mode != platform::OpenMode::Read && call.path.find("ret") != std::string::npos)
+            throw platform::Failure(platform::FailureKind::AccessDenied,
+                                    "injected write failure: " + std::string(call.path));
+    });
     const std::string said = "The flag Old could not be set in C:\\ret: ";
 
     poller.tick();
@@ -463,7 +464,7 @@ TEST_F(ReturnPollerTest, AFlagThatCannotBeSetIsSaidOnce)
                                       [&](const std::string& line) { return line.starts_with(said); });
     EXPECT_EQ(logged, 1);
 
-    files.beforeOpen = nullptr;
+    files.clear(testsupport::Call::Open);
     poller.tick();
     EXPECT_EQ(flag("Old"), "Yes");
     EXPECT_EQ(flag("New"), "No");
@@ -522,7 +523,7 @@ TEST_F(ReturnPollerTest, ListingPublishedWhileTheClosingFlagsAreWrittenIsNotHidd
         enginePublishes(first);
         int openings = 0;
         bool published = false;
-        files.beforeOpen = [&](const std::string&, platform::OpenMode) {
+        files.before(testsupport::Call::Open, [&](const testsupport::CallSeen&) {
             if (window.logLines.empty() || window.logLines.back() != "About to set <Old> entry to <Yes>" ||
                 ++openings != at)
                 return;
@@ -532,11 +533,11 @@ TEST_F(ReturnPollerTest, ListingPublishedWhileTheClosingFlagsAreWrittenIsNotHidd
             } catch (const platform::Failure& failure) {
                 EXPECT_EQ(failure.kind(), platform::FailureKind::Busy) << failure.what();
             }
-        };
+        });
 
         poller.tick();
 
-        files.beforeOpen = nullptr;
+        files.clear(testsupport::Call::Open);
         EXPECT_EQ(window.files, namesOf(first, false));
         poller.tick();
         expectShown(published ? answer : first);
@@ -606,7 +607,7 @@ TEST_F(ReturnPollerTest, TheTickReadsAndWritesTheFlagsInTheOrderOfItsSteps)
 // files' times count as unsettled, as they are moments after a write, so that nothing is cached.
 TEST_F(ReturnPollerTest, AListingPublishedBetweenTheFlagReadsIsNotHidden)
 {
-    files.settledAs = false;
+    files.settleTimesAs(false);
     const protocol::ListingAnswer first = listingOf("C:\\a", "a-", 2);
     const protocol::ListingAnswer answer = listingOf("C:\\answer", "e", 4);
     for (int look = 1; look <= 3; ++look) {
@@ -616,14 +617,14 @@ TEST_F(ReturnPollerTest, AListingPublishedBetweenTheFlagReadsIsNotHidden)
         poller.tick();
         expectShown(first);
         int looks = 0;
-        files.beforeLook = [&](const std::string& path) {
-            if (path == "C:\\ret" && ++looks == look)
+        files.before(testsupport::Call::OrdinaryFileStat, [&](const testsupport::CallSeen& call) {
+            if (call.path == "C:\\ret" && ++looks == look)
                 enginePublishes(answer);
-        };
+        });
 
         poller.tick();
 
-        files.beforeLook = nullptr;
+        files.clear(testsupport::Call::OrdinaryFileStat);
         // "Old" read after the engine's "New" = "Yes" still says the listing before it is on show,
         // as it does when each flag is read on its own; the next tick shows it.
         if (look == 3)

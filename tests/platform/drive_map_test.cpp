@@ -8,7 +8,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/failure.h"
-#include "tests/support/fault_injection.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 

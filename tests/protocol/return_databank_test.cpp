@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -5,7 +6,7 @@
 
 #include "protocol/return_databank.h"
 #include "tests/engine_link/databank_fixture.h"
-#include "tests/support/forwarding_file_system.h"
+#include "tests/support/fault_file_system.h"
 
 namespace {
 
@@ -253,42 +254,16 @@ TEST_F(ReturnDatabankTest, WorkOnAVersionRunsUnderTheGuard)
     EXPECT_FALSE(ran);
 }
 
-// A file system whose clock moves only when the test says: every file carries the times the test
-// set last, as on a file system whose times advance in coarse steps, and the test says whether
-// those times have settled. It counts the readings of the databank.
-class CoarseTimesFileSystem : public testsupport::ForwardingFileSystem
+// Shows every file with the times seconds holds, as a file system whose times advance in coarse
+// steps would: the clock of its files moves only when the test says.
+void showCoarseTimes(testsupport::FaultFileSystem& files, const std::int64_t& seconds)
 {
-  public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-
-    std::int64_t seconds = 1'700'000'000;
-    bool settled = false;
-    int readings = 0;
-
-    platform::FileStat stat(const std::string& path) override { return coarse(m_inner.stat(path)); }
-    std::optional<platform::FileStat> ordinaryFileStat(const std::string& path) override
-    {
-        auto stat = m_inner.ordinaryFileStat(path);
-        if (stat)
-            stat = coarse(*stat);
-        return stat;
-    }
-    bool timesSettled(const platform::FileStat&) override { return settled; }
-    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
-    {
-        if (mode == platform::OpenMode::Read && path == "C:\\ret")
-            ++readings;
-        return m_inner.open(path, mode);
-    }
-
-  private:
-    platform::FileStat coarse(platform::FileStat stat) const
-    {
+    files.showStats([&seconds](platform::FileStat stat) {
         stat.modifiedSeconds = stat.changedSeconds = seconds;
         stat.modifiedNanoseconds = stat.changedNanoseconds = 0;
         return stat;
-    }
-};
+    });
+}
 
 // The file's metadata vouches for an unchanged listing only when its times had settled before the
 // listing was read: a listing changed within the same step of the clock, to the same length, is
@@ -314,20 +289,23 @@ TEST_F(ReturnDatabankTest, OnlySettledTimesSpareTheSecondReading)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CoarseTimesFileSystem coarseFiles{files};
+        testsupport::FaultFileSystem coarseFiles{files};
+        std::int64_t seconds = 1'700'000'000;
+        showCoarseTimes(coarseFiles, seconds);
+        coarseFiles.countByPath();
         platform::Services coarseServices{services.drives, coarseFiles, clock, environment, processes};
         databank::Data coarseData{coarseServices};
         protocol::ReturnReader reader{coarseData, "C:\\ret"};
         write("ret", listing);
-        coarseFiles.settled = c.settled;
+        coarseFiles.settleTimesAs(c.settled);
         const protocol::ListingVersion version = reader.listing();
         if (c.changed)
             write("ret", sameLength);
         if (c.clockMoves)
-            ++coarseFiles.seconds;
-        coarseFiles.readings = 0;
+            ++seconds;
+        coarseFiles.resetCounts();
         EXPECT_EQ(reader.whileListingIs(version, [] {}), c.same);
-        EXPECT_EQ(coarseFiles.readings, c.readingsUnderGuard);
+        EXPECT_EQ(coarseFiles.opens(platform::OpenMode::Read, "C:\\ret"), c.readingsUnderGuard);
     }
 }
 
@@ -335,26 +313,29 @@ TEST_F(ReturnDatabankTest, OnlySettledTimesSpareTheSecondReading)
 // vouched for by the metadata of the one it replaced.
 TEST_F(ReturnDatabankTest, AListingReplacedDuringTheReadingIsReadAgain)
 {
-    CoarseTimesFileSystem coarseFiles{files};
-    coarseFiles.settled = true;
+    testsupport::FaultFileSystem coarseFiles{files};
+    const std::int64_t seconds = 1'700'000'000;
+    showCoarseTimes(coarseFiles, seconds);
+    coarseFiles.countByPath();
+    coarseFiles.settleTimesAs(true);
     platform::Services coarseServices{services.drives, coarseFiles, clock, environment, processes};
     databank::Data coarseData{coarseServices};
     protocol::ReturnReader reader{coarseData, "C:\\ret"};
     protocol::ReturnWriter writer{coarseData, "C:\\ret"};
     writer.writeListing({"node-a", "C:\\data", {{"a", false, 1, "01.02.2024 03:04:05"}}});
     bool replaced = false;
-    files.beforeOpen = [&](const std::string& path, platform::OpenMode mode) {
-        if (replaced || path != "C:\\ret" || mode != platform::OpenMode::Read)
+    files.before(testsupport::Call::Open, [&](const testsupport::CallSeen& call) {
+        if (replaced || call.path != "C:\\ret" || call.mode != platform::OpenMode::Read)
             return;
         replaced = true;
         writer.writeListing({"node-a", "C:\\data", {{"b", false, 1, "01.02.2024 03:04:05"}}});
-    };
+    });
     const protocol::ListingVersion version = reader.listing();
     EXPECT_EQ(version.value("File1"), "b");
 
-    coarseFiles.readings = 0;
+    coarseFiles.resetCounts();
     EXPECT_TRUE(reader.whileListingIs(version, [] {}));
-    EXPECT_EQ(coarseFiles.readings, 1);
+    EXPECT_EQ(coarseFiles.opens(platform::OpenMode::Read, "C:\\ret"), 1);
 }
 
 } // namespace

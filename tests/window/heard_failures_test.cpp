@@ -6,7 +6,7 @@
 #include <QTimerEvent>
 
 #include "databank/text.h"
-#include "tests/support/forwarding_file_system.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -61,23 +61,6 @@ TEST_F(HeardFailuresTest, AStepSkippedIsSaidAndTheHandlerGoesOn)
     EXPECT_TRUE(m_dialogs.shown().empty());
 }
 
-// Refuses to open the return databank while refusing, as a databank the user may no longer read.
-class RefusingReturnDatabank : public testsupport::ForwardingFileSystem
-{
-  public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-
-    std::unique_ptr<platform::File> open(const std::string& path, platform::OpenMode mode) override
-    {
-        if (refusing && databank::equalsIgnoringCase(path, "C:\\MOX\\Return"))
-            throw platform::Failure(platform::FailureKind::AccessDenied,
-                                    "Cannot open " + path + ": Permission denied");
-        return ForwardingFileSystem::open(path, mode);
-    }
-
-    bool refusing = false;
-};
-
 class UnreadableReturnTest : public HeardFailuresTest
 {
   protected:
@@ -86,7 +69,18 @@ class UnreadableReturnTest : public HeardFailuresTest
         return {m_drives, m_refusing, m_clock, m_environment, m_processes};
     }
 
-    RefusingReturnDatabank m_refusing{m_files};
+    // Refuses to open the return databank once told to, as a databank the user may no longer read.
+    void refuseTheReturnDatabank()
+    {
+        m_refusing.fail(testsupport::Call::Open,
+                        platform::Failure(platform::FailureKind::AccessDenied,
+                                          "Cannot open C:\\MOX\\Return: Permission denied"),
+                        [](const testsupport::CallSeen& call) {
+                            return testsupport::samePath(call.path, "C:\\MOX\\Return");
+                        });
+    }
+
+    testsupport::FaultFileSystem m_refusing{m_files};
     databank::Data m_refusingData{refusingServices()};
 };
 
@@ -99,7 +93,7 @@ TEST_F(UnreadableReturnTest, AReadThatFailsAtEveryTickIsSaidOnce)
     m_window->show();
     control<QTimer>("RRefresh")->start(24 * 3600 * 1000);
     writeDatabank("MOX/Return", {{"CurrentDir", "C:"}, {"New", "Yes"}});
-    m_refusing.refusing = true;
+    refuseTheReturnDatabank();
 
     for (int i = 0; i < 4; ++i)
         tick();

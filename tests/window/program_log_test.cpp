@@ -9,7 +9,7 @@
 #include <QTimerEvent>
 
 #include "platform/failure.h"
-#include "tests/support/fault_injection.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/window_fixture.h"
 #include "window/main_window.h"
 #include "window/program_log.h"
@@ -37,7 +37,7 @@ class InstalledProgramLogTest : public windowtest::WindowTest
     }
 
     testsupport::FaultInjector m_faults;
-    testsupport::FaultInjectingFileSystem m_faultyFiles{m_files, m_faults};
+    testsupport::FaultFileSystem m_faultyFiles{m_files, &m_faults};
 };
 
 TEST_F(ProgramLogTest, EachWriteIsOneLineEndedByCrLf)
