@@ -52,12 +52,26 @@ std::string procFile(int pid, const char* name)
 class RcloneLinkTest : public ::testing::Test
 {
   protected:
+    // One server serves every test of a suite: each start made four keys and started sshd, a tenth
+    // of a second per test. Each test starts from empty folders.
+    static void SetUpTestSuite()
+    {
+        if (testsupport::sftpSkipReason().empty())
+            s_server = new testsupport::SftpServer;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
     void SetUp() override
     {
         const std::string reason = testsupport::sftpSkipReason();
         if (!reason.empty())
             GTEST_SKIP() << reason;
-        m_server = std::make_unique<testsupport::SftpServer>();
+        m_server = s_server;
+        m_server->emptyFolders();
         m_machine = machineNamed("node-s");
     }
 
@@ -88,7 +102,8 @@ class RcloneLinkTest : public ::testing::Test
         return engine::RemoteFailure(Kind::Other, "");
     }
 
-    std::unique_ptr<testsupport::SftpServer> m_server;
+    static inline testsupport::SftpServer* s_server = nullptr;
+    testsupport::SftpServer* m_server = nullptr;
     engine::RemoteMachine m_machine;
     platform::SystemClock m_clock;
     engine::RcloneLink m_link{m_clock, engine::hostRcloneSettings()};

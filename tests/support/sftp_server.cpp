@@ -168,6 +168,14 @@ void SftpServer::writeServedFile(const std::string& relativePath, const std::str
     handOver(servedDirectory());
 }
 
+void SftpServer::emptyFolders() const
+{
+    for (const std::string& folder : {servedDirectory(), localDirectory()}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+    }
+}
+
 void SftpServer::handOver(const std::string& hostPath) const
 {
     if (!runningAsRoot())

@@ -42,6 +42,9 @@ class SftpServer
     void writeServedFile(const std::string& relativePath, const std::string& bytes) const;
     // Hands a path beneath the served directory, and everything below it, to the server's user.
     void handOver(const std::string& hostPath) const;
+    // Empties the served directory and the client's local folder, so that tests sharing the server
+    // each start from nothing.
+    void emptyFolders() const;
 
   private:
     bool startOnce();
