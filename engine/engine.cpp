@@ -35,7 +35,7 @@ std::string leftOutNote(const Listing& listing)
 
 Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, RemoteLink* remoteLink)
     : m_data(data), m_config(std::move(config)), m_log(log),
-      m_spool(data.services().files, data.services().clock, platform::WindowsPath(m_config.inputDirectory),
+      m_spool(data.services().files, data.services().clock, basics::WindowsPath(m_config.inputDirectory),
               m_config.rejectedDirectory()),
       m_tracker(data, m_spool, log, m_config.statesPath(), m_config.cancelPath()), m_nodes(data, m_config),
       m_partials(data, m_config.partialsPath()), m_actions(&m_partials),

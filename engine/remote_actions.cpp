@@ -112,8 +112,8 @@ StagingArea::StagingArea(platform::FileSystem& files, std::string hostDirectory)
 
 NodeLocation StagingArea::newFile()
 {
-    const platform::WindowsPath path =
-        platform::WindowsPath::driveRoot('C') / ("transfer-" + std::to_string(++m_next));
+    const basics::WindowsPath path =
+        basics::WindowsPath::driveRoot('C') / ("transfer-" + std::to_string(++m_next));
     return {StagingName, path, path, m_tree};
 }
 
@@ -192,7 +192,7 @@ void RemoteActions::sendToPlace(const TransferEnd& from, const RemoteLocation& t
     }
     if (partialName.empty())
         throw RequestFailure("no free name for the partial file of " + describe(to));
-    const platform::WindowsPath partial = to.path.parent() / partialName;
+    const basics::WindowsPath partial = to.path.parent() / partialName;
     const std::string remotePartial = parentOf(to.remotePath) + "/" + partialName;
     if (m_partials)
         m_partials->note(to.node, partial);

@@ -26,7 +26,7 @@ bool unchanged(const platform::FileStat& a, const platform::FileStat& b)
 } // namespace
 
 RequestSpool::RequestSpool(platform::FileSystem& files, platform::Clock& clock,
-                           platform::WindowsPath inputDirectory, platform::WindowsPath rejectedDirectory)
+                           basics::WindowsPath inputDirectory, basics::WindowsPath rejectedDirectory)
     : m_files(files), m_clock(clock), m_inputDirectory(std::move(inputDirectory)),
       m_rejectedDirectory(std::move(rejectedDirectory))
 {

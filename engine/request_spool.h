@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "basics/windows_path.h"
 #include "platform/file_system.h"
-#include "platform/windows_path.h"
 
 namespace platform {
 class Clock;
@@ -24,8 +24,8 @@ class RequestSpool
     // MOXDESK's requests are a few paths long; a longer file is set aside without being read.
     static constexpr std::uint64_t MaxRequestBytes = 64 * 1024;
 
-    RequestSpool(platform::FileSystem& files, platform::Clock& clock, platform::WindowsPath inputDirectory,
-                 platform::WindowsPath rejectedDirectory);
+    RequestSpool(platform::FileSystem& files, platform::Clock& clock, basics::WindowsPath inputDirectory,
+                 basics::WindowsPath rejectedDirectory);
 
     // The request file's full path.
     std::string pathOf(const std::string& number) const;
@@ -60,8 +60,8 @@ class RequestSpool
 
     platform::FileSystem& m_files;
     platform::Clock& m_clock;
-    platform::WindowsPath m_inputDirectory;
-    platform::WindowsPath m_rejectedDirectory;
+    basics::WindowsPath m_inputDirectory;
+    basics::WindowsPath m_rejectedDirectory;
     std::map<std::string, Sighting> m_incomplete;
 };
 

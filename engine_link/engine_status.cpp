@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "basics/date_time_text.h"
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "engine_link/guarding.h"
-#include "platform/date_time_text.h"
-#include "platform/windows_path.h"
 #include "protocol/engine_files.h"
 #include "protocol/location.h"
 
@@ -40,10 +40,10 @@ std::string requestsWaiting(int count)
 }
 
 // The time of day alone when it is today, else with its date.
-std::string momentText(const platform::DateTime& moment, const platform::DateTime& now)
+std::string momentText(const basics::DateTime& moment, const basics::DateTime& now)
 {
     const bool today = moment.year == now.year && moment.month == now.month && moment.day == now.day;
-    return platform::dateTimeText(moment, today ? "hh:mm:ss" : "DD.MM.YYYY hh:mm:ss");
+    return basics::dateTimeText(moment, today ? "hh:mm:ss" : "DD.MM.YYYY hh:mm:ss");
 }
 
 } // namespace
@@ -96,7 +96,7 @@ bool EngineWatch::engineRunning(const std::string& inputDirectory)
 void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& state)
 {
     platform::FileSystem& files = m_data.services().files;
-    const auto names = guardedRead([&] { return files.listFiles(platform::joinText(inputDirectory, "*")); });
+    const auto names = guardedRead([&] { return files.listFiles(basics::joinText(inputDirectory, "*")); });
     if (!names)
         return;
     std::optional<std::int64_t> oldest; // nanoseconds since the epoch
@@ -104,7 +104,7 @@ void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& s
         if (!protocol::isRequestName(name))
             continue;
         // A request the engine took between the listing and this look is no longer waiting.
-        const auto stat = guardedRead([&] { return files.stat(platform::joinText(inputDirectory, name)); });
+        const auto stat = guardedRead([&] { return files.stat(basics::joinText(inputDirectory, name)); });
         if (!stat)
             continue;
         ++state.waitingRequests;
@@ -117,7 +117,7 @@ void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& s
     }
 }
 
-std::optional<platform::DateTime> EngineWatch::lastWordOfEngine(const std::string& inputDirectory)
+std::optional<basics::DateTime> EngineWatch::lastWordOfEngine(const std::string& inputDirectory)
 {
     platform::FileSystem& files = m_data.services().files;
     const auto stat = guardedRead([&] {
@@ -129,7 +129,7 @@ std::optional<platform::DateTime> EngineWatch::lastWordOfEngine(const std::strin
     return platform::localDateTime((*stat)->modifiedSeconds);
 }
 
-std::string engineStatusText(const EngineState& state, const platform::DateTime& now, bool requestJustWritten)
+std::string engineStatusText(const EngineState& state, const basics::DateTime& now, bool requestJustWritten)
 {
     if (state.running) {
         if (state.waitingRequests == 0)

@@ -1,7 +1,7 @@
 #include "platform/user_directories.h"
 
 #include "platform/failure.h"
-#include "platform/host_paths.h"
+#include "platform/path_lookups.h"
 
 namespace platform {
 

@@ -25,8 +25,8 @@ std::string sizeVerdict(std::int32_t local, std::int32_t remote)
 }
 
 // The age line, when both stamps are known, by time to the second and not by their texts.
-std::string ageVerdict(const std::optional<platform::DateTime>& local,
-                       const std::optional<platform::DateTime>& remote)
+std::string ageVerdict(const std::optional<basics::DateTime>& local,
+                       const std::optional<basics::DateTime>& remote)
 {
     if (!local || !remote)
         return "";
@@ -46,11 +46,11 @@ void Window::onCompareClick()
     if (!node)
         return;
     const std::string localPath = localPathTyped();
-    std::optional<platform::DateTime> localStamp;
+    std::optional<basics::DateTime> localStamp;
     std::int32_t localSize = 0;
     guarded([&] {
         const platform::FileStat stat = localFileStat(m_services.files, localPath);
-        platform::DateTime modified = platform::localDateTime(stat.modifiedSeconds);
+        basics::DateTime modified = platform::localDateTime(stat.modifiedSeconds);
         modified.nanosecond = 0;
         localStamp = modified;
     });
@@ -70,7 +70,7 @@ void Window::onCompareClick()
     std::int32_t remoteSize = 0;
     guarded([&] { remoteSize = databank::Data::LeadingNumber(remote.byteSize); });
     // A stamp that none of the known forms reads cannot be ordered in time: it gives no age line.
-    const std::optional<platform::DateTime> remoteStamp = readDateTime(remote.dateTimeStamp);
+    const std::optional<basics::DateTime> remoteStamp = readDateTime(remote.dateTimeStamp);
 
     std::string message = sizeVerdict(localSize, remoteSize) + ageVerdict(localStamp, remoteStamp);
     if (message.empty())

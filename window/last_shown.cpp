@@ -5,9 +5,9 @@
 
 #include <QSignalBlocker>
 
+#include "basics/name_match.h"
 #include "databank/data.h"
 #include "databank/text.h"
-#include "platform/name_match.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
 
@@ -44,7 +44,7 @@ void Window::pickStartingNode(const LastShown& last)
 {
     const std::vector<std::string> nodes = entriesOf(*m_controls.TargetComp);
     const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const std::string& node) {
-        return platform::equalsIgnoringCase(databank::trimBlanks(node), databank::trimBlanks(last.node));
+        return basics::equalsIgnoringCase(databank::trimBlanks(node), databank::trimBlanks(last.node));
     });
     if (last.remoteDirectory.empty() || found == nodes.end()) {
         if (!nodes.empty())

@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "basics/windows_path.h"
 #include "engine_link/transfers.h"
-#include "platform/windows_path.h"
 #include "window/list_controls.h"
 #include "window/status_bar.h"
 #include "window/transfers_window.h"
@@ -240,7 +240,7 @@ void buildRemotePane(Controls& c, QWidget* window, const Layout& layout)
 
 std::string WindowState::remotePathTyped(const std::string& typed) const
 {
-    return platform::resolveTypedName(CurrentRemoteDir, typed);
+    return basics::resolveTypedName(CurrentRemoteDir, typed);
 }
 
 Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialogs, QWidget* parent)

@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
+#include "basics/windows_path.h"
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
-#include "platform/windows_path.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
@@ -20,7 +20,7 @@ constexpr const char* OverwriteRemote = "Are you sure you want to overwrite this
 // follows the last "\" of RFilename's text as typed, and the texts are sent as they stand.
 std::string downloadDestination(const std::string& localDirectory, const std::string& remotePath)
 {
-    return platform::joinText(localDirectory, platform::nameText(remotePath));
+    return basics::joinText(localDirectory, basics::nameText(remotePath));
 }
 
 // overwrite: the user answered Yes to the overwrite question of this very request. Only then may the

@@ -2,10 +2,10 @@
 #include <QGroupBox>
 #include <QTimer>
 
+#include "basics/windows_path.h"
 #include "engine_link/engine_status.h"
 #include "engine_link/listed_file.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
 #include "protocol/location.h"
 #include "protocol/return_databank.h"
 #include "window/display_text.h"
@@ -40,7 +40,7 @@ void Window::load()
     guarded([&] { m_log.write("About to read OLM cluster nodes (1)"); });
     guarded([&] { processPendingEvents(); });
     guarded([&] {
-        nodes = m_services.files.listFiles(platform::joinText(protocol::clusterNodesDirectory(m_data), "*"));
+        nodes = m_services.files.listFiles(basics::joinText(protocol::clusterNodesDirectory(m_data), "*"));
     });
     guarded([&] {
         for (std::size_t i = 0; i < nodes.size(); ++i) {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "basics/windows_path.h"
 #include "databank_fixture.h"
 #include "platform/failure.h"
-#include "platform/host_paths.h"
-#include "platform/windows_path.h"
+#include "platform/path_lookups.h"
 #include "tests/support/forwarding_file_system.h"
 
 namespace databanktest {
@@ -17,7 +17,7 @@ using TraceTest = DatabankTest;
 
 struct TimeCase
 {
-    platform::DateTime time;
+    basics::DateTime time;
     std::string stamp;
 };
 
@@ -139,11 +139,11 @@ class ReadOnlyDirectory : public testsupport::ForwardingFileSystem
   private:
     void refuseIn(const std::string& path) const
     {
-        if (platform::WindowsPath(path).parent() == m_directory)
+        if (basics::WindowsPath(path).parent() == m_directory)
             throw platform::Failure(platform::FailureKind::AccessDenied, "Cannot write " + path + ": denied");
     }
 
-    platform::WindowsPath m_directory;
+    basics::WindowsPath m_directory;
 };
 
 // The trace log of a program whose directory may take no file goes to the user's state directory,

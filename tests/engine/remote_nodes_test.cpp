@@ -231,7 +231,7 @@ TEST(RemotePathTest, PathsStayBeneathTheDrivesDirectory)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const platform::WindowsPath path(c.path);
+        const basics::WindowsPath path(c.path);
         if (c.remote.empty()) {
             bool refused = false;
             try {

@@ -1,4 +1,4 @@
-#include "platform/directory_reader.h"
+#include "platform/directory_reader_posix.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,3 +1,5 @@
+#include "platform/path_lookups.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -6,10 +8,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/directory_reader.h"
-#include "platform/drive_map.h"
+#include "platform/directory_reader_posix.h"
 #include "platform/failure.h"
-#include "platform/host_paths.h"
 
 namespace platform {
 
