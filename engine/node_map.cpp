@@ -36,17 +36,15 @@ std::optional<RemoteMachine> remoteMachineOf(const std::string& node,
     return RemoteMachine{node, file->host, file->port, file->user, file->keyFile, file->knownHostsFile};
 }
 
-std::string remotePathOf(const std::string& driveDirectory, const basics::WindowsPath& path)
+basics::RemotePath remotePathOf(const std::string& driveDirectory, const basics::WindowsPath& path)
 {
-    std::string remote = driveDirectory;
-    while (remote.size() > 1 && remote.back() == '/')
-        remote.pop_back();
+    basics::RemotePath remote = basics::RemotePath(driveDirectory).withoutTrailingSeparators();
     for (const std::string& component : path.components()) {
         if (component.empty() || component == "." || component == ".." ||
             component.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
             throw RequestFailure("the path " + nodePathText(path) +
                                  " holds a name not allowed on a remote node");
-        remote += (remote.ends_with('/') ? "" : "/") + component;
+        remote = remote / component;
     }
     return remote;
 }

@@ -94,9 +94,9 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
             if (node.machine) {
                 const RemoteLocation partial = nodes.locateRemote(node, entry.path);
                 try {
-                    const auto found = link.stat(partial.machine, partial.remotePath);
+                    const auto found = link.stat(partial.machine, partial.remotePath.text());
                     if (found && !found->isDirectory) {
-                        link.remove(partial.machine, partial.remotePath);
+                        link.remove(partial.machine, partial.remotePath.text());
                         lines.push_back("removed the partial file " + where + " of an earlier copy");
                     }
                 } catch (const RemoteFailure& failure) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "basics/name_match.h"
+#include "basics/slash_path.h"
 #include "platform/failure.h"
 #include "platform/path_lookups.h"
 
@@ -27,7 +28,7 @@ std::string notReadyMessage(char drive, const std::string& path)
 // A host path and a name below it; a root ("/", "C:/") already ends with its separator.
 std::string joinHost(const std::string& directory, const std::string& name)
 {
-    return directory.ends_with('/') ? directory + name : directory + "/" + name;
+    return (basics::HostPath(directory) / name).text();
 }
 
 // The canonical form of a host path, so that it compares with the drives' roots in their form. A path
@@ -176,8 +177,7 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
         const std::string root = m_lookups.canonicalPath(hostRootPath(drive));
         if (root.empty())
             continue;
-        const bool holds = root.ends_with('/') ? path.starts_with(root) || path + "/" == root
-                                               : path == root || path.starts_with(root + "/");
+        const bool holds = basics::HostPath(root).contains(basics::HostPath(path));
         if (holds && (best == 0 || root.size() > bestLength)) {
             best = drive;
             bestLength = root.size();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "basics/name_match.h"
+#include "basics/slash_path.h"
 #include "basics/windows_path.h"
 #include "platform/clock.h"
 #include "platform/confined_tree.h"
@@ -260,7 +261,7 @@ int HostFileSystem::removeMatching(const std::string& pattern)
     const std::string directory = directoryAndName(m_drives.absolute(pattern)).first;
     const std::string hostDirectory = m_drives.toHost(directory);
     for (const std::string& name : names) {
-        if (::unlink((hostDirectory + "/" + name).c_str()) != 0)
+        if (::unlink((basics::HostPath(hostDirectory) / name).text().c_str()) != 0)
             throw failureFromErrno(errno, "delete", directory + name);
     }
     return static_cast<int>(names.size());
