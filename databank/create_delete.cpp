@@ -2,12 +2,12 @@
 #include <limits>
 #include <string>
 
+#include "basics/date_time_text.h"
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/sibling_file.h"
 #include "databank/text.h"
-#include "platform/date_time_text.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
 
 namespace databank {
 
@@ -22,7 +22,7 @@ bool createMarked(platform::FileSystem& files, const platform::Clock& clock, con
 {
     SiblingFile fresh(files, clock, path);
     fresh.write("INTERNAL FLAG = EXISTS!\r\nTDS = " +
-                platform::dateTimeText(clock.now(), "hh:mm:ss MM-DD-YYYY") + "\r\n");
+                basics::dateTimeText(clock.now(), "hh:mm:ss MM-DD-YYYY") + "\r\n");
     return fresh.createDatabank();
 }
 
@@ -38,7 +38,7 @@ void Data::CreateDatabank(const std::string& name)
         return;
     if (Query(name, "TDS").empty()) {
         const auto modified = platform::localDateTime(files.stat(path).modifiedSeconds);
-        Set(name, "TDS", platform::dateTimeText(modified, "DD.MM.YYYY hh:mm:ss"));
+        Set(name, "TDS", basics::dateTimeText(modified, "DD.MM.YYYY hh:mm:ss"));
     }
     if (Query(name, "INTERNAL FLAG") != "EXISTS!")
         Set(name, "INTERNAL FLAG", "EXISTS!");
@@ -68,7 +68,7 @@ std::string Data::FreeNumberedFile(const std::string& dir)
 // A databank name, so dir keeps every byte as given.
 std::string Data::numberedFile(const std::string& dir, std::int32_t number)
 {
-    return platform::joinText(dir, std::to_string(number));
+    return basics::joinText(dir, std::to_string(number));
 }
 
 std::int32_t Data::freeNumberFrom(const std::string& dir, std::int32_t first)

@@ -6,11 +6,11 @@
 
 #include "databank/caches.h"
 #include "databank/data.h"
-#include "platform/date_time_text.h"
+#include "basics/date_time_text.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/user_directories.h"
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 
 namespace databank {
 
@@ -32,7 +32,7 @@ std::string windowsFormOf(const platform::DriveMap& drives, const std::string& v
 
 std::string traceLogIn(const std::string& directory)
 {
-    return (platform::WindowsPath(directory) / "Database_IO.log").text();
+    return (basics::WindowsPath(directory) / "Database_IO.log").text();
 }
 
 // Whether the log can be written at path. The look leaves no file that was not there: a log that
@@ -75,8 +75,8 @@ std::string fractionOf(float seconds)
 std::string traceLine(const platform::Clock& clock, const std::string& text)
 {
     const float seconds = clock.secondsSinceMidnight();
-    const platform::DateTime now = clock.now();
-    return platform::dateTimeText(now, "MM-DD-YYYY hh:mm:ss") + fractionOf(seconds) + "| " + text + "\r\n";
+    const basics::DateTime now = clock.now();
+    return basics::dateTimeText(now, "MM-DD-YYYY hh:mm:ss") + fractionOf(seconds) + "| " + text + "\r\n";
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "basics/windows_path.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
 
 namespace databank {
 
@@ -20,7 +20,7 @@ SiblingFile::SiblingFile(platform::FileSystem& files, const platform::Clock& clo
                          const std::string& databankPath, platform::OpenMode creation)
     : m_files(files), m_databankPath(databankPath)
 {
-    const platform::WindowsPath databank(databankPath);
+    const basics::WindowsPath databank(databankPath);
     // A dot-file, so that no listing of ordinary files (databanks, request files, nodes) sees it.
     // The exclusive create makes it this writer's own; the start only spares collisions.
     auto serial = static_cast<std::uint64_t>(clock.monotonicSeconds() * 1e9);

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <utility>
 
+#include "basics/date_time_text.h"
+#include "basics/windows_path.h"
 #include "databank/data.h"
-#include "platform/date_time_text.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
 
 // The swap file guards a databank against other writers. Rules of this library's writers:
 // - A swap file is taken by an exclusive create, so two writers never both believe they hold it,
@@ -102,10 +102,10 @@ std::string Data::swapPathOf(const std::string& path)
     } else {
         // The text between the last two "\" of the path, taken as it stands.
         std::string_view head(path);
-        head.remove_suffix(platform::nameText(path).size());
+        head.remove_suffix(basics::nameText(path).size());
         if (!head.empty())
             head.remove_suffix(1);
-        directoryPart = platform::nameText(head);
+        directoryPart = basics::nameText(head);
         if (directoryPart.empty())
             directoryPart = "Root";
         // A file straight under a drive: its directory part is the drive, whose colon no file name
@@ -133,7 +133,7 @@ Data::StaleTest Data::moveAsideIfStale(const std::string& swapPath, const platfo
         return StaleTest::Changed;
     // The moment it was moved aside, as "20041211-222405".
     const std::string aside =
-        swapPath + "." + platform::dateTimeText(m_services.clock.now(), "YYYYMMDD-hhmmss");
+        swapPath + "." + basics::dateTimeText(m_services.clock.now(), "YYYYMMDD-hhmmss");
     for (int attempt = 1;; ++attempt) {
         try {
             files.rename(swapPath, attempt == 1 ? aside : aside + "-" + std::to_string(attempt));

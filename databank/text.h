@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/name_match.h"
+#include "basics/name_match.h"
 
 namespace databank {
 
@@ -17,7 +17,7 @@ char upperAscii(char c);
 // as they are, which keeps multi-byte texts intact).
 std::string upperCase(std::string_view text);
 // Equal regardless of the case of ASCII letters, the rule by which file names compare too.
-using platform::equalsIgnoringCase;
+using basics::equalsIgnoringCase;
 // Equal after both are trimmed and upper-cased: the rule by which keys match.
 bool sameKey(std::string_view a, std::string_view b);
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "basics/name_match.h"
 #include "databank/text.h"
 #include "engine/request_failure.h"
 #include "platform/confined_tree.h"
-#include "platform/name_match.h"
 #include "protocol/listable_name.h"
 
 namespace engine {
@@ -49,7 +49,7 @@ ListedDirectory arrangeListing(std::vector<ListingEntry> entries)
 {
     ListedDirectory listed;
     for (ListingEntry& entry : entries) {
-        if (platform::isHiddenName(entry.name))
+        if (basics::isHiddenName(entry.name))
             continue;
         if (!protocol::isListableName(entry.name)) {
             ++listed.leftOut;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 
 namespace platform {
 class ConfinedTree;

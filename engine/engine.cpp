@@ -38,7 +38,7 @@ protocol::RequestPhase phaseOf(Outcome outcome)
 
 Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, RemoteLink* remoteLink)
     : m_data(data), m_config(std::move(config)), m_log(log),
-      m_spool(data.services().files, platform::WindowsPath(m_config.inputDirectory),
+      m_spool(data.services().files, basics::WindowsPath(m_config.inputDirectory),
               m_config.rejectedDirectory()),
       m_tracker(data, log, m_config.statesPath(), m_config.cancelPath()),
       m_book(data, m_spool, m_tracker, log), m_nodes(data, m_config),

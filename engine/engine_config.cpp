@@ -12,14 +12,14 @@ namespace engine {
 namespace {
 
 // name in the directory that holds the input directory (the drive's root for "C:\in").
-platform::WindowsPath besideInput(const std::string& inputDirectory, std::string_view name)
+basics::WindowsPath besideInput(const std::string& inputDirectory, std::string_view name)
 {
-    return platform::WindowsPath(inputDirectory).parent() / name;
+    return basics::WindowsPath(inputDirectory).parent() / name;
 }
 
 } // namespace
 
-platform::WindowsPath EngineConfig::rejectedDirectory() const
+basics::WindowsPath EngineConfig::rejectedDirectory() const
 {
     return besideInput(inputDirectory, "rejected");
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 
 namespace databank {
 class Data;
@@ -19,7 +19,7 @@ struct EngineConfig
     std::string localDescription; // "Describtion" of the cluster settings ("OLMK Settings")
 
     // The folder beside the input directory that takes requests the engine will not carry out.
-    platform::WindowsPath rejectedDirectory() const;
+    basics::WindowsPath rejectedDirectory() const;
     // The engine's own log, beside the input directory.
     std::string logPath() const;
     // The engine's own databank of the message boxes that wait for the window to show the last one.

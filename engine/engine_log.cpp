@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "basics/date_time_text.h"
+#include "basics/text_bounds.h"
 #include "platform/clock.h"
-#include "platform/date_time_text.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
-#include "platform/text_bounds.h"
 
 namespace engine {
 
@@ -18,8 +18,8 @@ EngineLog::EngineLog(platform::FileSystem& files, platform::Clock& clock, std::s
 
 void EngineLog::write(const std::string& text)
 {
-    const std::string line = platform::dateTimeText(m_clock.now(), "YYYY-MM-DD hh:mm:ss ") +
-                             platform::boundedLogLine(printable(text), MaxLineBytes) + "\n";
+    const std::string line = basics::dateTimeText(m_clock.now(), "YYYY-MM-DD hh:mm:ss ") +
+                             basics::boundedLogLine(printable(text), MaxLineBytes) + "\n";
     m_errors << line << std::flush;
     if (m_fileFailed)
         return;

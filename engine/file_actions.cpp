@@ -87,11 +87,11 @@ std::unique_ptr<platform::TreeFile> FileActions::openToRead(const NodeLocation& 
     }
 }
 
-std::pair<platform::WindowsPath, std::unique_ptr<platform::TreeFile>>
+std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
 FileActions::createPartial(const NodeLocation& target)
 {
     for (int attempt = 0; attempt < PartialFiles::NameAttempts; ++attempt) {
-        const platform::WindowsPath partial =
+        const basics::WindowsPath partial =
             target.path.parent() / PartialFiles::partialName(target.path.fileName(), attempt);
         if (m_partials)
             m_partials->note(target.node, partial);
@@ -118,7 +118,7 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
 
     const auto reader = openToRead(from);
     auto created = createPartial(to);
-    const platform::WindowsPath partial = std::move(created.first);
+    const basics::WindowsPath partial = std::move(created.first);
     const std::unique_ptr<platform::TreeFile> writer = std::move(created.second);
     const auto forgetPartial = [&] {
         if (m_partials)

@@ -55,7 +55,7 @@ class FileActions
     std::optional<platform::TreeEntry> requireTargetPlace(const NodeLocation& target);
     std::unique_ptr<platform::TreeFile> openToRead(const NodeLocation& file);
     // Creates the partial file of a copy to target, recorded; gives its path and the open file.
-    std::pair<platform::WindowsPath, std::unique_ptr<platform::TreeFile>>
+    std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
     createPartial(const NodeLocation& target);
     void throwIfStopped() const;
 

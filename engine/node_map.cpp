@@ -5,7 +5,7 @@
 #include "engine/request_failure.h"
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
-#include "platform/host_paths.h"
+#include "platform/path_lookups.h"
 #include "protocol/location.h"
 #include "protocol/node_file.h"
 
@@ -36,17 +36,15 @@ std::optional<RemoteMachine> remoteMachineOf(const std::string& node,
     return RemoteMachine{node, file->host, file->port, file->user, file->keyFile, file->knownHostsFile};
 }
 
-std::string remotePathOf(const std::string& driveDirectory, const platform::WindowsPath& path)
+basics::RemotePath remotePathOf(const std::string& driveDirectory, const basics::WindowsPath& path)
 {
-    std::string remote = driveDirectory;
-    while (remote.size() > 1 && remote.back() == '/')
-        remote.pop_back();
+    basics::RemotePath remote = basics::RemotePath(driveDirectory).withoutTrailingSeparators();
     for (const std::string& component : path.components()) {
         if (component.empty() || component == "." || component == ".." ||
             component.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
             throw RequestFailure("the path " + nodePathText(path) +
                                  " holds a name not allowed on a remote node");
-        remote += (remote.ends_with('/') ? "" : "/") + component;
+        remote = remote / component;
     }
     return remote;
 }
@@ -64,11 +62,10 @@ Node NodeMap::find(const std::string& name)
         protocol::classifyNodeFile(wanted) == protocol::NodeFileKind::Node) {
         // Databank names, kept byte for byte as the location databank gives the directory.
         const std::string& directory = m_config.nodesDirectory;
-        for (const std::string& file :
-             m_data.services().files.listFiles(platform::joinText(directory, "*"))) {
+        for (const std::string& file : m_data.services().files.listFiles(basics::joinText(directory, "*"))) {
             if (databank::equalsIgnoringCase(databank::trimBlanks(file), wanted)) {
                 const std::vector<std::string> lines =
-                    protocol::nodeFileLines(m_data.ReadLines(platform::joinText(directory, file)));
+                    protocol::nodeFileLines(m_data.ReadLines(basics::joinText(directory, file)));
                 return {wanted, false, driveRootsOf(lines), remoteMachineOf(wanted, lines)};
             }
         }
@@ -105,7 +102,7 @@ std::shared_ptr<platform::ConfinedTree> NodeMap::treeOf(const Node& node, char d
     }
 }
 
-RemoteLocation NodeMap::locateRemote(const Node& node, const platform::WindowsPath& path)
+RemoteLocation NodeMap::locateRemote(const Node& node, const basics::WindowsPath& path)
 {
     if (!node.machine)
         throw RequestFailure("the node " + node.name + " is no remote machine");
@@ -119,11 +116,11 @@ RemoteLocation NodeMap::locateRemote(const Node& node, const platform::WindowsPa
     return {node.name, *node.machine, path, remotePathOf(root->second, path)};
 }
 
-NodeLocation NodeMap::locate(const Node& node, const platform::WindowsPath& path)
+NodeLocation NodeMap::locate(const Node& node, const basics::WindowsPath& path)
 {
     NodeLocation location{node.name, path, path, treeOf(node, path.drive())};
     try {
-        location.path = platform::WindowsPath::driveRoot(path.drive());
+        location.path = basics::WindowsPath::driveRoot(path.drive());
         for (const std::string& component : location.tree->foundCase(path.components()))
             location.path = location.path / component;
     } catch (const platform::Failure& failure) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basics/slash_path.h"
 #include "engine/engine_config.h"
 #include "engine/node_path.h"
 #include "engine/remote_link.h"
@@ -53,7 +54,7 @@ std::optional<RemoteMachine> remoteMachineOf(const std::string& node,
 // The path on a remote machine of a node path on a drive kept in driveDirectory (absolute): the
 // directory followed by the path's components. Throws RequestFailure for a component that could
 // name anything but an entry beneath the directory ("", ".", "..", "/" or NUL inside).
-std::string remotePathOf(const std::string& driveDirectory, const platform::WindowsPath& path);
+basics::RemotePath remotePathOf(const std::string& driveDirectory, const basics::WindowsPath& path);
 
 // A node of the cluster: the local one (this machine through the platform's drive map), one
 // whose node file names a host directory per drive, or one on a remote machine.
@@ -71,8 +72,8 @@ struct RemoteLocation
 {
     std::string node;
     RemoteMachine machine;
-    platform::WindowsPath path; // as the request gave it
-    std::string remotePath;     // the absolute path on the machine
+    basics::WindowsPath path;      // as the request gave it
+    basics::RemotePath remotePath; // the absolute path on the machine
 };
 
 // A node path made concrete on its drive. Every file operation on it goes through the drive's
@@ -80,8 +81,8 @@ struct RemoteLocation
 struct NodeLocation
 {
     std::string node;
-    platform::WindowsPath requested;              // as the request gave it
-    platform::WindowsPath path;                   // with the case of the entries found on disk
+    basics::WindowsPath requested;                // as the request gave it
+    basics::WindowsPath path;                     // with the case of the entries found on disk
     std::shared_ptr<platform::ConfinedTree> tree; // the drive's directory
 
     // The path within the tree.
@@ -99,9 +100,9 @@ class NodeMap
     Node find(const std::string& name);
     // Where path lies on node. Throws RequestFailure when the node has no such drive, the drive is
     // not ready, or the path leads outside the drive's directory through a symbolic link.
-    NodeLocation locate(const Node& node, const platform::WindowsPath& path);
+    NodeLocation locate(const Node& node, const basics::WindowsPath& path);
     // Where path lies on a remote node. Throws RequestFailure when the node has no such drive.
-    RemoteLocation locateRemote(const Node& node, const platform::WindowsPath& path);
+    RemoteLocation locateRemote(const Node& node, const basics::WindowsPath& path);
     // The directory of the node's drive, opened as a tree. Throws RequestFailure as locate does.
     std::shared_ptr<platform::ConfinedTree> treeOf(const Node& node, char drive);
 

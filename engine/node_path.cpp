@@ -23,11 +23,11 @@ void checkComponent(const std::string& component, const std::string& text)
 
 } // namespace
 
-platform::WindowsPath parseNodePath(const std::string& text)
+basics::WindowsPath parseNodePath(const std::string& text)
 {
     if (text.empty())
         throw RequestFailure("no path was given");
-    const platform::WindowsPath path(text);
+    const basics::WindowsPath path(text);
     if (!path.hasDrive())
         throw RequestFailure("the path " + text + " names no drive of the node (host paths are refused)");
     for (const std::string& component : path.components())
@@ -35,9 +35,9 @@ platform::WindowsPath parseNodePath(const std::string& text)
     return path.rooted().normalized();
 }
 
-std::string nodePathText(const platform::WindowsPath& path)
+std::string nodePathText(const basics::WindowsPath& path)
 {
-    return path.text(platform::WindowsPath::DriveRoot::BareDrive);
+    return path.text(basics::WindowsPath::DriveRoot::BareDrive);
 }
 
 } // namespace engine

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 
 namespace engine {
 
@@ -12,9 +12,9 @@ namespace engine {
 // (RequestFailure) a path that names no drive (an absolute host path such as /etc or \etc among
 // them), a ".." component, and names holding ":", "*", "?" or control characters, so that a path
 // can never climb out of its drive or be taken as a pattern.
-platform::WindowsPath parseNodePath(const std::string& text);
+basics::WindowsPath parseNodePath(const std::string& text);
 
 // How requests and the return databank write a node path: "C:" for a drive's top, else "C:\a\b".
-std::string nodePathText(const platform::WindowsPath& path);
+std::string nodePathText(const basics::WindowsPath& path);
 
 } // namespace engine

@@ -32,7 +32,7 @@ PartialFiles::PartialFiles(databank::Data& data, std::string recordPath)
         if (databank::equalsIgnoringCase(entry.Key, NodeKey))
             node = entry.Value;
         else if (databank::equalsIgnoringCase(entry.Key, PartialKey) && !node.empty())
-            m_entries.push_back({node, platform::WindowsPath(entry.Value)});
+            m_entries.push_back({node, basics::WindowsPath(entry.Value)});
     }
 }
 
@@ -53,7 +53,7 @@ bool PartialFiles::isPartialName(const std::string& name)
     return rest.size() > PartialSuffix.size() + 1 && rest.front() == '.' && rest.ends_with(PartialSuffix);
 }
 
-void PartialFiles::note(const std::string& node, const platform::WindowsPath& partial)
+void PartialFiles::note(const std::string& node, const basics::WindowsPath& partial)
 {
     m_entries.push_back({node, partial});
     try {
@@ -64,7 +64,7 @@ void PartialFiles::note(const std::string& node, const platform::WindowsPath& pa
     }
 }
 
-void PartialFiles::forget(const std::string& node, const platform::WindowsPath& partial)
+void PartialFiles::forget(const std::string& node, const basics::WindowsPath& partial)
 {
     const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
         return entry.node == node && entry.path == partial;
@@ -94,9 +94,9 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
             if (node.machine) {
                 const RemoteLocation partial = nodes.locateRemote(node, entry.path);
                 try {
-                    const auto found = link.stat(partial.machine, partial.remotePath);
+                    const auto found = link.stat(partial.machine, partial.remotePath.text());
                     if (found && !found->isDirectory) {
-                        link.remove(partial.machine, partial.remotePath);
+                        link.remove(partial.machine, partial.remotePath.text());
                         lines.push_back("removed the partial file " + where + " of an earlier copy");
                     }
                 } catch (const RemoteFailure& failure) {

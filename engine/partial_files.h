@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 
 namespace databank {
 class Data;
@@ -32,8 +32,8 @@ class PartialFiles
     // Whether a name is one that partialName gives.
     static bool isPartialName(const std::string& name);
 
-    void note(const std::string& node, const platform::WindowsPath& partial);
-    void forget(const std::string& node, const platform::WindowsPath& partial);
+    void note(const std::string& node, const basics::WindowsPath& partial);
+    void forget(const std::string& node, const basics::WindowsPath& partial);
     // Removes each recorded file that is still a regular file of a partial name (never through a
     // link; on a remote node, a file that is no directory, through the link), then empties the
     // record. Gives a line for the log per file removed or left.
@@ -43,7 +43,7 @@ class PartialFiles
     struct Entry
     {
         std::string node;
-        platform::WindowsPath path;
+        basics::WindowsPath path;
     };
 
     void save();

@@ -1,5 +1,6 @@
 #include "engine/remote_actions.h"
 
+#include "basics/slash_path.h"
 #include "databank/text.h"
 #include "engine/partial_files.h"
 #include "platform/confined_tree.h"
@@ -17,12 +18,6 @@ constexpr const char* StagingName = "the engine's staging directory";
 std::string machineText(const RemoteMachine& machine)
 {
     return machine.user + "@" + machine.host + ":" + std::to_string(machine.port);
-}
-
-std::string parentOf(const std::string& remotePath)
-{
-    const std::size_t slash = remotePath.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : remotePath.substr(0, slash);
 }
 
 // Runs a call of the link, telling the user in words what it refuses.
@@ -109,14 +104,14 @@ StagingArea::StagingArea(const platform::Services& services, const std::string& 
 
 NodeLocation StagingArea::newFile()
 {
-    const platform::WindowsPath path =
-        platform::WindowsPath::driveRoot('C') / ("transfer-" + std::to_string(++m_next));
+    const basics::WindowsPath path =
+        basics::WindowsPath::driveRoot('C') / ("transfer-" + std::to_string(++m_next));
     return {StagingName, path, path, m_tree};
 }
 
 std::string StagingArea::hostPathOf(const NodeLocation& staged) const
 {
-    return m_hostDirectory + "/" + staged.path.fileName();
+    return (basics::HostPath(m_hostDirectory) / staged.path.fileName()).text();
 }
 
 void StagingArea::discard(const NodeLocation& staged)
@@ -143,7 +138,7 @@ void RemoteActions::setHooks(const WorkHooks& hooks)
 ListedDirectory RemoteActions::list(const RemoteLocation& directory)
 {
     try {
-        return arrangeListing(m_link.list(directory.machine, directory.remotePath));
+        return arrangeListing(m_link.list(directory.machine, directory.remotePath.text()));
     } catch (const RemoteFailure& failure) {
         if (failure.kind() == RemoteFailure::Kind::NotFound)
             throw RequestFailure("the directory " + describe(directory) + " does not exist");
@@ -153,7 +148,8 @@ ListedDirectory RemoteActions::list(const RemoteLocation& directory)
 
 ListingEntry RemoteActions::requireFile(const RemoteLocation& file)
 {
-    const auto entry = onMachine(file.machine, [&] { return m_link.stat(file.machine, file.remotePath); });
+    const auto entry =
+        onMachine(file.machine, [&] { return m_link.stat(file.machine, file.remotePath.text()); });
     if (!entry)
         throw RequestFailure("the file " + describe(file) + " does not exist");
     if (entry->isDirectory)
@@ -166,13 +162,13 @@ void RemoteActions::requireTargetPlace(const RemoteLocation& target, Replace rep
     if (target.path.isRoot())
         throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
     const auto entry =
-        onMachine(target.machine, [&] { return m_link.stat(target.machine, target.remotePath); });
+        onMachine(target.machine, [&] { return m_link.stat(target.machine, target.remotePath.text()); });
     if (entry && entry->isDirectory)
         throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
     if (entry && replace == Replace::Never)
         throw targetExists(target);
-    const auto directory =
-        onMachine(target.machine, [&] { return m_link.stat(target.machine, parentOf(target.remotePath)); });
+    const auto directory = onMachine(
+        target.machine, [&] { return m_link.stat(target.machine, target.remotePath.parent().text()); });
     if (!directory || !directory->isDirectory)
         throw RequestFailure("the directory of " + describe(target) + " does not exist");
 }
@@ -184,13 +180,13 @@ void RemoteActions::sendToPlace(const TransferEnd& from, const RemoteLocation& t
     std::string partialName;
     for (int attempt = 0; attempt < PartialFiles::NameAttempts && partialName.empty(); ++attempt) {
         const std::string name = PartialFiles::partialName(to.path.fileName(), attempt);
-        if (!onMachine(machine, [&] { return m_link.stat(machine, parentOf(to.remotePath) + "/" + name); }))
+        if (!onMachine(machine, [&] { return m_link.stat(machine, (to.remotePath.parent() / name).text()); }))
             partialName = name;
     }
     if (partialName.empty())
         throw RequestFailure("no free name for the partial file of " + describe(to));
-    const platform::WindowsPath partial = to.path.parent() / partialName;
-    const std::string remotePartial = parentOf(to.remotePath) + "/" + partialName;
+    const basics::WindowsPath partial = to.path.parent() / partialName;
+    const std::string remotePartial = (to.remotePath.parent() / partialName).text();
     if (m_partials)
         m_partials->note(to.node, partial);
     const auto forgetPartial = [&] {
@@ -208,12 +204,12 @@ void RemoteActions::sendToPlace(const TransferEnd& from, const RemoteLocation& t
         }
         // Checked, then moved: SFTP has no rename that refuses an existing target on every server,
         // so a file made at the target between the two is replaced.
-        const auto standing = onMachine(machine, [&] { return m_link.stat(machine, to.remotePath); });
+        const auto standing = onMachine(machine, [&] { return m_link.stat(machine, to.remotePath.text()); });
         if (standing && standing->isDirectory)
             throw RequestFailure("the target " + describe(to) + " is a directory, not a file name");
         if (standing && replace == Replace::Never)
             throw targetExists(to); // made meanwhile: it stays as it is
-        onMachine(machine, [&] { m_link.move(machine, remotePartial, to.remotePath); });
+        onMachine(machine, [&] { m_link.move(machine, remotePartial, to.remotePath.text()); });
     } catch (...) {
         try {
             m_link.remove(machine, remotePartial);
@@ -247,7 +243,7 @@ void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to,
         throw RequestFailure("the target " + describe(to) + " exists; nothing was changed");
     const StagedFile staged(m_staging);
     try {
-        m_link.copy({&from.machine, from.remotePath}, {nullptr, staged.hostPath()}, m_hooks);
+        m_link.copy({&from.machine, from.remotePath.text()}, {nullptr, staged.hostPath()}, m_hooks);
     } catch (const RemoteFailure& failure) {
         if (failure.kind() == RemoteFailure::Kind::NotFound)
             throw RequestFailure("the file " + describe(from) + " does not exist");
@@ -262,7 +258,7 @@ void RemoteActions::copy(const RemoteLocation& from, const RemoteLocation& to, R
     if (databank::equalsIgnoringCase(from.node, to.node) && from.remotePath == to.remotePath)
         throw RequestFailure("cannot copy " + describe(from) + " onto itself");
     requireTargetPlace(to, replace);
-    sendToPlace({&from.machine, from.remotePath}, to, replace);
+    sendToPlace({&from.machine, from.remotePath.text()}, to, replace);
 }
 
 void RemoteActions::rename(const RemoteLocation& from, const RemoteLocation& to, Replace replace)
@@ -274,13 +270,13 @@ void RemoteActions::rename(const RemoteLocation& from, const RemoteLocation& to,
     if (from.remotePath == to.remotePath)
         return;
     requireTargetPlace(to, replace);
-    onMachine(from.machine, [&] { m_link.move(from.machine, from.remotePath, to.remotePath); });
+    onMachine(from.machine, [&] { m_link.move(from.machine, from.remotePath.text(), to.remotePath.text()); });
 }
 
 void RemoteActions::remove(const RemoteLocation& file)
 {
     requireFile(file);
-    onMachine(file.machine, [&] { m_link.remove(file.machine, file.remotePath); });
+    onMachine(file.machine, [&] { m_link.remove(file.machine, file.remotePath.text()); });
 }
 
 std::string RemoteActions::compare(const AnyLocation& a, const AnyLocation& b)

@@ -180,7 +180,7 @@ Listing RequestHandler::listing(const AnyLocation& directory)
 AnyLocation RequestHandler::locate(const std::string& node, const std::string& path)
 {
     const Node found = m_nodes.find(node);
-    const platform::WindowsPath parsed = parseNodePath(path);
+    const basics::WindowsPath parsed = parseNodePath(path);
     if (found.machine)
         return m_nodes.locateRemote(found, parsed);
     return m_nodes.locate(found, parsed);

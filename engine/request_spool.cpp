@@ -16,8 +16,8 @@ bool numericallyBefore(const std::string& a, const std::string& b)
 
 } // namespace
 
-RequestSpool::RequestSpool(platform::FileSystem& files, platform::WindowsPath inputDirectory,
-                           platform::WindowsPath rejectedDirectory)
+RequestSpool::RequestSpool(platform::FileSystem& files, basics::WindowsPath inputDirectory,
+                           basics::WindowsPath rejectedDirectory)
     : m_files(files), m_inputDirectory(std::move(inputDirectory)),
       m_rejectedDirectory(std::move(rejectedDirectory))
 {

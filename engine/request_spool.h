@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 
 namespace engine {
 
@@ -18,8 +18,8 @@ class RequestSpool
     // MOXDESK's requests are a few paths long; a longer file is set aside without being read.
     static constexpr std::uint64_t MaxRequestBytes = 64 * 1024;
 
-    RequestSpool(platform::FileSystem& files, platform::WindowsPath inputDirectory,
-                 platform::WindowsPath rejectedDirectory);
+    RequestSpool(platform::FileSystem& files, basics::WindowsPath inputDirectory,
+                 basics::WindowsPath rejectedDirectory);
 
     // The request file's full path.
     std::string pathOf(const std::string& number) const;
@@ -37,8 +37,8 @@ class RequestSpool
 
   private:
     platform::FileSystem& m_files;
-    platform::WindowsPath m_inputDirectory;
-    platform::WindowsPath m_rejectedDirectory;
+    basics::WindowsPath m_inputDirectory;
+    basics::WindowsPath m_rejectedDirectory;
 };
 
 } // namespace engine

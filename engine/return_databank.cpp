@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "basics/text_bounds.h"
 #include "databank/data.h"
 #include "databank/text.h"
-#include "platform/text_bounds.h"
 #include "protocol/return_databank.h"
 
 namespace engine {
@@ -64,7 +64,7 @@ std::string boundedMessageText(const std::string& text)
     std::vector<std::string> words = wordsOf(text);
     std::vector<std::size_t> lengths;
     for (const std::string& word : words)
-        lengths.push_back(platform::characterCount(word));
+        lengths.push_back(basics::characterCount(word));
     const auto totalWithin = [&](std::size_t cap) {
         std::size_t total = 0;
         for (const std::size_t length : lengths)
@@ -82,8 +82,8 @@ std::string boundedMessageText(const std::string& text)
     }
     std::string bounded;
     for (std::size_t i = 0; i < words.size(); ++i)
-        bounded += lengths[i] > fits ? platform::shortenedInMiddle(words[i], fits) : words[i];
-    return platform::shortenedInMiddle(bounded, MaxMessageCharacters);
+        bounded += lengths[i] > fits ? basics::shortenedInMiddle(words[i], fits) : words[i];
+    return basics::shortenedInMiddle(bounded, MaxMessageCharacters);
 }
 
 ReturnDatabank::ReturnDatabank(databank::Data& data, std::string name) : m_writer(data, std::move(name)) {}

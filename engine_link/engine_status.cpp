@@ -6,8 +6,8 @@
 #include "databank/data.h"
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
-#include "platform/date_time_text.h"
-#include "platform/windows_path.h"
+#include "basics/date_time_text.h"
+#include "basics/windows_path.h"
 #include "protocol/engine_files.h"
 #include "protocol/location.h"
 
@@ -41,10 +41,10 @@ std::string requestsWaiting(int count)
 }
 
 // The time of day alone when it is today, else with its date.
-std::string momentText(const platform::DateTime& moment, const platform::DateTime& now)
+std::string momentText(const basics::DateTime& moment, const basics::DateTime& now)
 {
     const bool today = moment.year == now.year && moment.month == now.month && moment.day == now.day;
-    return platform::dateTimeText(moment, today ? "hh:mm:ss" : "DD.MM.YYYY hh:mm:ss");
+    return basics::dateTimeText(moment, today ? "hh:mm:ss" : "DD.MM.YYYY hh:mm:ss");
 }
 
 } // namespace
@@ -97,7 +97,7 @@ bool EngineWatch::engineRunning(const std::string& inputDirectory)
 void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& state)
 {
     platform::FileSystem& files = m_data.services().files;
-    const auto names = guardedRead([&] { return files.listFiles(platform::joinText(inputDirectory, "*")); });
+    const auto names = guardedRead([&] { return files.listFiles(basics::joinText(inputDirectory, "*")); });
     if (!names)
         return;
     std::optional<std::int64_t> oldest; // nanoseconds since the epoch
@@ -108,7 +108,7 @@ void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& s
         // not a failure.
         const auto stat = guardedRead([&] {
             return platform::absentIfNotFound(
-                [&] { return files.stat(platform::joinText(inputDirectory, name)); });
+                [&] { return files.stat(basics::joinText(inputDirectory, name)); });
         });
         if (!stat || !*stat)
             continue;
@@ -123,7 +123,7 @@ void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& s
     }
 }
 
-std::optional<platform::DateTime> EngineWatch::lastWordOfEngine(const std::string& inputDirectory)
+std::optional<basics::DateTime> EngineWatch::lastWordOfEngine(const std::string& inputDirectory)
 {
     platform::FileSystem& files = m_data.services().files;
     const auto stat = guardedRead([&] {
@@ -135,7 +135,7 @@ std::optional<platform::DateTime> EngineWatch::lastWordOfEngine(const std::strin
     return platform::localDateTime((*stat)->modifiedSeconds);
 }
 
-std::string engineStatusText(const EngineState& state, const platform::DateTime& now, bool requestJustWritten)
+std::string engineStatusText(const EngineState& state, const basics::DateTime& now, bool requestJustWritten)
 {
     if (state.running) {
         if (state.waitingRequests == 0)

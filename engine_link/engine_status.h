@@ -24,7 +24,7 @@ struct EngineState
     // after one that found it running, or, when it never ran while the window looked, the last
     // change of the engine's log (it writes "stopped" there as it ends). Nothing when the engine
     // runs or nothing tells.
-    std::optional<platform::DateTime> stoppedSince;
+    std::optional<basics::DateTime> stoppedSince;
 };
 
 // Looks at the engine's files. An engine holds kernel locks on its input directory and on
@@ -43,18 +43,17 @@ class EngineWatch
   private:
     bool engineRunning(const std::string& inputDirectory);
     void countWaiting(const std::string& inputDirectory, EngineState& state);
-    std::optional<platform::DateTime> lastWordOfEngine(const std::string& inputDirectory);
+    std::optional<basics::DateTime> lastWordOfEngine(const std::string& inputDirectory);
 
     databank::Data& m_data;
     bool m_seenRunning = false;
-    std::optional<platform::DateTime> m_stoppedSince;
+    std::optional<basics::DateTime> m_stoppedSince;
 };
 
 // The status bar's texts, in plain English.
 // The engine's state at the moment now. requestJustWritten: a request was written a moment ago, so
 // the text says whether it waits for an engine.
-std::string engineStatusText(const EngineState& state, const platform::DateTime& now,
-                             bool requestJustWritten);
+std::string engineStatusText(const EngineState& state, const basics::DateTime& now, bool requestJustWritten);
 // The node and directory of the listing on show.
 std::string listingPlaceText(const std::string& node, const std::string& directory);
 // The status bar's place while the listing of a node just picked has not come.

@@ -7,12 +7,12 @@
 
 #include <openssl/evp.h>
 
+#include "basics/name_match.h"
+#include "basics/windows_path.h"
 #include "databank/sibling_file.h"
 #include "platform/child_process.h"
 #include "platform/failure.h"
-#include "platform/name_match.h"
 #include "platform/user_directories.h"
-#include "platform/windows_path.h"
 #include "protocol/node_file.h"
 
 namespace engine_link {
@@ -140,7 +140,7 @@ bool namesMachine(const std::string& line, const std::string& name)
     std::size_t start = 0;
     while (start <= names.size()) {
         const std::size_t end = std::min(names.find(',', start), names.size());
-        if (platform::equalsIgnoringCase(std::string_view(names).substr(start, end - start), name))
+        if (basics::equalsIgnoringCase(std::string_view(names).substr(start, end - start), name))
             return true;
         start = end + 1;
     }
@@ -228,8 +228,8 @@ ScanOutcome HostKeyScan::run(platform::Clock& clock, const std::string& host, in
 
 std::string machinesKnownHostsFile(const platform::Services& services)
 {
-    return platform::joinText(
-        platform::userStateDirectory(services.environment, services.drives, Application), KnownHostsName);
+    return basics::joinText(platform::userStateDirectory(services.environment, services.drives, Application),
+                            KnownHostsName);
 }
 
 void saveHostKeys(const platform::Services& services, const std::string& knownHostsFile,

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/sibling_file.h"
 #include "databank/text.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
 #include "protocol/listable_name.h"
 #include "protocol/location.h"
 #include "protocol/node_file.h"
@@ -200,7 +200,7 @@ std::string nodeFilePath(databank::Data& data, const std::string& node)
         throw platform::Failure(platform::FailureKind::NotFound,
                                 std::string("The location databank names no cluster-nodes directory (") +
                                     protocol::location_key::ClusterNodes + ")");
-    return platform::joinText(directory, node);
+    return basics::joinText(directory, node);
 }
 
 std::optional<protocol::MachineNodeFile> readMachineNode(databank::Data& data, const std::string& node)

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "basics/name_match.h"
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "engine_link/engine_status.h"
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
-#include "platform/name_match.h"
-#include "platform/windows_path.h"
 #include "protocol/engine_files.h"
 #include "protocol/location.h"
 #include "protocol/request.h"
@@ -61,8 +61,7 @@ void TransferLink::cancel(const protocol::RequestState& request)
         guarded([&] {
             const std::string input = protocol::inputDirectory(m_data);
             const std::string path =
-                (platform::WindowsPath(m_data.services().drives.absolute(input)) / request.spoolNumber)
-                    .text();
+                (basics::WindowsPath(m_data.services().drives.absolute(input)) / request.spoolNumber).text();
             if (fileHolds(path, request))
                 m_data.services().files.remove(path);
         });
@@ -116,18 +115,18 @@ std::string finishedText(const protocol::RequestState& request, const std::strin
 {
     std::string kind = request.action;
     if (request.action == protocol::actionName(protocol::Action::Copy)) {
-        if (platform::equalsIgnoringCase(request.fromNode, request.toNode))
+        if (basics::equalsIgnoringCase(request.fromNode, request.toNode))
             kind = "Duplicate";
-        else if (platform::equalsIgnoringCase(request.toNode, localNode))
+        else if (basics::equalsIgnoringCase(request.toNode, localNode))
             kind = "Download";
-        else if (platform::equalsIgnoringCase(request.fromNode, localNode))
+        else if (basics::equalsIgnoringCase(request.fromNode, localNode))
             kind = "Upload";
     }
     const std::string& path = request.fromPath.empty() ? request.toPath : request.fromPath;
     const char* outcome = request.phase == protocol::RequestPhase::Done     ? "finished"
                           : request.phase == protocol::RequestPhase::Failed ? "failed"
                                                                             : "cancelled";
-    return kind + " of " + std::string(platform::nameText(path)) + " " + outcome;
+    return kind + " of " + std::string(basics::nameText(path)) + " " + outcome;
 }
 
 bool isTransfer(const protocol::RequestState& request)

@@ -95,7 +95,7 @@ bool isRefused(char c)
 
 void checkNodePath(const std::string& text)
 {
-    platform::WindowsPath path;
+    basics::WindowsPath path;
     try {
         path = engine::parseNodePath(text);
     } catch (const engine::RequestFailure&) {
@@ -112,7 +112,7 @@ void checkNodePath(const std::string& text)
                          "node path " + shown(text) + " has plain names");
     }
     const std::string written = engine::nodePathText(path);
-    const platform::WindowsPath again = engine::parseNodePath(written);
+    const basics::WindowsPath again = engine::parseNodePath(written);
     FUZZ_REQUIRE(again.drive() == path.drive() && again.components() == path.components(),
                  "node path " + shown(text) + " reads back the same from " + shown(written));
 }

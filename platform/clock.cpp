@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
-#include <ctime>
+#include <chrono>
+#include <thread>
 
 namespace platform {
 
@@ -8,34 +9,26 @@ namespace {
 
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 
-timespec readClock(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return now;
-}
-
 } // namespace
 
-DateTime localDateTime(std::int64_t secondsSinceEpoch)
+basics::DateTime SystemClock::now() const
 {
-    const std::time_t moment = static_cast<std::time_t>(secondsSinceEpoch);
-    std::tm local{};
-    localtime_r(&moment, &local);
-    return {
-        local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
+    const std::int64_t nanoseconds = nanosecondsSinceEpoch();
+    basics::DateTime local = localDateTime(nanoseconds / nanosecondsPerSecond);
+    local.nanosecond = nanoseconds % nanosecondsPerSecond;
+    return local;
 }
 
-std::int64_t SystemClock::nanosecondsSinceEpoch() const
+float SystemClock::secondsSinceMidnight() const
 {
-    const timespec now = readClock(CLOCK_REALTIME);
-    return static_cast<std::int64_t>(now.tv_sec) * nanosecondsPerSecond + now.tv_nsec;
+    const basics::DateTime time = now();
+    return static_cast<float>(time.hour * 3600 + time.minute * 60 + time.second +
+                              static_cast<double>(time.nanosecond) / 1e9);
 }
 
-double SystemClock::monotonicSeconds() const
+void SystemClock::pause(double seconds)
 {
-    const timespec now = readClock(CLOCK_MONOTONIC);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 } // namespace platform

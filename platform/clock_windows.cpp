@@ -1,11 +1,12 @@
+#include "platform/clock.h"
+
 #include <ctime>
 
-#include "platform/clock.h"
 #include "platform/host_calls_windows.h"
 
 namespace platform {
 
-DateTime localDateTime(std::int64_t secondsSinceEpoch)
+basics::DateTime localDateTime(std::int64_t secondsSinceEpoch)
 {
     const __time64_t moment = secondsSinceEpoch;
     std::tm local{};

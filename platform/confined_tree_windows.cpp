@@ -1,9 +1,10 @@
+#include "platform/confined_tree.h"
+
 #include <algorithm>
 #include <utility>
 
-#include "platform/confined_tree.h"
+#include "basics/name_match.h"
 #include "platform/host_calls_windows.h"
-#include "platform/name_match.h"
 
 namespace platform {
 
@@ -201,7 +202,7 @@ class HostConfinedTree : public ConfinedTree
         const std::string hostFrom = fromWalk.hostPath + "/" + from.back();
         const std::string hostTo = toWalk.hostPath + "/" + to.back();
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-        const bool caseOnly = hostFrom != hostTo && equalsIgnoringCase(hostFrom, hostTo);
+        const bool caseOnly = hostFrom != hostTo && basics::equalsIgnoringCase(hostFrom, hostTo);
         if (!(caseOnly ? renameCase(hostWidePath(hostFrom), hostWidePath(hostTo))
                        : MoveFileExW(hostWidePath(hostFrom).c_str(), hostWidePath(hostTo).c_str(), flags)))
             throw lastFailure("move " + shown(from) + " to", shown(to));
@@ -361,7 +362,7 @@ class HostConfinedTree : public ConfinedTree
             const std::string entry = utf8Text(found.cFileName);
             if (entry == name)
                 exact = found;
-            else if (!other && equalsIgnoringCase(entry, name))
+            else if (!other && basics::equalsIgnoringCase(entry, name))
                 other = found;
         });
         const std::optional<WIN32_FIND_DATAW>& match = exact ? exact : other;

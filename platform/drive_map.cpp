@@ -6,9 +6,10 @@
 #include <set>
 #include <string_view>
 
+#include "basics/name_match.h"
+#include "basics/slash_path.h"
 #include "platform/failure.h"
-#include "platform/host_paths.h"
-#include "platform/name_match.h"
+#include "platform/path_lookups.h"
 
 namespace platform {
 
@@ -27,7 +28,7 @@ std::string notReadyMessage(char drive, const std::string& path)
 // A host path and a name below it; a root ("/", "C:/") already ends with its separator.
 std::string joinHost(const std::string& directory, const std::string& name)
 {
-    return directory.ends_with('/') ? directory + name : directory + "/" + name;
+    return (basics::HostPath(directory) / name).text();
 }
 
 // The canonical form of a host path, so that it compares with the drives' roots in their form. A path
@@ -105,11 +106,11 @@ std::string DriveMap::absolute(const std::string& windowsPath) const
     return absolutePath(windowsPath).text();
 }
 
-WindowsPath DriveMap::absolutePath(const std::string& windowsPath) const
+basics::WindowsPath DriveMap::absolutePath(const std::string& windowsPath) const
 {
     if (windowsPath.empty())
         throw Failure(FailureKind::InvalidArgument, "The path is empty");
-    const WindowsPath path(windowsPath);
+    const basics::WindowsPath path(windowsPath);
     if (windowsPath.size() >= 2 && windowsPath[1] == ':' && !path.hasDrive())
         throw Failure(FailureKind::InvalidArgument, "Not a drive: " + windowsPath);
     for (const std::string& component : path.components()) {
@@ -122,7 +123,7 @@ WindowsPath DriveMap::absolutePath(const std::string& windowsPath) const
 
 std::string DriveMap::toHost(const std::string& windowsPath) const
 {
-    const WindowsPath full = absolutePath(windowsPath);
+    const basics::WindowsPath full = absolutePath(windowsPath);
     const char drive = full.drive();
     const std::string root = hostRootPath(drive);
     const std::vector<std::string>& parts = full.components();
@@ -144,7 +145,7 @@ std::string DriveMap::toHost(const std::string& windowsPath) const
         if (parentExists && m_lookups.entryKind(candidate, false) == EntryKind::Missing) {
             const std::vector<std::string> names = m_lookups.entryNames(host);
             const auto match = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
-                return equalsIgnoringCase(name, part);
+                return basics::equalsIgnoringCase(name, part);
             });
             if (match == names.end())
                 parentExists = false;
@@ -176,8 +177,7 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
         const std::string root = m_lookups.canonicalPath(hostRootPath(drive));
         if (root.empty())
             continue;
-        const bool holds = root.ends_with('/') ? path.starts_with(root) || path + "/" == root
-                                               : path == root || path.starts_with(root + "/");
+        const bool holds = basics::HostPath(root).contains(basics::HostPath(path));
         if (holds && (best == 0 || root.size() > bestLength)) {
             best = drive;
             bestLength = root.size();
@@ -186,7 +186,7 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
     }
     if (best == 0)
         throw Failure(FailureKind::NotFound, "No drive holds " + hostPath);
-    return (WindowsPath::driveRoot(best) / bestRest).text();
+    return (basics::WindowsPath::driveRoot(best) / bestRest).text();
 }
 
 std::string DriveMap::currentDirectory() const
@@ -199,16 +199,16 @@ std::string DriveMap::currentDirectoryOf(char drive) const
     return currentPathOf(drive).text();
 }
 
-WindowsPath DriveMap::currentPathOf(char drive) const
+basics::WindowsPath DriveMap::currentPathOf(char drive) const
 {
     drive = upperDrive(drive);
     const auto found = m_currentDirectories.find(drive);
-    return found == m_currentDirectories.end() ? WindowsPath::driveRoot(drive) : found->second;
+    return found == m_currentDirectories.end() ? basics::WindowsPath::driveRoot(drive) : found->second;
 }
 
 void DriveMap::setCurrentDirectory(const std::string& windowsPath)
 {
-    const WindowsPath full = absolutePath(windowsPath);
+    const basics::WindowsPath full = absolutePath(windowsPath);
     if (m_lookups.entryKind(toHost(full.text()), true) != PathLookups::EntryKind::Directory)
         throw Failure(FailureKind::NotFound, "Not a directory: " + windowsPath);
     m_currentDrive = full.drive();

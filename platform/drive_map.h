@@ -4,48 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
+#include "platform/path_lookups.h"
 
 namespace platform {
-
-// The host look-ups that path resolution makes (DriveMap's only calls to the host), in one small
-// table so that a test can fail any of them, as it fails the file operations. Paths are host paths.
-class PathLookups
-{
-  public:
-    enum class EntryKind { Missing, Directory, Other };
-
-    virtual ~PathLookups() = default;
-
-    // What stands at hostPath, following a symbolic link (followLinks) or taking the link itself.
-    // An entry that cannot be examined counts as missing.
-    virtual EntryKind entryKind(const std::string& hostPath, bool followLinks) = 0;
-    // Names of a directory's entries in the file system's order, without "." and ".."; none when
-    // it cannot be opened.
-    virtual std::vector<std::string> entryNames(const std::string& hostDirectory) = 0;
-    // The canonical path of an existing entry (every link, "." and ".." resolved), or the empty
-    // text when it does not exist.
-    virtual std::string canonicalPath(const std::string& hostPath) = 0;
-    virtual std::string workingDirectory() = 0;
-    // Makes the directory and any missing parents.
-    virtual void createDirectories(const std::string& hostPath) = 0;
-    // Makes a symbolic link at link leading to target, unless something stands at link already.
-    virtual void createLink(const std::string& target, const std::string& link) = 0;
-};
-
-// The look-ups of this host. It keeps no state, so every DriveMap may share instance().
-class HostPathLookups : public PathLookups
-{
-  public:
-    static HostPathLookups& instance();
-
-    EntryKind entryKind(const std::string& hostPath, bool followLinks) override;
-    std::vector<std::string> entryNames(const std::string& hostDirectory) override;
-    std::string canonicalPath(const std::string& hostPath) override;
-    std::string workingDirectory() override;
-    void createDirectories(const std::string& hostPath) override;
-    void createLink(const std::string& target, const std::string& link) override;
-};
 
 // Windows-style paths over the host file system. A prefix directory holds dosdevices/, one entry
 // per drive named by its lower-case letter and a colon ("c:"), each a symbolic link to (or a
@@ -102,13 +64,13 @@ class DriveMap
     // The drive's entry in dosdevices, whether or not it leads anywhere.
     std::string hostRootPath(char drive) const;
     // absolute() and currentDirectoryOf() as paths.
-    WindowsPath absolutePath(const std::string& windowsPath) const;
-    WindowsPath currentPathOf(char drive) const;
+    basics::WindowsPath absolutePath(const std::string& windowsPath) const;
+    basics::WindowsPath currentPathOf(char drive) const;
 
     PathLookups& m_lookups;
     std::string m_prefix;
     char m_currentDrive = 'C';
-    std::map<char, WindowsPath> m_currentDirectories; // drives that have left their root
+    std::map<char, basics::WindowsPath> m_currentDirectories; // drives that have left their root
 };
 
 } // namespace platform

@@ -1,7 +1,8 @@
-#include "platform/drive_map.h"
 #include "platform/environment.h"
+
+#include "basics/windows_path.h"
+#include "platform/drive_map.h"
 #include "platform/host_calls_windows.h"
-#include "platform/windows_path.h"
 
 namespace platform {
 
@@ -36,7 +37,7 @@ std::string HostEnvironment::programDirectory() const
         }
         program.resize(program.size() * 2);
     }
-    const std::string directory = WindowsPath(utf8Text(program)).parent().text();
+    const std::string directory = basics::WindowsPath(utf8Text(program)).parent().text();
     try {
         // Through a prefix the program's folder may lie in one of its drives.
         return m_drives.toWindows(directory);

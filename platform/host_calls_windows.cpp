@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/name_match.h"
+#include "basics/name_match.h"
 
 namespace platform {
 
@@ -113,11 +113,12 @@ bool isDeviceName(std::string_view name)
 {
     const std::string_view stem = name.substr(0, name.find('.'));
     for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
-        if (equalsIgnoringCase(stem, device))
+        if (basics::equalsIgnoringCase(stem, device))
             return true;
     }
     return stem.size() == 4 &&
-           (equalsIgnoringCase(stem.substr(0, 3), "COM") || equalsIgnoringCase(stem.substr(0, 3), "LPT")) &&
+           (basics::equalsIgnoringCase(stem.substr(0, 3), "COM") ||
+            basics::equalsIgnoringCase(stem.substr(0, 3), "LPT")) &&
            stem[3] >= '1' && stem[3] <= '9';
 }
 
@@ -257,7 +258,7 @@ bool renameCase(const std::wstring& from, const std::wstring& to)
 
 bool isHiddenEntry(const std::string& name, DWORD attributes)
 {
-    return isHiddenName(name) || (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    return basics::isHiddenName(name) || (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
 } // namespace platform

@@ -10,6 +10,8 @@
 #include "platform/failure.h"
 #include "platform/file_system.h"
 
+// Helpers of the platform's Windows files alone (x_windows.cpp); the POSIX files have theirs in
+// host_calls_posix.h.
 namespace platform {
 
 // Texts cross into Windows' wide-character calls here: the program's texts are UTF-8, the system's

@@ -1,16 +1,15 @@
+#include "platform/host_file_system.h"
+
 #include <algorithm>
 #include <utility>
 
+#include "basics/name_match.h"
+#include "basics/windows_path.h"
 #include "platform/clock.h"
 #include "platform/confined_tree.h"
 #include "platform/drive_map.h"
 #include "platform/host_calls_windows.h"
-#include "platform/host_file_listing.h"
-#include "platform/host_file_system.h"
-#include "platform/host_file_windows.h"
-#include "platform/name_match.h"
-#include "platform/private_directory.h"
-#include "platform/windows_path.h"
+#include "platform/host_file.h"
 
 namespace platform {
 
@@ -114,7 +113,7 @@ std::vector<std::string> listedFileNames(const std::string& hostDirectory, const
     std::vector<std::string> names;
     listEntries(hostDirectory, shown, [&](const std::string& entry, DWORD attributes) {
         if (!isHiddenEntry(entry, attributes) && !isDirectoryAttribute(attributes) &&
-            matchesPattern(entry, namePattern))
+            basics::matchesPattern(entry, namePattern))
             names.push_back(entry);
     });
     return names;
@@ -150,7 +149,7 @@ FileStat HostFileSystem::stat(const std::string& path)
 
 std::optional<FileStat> HostFileSystem::ordinaryFileStat(const std::string& path)
 {
-    if (hasWildcards(path)) {
+    if (basics::hasWildcards(path)) {
         if (!exists(path))
             return std::nullopt;
         // Removed since the listing: no file stands there now.
@@ -178,7 +177,7 @@ bool HostFileSystem::timesSettled(const FileStat& stat)
 
 std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode)
 {
-    return WindowsFile::open(m_drives.toHost(path), path, mode, m_numbers.acquire());
+    return HostFile::open(m_drives.toHost(path), path, mode, m_numbers.acquire());
 }
 
 void HostFileSystem::createDirectory(const std::string& path)
@@ -187,20 +186,15 @@ void HostFileSystem::createDirectory(const std::string& path)
         throw lastFailure("create the directory", path);
 }
 
-void HostFileSystem::createPrivateDirectory(const std::string& path)
-{
-    makePrivateDirectory(m_drives.toHost(path));
-}
-
 void HostFileSystem::rename(const std::string& from, const std::string& to)
 {
     const std::string hostFrom = m_drives.toHost(from);
     const std::string hostTo = m_drives.toHost(to);
     const std::wstring wideFrom = hostWidePath(hostFrom);
-    if (equalsIgnoringCase(hostTo, hostFrom)) {
+    if (basics::equalsIgnoringCase(hostTo, hostFrom)) {
         // The lookup regardless of case found the source itself: the new name differs only in case
         // and the entry takes the case given; the very same name is an existing target, as on POSIX.
-        const std::string newName = WindowsPath(m_drives.absolute(to)).fileName();
+        const std::string newName = basics::WindowsPath(m_drives.absolute(to)).fileName();
         const std::string hostNewName = directoryOf(hostFrom) + "/" + newName;
         if (hostNewName == hostFrom)
             throw failureFromWindowsError(ERROR_ALREADY_EXISTS, "rename " + from + " to", to);

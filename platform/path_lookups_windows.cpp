@@ -1,10 +1,10 @@
+#include "platform/path_lookups.h"
+
 #include <cctype>
 #include <filesystem>
 
-#include "platform/drive_map.h"
 #include "platform/failure.h"
 #include "platform/host_calls_windows.h"
-#include "platform/host_paths.h"
 
 namespace platform {
 

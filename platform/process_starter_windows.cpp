@@ -1,6 +1,8 @@
+#include "platform/process_starter.h"
+
+#include "basics/command_line_split.h"
 #include "platform/drive_map.h"
 #include "platform/host_calls_windows.h"
-#include "platform/process_starter.h"
 
 namespace platform {
 
@@ -43,7 +45,7 @@ HostProcessStarter::HostProcessStarter(const DriveMap& drives) : m_drives(drives
 
 void HostProcessStarter::start(const std::string& commandLine, const std::string& argument)
 {
-    const std::vector<std::string> words = splitCommandLine(commandLine);
+    const std::vector<std::string> words = basics::splitCommandLine(commandLine);
     if (words.empty() || words.front().empty())
         throw Failure(FailureKind::InvalidArgument, "The command line names no program: " + commandLine);
     const std::string& program = words.front();

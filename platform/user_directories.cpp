@@ -1,7 +1,8 @@
 #include "platform/user_directories.h"
 
+#include "basics/slash_path.h"
 #include "platform/failure.h"
-#include "platform/host_paths.h"
+#include "platform/path_lookups.h"
 
 namespace platform {
 
@@ -31,12 +32,12 @@ std::string userStateDirectory(const Environment& environment, const DriveMap& d
     if (base.empty()) {
         const std::string home = absoluteVariable(environment, variables.home);
         if (!home.empty())
-            base = home + "/" + variables.stateBaseUnderHome;
+            base = (basics::HostPath(home) / variables.stateBaseUnderHome).text();
     }
     if (base.empty())
         throw Failure(FailureKind::NotFound, std::string("no state directory: neither ") +
                                                  variables.stateBase + " nor " + variables.home + " is set");
-    const std::string directory = base + "/" + application;
+    const std::string directory = (basics::HostPath(base) / application).text();
     drives.lookups().createDirectories(directory);
     return windowsFormOf(drives, directory, "state directory");
 }

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/sibling_file.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
 #include "protocol/location.h"
 
 namespace protocol {
@@ -16,7 +16,7 @@ using Lines = std::vector<std::string>;
 
 std::string underRoot(const char* name)
 {
-    return (platform::WindowsPath(DefaultLocationRoot) / name).text();
+    return (basics::WindowsPath(DefaultLocationRoot) / name).text();
 }
 
 void createDirectoryIfMissing(platform::FileSystem& files, const std::string& path)
@@ -66,9 +66,9 @@ bool makeDefaultLocation(platform::FileSystem& files, const platform::Clock& clo
         createDirectoryIfMissing(files, directory);
 
     createDatabankIfMissing(files, clock, settings, {entry(DescriptionKey, nodeName)});
-    createDatabankIfMissing(files, clock, platform::joinText(nodes, "OLMCREATE.DIR"),
+    createDatabankIfMissing(files, clock, basics::joinText(nodes, "OLMCREATE.DIR"),
                             {"Created=by the first start"});
-    createDatabankIfMissing(files, clock, platform::joinText(nodes, "0.0.0.0"), {entry("Node", nodeName)});
+    createDatabankIfMissing(files, clock, basics::joinText(nodes, "0.0.0.0"), {entry("Node", nodeName)});
 
     createDatabankIfMissing(
         files, clock, databank::Data::LocationDatabank,

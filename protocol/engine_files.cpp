@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 
 namespace protocol {
 
 std::string besideInputDirectory(const std::string& inputDirectory, std::string_view name)
 {
-    return (platform::WindowsPath(inputDirectory).parent() / name).text();
+    return (basics::WindowsPath(inputDirectory).parent() / name).text();
 }
 
 bool isRequestName(const std::string& name)

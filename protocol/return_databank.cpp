@@ -5,10 +5,10 @@
 #include <cctype>
 #include <string_view>
 
+#include "basics/date_time_text.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "platform/clock.h"
-#include "platform/date_time_text.h"
 
 namespace protocol {
 
@@ -338,7 +338,7 @@ std::vector<std::string> ReturnWriter::listingLines(const ListingAnswer& listing
 
 std::string dateTimeStamp(std::int64_t secondsSinceEpoch)
 {
-    return platform::dateTimeText(platform::localDateTime(secondsSinceEpoch), "DD.MM.YYYY hh:mm:ss");
+    return basics::dateTimeText(platform::localDateTime(secondsSinceEpoch), "DD.MM.YYYY hh:mm:ss");
 }
 
 } // namespace protocol

@@ -1,8 +1,8 @@
 #include "tools/place_check.h"
 
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
 
 namespace tools {
 
@@ -23,7 +23,7 @@ std::string shownFolder(const NamedDatabank& databank, const std::string& folder
 // Why the databank's folder cannot take it (missing, or no folder); nothing when it can.
 std::optional<std::string> folderProblem(platform::FileSystem& files, const NamedDatabank& databank)
 {
-    const std::string folder = platform::WindowsPath(databank.path).parent().text();
+    const std::string folder = basics::WindowsPath(databank.path).parent().text();
     if (files.isDirectory(folder))
         return std::nullopt;
     const bool somethingElse = platform::absentIfNotFound([&] { files.stat(folder); });

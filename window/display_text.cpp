@@ -73,7 +73,7 @@ QDateTime withCenturyWindow(QDateTime read, const QString& format)
     return read;
 }
 
-platform::DateTime fromQt(const QDateTime& time)
+basics::DateTime fromQt(const QDateTime& time)
 {
     const QDate date = time.date();
     const QTime clock = time.time();
@@ -82,7 +82,7 @@ platform::DateTime fromQt(const QDateTime& time)
 
 } // namespace
 
-std::string regionalDateTime(const platform::DateTime& time, const QLocale& locale)
+std::string regionalDateTime(const basics::DateTime& time, const QLocale& locale)
 {
     // Taken as UTC so that no daylight-saving gap of the host's zone moves the wall-clock time given.
     const QDateTime value(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second),
@@ -90,7 +90,7 @@ std::string regionalDateTime(const platform::DateTime& time, const QLocale& loca
     return bytesOf(locale.toString(value, regionalFormat(locale)));
 }
 
-std::optional<platform::DateTime> readDateTime(const std::string& text, const QLocale& locale)
+std::optional<basics::DateTime> readDateTime(const std::string& text, const QLocale& locale)
 {
     const QString stamp = displayText(databank::trimBlanks(text));
     const QString regional = regionalFormat(locale);
@@ -104,7 +104,7 @@ std::optional<platform::DateTime> readDateTime(const std::string& text, const QL
     return std::nullopt;
 }
 
-bool earlier(const platform::DateTime& a, const platform::DateTime& b)
+bool earlier(const basics::DateTime& a, const basics::DateTime& b)
 {
     return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) <
            std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);

@@ -24,14 +24,14 @@ bool readsBefore(const std::string& a, const std::string& b);
 // A date and time in the regional short-date and long-time form of locale ("31.01.24 09:00:00" in
 // Germany, "1/31/24 9:00:00 AM" in the US). File times are local wall-clock times, so the form
 // carries no time zone.
-std::string regionalDateTime(const platform::DateTime& time, const QLocale& locale = QLocale::system());
+std::string regionalDateTime(const basics::DateTime& time, const QLocale& locale = QLocale::system());
 
 // Reads a time stamp as written in the regional form of locale, as "DD.MM.YYYY HH:MM:SS" or as
 // ISO 8601 "YYYY-MM-DD HH:MM:SS", to the second; nothing when none of them reads it.
-std::optional<platform::DateTime> readDateTime(const std::string& text,
-                                               const QLocale& locale = QLocale::system());
+std::optional<basics::DateTime> readDateTime(const std::string& text,
+                                             const QLocale& locale = QLocale::system());
 
 // True when a lies before b, to the second.
-bool earlier(const platform::DateTime& a, const platform::DateTime& b);
+bool earlier(const basics::DateTime& a, const basics::DateTime& b);
 
 } // namespace window

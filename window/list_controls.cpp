@@ -11,10 +11,10 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "basics/windows_path.h"
 #include "databank/text.h"
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
 #include "protocol/listable_name.h"
 #include "window/display_text.h"
 
@@ -302,8 +302,8 @@ void DirListBox::fill(const std::string& directory, std::vector<std::string> sub
         before != nullptr ? std::optional(bytesIn(before->data(0, BytesRole))) : std::nullopt;
     const int scrolled = verticalScrollBar()->value();
     clear();
-    const platform::WindowsPath full(directory);
-    platform::WindowsPath path = platform::WindowsPath::driveRoot(full.drive());
+    const basics::WindowsPath full(directory);
+    basics::WindowsPath path = basics::WindowsPath::driveRoot(full.drive());
     QTreeWidgetItem* current = treeEntry(displayText(path.text()), path.text(), QStyle::SP_DriveHDIcon);
     addTopLevelItem(current);
     for (const std::string& part : full.components()) {
@@ -342,7 +342,7 @@ std::string FileListBox::fileName() const
 
 std::vector<std::string> FileListBox::namesIn(const std::string& directory)
 {
-    return listable(fileSystem().listFiles((platform::WindowsPath(directory) / "*").text()));
+    return listable(fileSystem().listFiles((basics::WindowsPath(directory) / "*").text()));
 }
 
 // A reading again raises no pick: the window takes a pick for a click, which puts the file's path

@@ -4,7 +4,7 @@
 
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
@@ -85,7 +85,7 @@ void LocalPane::reopenFolder(const std::string& folder)
 // sees which file a bare name means.
 std::string LocalPane::typedPath() const
 {
-    return platform::resolveTypedName(m_controls.LFileList->path(), m_controls.LFilename->bytes());
+    return basics::resolveTypedName(m_controls.LFileList->path(), m_controls.LFilename->bytes());
 }
 
 // The three local lists follow each other only through these change events.
@@ -137,7 +137,7 @@ void LocalPane::onLocalFolderChanged()
         m_localWatch->rearm();
         return;
     }
-    platform::WindowsPath left = platform::WindowsPath(shown).parent();
+    basics::WindowsPath left = basics::WindowsPath(shown).parent();
     while (!left.isRoot() && !exists(left.text()))
         left = left.parent();
     if (exists(left.text())) {
@@ -172,7 +172,7 @@ void LocalPane::onLFileListClick()
 std::string LocalPane::SelectedLocalPath() const
 {
     // Textual: with no file picked the path ends with "\", and it is shown and sent as it stands.
-    return platform::joinText(m_controls.LFileList->path(), m_controls.LFileList->fileName());
+    return basics::joinText(m_controls.LFileList->path(), m_controls.LFileList->fileName());
 }
 
 // LFilename may hold a pattern: the name shown is the first file it matches, while the time stamp

@@ -5,7 +5,7 @@
 
 #include "engine_link/guarding.h"
 #include "engine_link/transfers.h"
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 #include "protocol/location.h"
 #include "window/last_shown.h"
 #include "window/local_pane.h"
@@ -92,7 +92,7 @@ void Window::load()
     guarded([&] { m_log.write("About to read OLM cluster nodes (1)"); });
     guarded([&] { processPendingEvents(); });
     guarded([&] {
-        nodes = m_services.files.listFiles(platform::joinText(protocol::clusterNodesDirectory(m_data), "*"));
+        nodes = m_services.files.listFiles(basics::joinText(protocol::clusterNodesDirectory(m_data), "*"));
     });
     guarded([&] {
         for (std::size_t i = 0; i < nodes.size(); ++i) {

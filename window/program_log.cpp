@@ -1,11 +1,11 @@
 #include "window/program_log.h"
 
+#include "basics/text_bounds.h"
+#include "basics/windows_path.h"
 #include "engine_link/guarding.h"
 #include "engine_link/window_port.h"
 #include "platform/failure.h"
-#include "platform/text_bounds.h"
 #include "platform/user_directories.h"
-#include "platform/windows_path.h"
 
 namespace window {
 
@@ -27,7 +27,7 @@ void ProgramLog::open(platform::FileSystem& files, const std::string& programDir
     flush();
     m_file.reset();
     m_directory.clear();
-    m_file = files.open((platform::WindowsPath(programDirectory) / "MOXDESK.LOG").text(),
+    m_file = files.open((basics::WindowsPath(programDirectory) / "MOXDESK.LOG").text(),
                         platform::OpenMode::Create);
     m_directory = programDirectory;
 }
@@ -49,7 +49,7 @@ void ProgramLog::write(std::string_view line)
     if (line.size() <= MaxLineBytes)
         m_pending += line;
     else
-        m_pending += platform::boundedLogLine(line, MaxLineBytes);
+        m_pending += basics::boundedLogLine(line, MaxLineBytes);
     m_pending += "\r\n";
     if (m_pending.size() >= FlushThreshold)
         flush();

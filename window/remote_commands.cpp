@@ -9,7 +9,7 @@
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
@@ -32,7 +32,7 @@ constexpr const char* OverwriteRemote = "Are you sure you want to overwrite this
 // follows the last "\" of RFilename's text as typed, and the texts are sent as they stand.
 std::string downloadDestination(const std::string& localDirectory, const std::string& remotePath)
 {
-    return platform::joinText(localDirectory, platform::nameText(remotePath));
+    return basics::joinText(localDirectory, basics::nameText(remotePath));
 }
 
 // overwrite: the user answered Yes to the overwrite question of this very request. Only then may the
@@ -54,8 +54,8 @@ std::string sizeVerdict(std::int32_t local, std::int32_t remote)
 }
 
 // The age line, when both stamps are known, by time to the second and not by their texts.
-std::string ageVerdict(const std::optional<platform::DateTime>& local,
-                       const std::optional<platform::DateTime>& remote)
+std::string ageVerdict(const std::optional<basics::DateTime>& local,
+                       const std::optional<basics::DateTime>& remote)
 {
     if (!local || !remote)
         return "";
@@ -187,11 +187,11 @@ void RemotePane::onCompareClick()
     if (!node)
         return;
     const std::string localPath = m_local.typedPath();
-    std::optional<platform::DateTime> localStamp;
+    std::optional<basics::DateTime> localStamp;
     std::int32_t localSize = 0;
     guarded([&] {
         const platform::FileStat stat = localFileStat(m_services.files, localPath);
-        platform::DateTime modified = platform::localDateTime(stat.modifiedSeconds);
+        basics::DateTime modified = platform::localDateTime(stat.modifiedSeconds);
         modified.nanosecond = 0;
         localStamp = modified;
     });
@@ -211,7 +211,7 @@ void RemotePane::onCompareClick()
     std::int32_t remoteSize = 0;
     guarded([&] { remoteSize = databank::Data::LeadingNumber(remote.byteSize); });
     // A stamp that none of the known forms reads cannot be ordered in time: it gives no age line.
-    const std::optional<platform::DateTime> remoteStamp = readDateTime(remote.dateTimeStamp);
+    const std::optional<basics::DateTime> remoteStamp = readDateTime(remote.dateTimeStamp);
 
     std::string message = sizeVerdict(localSize, remoteSize) + ageVerdict(localStamp, remoteStamp);
     if (message.empty())

@@ -12,8 +12,8 @@
 #include "engine_link/request.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
-#include "platform/name_match.h"
-#include "platform/windows_path.h"
+#include "basics/name_match.h"
+#include "basics/windows_path.h"
 #include "protocol/location.h"
 #include "protocol/return_databank.h"
 #include "window/dialogs.h"
@@ -56,7 +56,7 @@ std::string parentDirectory(const std::string& directory)
 
 std::string RemoteState::remotePathTyped(const std::string& typed) const
 {
-    return platform::resolveTypedName(CurrentRemoteDir, typed);
+    return basics::resolveTypedName(CurrentRemoteDir, typed);
 }
 
 RemotePane::RemotePane(QWidget* holder, const Layout& layout, databank::Data& data,
@@ -148,7 +148,7 @@ void RemotePane::pickStartingNode(const LastShown& last)
 {
     const std::vector<std::string> nodes = entriesOf(*m_controls.TargetComp);
     const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const std::string& node) {
-        return platform::equalsIgnoringCase(databank::trimBlanks(node), databank::trimBlanks(last.node));
+        return basics::equalsIgnoringCase(databank::trimBlanks(node), databank::trimBlanks(last.node));
     });
     if (last.remoteDirectory.empty() || found == nodes.end()) {
         if (!nodes.empty())

@@ -50,7 +50,7 @@ struct RemoteState
     // drive's top as "C:", so the "\" always goes between, and every byte of both stays.
     std::string remotePathOf(const std::string& name) const { return CurrentRemoteDir + "\\" + name; }
     // A path typed into RFilename as the commands take it: a bare name or a relative path is in the
-    // directory on show, as the local pane takes its name box (platform::resolveTypedName).
+    // directory on show, as the local pane takes its name box (basics::resolveTypedName).
     std::string remotePathTyped(const std::string& typed) const;
 };
 

@@ -2,8 +2,8 @@
 
 #include <QFileSystemWatcher>
 
+#include "basics/windows_path.h"
 #include "engine_link/guarding.h"
-#include "platform/windows_path.h"
 
 namespace window {
 
@@ -23,7 +23,7 @@ void ReturnWatch::watch(const std::string& path)
     if (path.empty())
         return;
     engine_link::guarded([&] {
-        const std::string folder = platform::WindowsPath(m_services.drives.absolute(path)).parent().text();
+        const std::string folder = basics::WindowsPath(m_services.drives.absolute(path)).parent().text();
         m_hostFolder = QString::fromLocal8Bit(m_services.drives.toHost(folder));
     });
     m_stamp = stamp();

@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "engine_link/guarding.h"
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 #include "window/main_window.h"
 
 namespace window {
@@ -63,7 +63,7 @@ std::string Window::placementDatabank() const
     // Without a log, beside the program, as its other files.
     if (m_log.directory().empty())
         return PlacementDatabank;
-    return (platform::WindowsPath(m_log.directory()) / PlacementDatabank).text();
+    return (basics::WindowsPath(m_log.directory()) / PlacementDatabank).text();
 }
 
 void Stretch::add(QWidget* control, Anchors anchors)

@@ -72,7 +72,7 @@ TEST_F(SwapTest, SwapPathNamesTheDirectoryAndTheListedFile)
 struct StaleCase
 {
     const char* what;
-    platform::DateTime start;
+    basics::DateTime start;
     bool tracing;
     int waitingLines;
     std::string aside;

@@ -7,8 +7,8 @@
 
 #include "databank_fixture.h"
 #include "platform/failure.h"
-#include "platform/host_paths.h"
-#include "platform/windows_path.h"
+#include "platform/path_lookups.h"
+#include "basics/windows_path.h"
 #include "tests/support/fault_file_system.h"
 
 namespace databanktest {
@@ -18,7 +18,7 @@ using TraceTest = DatabankTest;
 
 struct TimeCase
 {
-    platform::DateTime time;
+    basics::DateTime time;
     std::string stamp;
 };
 
@@ -113,8 +113,8 @@ TEST_F(TraceTest, NextLineAfterStartTraceBeginsANewLog)
 // reads its files, but may make, change, move or delete nothing in it.
 void makeReadOnly(testsupport::FaultFileSystem& files, const std::string& directory)
 {
-    const auto refuseIn = [directory = platform::WindowsPath(directory)](std::string_view path) {
-        if (platform::WindowsPath(std::string(path)).parent() == directory)
+    const auto refuseIn = [directory = basics::WindowsPath(directory)](std::string_view path) {
+        if (basics::WindowsPath(std::string(path)).parent() == directory)
             throw platform::Failure(platform::FailureKind::AccessDenied,
                                     "Cannot write " + std::string(path) + ": denied");
     };

@@ -21,7 +21,7 @@ TEST(NodePathTest, ReadsDriveAndComponents)
         {"C:\\a..b\\...", "C:\\a..b\\...", "C:\\a..b"},
     };
     for (const auto& c : cases) {
-        const platform::WindowsPath path = engine::parseNodePath(c.text);
+        const basics::WindowsPath path = engine::parseNodePath(c.text);
         EXPECT_EQ(engine::nodePathText(path), c.parsed) << c.text;
         EXPECT_EQ(engine::nodePathText(path.parent()), c.parent) << c.text;
     }

@@ -231,11 +231,11 @@ TEST(RemotePathTest, PathsStayBeneathTheDrivesDirectory)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const platform::WindowsPath path(c.path);
+        const basics::WindowsPath path(c.path);
         if (c.remote.empty()) {
             bool refused = false;
             try {
-                const std::string remote = engine::remotePathOf(c.directory, path);
+                const std::string remote = engine::remotePathOf(c.directory, path).text();
                 refused = remote.rfind(c.directory + "/", 0) == 0 &&
                           remote.find("/../") == std::string::npos && remote.find('\0') == std::string::npos;
                 ADD_FAILURE() << "gave " << remote;
@@ -244,7 +244,7 @@ TEST(RemotePathTest, PathsStayBeneathTheDrivesDirectory)
             }
             EXPECT_TRUE(refused);
         } else {
-            EXPECT_EQ(engine::remotePathOf(c.directory, path), c.remote);
+            EXPECT_EQ(engine::remotePathOf(c.directory, path).text(), c.remote);
         }
     }
 }

@@ -44,7 +44,7 @@ class RequestBookTest : public EngineTest
     }
     // Reads request 1 through the book; settled: whether its times are taken to have settled.
     const engine::RequestRecord& read(bool settled = true) { return m_book.read("1", statOf(), settled); }
-    int opens() const { return m_countingFiles.opensOf(RequestPath); }
+    int opens() const { return m_faultyFiles.count(testsupport::Call::Open, RequestPath); }
 
     // Puts bytes in place of request 1 as another file with the same length and modification time.
     void replaceKeepingLengthAndTime(const std::string& bytes)
@@ -70,8 +70,8 @@ class RequestBookTest : public EngineTest
         return protocol::readStates(m_data, StatesPath).requests;
     }
 
-    engine::RequestSpool m_spool{m_faultyFiles, platform::WindowsPath("C:\\mox\\in"),
-                                 platform::WindowsPath("C:\\mox\\rejected")};
+    engine::RequestSpool m_spool{m_faultyFiles, basics::WindowsPath("C:\\mox\\in"),
+                                 basics::WindowsPath("C:\\mox\\rejected")};
     engine::RequestTracker m_tracker{m_data, m_log, StatesPath, "C:\\mox\\mox-engine.cancel"};
     engine::RequestBook m_book{m_data, m_spool, m_tracker, m_log};
 };

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "basics/text_bounds.h"
 #include "engine/engine_log.h"
 #include "engine/request_spool.h"
 #include "engine/return_databank.h"
 #include "engine_fixture.h"
-#include "platform/text_bounds.h"
 #include "protocol/return_databank.h"
 
 namespace enginetest {
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 using SizeLimitsTest = EngineTest;
 
-const std::string Ellipsis(platform::Ellipsis);
+const std::string Ellipsis(basics::Ellipsis);
 constexpr const char* RequestPath = "C:\\mox\\in\\1";
 
 // A listing request of exactly length bytes: a line of blanks (which the parser passes over) pads it.
@@ -147,7 +147,7 @@ TEST_F(SizeLimitsTest, LongPathInAMessageIsShortenedInItsMiddle)
         SCOPED_TRACE(number);
         ASSERT_TRUE(window.messageWaiting());
         const std::string text = returnedValue("MSGBOX_Text");
-        EXPECT_LE(platform::characterCount(text), engine::MaxMessageCharacters) << text.size();
+        EXPECT_LE(basics::characterCount(text), engine::MaxMessageCharacters) << text.size();
         EXPECT_EQ(text.rfind("Delete of C:\\aaa", 0), 0u) << text;
         EXPECT_NE(text.find(Ellipsis), std::string::npos);
         EXPECT_TRUE(text.ends_with("\\victim-" + number + ".txt on node-a does not exist")) << text;
@@ -196,11 +196,11 @@ TEST(BoundedMessageTextTest, PathsAreShortenedBeforeTheWordsAroundThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bounded = engine::boundedMessageText(c.text);
-        EXPECT_LE(platform::characterCount(bounded), engine::MaxMessageCharacters);
-        if (platform::characterCount(c.text) <= engine::MaxMessageCharacters)
+        EXPECT_LE(basics::characterCount(bounded), engine::MaxMessageCharacters);
+        if (basics::characterCount(c.text) <= engine::MaxMessageCharacters)
             EXPECT_EQ(bounded, c.text);
         else
-            EXPECT_GE(platform::characterCount(bounded), engine::MaxMessageCharacters - 1)
+            EXPECT_GE(basics::characterCount(bounded), engine::MaxMessageCharacters - 1)
                 << "shortened too far";
         for (const std::string& piece : c.kept)
             EXPECT_NE(bounded.find(piece), std::string::npos) << piece << " in " << bounded;
@@ -213,7 +213,7 @@ TEST(BoundedMessageTextTest, PathsAreShortenedBeforeTheWordsAroundThem)
     EXPECT_GT(bs, 400u);
     // Every two-byte character is whole: nothing was cut inside one.
     const std::string accented = engine::boundedMessageText(accents);
-    EXPECT_EQ(platform::characterCount(accented), (accented.size() - Ellipsis.size()) / 2 + 1);
+    EXPECT_EQ(basics::characterCount(accented), (accented.size() - Ellipsis.size()) / 2 + 1);
 }
 
 TEST_F(SizeLimitsTest, LongLogLinesAreCutSayingSo)

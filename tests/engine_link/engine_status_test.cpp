@@ -19,8 +19,8 @@
 
 namespace {
 
+using basics::DateTime;
 using engine_link::EngineState;
-using platform::DateTime;
 
 const DateTime Now{2004, 12, 11, 22, 24, 5, 0};
 

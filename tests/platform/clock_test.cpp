@@ -7,7 +7,7 @@
 #include "tests/support/fake_services.h"
 #include "tests/support/host_helpers.h"
 
-using platform::DateTime;
+using basics::DateTime;
 
 namespace {
 

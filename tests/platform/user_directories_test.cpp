@@ -8,7 +8,7 @@
 #include "platform/failure.h"
 #include "platform/user_directories.h"
 #include "tests/support/fake_services.h"
-#include "tests/support/fault_injection.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "basics/windows_path.h"
 #include "databank/text.h"
-#include "platform/windows_path.h"
 #include "protocol/request.h"
 #include "tests/engine_link/databank_fixture.h"
 
@@ -111,7 +111,7 @@ TEST_F(RequestTest, EmptyAndBlankValues)
         SCOPED_TRACE(std::string("node \"") + c.node + "\"");
         const std::string name =
             writeRequest(data, callDirectory("C:\\ret", c.node, "C:"), Guarding::Guarded);
-        EXPECT_EQ(read("In/" + platform::WindowsPath(name).fileName()), c.expected);
+        EXPECT_EQ(read("In/" + basics::WindowsPath(name).fileName()), c.expected);
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 // Seconds since the epoch of a date and time read as UTC, and back: calendar arithmetic without the
 // host's time zone.
-std::int64_t utcSeconds(const platform::DateTime& time)
+std::int64_t utcSeconds(const basics::DateTime& time)
 {
     using namespace std::chrono;
     const sys_days day = year_month_day(year(time.year), month(static_cast<unsigned>(time.month)),
@@ -24,7 +24,7 @@ std::int64_t utcSeconds(const platform::DateTime& time)
     return day.time_since_epoch().count() * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
 }
 
-platform::DateTime utcDateTime(std::int64_t seconds)
+basics::DateTime utcDateTime(std::int64_t seconds)
 {
     using namespace std::chrono;
     const sys_days day{days(seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400)};
@@ -41,7 +41,7 @@ platform::DateTime utcDateTime(std::int64_t seconds)
 
 } // namespace
 
-std::tm calendarOf(const platform::DateTime& time)
+std::tm calendarOf(const basics::DateTime& time)
 {
     std::tm calendar{};
     calendar.tm_year = time.year - 1900;
@@ -54,9 +54,9 @@ std::tm calendarOf(const platform::DateTime& time)
     return calendar;
 }
 
-FakeClock::FakeClock(platform::DateTime start) : m_now(start) {}
+FakeClock::FakeClock(basics::DateTime start) : m_now(start) {}
 
-void FakeClock::set(platform::DateTime time)
+void FakeClock::set(basics::DateTime time)
 {
     m_now = time;
 }
@@ -73,7 +73,7 @@ void FakeClock::advance(double seconds)
         m_now.nanosecond = nanosecondsPerSecond - 1;
 }
 
-platform::DateTime FakeClock::now() const
+basics::DateTime FakeClock::now() const
 {
     return m_now;
 }

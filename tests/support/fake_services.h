@@ -16,9 +16,9 @@ namespace testsupport {
 class FakeClock : public platform::Clock
 {
   public:
-    explicit FakeClock(platform::DateTime start = {2004, 12, 11, 22, 24, 5, 0});
+    explicit FakeClock(basics::DateTime start = {2004, 12, 11, 22, 24, 5, 0});
 
-    void set(platform::DateTime time);
+    void set(basics::DateTime time);
     void advance(double seconds);
     // Every later reading of the monotonic time moves it on by seconds first, as if each step of
     // the program between two readings took that long. The calendar time stands still.
@@ -26,13 +26,13 @@ class FakeClock : public platform::Clock
     // A pause moves the fake time on instead of sleeping, so waits run through at once.
     void pause(double seconds) override { advance(seconds); }
 
-    platform::DateTime now() const override;
+    basics::DateTime now() const override;
     float secondsSinceMidnight() const override;
     std::int64_t nanosecondsSinceEpoch() const override;
     double monotonicSeconds() const override;
 
   private:
-    platform::DateTime m_now;
+    basics::DateTime m_now;
     mutable double m_monotonic = 1000.0;
     double m_stepPerReading = 0;
 };
@@ -56,6 +56,6 @@ class FakeEnvironment : public platform::Environment
 
 // The calendar fields of a date and time, for the C library's conversions (daylight saving left for
 // mktime to find).
-std::tm calendarOf(const platform::DateTime& time);
+std::tm calendarOf(const basics::DateTime& time);
 
 } // namespace testsupport

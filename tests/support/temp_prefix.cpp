@@ -94,7 +94,7 @@ bool TempPrefix::fileExists(const std::string& hostPath)
     return fs::exists(fs::symlink_status(hostPath));
 }
 
-void setModified(const std::string& hostPath, const platform::DateTime& local)
+void setModified(const std::string& hostPath, const basics::DateTime& local)
 {
     std::tm parts = calendarOf(local);
     setModifiedAt(hostPath, static_cast<std::int64_t>(std::mktime(&parts)));

@@ -41,6 +41,6 @@ class TempPrefix
 };
 
 // Sets a host file's last-modified time to a local wall-clock date and time.
-void setModified(const std::string& hostPath, const platform::DateTime& local);
+void setModified(const std::string& hostPath, const basics::DateTime& local);
 
 } // namespace testsupport

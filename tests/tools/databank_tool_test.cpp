@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/host_paths.h"
+#include "platform/path_lookups.h"
 #include "platform/services.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/fake_services.h"

@@ -10,7 +10,7 @@
 
 namespace {
 
-using platform::DateTime;
+using basics::DateTime;
 using testsupport::ShownBox;
 
 const DateTime feb1 = {2024, 2, 1, 10, 0, 0, 0};

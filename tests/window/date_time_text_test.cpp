@@ -9,7 +9,7 @@
 
 namespace {
 
-using platform::DateTime;
+using basics::DateTime;
 
 TEST(DateTimeTextTest, RegionalFormIsShortDateAndLongTimeWithoutTimeZone)
 {

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
+#include "basics/date_time.h"
 
-namespace platform {
+namespace basics {
 
 // A date and time as text in a fixed form. In pattern, "YYYY" stands for the year in four digits,
 // "MM" for the month, "DD" for the day, "hh" for the hour (0 to 23), "mm" for the minute and "ss"
@@ -18,4 +18,4 @@ namespace platform {
 //   "YYYYMMDD-hhmmss"      names of files kept aside
 std::string dateTimeText(const DateTime& time, std::string_view pattern);
 
-} // namespace platform
+} // namespace basics

@@ -1,3 +1,5 @@
+#include "platform/path_lookups.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -6,10 +8,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/directory_reader.h"
-#include "platform/drive_map.h"
+#include "basics/slash_path.h"
+#include "platform/directory_reader_posix.h"
 #include "platform/failure.h"
-#include "platform/host_paths.h"
 
 namespace platform {
 
@@ -87,18 +88,19 @@ std::string defaultPrefix()
         const passwd* user = getpwuid(getuid());
         home = user != nullptr ? user->pw_dir : "/";
     }
-    return std::string(home) + "/.moxdesk";
+    return (basics::HostPath(home) / ".moxdesk").text();
 }
 
 std::string driveEntry(const std::string& prefix, char drive)
 {
-    return prefix + "/dosdevices/" + static_cast<char>(std::tolower(static_cast<unsigned char>(drive))) + ":";
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(drive)));
+    return (basics::HostPath(prefix) / "dosdevices" / (std::string(1, letter) + ":")).text();
 }
 
 std::vector<char> prefixDrives(PathLookups& lookups, const std::string& prefix)
 {
     std::vector<char> letters;
-    for (const std::string& name : lookups.entryNames(prefix + "/dosdevices")) {
+    for (const std::string& name : lookups.entryNames((basics::HostPath(prefix) / "dosdevices").text())) {
         if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
             letters.push_back(name[0]);
     }
@@ -107,13 +109,14 @@ std::vector<char> prefixDrives(PathLookups& lookups, const std::string& prefix)
 
 void createDrives(PathLookups& lookups, const std::string& prefix)
 {
-    const std::string devices = prefix + "/dosdevices";
-    if (lookups.entryKind(devices, true) == PathLookups::EntryKind::Directory)
+    const basics::HostPath devices = basics::HostPath(prefix) / "dosdevices";
+    const basics::HostPath driveC = basics::HostPath(prefix) / "drive_c";
+    if (lookups.entryKind(devices.text(), true) == PathLookups::EntryKind::Directory)
         return;
-    lookups.createDirectories(prefix + "/drive_c");
-    lookups.createDirectories(devices);
-    lookups.createLink(prefix + "/drive_c", devices + "/c:");
-    lookups.createLink("/", devices + "/z:");
+    lookups.createDirectories(driveC.text());
+    lookups.createDirectories(devices.text());
+    lookups.createLink(driveC.text(), (devices / "c:").text());
+    lookups.createLink("/", (devices / "z:").text());
 }
 
 std::vector<char> systemDrives()

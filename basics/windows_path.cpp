@@ -1,11 +1,11 @@
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/name_match.h"
+#include "basics/name_match.h"
 
-namespace platform {
+namespace basics {
 
 namespace {
 
@@ -194,11 +194,11 @@ std::string resolveTypedName(std::string_view folder, std::string_view typed)
     return joinText(folder, typed);
 }
 
-} // namespace platform
+} // namespace basics
 
 // FNV-1a over what operator== compares, letters folded, a marker closing each component so that "ab"
 // and "a\b" part.
-std::size_t std::hash<platform::WindowsPath>::operator()(const platform::WindowsPath& path) const noexcept
+std::size_t std::hash<basics::WindowsPath>::operator()(const basics::WindowsPath& path) const noexcept
 {
     std::uint64_t value = 14695981039346656037u;
     const auto add = [&value](unsigned char byte) {
@@ -209,7 +209,7 @@ std::size_t std::hash<platform::WindowsPath>::operator()(const platform::Windows
     add(path.isRooted() ? 1 : 0);
     for (const std::string& component : path.components()) {
         for (char c : component)
-            add(static_cast<unsigned char>(platform::upperAscii(c)));
+            add(static_cast<unsigned char>(basics::upperAscii(c)));
         add('\\');
     }
     return static_cast<std::size_t>(value);

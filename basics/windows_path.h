@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace basics {
 
 // A Windows path as a value: an optional drive, whether it starts at a root, and its components.
 // Pure text work, no I/O: resolving against the current directory and the drive map is DriveMap's.
@@ -118,10 +118,10 @@ std::string_view nameText(std::string_view text);
 // directory's text in either form of a drive's top ("C:\" or "C:", as node paths write it).
 std::string resolveTypedName(std::string_view folder, std::string_view typed);
 
-} // namespace platform
+} // namespace basics
 
 // Agrees with operator==: letter case does not change the hash.
-template <> struct std::hash<platform::WindowsPath>
+template <> struct std::hash<basics::WindowsPath>
 {
-    std::size_t operator()(const platform::WindowsPath& path) const noexcept;
+    std::size_t operator()(const basics::WindowsPath& path) const noexcept;
 };

@@ -3,21 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/date_time_text.h"
+#include "basics/date_time_text.h"
 
 namespace {
 
 struct Form
 {
-    platform::DateTime time;
+    basics::DateTime time;
     const char* pattern;
     const char* text;
 };
 
 TEST(DateTimeText, WritesEachFormFieldByFieldWithZerosInFront)
 {
-    const platform::DateTime late{2004, 12, 11, 22, 24, 5, 999'999'999};
-    const platform::DateTime early{2024, 1, 2, 3, 4, 5, 0};
+    const basics::DateTime late{2004, 12, 11, 22, 24, 5, 999'999'999};
+    const basics::DateTime early{2024, 1, 2, 3, 4, 5, 0};
     const std::vector<Form> forms = {
         {late, "DD.MM.YYYY hh:mm:ss", "11.12.2004 22:24:05"},
         {early, "DD.MM.YYYY hh:mm:ss", "02.01.2024 03:04:05"},
@@ -35,7 +35,7 @@ TEST(DateTimeText, WritesEachFormFieldByFieldWithZerosInFront)
         {early, "YYY MMM D h m s", "YYY 01M D h m s"},
     };
     for (const Form& form : forms)
-        EXPECT_EQ(platform::dateTimeText(form.time, form.pattern), form.text) << form.pattern;
+        EXPECT_EQ(basics::dateTimeText(form.time, form.pattern), form.text) << form.pattern;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "platform/date_time_text.h"
+#include "basics/date_time_text.h"
 
 #include <array>
 #include <charconv>
 
-namespace platform {
+namespace basics {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string dateTimeText(const DateTime& time, std::string_view pattern)
     return text;
 }
 
-} // namespace platform
+} // namespace basics

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace basics {
 
 // Bounds for texts that come from outside and end up in logs and messages. Texts are bytes in the
 // system's code page, taken as UTF-8: a character is a UTF-8 sequence, or a single byte that starts
@@ -24,4 +24,4 @@ std::string shortenedInMiddle(std::string_view text, std::size_t maxCharacters);
 // character) and ends with a marker saying that it was cut and how long it was.
 std::string boundedLogLine(std::string_view line, std::size_t maxBytes);
 
-} // namespace platform
+} // namespace basics

@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/host_calls.h"
-#include "platform/host_file.h"
-#include "platform/system_call.h"
+#include "platform/host_calls_posix.h"
 
 namespace platform {
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "basics/name_match.h"
 #include "file_system_fixture.h"
-#include "platform/name_match.h"
 
 namespace fs = std::filesystem;
 using platform::FailureKind;
@@ -124,8 +124,8 @@ TEST_F(WindowsHostTest, EachDriveKeepsItsCurrentDirectoryForDriveRelativePaths)
     EXPECT_EQ(drives.absolute("notes.txt"), "C:\\Tools\\notes.txt");
     EXPECT_EQ(drives.absolute("\\notes.txt"), "C:\\notes.txt");
     // The file system finds names regardless of case: the host path keeps the case given.
-    EXPECT_TRUE(platform::equalsIgnoringCase(drives.toHost("D:notes.txt"),
-                                             m_prefix.prefix() + "/drive_d/Work/notes.txt"));
+    EXPECT_TRUE(basics::equalsIgnoringCase(drives.toHost("D:notes.txt"),
+                                           m_prefix.prefix() + "/drive_d/Work/notes.txt"));
 }
 
 TEST(WindowsDrives, WithoutAPrefixEachDriveIsItself)

@@ -1,8 +1,8 @@
-#include "platform/name_match.h"
+#include "basics/name_match.h"
 
 #include <cstddef>
 
-namespace platform {
+namespace basics {
 
 namespace {
 
@@ -61,4 +61,4 @@ bool isHiddenName(std::string_view name)
     return !name.empty() && name.front() == '.';
 }
 
-} // namespace platform
+} // namespace basics

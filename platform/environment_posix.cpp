@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "basics/windows_path.h"
 #include "platform/drive_map.h"
 #include "platform/failure.h"
-#include "platform/windows_path.h"
 
 namespace platform {
 
@@ -38,7 +38,7 @@ std::string HostEnvironment::programDirectory() const
         return m_drives.toWindows(directory);
     } catch (const Failure&) {
         // A prefix whose z: link was removed holds no drive for it; the form z: would have still names it.
-        return (WindowsPath::driveRoot('Z') / directory).text();
+        return (basics::WindowsPath::driveRoot('Z') / directory).text();
     }
 }
 

@@ -1,10 +1,11 @@
-#include "platform/directory_reader.h"
+#include "platform/directory_reader_posix.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
 
+#include "basics/slash_path.h"
 #include "platform/failure.h"
 
 namespace platform {
@@ -51,7 +52,7 @@ bool DirectoryReader::entryIs(const dirent& entry, unsigned type) const
     struct stat status
     {
     };
-    if (::stat((m_path + "/" + entry.d_name).c_str(), &status) != 0)
+    if (::stat((basics::HostPath(m_path) / entry.d_name).text().c_str(), &status) != 0)
         return false;
     return (status.st_mode & S_IFMT) == type;
 }

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "basics/command_line_split.h"
 #include "platform/drive_map.h"
 #include "platform/failure.h"
 
@@ -16,7 +17,7 @@ HostProcessStarter::HostProcessStarter(const DriveMap& drives) : m_drives(drives
 
 void HostProcessStarter::start(const std::string& commandLine, const std::string& argument)
 {
-    std::vector<std::string> words = splitCommandLine(commandLine);
+    std::vector<std::string> words = basics::splitCommandLine(commandLine);
     if (words.empty() || words.front().empty())
         throw Failure(FailureKind::InvalidArgument, "The command line names no program: " + commandLine);
     if (words.front().find_first_of("\\/:") != std::string::npos)

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/windows_path.h"
+#include "basics/windows_path.h"
 
-using platform::WindowsPath;
+using basics::WindowsPath;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -236,7 +236,7 @@ TEST(WindowsPathTest, JoinTextKeepsEveryByteGiven)
         {"C:\\a", "", "C:\\a\\"},   {"C:\\a", "b\\c", "C:\\a\\b\\c"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::joinText(c.directory, c.name), c.joined) << c.directory << " + " << c.name;
+        EXPECT_EQ(basics::joinText(c.directory, c.name), c.joined) << c.directory << " + " << c.name;
 }
 
 TEST(WindowsPathTest, NameTextIsWhatFollowsTheLastBackslash)
@@ -249,7 +249,7 @@ TEST(WindowsPathTest, NameTextIsWhatFollowsTheLastBackslash)
         {"C:/a/b", "C:/a/b"},      {"", ""},        {"C:\\a\\\\b", "b"}, {"C:b", "C:b"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::nameText(c.text), c.name) << c.text;
+        EXPECT_EQ(basics::nameText(c.text), c.name) << c.text;
 }
 
 // The rule both panes' name boxes follow: what is typed without a drive and a root is taken in the
@@ -287,7 +287,7 @@ TEST(WindowsPathTest, ResolvesATypedNameAgainstTheFolderOnShow)
         {"", "\\a.txt", "\\a.txt"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::resolveTypedName(c.folder, c.typed), c.resolved) << c.folder << " : " << c.typed;
+        EXPECT_EQ(basics::resolveTypedName(c.folder, c.typed), c.resolved) << c.folder << " : " << c.typed;
 }
 
 } // namespace

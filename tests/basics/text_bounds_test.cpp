@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text_bounds.h"
+#include "basics/text_bounds.h"
 
 namespace {
 
-using platform::Ellipsis;
+using basics::Ellipsis;
 
 const std::string e = std::string(Ellipsis);
 const std::string eAcute = "\xC3\xA9"; // one character, two bytes
@@ -27,7 +27,7 @@ TEST(TextBoundsTest, CharactersAreUtf8SequencesOrSingleStrayBytes)
         {"\x80\x80", 2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::characterCount(c.text), c.characters) << c.text;
+        EXPECT_EQ(basics::characterCount(c.text), c.characters) << c.text;
 }
 
 TEST(TextBoundsTest, LongTextIsShortenedInItsMiddle)
@@ -45,22 +45,22 @@ TEST(TextBoundsTest, LongTextIsShortenedInItsMiddle)
         {eAcute + eAcute + eAcute + eAcute + eAcute, 4, eAcute + eAcute + e + eAcute},
     };
     for (const auto& c : cases) {
-        const std::string shortened = platform::shortenedInMiddle(c.text, c.max);
+        const std::string shortened = basics::shortenedInMiddle(c.text, c.max);
         EXPECT_EQ(shortened, c.shortened) << c.text << " to " << c.max;
-        EXPECT_LE(platform::characterCount(shortened), c.max);
+        EXPECT_LE(basics::characterCount(shortened), c.max);
     }
 }
 
 TEST(TextBoundsTest, LongLogLineIsCutWithAMarkerNeverInsideACharacter)
 {
-    EXPECT_EQ(platform::boundedLogLine("short", 5), "short");
-    EXPECT_EQ(platform::boundedLogLine("abcdefghij", 4), "abcd [line cut, 10 bytes in all]");
+    EXPECT_EQ(basics::boundedLogLine("short", 5), "short");
+    EXPECT_EQ(basics::boundedLogLine("abcdefghij", 4), "abcd [line cut, 10 bytes in all]");
     // The fifth byte would split the second "é": the cut comes before it.
-    const std::string cut = platform::boundedLogLine("abc" + eAcute + eAcute + "xyz", 6);
+    const std::string cut = basics::boundedLogLine("abc" + eAcute + eAcute + "xyz", 6);
     EXPECT_EQ(cut, "abc" + eAcute + " [line cut, 10 bytes in all]");
 
     const std::string huge(10'000'000, 'x');
-    EXPECT_LT(platform::boundedLogLine(huge, 8192).size(), 8192u + 64);
+    EXPECT_LT(basics::boundedLogLine(huge, 8192).size(), 8192u + 64);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
-#include "platform/host_calls.h"
+#include "platform/host_calls_posix.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,6 +47,17 @@ int renameNoReplace(int fromDirectory, const char* from, int toDirectory, const 
         return -1;
     }
     return 0;
+}
+
+FileStat fileStatOf(const struct stat& status)
+{
+    return {static_cast<std::uint64_t>(status.st_size),
+            status.st_mtim.tv_sec,
+            status.st_mtim.tv_nsec,
+            status.st_ctim.tv_sec,
+            status.st_ctim.tv_nsec,
+            status.st_ino,
+            status.st_dev};
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
-#include "platform/process_starter.h"
+#include "basics/command_line_split.h"
 
-namespace platform {
+namespace basics {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine)
     return words;
 }
 
-} // namespace platform
+} // namespace basics

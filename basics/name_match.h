@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace basics {
 
 // Name comparisons as Windows makes them: ASCII letters regardless of case, other bytes exactly.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
@@ -12,4 +12,4 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 // Hidden files are dot-files.
 bool isHiddenName(std::string_view name);
 
-} // namespace platform
+} // namespace basics

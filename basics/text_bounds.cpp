@@ -1,6 +1,6 @@
-#include "platform/text_bounds.h"
+#include "basics/text_bounds.h"
 
-namespace platform {
+namespace basics {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string boundedLogLine(std::string_view line, std::size_t maxBytes)
     return std::string(line.substr(0, cut)) + " [line cut, " + std::to_string(line.size()) + " bytes in all]";
 }
 
-} // namespace platform
+} // namespace basics

@@ -1,6 +1,27 @@
 #pragma once
 
+#include <cerrno>
+
+#include "platform/file_system.h"
+
+struct stat;
+
+// Helpers of the platform's POSIX files alone (x_posix.cpp); the Windows files have theirs in
+// host_calls_windows.h.
 namespace platform {
+
+// Runs a system call again for as long as a signal interrupts it; the one place that knows EINTR.
+template <typename Call> auto retryOnInterrupt(Call call)
+{
+    decltype(call()) result;
+    do
+        result = call();
+    while (result == -1 && errno == EINTR);
+    return result;
+}
+
+// What the host's stat() says about a file, in the platform's terms.
+FileStat fileStatOf(const struct stat& status);
 
 // A host file descriptor, closed when the object goes.
 class Descriptor

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/drive_map.h"
-#include "platform/system_call.h"
+#include "platform/host_calls_posix.h"
 
 namespace platform {
 

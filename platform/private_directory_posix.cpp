@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "platform/failure.h"
-#include "platform/system_call.h"
+#include "platform/host_calls_posix.h"
 
 namespace platform {
 

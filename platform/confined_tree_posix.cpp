@@ -1,0 +1,446 @@
+#include "platform/confined_tree.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "basics/name_match.h"
+#include "platform/failure.h"
+#include "platform/host_calls_posix.h"
+
+namespace platform {
+
+namespace {
+
+EntryType typeOf(const struct stat& status)
+{
+    if (S_ISDIR(status.st_mode))
+        return EntryType::Directory;
+    return S_ISREG(status.st_mode) ? EntryType::RegularFile : EntryType::Other;
+}
+
+// Whether the kernel resolves beneath a handle (openat2); sandboxes that filter the call answer
+// ENOSYS, EPERM or E2BIG. Probed once per process.
+bool kernelResolvesBeneath()
+{
+    static const bool supported = [] {
+        open_how how{};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how));
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        return errno != ENOSYS && errno != EPERM && errno != E2BIG;
+    }();
+    return supported;
+}
+
+// The ways a path resolves beneath the tree's handle.
+class Resolver
+{
+  public:
+    explicit Resolver(bool byKernel) : m_byKernel(byKernel) {}
+
+    // Opens path beneath root with flags (and mode when creating); -1 with errno set on failure, EXDEV
+    // for a link that leads out (ELOOP for any link when walking).
+    int open(int root, const ConfinedTree::Path& path, int flags, mode_t mode = 0) const
+    {
+        return m_byKernel ? openByKernel(root, path, flags, mode) : openByWalking(root, path, flags, mode);
+    }
+
+  private:
+    static int openByKernel(int root, const ConfinedTree::Path& path, int flags, mode_t mode)
+    {
+        std::string relative = ".";
+        for (const std::string& component : path)
+            relative += "/" + component;
+        open_how how{};
+        how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        return retryOnInterrupt(
+            [&] { return static_cast<int>(syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how)); });
+    }
+
+    static int openByWalking(int root, const ConfinedTree::Path& path, int flags, mode_t mode)
+    {
+        if (path.empty())
+            return retryOnInterrupt([&] { return ::openat(root, ".", flags | O_CLOEXEC, mode); });
+        Descriptor current;
+        int directory = root;
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+            Descriptor next(retryOnInterrupt([&] {
+                return ::openat(directory, path[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            }));
+            if (!next.valid())
+                return failedStep(directory, path[i]);
+            current = std::move(next);
+            directory = current.get();
+        }
+        const int fd = retryOnInterrupt(
+            [&] { return ::openat(directory, path.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+        if (fd < 0)
+            return failedStep(directory, path.back());
+        struct stat status
+        {
+        };
+        if ((flags & O_PATH) != 0 && ::fstat(fd, &status) == 0 && S_ISLNK(status.st_mode)) {
+            ::close(fd); // O_PATH with O_NOFOLLOW gives the link itself
+            errno = ELOOP;
+            return -1;
+        }
+        return fd;
+    }
+
+    // A step that failed: a link met on the way counts as ELOOP whatever the call said of it.
+    static int failedStep(int directory, const std::string& name)
+    {
+        const int error = errno;
+        struct stat status
+        {
+        };
+        errno =
+            ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)
+                ? ELOOP
+                : error;
+        return -1;
+    }
+
+    bool m_byKernel;
+};
+
+class HostTreeFile : public TreeFile
+{
+  public:
+    HostTreeFile(Descriptor fd, const struct stat& status, std::string shown,
+                 Descriptor directory = Descriptor(), std::string name = {})
+        : m_fd(std::move(fd)), m_stat(fileStatOf(status)), m_left(m_stat.length), m_shown(std::move(shown)),
+          m_directory(std::move(directory)), m_name(std::move(name))
+    {
+    }
+
+    const FileStat& openedStat() const override { return m_stat; }
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_left));
+        std::size_t done = 0;
+        while (done < wanted) {
+            const ssize_t got =
+                retryOnInterrupt([&] { return ::read(m_fd.get(), buffer + done, wanted - done); });
+            if (got < 0)
+                throw failureFromErrno(errno, "read", m_shown);
+            if (got == 0)
+                break; // cut short since it was opened
+            done += static_cast<std::size_t>(got);
+        }
+        m_left = done < wanted ? 0 : m_left - done;
+        return done;
+    }
+
+    void write(std::string_view bytes) override
+    {
+        while (!bytes.empty()) {
+            const ssize_t count =
+                retryOnInterrupt([&] { return ::write(m_fd.get(), bytes.data(), bytes.size()); });
+            if (count < 0)
+                throw failureFromErrno(errno, "write", m_shown);
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+        }
+    }
+
+    void finish(std::int64_t seconds, std::int64_t nanoseconds) override
+    {
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+        if (::futimens(m_fd.get(), times) != 0)
+            throw failureFromErrno(errno, "set the modification time of", m_shown);
+        if (retryOnInterrupt([&] { return ::fsync(m_fd.get()); }) != 0)
+            throw failureFromErrno(errno, "flush", m_shown);
+    }
+
+    void discard() override
+    {
+        if (!m_directory.valid())
+            throw Failure(FailureKind::InvalidArgument,
+                          "Cannot discard " + m_shown + ": it was not made here");
+        if (::unlinkat(m_directory.get(), m_name.c_str(), 0) != 0)
+            throw failureFromErrno(errno, "delete", m_shown);
+    }
+
+  private:
+    Descriptor m_fd;
+    FileStat m_stat;
+    std::uint64_t m_left;
+    std::string m_shown;
+    Descriptor m_directory; // where a file made by createNew stands, by m_name
+    std::string m_name;
+};
+
+class HostConfinedTree : public ConfinedTree
+{
+  public:
+    HostConfinedTree(Descriptor root, std::string shownRoot, bool byKernel)
+        : m_root(std::move(root)), m_shownRoot(std::move(shownRoot)), m_resolver(byKernel)
+    {
+    }
+
+    Path foundCase(const Path& path) override
+    {
+        // The exact name first: a case-sensitive file system may hold it beside others of its case.
+        return foundCaseOf(path, [&](const Path& directory, const std::string& name) {
+            Path exact = directory;
+            exact.push_back(name);
+            return find(exact) ? std::optional<std::string>(name) : entryRegardlessOfCase(directory, name);
+        });
+    }
+
+    std::optional<TreeEntry> find(const Path& path) override
+    {
+        const Descriptor handle(m_resolver.open(m_root.get(), checked(path), O_PATH));
+        if (!handle.valid()) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return std::nullopt;
+            throw failure(errno, "find", path);
+        }
+        struct stat status
+        {
+        };
+        if (::fstat(handle.get(), &status) != 0)
+            throw failure(errno, "read the attributes of", path);
+        return TreeEntry{path.empty() ? std::string() : path.back(), typeOf(status), fileStatOf(status)};
+    }
+
+    std::vector<TreeEntry> list(const Path& directory) override
+    {
+        Descriptor handle(m_resolver.open(m_root.get(), checked(directory), O_RDONLY | O_DIRECTORY));
+        if (!handle.valid())
+            throw failure(errno, "list", directory);
+        const Descriptor lookups(::dup(handle.get())); // entries are looked at through a copy
+        if (!lookups.valid())
+            throw failure(errno, "list", directory);
+        DIR* stream = ::fdopendir(handle.get());
+        if (stream == nullptr)
+            throw failure(errno, "list", directory);
+        handle.release(); // the stream owns it now
+        std::vector<TreeEntry> entries;
+        try {
+            for (;;) {
+                errno = 0;
+                const dirent* entry = ::readdir(stream);
+                if (entry == nullptr) {
+                    if (errno != 0)
+                        throw failure(errno, "read the directory", directory);
+                    break;
+                }
+                const std::string name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                if (auto listed = entryOf(lookups.get(), directory, name))
+                    entries.push_back(std::move(*listed));
+            }
+        } catch (...) {
+            ::closedir(stream);
+            throw;
+        }
+        ::closedir(stream);
+        return entries;
+    }
+
+    std::unique_ptr<TreeFile> openToRead(const Path& file) override
+    {
+        // A first look without opening: opening a device may already act on it.
+        const std::optional<TreeEntry> entry = find(file);
+        if (!entry)
+            throw failure(ENOENT, "open", file);
+        if (entry->type != EntryType::RegularFile)
+            throw notRegular(file);
+        // Non-blocking, so that a FIFO swapped in since cannot hold the open.
+        Descriptor handle(m_resolver.open(m_root.get(), checked(file), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+        if (!handle.valid())
+            throw failure(errno, "open", file);
+        struct stat status
+        {
+        };
+        if (::fstat(handle.get(), &status) != 0)
+            throw failure(errno, "read the attributes of", file);
+        if (!S_ISREG(status.st_mode))
+            throw notRegular(file);
+        const int flags = ::fcntl(handle.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(handle.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+            throw failure(errno, "open", file);
+        return std::make_unique<HostTreeFile>(std::move(handle), status, shown(file));
+    }
+
+    std::unique_ptr<TreeFile> createNew(const Path& file) override
+    {
+        Descriptor parent = parentOf(file, "create");
+        Descriptor handle(retryOnInterrupt([&] {
+            return ::openat(parent.get(), file.back().c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        }));
+        if (!handle.valid())
+            throw failure(errno, "create", file);
+        struct stat status
+        {
+        };
+        if (::fstat(handle.get(), &status) != 0)
+            throw failure(errno, "read the attributes of", file);
+        return std::make_unique<HostTreeFile>(std::move(handle), status, shown(file), std::move(parent),
+                                              file.back());
+    }
+
+    void move(const Path& from, const Path& to, bool replace) override
+    {
+        const Descriptor fromParent = parentOf(from, "move");
+        const Descriptor toParent = parentOf(to, "move");
+        const char* fromName = from.back().c_str();
+        const char* toName = to.back().c_str();
+        const int result = replace ? ::renameat(fromParent.get(), fromName, toParent.get(), toName)
+                                   : renameNoReplace(fromParent.get(), fromName, toParent.get(), toName);
+        if (result != 0)
+            throw failure(errno, "move " + shown(from) + " to", to);
+        for (const Descriptor* parent : {&toParent, &fromParent}) {
+            if (retryOnInterrupt([&] { return ::fsync(parent->get()); }) != 0)
+                throw failure(errno, "make the change durable for", to);
+        }
+    }
+
+    void remove(const Path& file) override
+    {
+        const Descriptor parent = parentOf(file, "delete");
+        if (::unlinkat(parent.get(), file.back().c_str(), 0) != 0)
+            throw failure(errno, "delete", file);
+    }
+
+    bool removeIfRegular(const Path& file) override
+    {
+        const Descriptor parent = parentOf(file, "delete");
+        struct stat status
+        {
+        };
+        if (::fstatat(parent.get(), file.back().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return false;
+            throw failure(errno, "delete", file);
+        }
+        if (!S_ISREG(status.st_mode))
+            return false;
+        if (::unlinkat(parent.get(), file.back().c_str(), 0) != 0)
+            throw failure(errno, "delete", file);
+        return true;
+    }
+
+  private:
+    std::string shown(const Path& path) const { return shownTreePath(m_shownRoot, path); }
+
+    Failure failure(int osError, const std::string& operation, const Path& path) const
+    {
+        if (osError == EXDEV || osError == ELOOP)
+            return Failure(FailureKind::LeadsOutside,
+                           "Cannot " + operation + " " + shown(path) +
+                               ": a symbolic link on the way leads outside " + m_shownRoot,
+                           osError);
+        return failureFromErrno(osError, operation, shown(path));
+    }
+
+    Failure notRegular(const Path& file) const
+    {
+        return Failure(FailureKind::NotRegularFile, shown(file) + " is not a regular file");
+    }
+
+    const Path& checked(const Path& path) const
+    {
+        for (const std::string& component : path) {
+            if (component.empty() || component == "." || component == ".." ||
+                component.find('/') != std::string::npos || component.find('\0') != std::string::npos)
+                throw Failure(FailureKind::InvalidArgument,
+                              "Not a name below " + m_shownRoot + ": " + shown(path));
+        }
+        return path;
+    }
+
+    // The directory holding path, opened so that its entry can be acted on by name.
+    Descriptor parentOf(const Path& path, const std::string& operation) const
+    {
+        if (checked(path).empty())
+            throw Failure(FailureKind::InvalidArgument, "Cannot " + operation + " " + shown(path));
+        Descriptor parent(
+            m_resolver.open(m_root.get(), Path(path.begin(), path.end() - 1), O_RDONLY | O_DIRECTORY));
+        if (!parent.valid())
+            throw failure(errno, operation, path);
+        return parent;
+    }
+
+    // The listing entry of name in directory (open as fd), or nothing for a link leading out of the
+    // tree or an entry gone meanwhile.
+    std::optional<TreeEntry> entryOf(int fd, const Path& directory, const std::string& name) const
+    {
+        struct stat status
+        {
+        };
+        if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        if (S_ISLNK(status.st_mode)) {
+            Path target = directory;
+            target.push_back(name);
+            const Descriptor handle(m_resolver.open(m_root.get(), target, O_PATH));
+            if (!handle.valid() || ::fstat(handle.get(), &status) != 0)
+                return std::nullopt;
+        }
+        return TreeEntry{name, typeOf(status), fileStatOf(status)};
+    }
+
+    std::optional<std::string> entryRegardlessOfCase(const Path& directory, const std::string& name)
+    {
+        Descriptor handle(m_resolver.open(m_root.get(), directory, O_RDONLY | O_DIRECTORY));
+        if (!handle.valid()) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return std::nullopt;
+            throw failure(errno, "list", directory);
+        }
+        DIR* stream = ::fdopendir(handle.get());
+        if (stream == nullptr)
+            return std::nullopt;
+        handle.release(); // the stream owns it now
+        std::optional<std::string> found;
+        while (const dirent* entry = ::readdir(stream)) {
+            if (basics::equalsIgnoringCase(entry->d_name, name)) {
+                found = entry->d_name;
+                break;
+            }
+        }
+        ::closedir(stream);
+        return found;
+    }
+
+    Descriptor m_root;
+    std::string m_shownRoot;
+    Resolver m_resolver;
+};
+
+} // namespace
+
+std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, const std::string& shownRoot,
+                                           TreeResolution resolution)
+{
+    Descriptor root(
+        retryOnInterrupt([&] { return ::open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!root.valid())
+        throw Failure(FailureKind::NotFound,
+                      "Cannot open " + shownRoot + ": " + hostDirectory + " is no directory", errno);
+    const bool byKernel = resolution == TreeResolution::Best && kernelResolvesBeneath();
+    return std::make_unique<HostConfinedTree>(std::move(root), shownRoot, byKernel);
+}
+
+} // namespace platform
