@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "basics/name_match.h"
 #include "engine_fixture.h"
 
 namespace enginetest {
@@ -148,7 +149,7 @@ TEST_F(SpoolTest, RequestStaysUntilItsAnswerIsWrittenAndIsNotCarriedOutTwice)
     m_faultyFiles.fail(
         testsupport::Call::Replace,
         platform::Failure(platform::FailureKind::Io, "Cannot replace C:\\mox\\ret: disk full", 28),
-        [](const testsupport::CallSeen& call) { return testsupport::samePath(call.path, "C:\\mox\\ret"); });
+        [](const testsupport::CallSeen& call) { return basics::equalsIgnoringCase(call.path, "C:\\mox\\ret"); });
     request("2", {{"ReturnFile", "C:\\mox\\ret"},
                   {"ToName", "node-a"},
                   {"ToPath", "C:\\d\\a.txt"},

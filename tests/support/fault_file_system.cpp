@@ -254,11 +254,6 @@ std::vector<Call> treeCalls()
     return calls;
 }
 
-bool samePath(std::string_view a, std::string_view b)
-{
-    return upperCased(a) == upperCased(b);
-}
-
 // --- Steps -------------------------------------------------------------------------------------
 
 void FaultInjector::failAt(int step, int osError, Persistence persistence, Mode mode)

@@ -68,9 +68,6 @@ inline constexpr std::size_t CallKinds = static_cast<std::size_t>(Call::TreeDisc
 // Every call of a tree and of its files.
 std::vector<Call> treeCalls();
 
-// Whether two Windows paths are one, letter case not counting.
-bool samePath(std::string_view a, std::string_view b);
-
 // A call as a hook sees it, before it is passed on.
 struct CallSeen
 {

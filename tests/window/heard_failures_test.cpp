@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include "basics/name_match.h"
 #include "databank/text.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/window_fixture.h"
@@ -76,7 +77,7 @@ class UnreadableReturnTest : public HeardFailuresTest
                         platform::Failure(platform::FailureKind::AccessDenied,
                                           "Cannot open C:\\MOX\\Return: Permission denied"),
                         [](const testsupport::CallSeen& call) {
-                            return testsupport::samePath(call.path, "C:\\MOX\\Return");
+                            return basics::equalsIgnoringCase(call.path, "C:\\MOX\\Return");
                         });
     }
 
