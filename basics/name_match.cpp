@@ -24,6 +24,14 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+std::string foldedCase(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = foldCase(c);
+    return folded;
+}
+
 bool hasWildcards(std::string_view name)
 {
     return name.find_first_of("*?") != std::string_view::npos;

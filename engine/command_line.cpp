@@ -39,8 +39,9 @@ The engine runs until SIGTERM or SIGINT. It logs to mox-engine.log beside the in
 to standard error, and moves requests it will not carry out into the folder "rejected" there.
 )";
 
-// Runs passes until a stop signal, or until another engine has taken the input directory; a pass
-// that fails is logged once until the cause changes. False when it stopped for the other engine.
+// Runs the engine's loop until a stop signal, or until another engine has taken the input directory;
+// a look that fails is logged once until the cause changes. False when it stopped for the other
+// engine. Transfers still running at the end are stopped by the engine's destruction.
 bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platform::DirectoryWatch& arrivals,
                      const std::function<bool()>& stopRequested)
 {
@@ -49,7 +50,7 @@ bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platfor
         if (!guard.holdsInputDirectory())
             return false;
         try {
-            engine.pass(stopRequested);
+            engine.step(stopRequested);
             failure.clear();
         } catch (const platform::Failure& passFailure) {
             if (failure.shouldSay(passFailure.what()))

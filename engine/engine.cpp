@@ -42,11 +42,11 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
               m_config.rejectedDirectory()),
       m_tracker(data, log, m_config.statesPath(), m_config.cancelPath()),
       m_book(data, m_spool, m_tracker, log), m_nodes(data, m_config),
-      m_partials(data, m_config.partialsPath()), m_actions(&m_partials),
+      m_partials(data.services(), m_config.partialsPath()), m_actions(&m_partials),
       m_remoteLink(remoteLink ? *remoteLink : m_noRemoteLink),
       m_staging(data.services(), m_config.stagingPath()),
       m_remote(m_remoteLink, m_staging, m_actions, &m_partials), m_handler(m_nodes, m_actions, m_remote),
-      m_messages(data, m_config.messagesPath())
+      m_messages(data, m_config.messagesPath()), m_slots(m_config.transfersAtOnce)
 {
     for (const std::string& line : m_partials.removeLeftOver(m_nodes, m_remoteLink))
         m_log.write(line);
@@ -54,29 +54,36 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
 
 Engine::~Engine()
 {
+    for (auto& [number, running] : m_running)
+        running.work->stop();
+    for (auto& [number, running] : m_running)
+        running.work->wait(); // each worker removes what it had written
+    try {
+        // A transfer that ended before it saw the stop is answered; the others wait again.
+        collectTransfers();
+    } catch (const std::exception& failure) {
+        m_log.write(std::string("the transfers that ended at the stop could not all be answered: ") +
+                    failure.what());
+    }
     m_tracker.flush(true);
 }
 
 void Engine::pass(const std::function<bool()>& stopRequested)
 {
-    const WorkHooks hooks{[this, stopRequested] {
-                              if (stopRequested())
-                                  return true;
-                              m_cancelling = m_book.cancelRequested();
-                              return m_cancelling;
-                          },
-                          [this](const TransferProgress& progress) { m_book.progress(progress); }};
+    const WorkHooks hooks{[this, stopRequested] { return stopRequested(); },
+                          [](const TransferProgress&) {}};
     m_actions.setHooks(hooks);
     m_remote.setHooks(hooks);
     deliverMessage();
     const std::vector<std::string> waiting = m_spool.waiting();
     m_book.refresh(waiting);
+    std::vector<PathClaim> held;
     for (const std::string& number : waiting) {
         if (stopRequested())
             break;
         m_cancelling = false;
         try {
-            take(number);
+            take(number, held, stopRequested, false);
         } catch (const platform::Failure& failure) {
             m_book.interrupt(number);
             noteTrouble(number, "request " + number + " left waiting: " + failure.what());
@@ -93,7 +100,62 @@ void Engine::pass(const std::function<bool()>& stopRequested)
     m_tracker.flush();
 }
 
-void Engine::take(const std::string& number)
+bool Engine::step(const std::function<bool()>& stopRequested)
+{
+    // Quick work here stops on the engine's stop only: progress is not shown for it.
+    const WorkHooks hooks{[stopRequested] { return stopRequested(); }, [](const TransferProgress&) {}};
+    m_actions.setHooks(hooks);
+    m_remote.setHooks(hooks);
+    collectTransfers();
+    deliverMessage();
+    const std::vector<std::string> waiting = m_spool.waiting();
+    m_book.refresh(waiting);
+    std::vector<PathClaim> held;
+    for (const auto& [number, running] : m_running)
+        held.insert(held.end(), running.claims.begin(), running.claims.end());
+    for (const std::string& number : waiting) {
+        if (stopRequested())
+            break;
+        if (const auto running = m_running.find(number); running != m_running.end()) {
+            if (!running->second.cancelled && m_book.cancelWanted(number)) {
+                running->second.cancelled = true;
+                running->second.work->stop();
+            }
+            continue;
+        }
+        try {
+            take(number, held, stopRequested, true);
+        } catch (const platform::Failure& failure) {
+            m_book.interrupt(number);
+            noteTrouble(number, "request " + number + " left waiting: " + failure.what());
+        } catch (const WorkStopped&) {
+            m_book.interrupt(number);
+            m_log.write("request " + number + " left waiting: stopped half way");
+            break;
+        }
+    }
+    m_tracker.flush();
+    return !m_running.empty();
+}
+
+void Engine::waitForTransfers(double seconds)
+{
+    std::unique_lock lock(m_wakeMutex);
+    m_woken.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_wakeSeen; });
+    m_wakeSeen = false;
+}
+
+void Engine::wake()
+{
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        m_wakeSeen = true;
+    }
+    m_woken.notify_all();
+}
+
+void Engine::take(const std::string& number, std::vector<PathClaim>& held,
+                  const std::function<bool()>& stopRequested, bool onWorkers)
 {
     platform::FileSystem& files = m_data.services().files;
     const std::string path = m_spool.pathOf(number);
@@ -144,26 +206,151 @@ void Engine::take(const std::string& number)
         return;
     }
     const protocol::Request request = read.parsed.request;
-    m_log.write("request " + number + " " + protocol::actionName(request.action) + ": " +
-                describeEntries(read.parsed));
+    const std::string described = describeEntries(read.parsed);
+    const auto announce = [&] {
+        m_log.write("request " + number + " " + protocol::actionName(request.action) + ": " + described);
+    };
     if (!isOurReturnDatabank(request.returnFile)) {
+        announce();
         reject(number, std::string("refused: its ") + protocol::request_key::ReturnFile + " " +
                            request.returnFile + " is not the return databank " + m_config.returnDatabank);
         return;
     }
-    ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
+    const ShownPlace shown = shownPlace();
+    std::vector<PathClaim> claims = claimsOf(request, shown.node);
+    if (mustWaitFor(claims, held)) {
+        held.insert(held.end(), claims.begin(), claims.end());
+        return;
+    }
+    if (!RequestHandler::isTransfer(request)) {
+        announce();
+        m_book.start(number);
+        ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
+        conclude(number, m_handler.handle(request, returnDatabank));
+        return;
+    }
+    std::optional<Transfer> transfer;
+    try {
+        transfer = m_handler.prepare(request, shown);
+    } catch (const std::runtime_error& failure) {
+        announce();
+        m_book.start(number);
+        conclude(number, RequestHandler::failed(request, shown, failure.what()));
+        return;
+    }
+    if (!onWorkers || !transfer->readsContents()) {
+        announce();
+        m_book.start(number);
+        carryOutHere(number, *transfer, stopRequested);
+        return;
+    }
+    held.insert(held.end(), claims.begin(), claims.end());
+    if (!m_slots.free(transfer->machines))
+        return;
+    announce();
     m_book.start(number);
-    const Answer result = m_handler.handle(request, returnDatabank);
+    startOnWorker(number, std::move(*transfer), std::move(claims), stopRequested);
+}
+
+void Engine::carryOutHere(const std::string& number, const Transfer& transfer,
+                          const std::function<bool()>& stopRequested)
+{
+    // By value: the actions keep their hooks after this request.
+    const WorkHooks hooks{[this, number, stopRequested] {
+                              if (stopRequested())
+                                  return true;
+                              m_cancelling = m_book.cancelWanted(number);
+                              return m_cancelling;
+                          },
+                          [this, number](const TransferProgress& progress) { m_book.progress(number, progress); }};
+    m_actions.setHooks(hooks);
+    m_remote.setHooks(hooks);
+    Answer result = RequestHandler::carryOut(transfer, m_actions, m_remote);
+    ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
+    m_handler.followUp(transfer, returnDatabank, result);
+    conclude(number, result);
+}
+
+void Engine::startOnWorker(const std::string& number, Transfer transfer, std::vector<PathClaim> claims,
+                           const std::function<bool()>& stopRequested)
+{
+    // Runs on the worker: actions of its own, over what is safe for several threads.
+    RunningTransfer::Work work = [this, transfer](const WorkHooks& hooks) {
+        FileActions actions(&m_partials);
+        actions.setHooks(hooks);
+        RemoteActions remote(m_remoteLink, m_staging, actions, &m_partials);
+        remote.setHooks(hooks);
+        return RequestHandler::carryOut(transfer, actions, remote);
+    };
+    m_slots.take(transfer.machines);
+    Running& running = m_running[number];
+    running.transfer = std::move(transfer);
+    running.claims = std::move(claims);
+    running.work = std::make_unique<RunningTransfer>(std::move(work), stopRequested, [this] { wake(); });
+}
+
+void Engine::collectTransfers()
+{
+    for (auto entry = m_running.begin(); entry != m_running.end();) {
+        const std::string number = entry->first;
+        Running& running = entry->second;
+        if (const std::optional<TransferProgress> progress = running.work->takeProgress())
+            m_book.progress(number, *progress);
+        if (!running.work->ended()) {
+            ++entry;
+            continue;
+        }
+        std::optional<Answer> result;
+        try {
+            result = running.work->result();
+        } catch (const std::exception& failure) {
+            result = RequestHandler::failed(running.transfer.request, {}, failure.what());
+        }
+        m_slots.give(running.transfer.machines);
+        const Running ended = std::move(running);
+        entry = m_running.erase(entry);
+        if (!result) {
+            if (ended.cancelled) {
+                cancel(number, "while it ran; what it had written is removed");
+            } else {
+                m_book.interrupt(number);
+                m_log.write("request " + number + " left waiting: stopped half way");
+            }
+            continue;
+        }
+        try {
+            ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
+            m_handler.followUp(ended.transfer, returnDatabank, *result);
+        } catch (const platform::Failure&) {
+            // The directory on show cannot be read now: the answer goes without a new listing.
+        }
+        conclude(number, *result);
+    }
+}
+
+void Engine::conclude(const std::string& number, const Answer& result)
+{
     const bool failed = result.outcome != Outcome::Done;
-    m_book.finish(number, phaseOf(result.outcome),
-                  failed && result.messageBox ? result.messageBox->text : "");
+    m_book.finish(number, phaseOf(result.outcome), failed && result.messageBox ? result.messageBox->text : "");
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
     if (result.listing && result.listing->leftOut > 0)
         m_log.write(leftOutNote(*result.listing));
     // Taken away by the window while it ran, the request is still answered: its work is done.
-    m_book.keepAnswer(number, result, files.ordinaryFileStat(path).value_or(platform::FileStat{}));
+    platform::FileStat file;
+    try {
+        file = m_data.services().files.ordinaryFileStat(m_spool.pathOf(number)).value_or(platform::FileStat{});
+    } catch (const platform::Failure&) {
+        // Looked at again when the answer is written.
+    }
+    m_book.keepAnswer(number, result, file);
     answer(number);
+}
+
+ShownPlace Engine::shownPlace()
+{
+    ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
+    return {returnDatabank.shownNode(), returnDatabank.shownDirectory()};
 }
 
 void Engine::answer(const std::string& number)

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "basics/said_once.h"
 #include "engine/answer.h"
@@ -15,9 +20,12 @@
 #include "engine/remote_link.h"
 #include "engine/request_book.h"
 #include "engine/request_handler.h"
+#include "engine/request_order.h"
 #include "engine/request_spool.h"
 #include "engine/request_tracker.h"
 #include "engine/return_databank.h"
+#include "engine/running_transfer.h"
+#include "engine/transfer_slots.h"
 
 namespace databank {
 class Data;
@@ -25,10 +33,24 @@ class Data;
 
 namespace engine {
 
-// The engine's work on the input directory. Each pass takes every complete request waiting, in
-// numeric order: carries it out, answers in the return databank, and only then deletes it.
-// Requests it will not carry out (unparsable, answering elsewhere, incomplete for too long) go to
-// the rejected folder; every request and every rejection is logged.
+// The engine's work on the input directory. Requests are taken in numeric order: each is carried out,
+// answered in the return databank, and only then deleted. Requests it will not carry out (unparsable,
+// answering elsewhere, incomplete for too long) go to the rejected folder; every request and every
+// rejection is logged.
+//
+// Two ways to run it. step() is the engine's loop: quick requests (listings, renames, deletes,
+// compares by size and time) are carried out on the calling thread as soon as they are complete,
+// while copies and compares of contents run on worker threads, at most EngineConfig::transfersAtOnce
+// at once and at most RemoteMachine::transfersAtOnce on one machine. A request waits for every
+// earlier request, waiting or running, that reads or writes the same path, one inside it or one
+// above it (request_order.h); a listing never waits. pass() carries out the requests one after
+// another on the calling thread, for a single run (`--once`) and for tests that follow each step.
+//
+// Threads: the calling thread is the only one that touches the book, the tracker, the spool, the
+// return databank, the message queue and the log. A worker touches only its own transfer (its file
+// actions and remote actions, built for it), the partials record and the staging area (both safe
+// for several threads) and the remote link (safe for several threads); it hands its progress and
+// its answer to the calling thread through its RunningTransfer.
 class Engine
 {
   public:
@@ -36,21 +58,52 @@ class Engine
     // empties its staging directory. Remote nodes are reached through remoteLink, which must outlive
     // the engine; without one, requests for remote nodes are refused.
     Engine(databank::Data& data, EngineConfig config, EngineLog& log, RemoteLink* remoteLink = nullptr);
-    // Writes the request states still unwritten.
+    // Stops the transfers still running (their requests wait again) and writes the request states
+    // still unwritten.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // One pass over the input directory; between requests, and between the blocks of a copy or a
-    // compare, it asks stopRequested whether to end. A request cut short stays waiting, unanswered.
-    // Each pass first writes the next waiting message box once the window has shown the last one.
-    // A request the window takes out of the input directory is passed over; one whose id is in the
-    // cancel databank is deleted unread, or, while its copy runs, stopped (the partial file removed)
-    // and deleted. The request states are written as they change, at most a few times a second.
+    // One pass over the input directory, one request after another; between requests, and between
+    // the blocks of a copy or a compare, it asks stopRequested whether to end. A request cut short
+    // stays waiting, unanswered. Each pass first writes the next waiting message box once the window
+    // has shown the last one. A request the window takes out of the input directory is passed over;
+    // one whose id is in the cancel databank is deleted unread, or, while its copy runs, stopped (the
+    // partial file removed) and deleted. The request states are written as they change, at most a
+    // few times a second.
     void pass(const std::function<bool()>& stopRequested = [] { return false; });
+    // One look of the engine's loop: answers the transfers that ended, starts what may start (quick
+    // requests carried out at once, transfers on workers) and stops the transfers cancelled. Returns
+    // at once; true while transfers still run. stopRequested is asked on the workers too, between
+    // blocks: what it reads must outlive the engine. A transfer stopped by it waits again.
+    bool step(const std::function<bool()>& stopRequested = [] { return false; });
+    // Waits until a transfer reports progress or ends, or for seconds at most.
+    void waitForTransfers(double seconds);
 
   private:
-    void take(const std::string& number);
+    // A transfer running on a worker, and what it holds while it runs.
+    struct Running
+    {
+        Transfer transfer;
+        std::vector<PathClaim> claims;
+        bool cancelled = false;
+        std::unique_ptr<RunningTransfer> work;
+    };
+
+    // Takes request number if its turn has come; held: what earlier requests still waiting or
+    // running claim, to which it adds its own while it waits or runs. With onWorkers, transfers are
+    // started on workers; otherwise carried out here.
+    void take(const std::string& number, std::vector<PathClaim>& held, const std::function<bool()>& stopRequested,
+              bool onWorkers);
+    void carryOutHere(const std::string& number, const Transfer& transfer,
+                      const std::function<bool()>& stopRequested);
+    void startOnWorker(const std::string& number, Transfer transfer, std::vector<PathClaim> claims,
+                       const std::function<bool()>& stopRequested);
+    // Answers the transfers that ended and passes on the progress of the others.
+    void collectTransfers();
+    // The request's work is done: its state, its log lines and its answer.
+    void conclude(const std::string& number, const Answer& result);
+    ShownPlace shownPlace();
     // Writes (or queues) the answer the book keeps for the request and deletes the request; keeps
     // what is left of the answer for the next pass when it cannot be written now, so the request is
     // not carried out twice.
@@ -65,6 +118,7 @@ class Engine
     bool isOurReturnDatabank(const std::string& name) const;
     // Logs a trouble that keeps a request waiting; the same trouble again, pass after pass, once.
     void noteTrouble(const std::string& number, const std::string& text);
+    void wake();
 
     databank::Data& m_data;
     EngineConfig m_config;
@@ -82,7 +136,12 @@ class Engine
     RequestHandler m_handler;
     MessageQueue m_messages;
     basics::SaidOnce m_deliveryTrouble; // the trouble of writing a waiting message
-    bool m_cancelling = false;          // the running request's work stops for a cancel
+    bool m_cancelling = false;          // the request carried out here stops for a cancel
+    TransferSlots m_slots;
+    std::map<std::string, Running> m_running; // transfers on workers, by request number
+    std::mutex m_wakeMutex;
+    std::condition_variable m_woken;
+    bool m_wakeSeen = false;
 };
 
 } // namespace engine

@@ -17,6 +17,7 @@ struct EngineConfig
     std::string returnDatabank;   // "VORN_MOX_Return": the only databank answered into
     std::string nodesDirectory;   // "OLMK Cluster Nodes": one node file per node
     std::string localDescription; // "Describtion" of the cluster settings ("OLMK Settings")
+    int transfersAtOnce = 4;      // the most transfers the engine runs at once
 
     // The folder beside the input directory that takes requests the engine will not carry out.
     basics::WindowsPath rejectedDirectory() const;

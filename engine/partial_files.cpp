@@ -24,11 +24,11 @@ constexpr const char* PartialKey = "Partial";
 
 } // namespace
 
-PartialFiles::PartialFiles(databank::Data& data, std::string recordPath)
-    : m_data(data), m_path(std::move(recordPath))
+PartialFiles::PartialFiles(const platform::Services& services, std::string recordPath)
+    : m_data(std::make_unique<databank::Data>(services)), m_path(std::move(recordPath))
 {
     std::string node;
-    for (const databank::LineEntry& entry : m_data.Entries(m_path)) {
+    for (const databank::LineEntry& entry : m_data->Entries(m_path)) {
         if (databank::equalsIgnoringCase(entry.Key, NodeKey))
             node = entry.Value;
         else if (databank::equalsIgnoringCase(entry.Key, PartialKey) && !node.empty())
@@ -53,8 +53,11 @@ bool PartialFiles::isPartialName(const std::string& name)
     return rest.size() > PartialSuffix.size() + 1 && rest.front() == '.' && rest.ends_with(PartialSuffix);
 }
 
+PartialFiles::~PartialFiles() = default;
+
 void PartialFiles::note(const std::string& node, const basics::WindowsPath& partial)
 {
+    const std::lock_guard lock(m_mutex);
     m_entries.push_back({node, partial});
     try {
         save();
@@ -66,6 +69,7 @@ void PartialFiles::note(const std::string& node, const basics::WindowsPath& part
 
 void PartialFiles::forget(const std::string& node, const basics::WindowsPath& partial)
 {
+    const std::lock_guard lock(m_mutex);
     const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
         return entry.node == node && entry.path == partial;
     });
@@ -81,6 +85,7 @@ void PartialFiles::forget(const std::string& node, const basics::WindowsPath& pa
 
 std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink& link)
 {
+    const std::lock_guard lock(m_mutex);
     std::vector<std::string> lines;
     std::vector<Entry> unreached; // on machines that could not be reached: tried again next start
     for (const Entry& entry : m_entries) {
@@ -127,7 +132,7 @@ void PartialFiles::save()
         lines.push_back(std::string(NodeKey) + "=" + entry.node);
         lines.push_back(std::string(PartialKey) + "=" + nodePathText(entry.path));
     }
-    m_data.RewriteLines(
+    m_data->RewriteLines(
         m_path, [](const std::string&) { return false; }, lines);
 }
 

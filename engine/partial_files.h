@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,10 @@
 
 namespace databank {
 class Data;
+}
+
+namespace platform {
+struct Services;
 }
 
 namespace engine {
@@ -17,6 +23,9 @@ class RemoteLink;
 // The partial files that copies are writing, recorded in a databank of the engine's own (beside the
 // input directory) before each is created and forgotten once it is moved into place or removed, so
 // that the next start removes the ones a killed engine left behind.
+//
+// Copies on several threads note and forget at once: the record has a databank instance of its own
+// (the databank library is used by one thread at a time) and a lock around it.
 class PartialFiles
 {
   public:
@@ -24,7 +33,8 @@ class PartialFiles
     // something else.
     static constexpr int NameAttempts = 100;
 
-    PartialFiles(databank::Data& data, std::string recordPath);
+    PartialFiles(const platform::Services& services, std::string recordPath);
+    ~PartialFiles();
 
     // The hidden name beside target under which a copy is written: ".<target>.mox-part", then
     // ".<target>.mox-part.1", ".2", ... for attempt 1, 2, ... when the name before was taken.
@@ -48,7 +58,8 @@ class PartialFiles
 
     void save();
 
-    databank::Data& m_data;
+    std::mutex m_mutex;
+    std::unique_ptr<databank::Data> m_data;
     std::string m_path;
     std::vector<Entry> m_entries;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ class StagingArea
   private:
     std::string m_hostDirectory;
     std::shared_ptr<platform::ConfinedTree> m_tree;
-    std::uint64_t m_next = 0;
+    std::atomic<std::uint64_t> m_next = 0; // transfers on several threads take names at once
 };
 
 // A location on any node.

@@ -19,6 +19,7 @@ struct RemoteMachine
     std::string user;
     std::string keyFile;        // host path of the private key; empty: the user's SSH agent
     std::string knownHostsFile; // host path; the machine's key is always checked against it
+    int transfersAtOnce = 2;    // the most transfers the engine runs at once on this machine
 };
 
 // One end of a transfer: a file on a machine, or (machine null) a file of this host, which is only

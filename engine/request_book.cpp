@@ -40,7 +40,7 @@ void RequestBook::refresh(const std::vector<std::string>& waiting)
 {
     const std::set<std::string> present(waiting.begin(), waiting.end());
     for (auto record = m_records.begin(); record != m_records.end();) {
-        if (record->first == m_running || present.contains(record->first)) {
+        if (m_running.contains(record->first) || present.contains(record->first)) {
             ++record;
             continue;
         }
@@ -52,7 +52,7 @@ void RequestBook::refresh(const std::vector<std::string>& waiting)
     }
 
     for (const std::string& number : waiting) {
-        if (number == m_running)
+        if (m_running.contains(number))
             continue;
         const std::optional<platform::FileStat> stat = m_spool.statOf(number);
         if (!stat)
@@ -112,11 +112,6 @@ bool RequestBook::cancelWanted(const std::string& number)
     return record && shown(*record) && m_tracker.cancelWanted(record->id);
 }
 
-bool RequestBook::cancelRequested()
-{
-    return m_running && cancelWanted(*m_running);
-}
-
 void RequestBook::start(const std::string& number)
 {
     RequestRecord& record = m_records[number];
@@ -125,12 +120,12 @@ void RequestBook::start(const std::string& number)
         m_tracker.run(record.id);
     }
     record.stage = RequestStage::Running;
-    m_running = number;
+    m_running.insert(number);
 }
 
-void RequestBook::progress(const TransferProgress& progress)
+void RequestBook::progress(const std::string& number, const TransferProgress& progress)
 {
-    const RequestRecord* running = m_running ? find(*m_running) : nullptr;
+    const RequestRecord* running = m_running.contains(number) ? find(number) : nullptr;
     if (!running || !m_tracker.progress(running->id, progress))
         return;
     try {
@@ -143,8 +138,7 @@ void RequestBook::progress(const TransferProgress& progress)
 
 void RequestBook::finish(const std::string& number, RequestPhase phase, const std::string& reason)
 {
-    if (m_running == number)
-        m_running.reset();
+    m_running.erase(number);
     const auto found = m_records.find(number);
     if (found == m_records.end() || !shown(found->second))
         return;
@@ -157,9 +151,9 @@ void RequestBook::finish(const std::string& number, RequestPhase phase, const st
 void RequestBook::interrupt(const std::string& number)
 {
     const auto found = m_records.find(number);
-    if (m_running != number || found == m_records.end() || !shown(found->second))
+    if (!m_running.contains(number) || found == m_records.end() || !shown(found->second))
         return;
-    m_running.reset();
+    m_running.erase(number);
     m_tracker.wait(found->second.id);
     found->second.stage = RequestStage::Waiting;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,9 @@ struct RequestRecord
 // still to be written. The book shows every complete request in the states databank through the
 // tracker, and keeps the tracker's ids in step with the files.
 //
-// The book belongs to the engine's own thread, the one that runs Engine::pass: only that thread
-// calls it, and a record changes only through the book's calls. What runs a request elsewhere
-// works on copies (the parsed request) and reports its outcome back on that thread.
+// The book belongs to the engine's own thread, the one that runs Engine::pass or Engine::step: only
+// that thread calls it, and a record changes only through the book's calls. Workers carry out
+// transfers on copies (the prepared transfer) and report back through that thread.
 class RequestBook
 {
   public:
@@ -94,13 +95,11 @@ class RequestBook
 
     // Whether the window asks to cancel the waiting or running request number.
     bool cancelWanted(const std::string& number);
-    // Whether the window asks to cancel the running request; asked between the blocks of a copy.
-    bool cancelRequested();
     // The request of number, as read last, starts running.
     void start(const std::string& number);
     // The running request's progress; when a write is due the book looks at the spool for new
     // waiting requests first.
-    void progress(const TransferProgress& progress);
+    void progress(const std::string& number, const TransferProgress& progress);
     // The request of number ends: done or failed with reason (its file, should it still stand
     // unchanged, is not taken for a new request), or cancelled.
     void finish(const std::string& number, protocol::RequestPhase phase, const std::string& reason = "");
@@ -128,7 +127,7 @@ class RequestBook
     RequestTracker& m_tracker;
     EngineLog& m_log;
     std::map<std::string, RequestRecord> m_records;
-    std::optional<std::string> m_running; // the running request's number
+    std::set<std::string> m_running; // the running requests' numbers
 };
 
 } // namespace engine

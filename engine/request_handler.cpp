@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "basics/name_match.h"
 #include "databank/text.h"
 #include "engine/request_failure.h"
 #include "engine/return_databank.h"
@@ -87,20 +88,106 @@ RequestHandler::RequestHandler(NodeMap& nodes, FileActions& actions, RemoteActio
 
 Answer RequestHandler::handle(const protocol::Request& request, ReturnDatabank& returnDatabank)
 {
+    const ShownPlace shown{returnDatabank.shownNode(), returnDatabank.shownDirectory()};
     Answer answer;
     try {
         refuseNulBytes(request);
+        if (isTransfer(request)) {
+            const Transfer transfer = prepare(request, shown);
+            answer = carryOut(transfer, m_actions, m_remote);
+            followUp(transfer, returnDatabank, answer);
+            return answer;
+        }
         const std::vector<ChangedDirectory> changed = perform(request, returnDatabank, answer);
         relistIfShown(changed, returnDatabank, answer);
     } catch (const std::runtime_error& failure) {
         // RequestFailure and platform::Failure alike: the user is told, the engine goes on.
-        const std::string toNode = request.toName.value_or(returnDatabank.shownNode());
-        answer.outcome = Outcome::Failed;
-        answer.messageBox = MessageBox{subjectOf(request, toNode, returnDatabank.shownDirectory()) +
-                                           " failed: " + failure.what(),
-                                       StopStyle, Title};
+        return failed(request, shown, failure.what());
     }
     return answer;
+}
+
+Answer RequestHandler::failed(const protocol::Request& request, const ShownPlace& shown, const std::string& what)
+{
+    const std::string toNode = request.toName.value_or(shown.node);
+    Answer answer;
+    answer.outcome = Outcome::Failed;
+    answer.messageBox = MessageBox{subjectOf(request, toNode, shown.directory) + " failed: " + what, StopStyle, Title};
+    return answer;
+}
+
+bool RequestHandler::isTransfer(const protocol::Request& request)
+{
+    return request.action == protocol::Action::Copy || request.action == protocol::Action::Compare;
+}
+
+bool Transfer::readsContents() const
+{
+    return request.action == protocol::Action::Copy ||
+           (std::holds_alternative<NodeLocation>(from) && std::holds_alternative<NodeLocation>(to));
+}
+
+Transfer RequestHandler::prepare(const protocol::Request& request, const ShownPlace& shown)
+{
+    refuseNulBytes(request);
+    const std::string toNode = request.toName.value_or(shown.node);
+    Transfer transfer{request,
+                      subjectOf(request, toNode, shown.directory),
+                      locate(request.fromName.value_or(toNode),
+                             required(request.fromPath, protocol::request_key::FromPath)),
+                      locate(toNode, required(request.toPath, protocol::request_key::ToPath)),
+                      {}};
+    for (const AnyLocation* end : {&transfer.from, &transfer.to}) {
+        const auto* remote = std::get_if<RemoteLocation>(end);
+        if (!remote)
+            continue;
+        MachineShare share{basics::foldedCase(remote->machine.host) + ":" + std::to_string(remote->machine.port),
+                           remote->machine.transfersAtOnce};
+        const bool counted = std::any_of(transfer.machines.begin(), transfer.machines.end(),
+                                         [&](const MachineShare& one) { return one.machine == share.machine; });
+        if (!counted)
+            transfer.machines.push_back(std::move(share));
+    }
+    return transfer;
+}
+
+Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, RemoteActions& remote)
+{
+    Answer answer;
+    try {
+        const auto* localFrom = std::get_if<NodeLocation>(&transfer.from);
+        const auto* localTo = std::get_if<NodeLocation>(&transfer.to);
+        if (transfer.request.action == protocol::Action::Compare) {
+            answer.messageBox = MessageBox{localFrom && localTo ? actions.compare(*localFrom, *localTo)
+                                                                : remote.compare(transfer.from, transfer.to),
+                                           InformationStyle, "Compare"};
+            return answer;
+        }
+        const Replace replace = replaceOf(transfer.request);
+        if (localFrom && localTo)
+            actions.copy(*localFrom, *localTo, replace);
+        else if (localFrom)
+            remote.upload(*localFrom, std::get<RemoteLocation>(transfer.to), replace);
+        else if (localTo)
+            remote.download(std::get<RemoteLocation>(transfer.from), *localTo, replace);
+        else
+            remote.copy(std::get<RemoteLocation>(transfer.from), std::get<RemoteLocation>(transfer.to), replace);
+    } catch (const std::runtime_error& failure) {
+        answer.outcome = Outcome::Failed;
+        answer.messageBox = MessageBox{transfer.subject + " failed: " + failure.what(), StopStyle, Title};
+    }
+    return answer;
+}
+
+void RequestHandler::followUp(const Transfer& transfer, ReturnDatabank& returnDatabank, Answer& answer)
+{
+    if (transfer.request.action != protocol::Action::Copy || answer.outcome != Outcome::Done)
+        return;
+    try {
+        relistIfShown({directoryOf(transfer.to)}, returnDatabank, answer);
+    } catch (const std::runtime_error&) {
+        // The target's directory is out of reach now: the window keeps what it shows.
+    }
 }
 
 std::vector<RequestHandler::ChangedDirectory>
@@ -114,22 +201,6 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
         answer.listing =
             listing(locate(toNode, request.toPath.value_or(shownDirectory.empty() ? "C:" : shownDirectory)));
         return {};
-    }
-    case protocol::Action::Copy: {
-        const AnyLocation from = locate(request.fromName.value_or(toNode),
-                                        required(request.fromPath, protocol::request_key::FromPath));
-        const AnyLocation to = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        const auto* localFrom = std::get_if<NodeLocation>(&from);
-        const auto* localTo = std::get_if<NodeLocation>(&to);
-        if (localFrom && localTo)
-            m_actions.copy(*localFrom, *localTo, replaceOf(request));
-        else if (localFrom)
-            m_remote.upload(*localFrom, std::get<RemoteLocation>(to), replaceOf(request));
-        else if (localTo)
-            m_remote.download(std::get<RemoteLocation>(from), *localTo, replaceOf(request));
-        else
-            m_remote.copy(std::get<RemoteLocation>(from), std::get<RemoteLocation>(to), replaceOf(request));
-        return {directoryOf(to)};
     }
     case protocol::Action::Rename: {
         const AnyLocation from = locate(toNode, required(request.fromPath, protocol::request_key::FromPath));
@@ -151,17 +222,9 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
             m_remote.remove(std::get<RemoteLocation>(file));
         return {changed};
     }
-    case protocol::Action::Compare: {
-        const AnyLocation a = locate(request.fromName.value_or(toNode),
-                                     required(request.fromPath, protocol::request_key::FromPath));
-        const AnyLocation b = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        const auto* localA = std::get_if<NodeLocation>(&a);
-        const auto* localB = std::get_if<NodeLocation>(&b);
-        answer.messageBox =
-            MessageBox{localA && localB ? m_actions.compare(*localA, *localB) : m_remote.compare(a, b),
-                       InformationStyle, "Compare"};
-        return {};
-    }
+    case protocol::Action::Copy:
+    case protocol::Action::Compare:
+        break; // transfers: see carryOut
     }
     return {};
 }

@@ -10,11 +10,35 @@
 #include "engine/file_actions.h"
 #include "engine/node_map.h"
 #include "engine/remote_actions.h"
+#include "engine/transfer_slots.h"
 #include "protocol/request.h"
 
 namespace engine {
 
 class ReturnDatabank;
+
+// What the return databank shows: the node and directory of the listing on show. Read on the
+// engine's loop thread for work carried out elsewhere.
+struct ShownPlace
+{
+    std::string node;
+    std::string directory;
+};
+
+// A copy or a compare with its ends found on their nodes: prepared on the engine's loop thread,
+// carried out on any (it touches no databank).
+struct Transfer
+{
+    protocol::Request request;
+    std::string subject; // what a failure message says it set out to do
+    AnyLocation from;
+    AnyLocation to;
+    std::vector<MachineShare> machines; // the remote machines it reaches, each once
+
+    // Whether it moves or reads file contents, and so runs on a worker: every copy, and a compare
+    // of two files of this host (remote files are compared by size and time only).
+    bool readsContents() const;
+};
 
 // Carries out one request on local and remote nodes alike and says what to answer. Every failure
 // becomes a message box naming the action, the nodes and the paths, and the cause; after a change
@@ -25,6 +49,19 @@ class RequestHandler
     RequestHandler(NodeMap& nodes, FileActions& actions, RemoteActions& remote);
 
     Answer handle(const protocol::Request& request, ReturnDatabank& returnDatabank);
+
+    // Copies and compares are prepared, carried out and followed up in three steps, so that the
+    // middle one can run on a worker.
+    static bool isTransfer(const protocol::Request& request);
+    // Finds both ends. Throws what handle would turn into a failure (see failed).
+    Transfer prepare(const protocol::Request& request, const ShownPlace& shown);
+    // Carries the transfer out with actions of its own; a failure becomes the answer's message box.
+    // WorkStopped goes through.
+    static Answer carryOut(const Transfer& transfer, FileActions& actions, RemoteActions& remote);
+    // After a copy: the new listing of the directory on show when the copy changed it.
+    void followUp(const Transfer& transfer, ReturnDatabank& returnDatabank, Answer& answer);
+    // The answer to a request that failed with what.
+    static Answer failed(const protocol::Request& request, const ShownPlace& shown, const std::string& what);
 
     static constexpr const char* Title = "MOX engine";
 

@@ -60,13 +60,14 @@ bool RequestTracker::run(std::uint64_t id)
     if (!state)
         return false;
     state->phase = RequestPhase::Running;
-    m_runningSince = m_data.services().clock.monotonicSeconds();
+    m_runningSince[id] = m_data.services().clock.monotonicSeconds();
     m_dirty = true;
     return true;
 }
 
 void RequestTracker::wait(std::uint64_t id)
 {
+    m_runningSince.erase(id);
     if (protocol::RequestState* state = find(id)) {
         state->phase = RequestPhase::Waiting;
         state->bytesDone = state->bytesTotal = 0;
@@ -77,6 +78,7 @@ void RequestTracker::wait(std::uint64_t id)
 
 void RequestTracker::end(std::uint64_t id, RequestPhase phase, const std::string& reason)
 {
+    m_runningSince.erase(id);
     protocol::RequestState* state = find(id);
     if (!state)
         return;
@@ -100,7 +102,9 @@ bool RequestTracker::progress(std::uint64_t id, const TransferProgress& progress
         return false;
     state->bytesDone = progress.bytesDone;
     state->bytesTotal = progress.bytesTotal;
-    const double elapsed = m_data.services().clock.monotonicSeconds() - m_runningSince;
+    const auto since = m_runningSince.find(id);
+    const double elapsed =
+        since == m_runningSince.end() ? 0 : m_data.services().clock.monotonicSeconds() - since->second;
     state->bytesPerSecond = progress.bytesPerSecond > 0 ? progress.bytesPerSecond
                             : elapsed > 0               ? static_cast<double>(progress.bytesDone) / elapsed
                                                         : 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ class RequestTracker
     std::string m_cancelPath;
     protocol::RequestStates m_states;          // in order of id
     std::deque<std::uint64_t> m_finishedOrder; // finished ids, oldest end first
-    double m_runningSince = 0;
+    std::map<std::uint64_t, double> m_runningSince; // by id, on the monotonic clock
     bool m_dirty = false;
     std::optional<double> m_lastWrite;
     basics::SaidOnce m_writeTrouble;

@@ -51,7 +51,8 @@ class TransfersTest : public ::testing::Test
         write(hostC("FileLoc"), "VORN_MOX_Input=C:\\MOX\\Input\r\nVORN_MOX_Return=C:\\MOX\\Return\r\n"
                                 "OLMK Settings=C:\\MOX\\Settings\r\nOLMK Cluster Nodes=C:\\MOX\\Nodes\r\n"
                                 "Temporary path=C:\\MOX\\Temp\r\n");
-        write(hostC("MOX/Settings"), "Describtion=Desk One\r\n");
+        // One transfer at once, so that the second download waits while the first runs.
+        write(hostC("MOX/Settings"), "Describtion=Desk One\r\nTransfers At Once=1\r\n");
         fs::create_directories(hostC("MOX/Input"));
         fs::create_directories(hostC("MOX/Temp"));
         fs::create_directories(hostC("Prog"));

@@ -58,10 +58,17 @@ FakeClock::FakeClock(basics::DateTime start) : m_now(start) {}
 
 void FakeClock::set(basics::DateTime time)
 {
+    const std::lock_guard lock(m_mutex);
     m_now = time;
 }
 
 void FakeClock::advance(double seconds)
+{
+    const std::lock_guard lock(m_mutex);
+    advanceLocked(seconds);
+}
+
+void FakeClock::advanceLocked(double seconds)
 {
     m_monotonic += seconds;
     // Calendar arithmetic in UTC so that no daylight-saving step distorts the fake local time.
@@ -75,22 +82,26 @@ void FakeClock::advance(double seconds)
 
 basics::DateTime FakeClock::now() const
 {
+    const std::lock_guard lock(m_mutex);
     return m_now;
 }
 
 float FakeClock::secondsSinceMidnight() const
 {
+    const std::lock_guard lock(m_mutex);
     return static_cast<float>(m_now.hour * 3600 + m_now.minute * 60 + m_now.second +
                               static_cast<double>(m_now.nanosecond) / 1e9);
 }
 
 std::int64_t FakeClock::nanosecondsSinceEpoch() const
 {
+    const std::lock_guard lock(m_mutex);
     return utcSeconds(m_now) * nanosecondsPerSecond + m_now.nanosecond;
 }
 
 double FakeClock::monotonicSeconds() const
 {
+    const std::lock_guard lock(m_mutex);
     m_monotonic += m_stepPerReading;
     return m_monotonic;
 }

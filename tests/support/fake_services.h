@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/clock.h"
@@ -22,7 +23,11 @@ class FakeClock : public platform::Clock
     void advance(double seconds);
     // Every later reading of the monotonic time moves it on by seconds first, as if each step of
     // the program between two readings took that long. The calendar time stands still.
-    void advanceOnEveryReading(double seconds) { m_stepPerReading = seconds; }
+    void advanceOnEveryReading(double seconds)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stepPerReading = seconds;
+    }
     // A pause moves the fake time on instead of sleeping, so waits run through at once.
     void pause(double seconds) override { advance(seconds); }
 
@@ -32,6 +37,9 @@ class FakeClock : public platform::Clock
     double monotonicSeconds() const override;
 
   private:
+    void advanceLocked(double seconds);
+
+    mutable std::mutex m_mutex; // the engine's workers read it too
     basics::DateTime m_now;
     mutable double m_monotonic = 1000.0;
     double m_stepPerReading = 0;

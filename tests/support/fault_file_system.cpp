@@ -343,6 +343,7 @@ void FaultFileSystem::clear(Call call)
 int FaultFileSystem::count(Call call, std::string_view path) const
 {
     const std::string upper = upperCased(path);
+    const std::lock_guard lock(m_countMutex);
     int calls = 0;
     for (const auto& [key, number] : m_countsByPath) {
         if (std::get<0>(key) == call && std::get<2>(key) == upper)
@@ -353,12 +354,14 @@ int FaultFileSystem::count(Call call, std::string_view path) const
 
 int FaultFileSystem::opens(platform::OpenMode mode, std::string_view path) const
 {
+    const std::lock_guard lock(m_countMutex);
     const auto found = m_countsByPath.find({Call::Open, modeIndex(mode), upperCased(path)});
     return found == m_countsByPath.end() ? 0 : found->second;
 }
 
 void FaultFileSystem::resetCounts()
 {
+    const std::lock_guard lock(m_countMutex);
     m_counts = {};
     m_opens = {};
     m_countsByPath.clear();
@@ -367,6 +370,7 @@ void FaultFileSystem::resetCounts()
 
 void FaultFileSystem::countedOnly(Call call, std::size_t bytes)
 {
+    const std::lock_guard lock(m_countMutex);
     ++m_counts[static_cast<std::size_t>(call)];
     m_bytesWritten += static_cast<std::int64_t>(bytes);
 }
@@ -398,10 +402,13 @@ void FaultFileSystem::seenWrite(const CallSeen& call, std::string_view bytes,
 void FaultFileSystem::seenOwn(Call call, std::string_view path, std::string_view source,
                               std::optional<platform::OpenMode> mode)
 {
-    if (mode)
-        ++m_opens[static_cast<std::size_t>(*mode)];
-    if (m_countingByPath)
-        ++m_countsByPath[{call, modeIndex(mode), upperCased(path)}];
+    {
+        const std::lock_guard lock(m_countMutex);
+        if (mode)
+            ++m_opens[static_cast<std::size_t>(*mode)];
+        if (m_countingByPath)
+            ++m_countsByPath[{call, modeIndex(mode), upperCased(path)}];
+    }
     CallSeen observed;
     observed.call = call;
     observed.path = path;

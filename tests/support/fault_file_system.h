@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,7 +171,11 @@ class FaultFileSystem : public platform::FileSystem
     void missNextListing() { m_missNextListing = true; }
 
     // Calls of the kind passed on (or tried) since the start or the last resetCounts.
-    int count(Call call) const { return m_counts[static_cast<std::size_t>(call)]; }
+    int count(Call call) const
+    {
+        const std::lock_guard lock(m_countMutex);
+        return m_counts[static_cast<std::size_t>(call)];
+    }
     // Openings in mode.
     int opens(platform::OpenMode mode) const { return m_opens[static_cast<std::size_t>(mode)]; }
     // From now on, counts the file system's own calls by path as well (which costs a look-up each).
@@ -179,7 +184,11 @@ class FaultFileSystem : public platform::FileSystem
     int count(Call call, std::string_view path) const;
     int opens(platform::OpenMode mode, std::string_view path) const;
     // Bytes passed on by the writes of open files.
-    std::int64_t bytesWritten() const { return m_bytesWritten; }
+    std::int64_t bytesWritten() const
+    {
+        const std::lock_guard lock(m_countMutex);
+        return m_bytesWritten;
+    }
     void resetCounts();
 
     std::vector<std::string> listFiles(const std::string& pattern) override;
@@ -228,6 +237,8 @@ class FaultFileSystem : public platform::FileSystem
     bool m_countingByPath = false;
     // By call, opening mode (-1: none) and upper-cased path.
     std::map<std::tuple<Call, int, std::string>, int> m_countsByPath;
+    // The counts are kept by every thread the engine runs work on; hooks run outside it.
+    mutable std::mutex m_countMutex;
     std::int64_t m_bytesWritten = 0;
 };
 
