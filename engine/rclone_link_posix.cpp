@@ -213,11 +213,12 @@ class RcloneLink::Starter
     // task's result, or what it threw, once it has run there.
     template <typename Task> auto run(Task task) -> decltype(task())
     {
-        std::packaged_task<decltype(task())()> packaged(std::move(task));
-        std::future result = packaged.get_future();
+        // Shared with the queue, so that the task's state outlives its run whenever the caller wakes.
+        auto packaged = std::make_shared<std::packaged_task<decltype(task())()>>(std::move(task));
+        std::future result = packaged->get_future();
         {
             const std::lock_guard lock(m_mutex);
-            m_tasks.push_back([&packaged] { packaged(); });
+            m_tasks.push_back([packaged] { (*packaged)(); });
         }
         m_wake.notify_all();
         return result.get();
