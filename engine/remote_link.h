@@ -7,6 +7,7 @@
 
 #include "engine/directory_listing.h"
 #include "engine/work_hooks.h"
+#include "protocol/node_file.h"
 
 namespace engine {
 
@@ -19,6 +20,7 @@ struct RemoteMachine
     std::string user;
     std::string keyFile;        // host path of the private key; empty: the user's SSH agent
     std::string knownHostsFile; // host path; the machine's key is always checked against it
+    int transfersAtOnce = protocol::DefaultMachineTransfersAtOnce; // copies to or from it at once
 };
 
 // One end of a transfer: a file on a machine, or (machine null) a file of this host, which is only
