@@ -376,8 +376,8 @@ void RcloneLink::prepare(const RemoteMachine& machine)
                   });
     }
     // rclone keeps what it made of a machine's files with its connection, in a cache of its own; once
-    // that is cleared, the next call connects afresh and reads the files again. Two calls that find
-    // the change at once both clear it, which does no harm.
+    // that is cleared, the next call connects afresh and reads the files again. A copy under way keeps
+    // the connection it has; two calls that find the change at once both clear it, which does no harm.
     if (changed)
         call(machine, "fscache/clear", json::object(), PollTimeout);
     const std::lock_guard lock(m_mutex);

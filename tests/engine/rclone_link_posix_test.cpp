@@ -629,4 +629,47 @@ TEST_F(RcloneThreadsTest, TwoThreadsFindingNoDaemonStartOneThatOutlivesThem)
     EXPECT_EQ(starts, 1);
 }
 
+// A call that finds the known-hosts file changed makes rclone connect afresh; a copy under way on
+// another thread goes on over the connection it has.
+TEST_F(RcloneThreadsTest, AnEditOfTheKnownHostsFileDuringACopyLeavesTheCopyRunning)
+{
+    engine::RemoteMachine machine = m_machine;
+    machine.knownHostsFile = local("known_hosts");
+    fs::copy_file(m_server->knownHosts(), machine.knownHostsFile);
+    {
+        std::ofstream sparse(local("large.bin"), std::ios::binary);
+    }
+    fs::resize_file(local("large.bin"), std::uintmax_t{4} << 30);
+
+    std::atomic<std::uint64_t> done = 0;
+    std::atomic<bool> stop = false;
+    engine::WorkHooks hooks;
+    hooks.progress = [&](const engine::TransferProgress& progress) { done = progress.bytesDone; };
+    hooks.stopRequested = [&] { return stop.load(); };
+    std::string outcome;
+    std::thread copier([&] {
+        try {
+            m_link.copy({nullptr, local("large.bin")}, {&machine, served("large.bin")}, hooks);
+            outcome = "ended";
+        } catch (const engine::WorkStopped&) {
+            outcome = "stopped";
+        } catch (const std::exception& failure) {
+            outcome = failure.what();
+        }
+    });
+    for (int wait = 0; wait < 1000 && done == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ofstream(machine.knownHostsFile, std::ios::app) << "# edited\n";
+    EXPECT_NO_THROW(m_link.list(machine, served()));
+    // The copy is given time to notice a connection that went.
+    const std::uint64_t doneAtTheEdit = done;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const bool progressed = done > doneAtTheEdit;
+    stop = true;
+    copier.join();
+
+    EXPECT_EQ(outcome, "stopped");
+    EXPECT_TRUE(progressed);
+}
+
 } // namespace
