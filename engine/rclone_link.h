@@ -69,7 +69,8 @@ RcloneSettings hostRcloneSettings();
 // statistics group of its own. One call starts the daemon (or starts it again after it died) while
 // the others that need it wait for that start; calls that were under way on a daemon that died fail.
 // The daemon is started from a thread of the link's own: a child is asked to end when the thread that
-// started it ends, and the thread of a call may end long before the link does.
+// started it ends, and the thread of a call may end long before the link does. The clock is used from
+// every thread that calls.
 class RcloneLink : public RemoteLink
 {
   public:
@@ -137,8 +138,8 @@ class RcloneLink : public RemoteLink
     const RcloneSettings m_settings;
     std::atomic<long> m_copies = 0;
 
-    // Guards what follows. Held for the daemon's start and for quick looks and changes, never across
-    // a call to the daemon.
+    // Guards what follows. Held for the daemon's start (its first answer included) and for quick looks
+    // and changes, never across any other call to the daemon.
     mutable std::mutex m_mutex;
     std::unique_ptr<Starter> m_starter;
     std::shared_ptr<Daemon> m_daemon;
