@@ -77,6 +77,8 @@ int run(bool once, std::ostream& errors)
         log.write(std::string("warning: the location databank names no return databank (") +
                   protocol::location_key::Return + "); every request will be refused");
     log.write("started on " + config.inputDirectory + ", answering into " + config.returnDatabank);
+    for (const std::string& warning : config.settingsWarnings)
+        log.write("warning: " + warning);
     // Even a single pass stops on a signal, so that a long copy leaves no partial file behind.
     const platform::StopSignals signals;
     const std::function<bool()> stopRequested = [&signals] { return signals.stopRequested(); };

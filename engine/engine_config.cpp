@@ -69,7 +69,16 @@ EngineConfig readEngineConfig(databank::Data& data)
     config.inputDirectory = data.services().drives.absolute(input);
     config.returnDatabank = protocol::returnDatabank(data);
     config.nodesDirectory = protocol::clusterNodesDirectory(data);
-    config.localDescription = protocol::localDescription(data, protocol::clusterSettings(data));
+    const std::string settings = protocol::clusterSettings(data);
+    config.localDescription = protocol::localDescription(data, settings);
+    const std::string transfers = protocol::transfersAtOnce(data, settings);
+    if (const auto number = protocol::transfersAtOnceNumber(transfers))
+        config.transfersAtOnce = *number;
+    else if (!transfers.empty())
+        config.settingsWarnings.push_back(
+            "the cluster settings " + settings + " give the bad " + protocol::TransfersAtOnceKey + " " +
+            transfers + " (a number from 1 to " + std::to_string(protocol::MostTransfersAtOnce) + "); " +
+            std::to_string(config.transfersAtOnce) + " are used");
     return config;
 }
 

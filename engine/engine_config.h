@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "basics/windows_path.h"
 
@@ -17,7 +18,11 @@ struct EngineConfig
     std::string returnDatabank;   // "VORN_MOX_Return": the only databank answered into
     std::string nodesDirectory;   // "OLMK Cluster Nodes": one node file per node
     std::string localDescription; // "Describtion" of the cluster settings ("OLMK Settings")
-    int transfersAtOnce = 4;      // the most transfers the engine runs at once
+    // "Transfers At Once" of the cluster settings: how many copies the engine runs at once.
+    static constexpr int DefaultTransfersAtOnce = 4;
+    int transfersAtOnce = DefaultTransfersAtOnce;
+    // What is wrong with the cluster settings and was passed over, in words for the engine's log.
+    std::vector<std::string> settingsWarnings;
 
     // The folder beside the input directory that takes requests the engine will not carry out.
     basics::WindowsPath rejectedDirectory() const;
@@ -37,7 +42,8 @@ struct EngineConfig
 };
 
 // Reads the location databank (and the cluster settings it names). Throws RequestFailure when it
-// names no input directory, since the engine then has nothing to do.
+// names no input directory, since the engine then has nothing to do. A bad "Transfers At Once" does
+// not keep the engine from starting: it runs with the default, and settingsWarnings says why.
 EngineConfig readEngineConfig(databank::Data& data);
 
 } // namespace engine

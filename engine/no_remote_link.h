@@ -5,7 +5,7 @@
 namespace engine {
 
 // The link of an engine that has no transport to remote machines: local nodes work, and every
-// request for a remote node is answered with this refusal.
+// request for a remote node is answered with this refusal. It keeps no state, so any thread may call it.
 class NoRemoteLink : public RemoteLink
 {
   public:

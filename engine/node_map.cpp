@@ -33,7 +33,8 @@ std::optional<RemoteMachine> remoteMachineOf(const std::string& node,
     const auto file = protocol::readMachineNodeFile(nodeFileLines);
     if (!file)
         return std::nullopt;
-    return RemoteMachine{node, file->host, file->port, file->user, file->keyFile, file->knownHostsFile};
+    return RemoteMachine{node,          file->host,           file->port,           file->user,
+                         file->keyFile, file->knownHostsFile, file->transfersAtOnce};
 }
 
 basics::RemotePath remotePathOf(const std::string& driveDirectory, const basics::WindowsPath& path)

@@ -41,13 +41,15 @@ std::map<char, std::string> driveRootsOf(const std::vector<std::string>& nodeFil
 //     User=mox
 //     Key File=/home/mox/.ssh/id_ed25519
 //     Known Hosts File=/home/mox/.ssh/known_hosts
+//     Transfers At Once=2
 //     Drive C=/srv/mox/c
 //
-// Port defaults to 22; without "Key File" the SSH agent offers the keys. Keys match as "Drive "
-// does. Gives nothing for a node file without "Transport". Throws RequestFailure with the words of
-// protocol::nodeFileProblem, which name the node, for whatever that finds: an unknown transport or
-// key, a missing Host, User or Known Hosts File, a bad port, relative key paths, and any key that
-// looks like a password (passwords are never read or used).
+// Port defaults to 22; without "Key File" the SSH agent offers the keys. "Transfers At Once", how
+// many copies to or from the machine may run at once, defaults to 2 and may be 1 to 32. Keys match
+// as "Drive " does. Gives nothing for a node file without "Transport". Throws RequestFailure with the
+// words of protocol::nodeFileProblem, which name the node, for whatever that finds: an unknown
+// transport or key, a missing Host, User or Known Hosts File, a bad port or Transfers At Once,
+// relative key paths, and any key that looks like a password (passwords are never read or used).
 std::optional<RemoteMachine> remoteMachineOf(const std::string& node,
                                              const std::vector<std::string>& nodeFileLines);
 

@@ -31,7 +31,8 @@ class RcNoAnswer : public std::runtime_error
 
 // Calls of the rclone daemon's remote control on 127.0.0.1: HTTP POST of JSON with basic
 // authentication, over one kept-alive connection. Proxies named in the environment are never used,
-// so the credentials go nowhere but to the daemon.
+// so the credentials go nowhere but to the daemon. One thread at a time may call it; callers on
+// several threads take a client each.
 class RcClient
 {
   public:

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +62,15 @@ RcloneSettings hostRcloneSettings();
 //
 // Every wait of the link, for the daemon's first answer, between polls of a copy and for a process to
 // end, is spent on the clock it is given.
+//
+// Every public call (list, stat, copy, move, remove, daemonProcessId) may run on several threads at
+// once. Each call to the daemon goes over a connection of its own, taken from a small pool, so a
+// listing is answered while copies run, and copies run at once as jobs of the daemon, each in a
+// statistics group of its own. One call starts the daemon (or starts it again after it died) while
+// the others that need it wait for that start; calls that were under way on a daemon that died fail.
+// The daemon is started from a thread of the link's own: a child is asked to end when the thread that
+// started it ends, and the thread of a call may end long before the link does. The clock is used from
+// every thread that calls.
 class RcloneLink : public RemoteLink
 {
   public:
@@ -104,22 +115,34 @@ class RcloneLink : public RemoteLink
 
   private:
     struct Daemon;
+    class Starter;
+    struct Connection;
 
     // The look before any work on machine (see above).
     void prepare(const RemoteMachine& machine);
-    // Starts the daemon unless it runs; failures are told as failures of machine.
-    Daemon& runningDaemon(const RemoteMachine& machine);
-    void startDaemon(const RemoteMachine& machine);
-    // The daemon's answer to command, for work on machine; throws RemoteFailure for a refusal.
+    // The running daemon, started first unless it runs; failures are told as failures of machine.
+    // Called with m_mutex held.
+    std::shared_ptr<Daemon> runningDaemon(const RemoteMachine& machine);
+    std::shared_ptr<Daemon> startDaemon(const RemoteMachine& machine);
+    // A connection to the running daemon: an idle one of the pool, else a new one.
+    Connection connect(const RemoteMachine& machine);
+    // The daemon's answer to command, for work on machine; throws RemoteFailure for a refusal. The
+    // number of the daemon's start that answered goes to answeredBy when it is given.
     nlohmann::json call(const RemoteMachine& machine, const std::string& command, const nlohmann::json& input,
-                        std::chrono::milliseconds timeout);
+                        std::chrono::milliseconds timeout, std::uint64_t* answeredBy = nullptr);
+    std::uint64_t daemonStarts() const;
     // Ends a stopped copy's job and removes its target.
     void abandonCopy(const RemoteMachine& machine, long job, const nlohmann::json& target);
 
     platform::Clock& m_clock;
-    RcloneSettings m_settings;
-    std::unique_ptr<Daemon> m_daemon;
-    long m_copies = 0;
+    const RcloneSettings m_settings;
+    std::atomic<long> m_copies = 0;
+
+    // Guards what follows. Held for the daemon's start (its first answer included) and for quick looks
+    // and changes, never across any other call to the daemon.
+    mutable std::mutex m_mutex;
+    std::unique_ptr<Starter> m_starter;
+    std::shared_ptr<Daemon> m_daemon;
     std::uint64_t m_daemonStarts = 0;
     // The key and known-hosts files as they stood when rclone was last sent to read them, by host path
     // (nothing for a file it could not read).

@@ -1,13 +1,18 @@
 #include "engine/rclone_link.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <future>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "basics/slash_path.h"
 #include "engine/rc_client.h"
 #include "engine/rclone_terms.h"
 #include "engine/request_failure.h"
@@ -75,17 +80,16 @@ json fsAndRemote(const TransferEnd& end)
 {
     if (end.machine != nullptr) {
         // rclone's paths within a file system have no slash at either end ("dir/" lists nothing).
-        const std::size_t start = end.path.find_first_not_of('/');
-        const std::size_t last = end.path.find_last_not_of('/');
-        return {{"fs", sftpRoot(*end.machine)},
-                {"remote", start == std::string::npos ? "" : end.path.substr(start, last + 1 - start)}};
+        std::string remote = basics::RemotePath(end.path).withoutTrailingSeparators().text();
+        remote.erase(0, remote.find_first_not_of('/'));
+        return {{"fs", sftpRoot(*end.machine)}, {"remote", remote}};
     }
     // A host file: its directory is the local file system, its name the path within it. The
     // directory is absolute, so rclone never reads it as the name of a remote.
-    const std::size_t slash = end.path.rfind('/');
-    if (end.path.empty() || end.path.front() != '/' || slash + 1 == end.path.size())
+    const basics::HostPath file(end.path);
+    if (!end.path.starts_with('/') || end.path.ends_with('/'))
         throw RemoteFailure(RemoteFailure::Kind::Other, "Not a path of a host file: " + end.path);
-    return {{"fs", slash == 0 ? "/" : end.path.substr(0, slash)}, {"remote", end.path.substr(slash + 1)}};
+    return {{"fs", file.parent().text()}, {"remote", file.name()}};
 }
 
 json onMachine(const RemoteMachine& machine, const std::string& path)
@@ -166,8 +170,13 @@ TransferProgress progressOf(const json& stats)
 struct RcloneLink::Daemon
 {
     std::unique_ptr<platform::ChildProcess> process;
-    std::unique_ptr<RcClient> client;
+    int port = 0;
+    std::string user;
+    std::string password;
+    std::uint64_t start = 0; // which of the link's starts made it
     std::string outputTail;
+    // Connections no call uses at the moment; dropped with the daemon.
+    std::vector<std::unique_ptr<RcClient>> idleClients;
 
     void keepOutput()
     {
@@ -175,6 +184,67 @@ struct RcloneLink::Daemon
         if (outputTail.size() > OutputTailLimit)
             outputTail.erase(0, outputTail.size() - OutputTailLimit);
     }
+};
+
+// A call's connection and the daemon it reaches.
+struct RcloneLink::Connection
+{
+    std::shared_ptr<Daemon> daemon;
+    std::unique_ptr<RcClient> client;
+};
+
+// Runs tasks, one at a time, on a thread that lives as long as the link.
+class RcloneLink::Starter
+{
+  public:
+    Starter() : m_thread([this] { serve(); }) {}
+    ~Starter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    Starter(const Starter&) = delete;
+    Starter& operator=(const Starter&) = delete;
+
+    // task's result, or what it threw, once it has run there.
+    template <typename Task> auto run(Task task) -> decltype(task())
+    {
+        // Shared with the queue, so that the task's state outlives its run whenever the caller wakes.
+        auto packaged = std::make_shared<std::packaged_task<decltype(task())()>>(std::move(task));
+        std::future result = packaged->get_future();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_tasks.push_back([packaged] { (*packaged)(); });
+        }
+        m_wake.notify_all();
+        return result.get();
+    }
+
+  private:
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [this] { return m_ending || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;
+            const std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_ending = false;
+    std::thread m_thread;
 };
 
 RcloneSettings hostRcloneSettings()
@@ -205,25 +275,36 @@ RcloneLink::~RcloneLink()
 
 std::optional<int> RcloneLink::daemonProcessId() const
 {
+    const std::lock_guard lock(m_mutex);
     if (!m_daemon || !m_daemon->process->running())
         return std::nullopt;
     return m_daemon->process->pid();
 }
 
-void RcloneLink::startDaemon(const RemoteMachine& machine)
+std::uint64_t RcloneLink::daemonStarts() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_daemonStarts;
+}
+
+std::shared_ptr<RcloneLink::Daemon> RcloneLink::startDaemon(const RemoteMachine& machine)
 {
     const std::string cannotStart = machine.node + ": the transfer program rclone cannot be started";
+    if (!m_starter)
+        m_starter = std::make_unique<Starter>();
     for (int attempt = 0; attempt < StartAttempts; ++attempt) {
-        auto daemon = std::make_unique<Daemon>();
-        const int port = m_settings.loopbackPort();
-        const std::string user = m_settings.secret(UserBytes);
-        const std::string password = m_settings.secret(PasswordBytes);
+        auto daemon = std::make_shared<Daemon>();
+        daemon->port = m_settings.loopbackPort();
+        daemon->user = m_settings.secret(UserBytes);
+        daemon->password = m_settings.secret(PasswordBytes);
         // Made before the process, so that no failure of its own leaves a process to stop.
-        daemon->client = std::make_unique<RcClient>(port, user, password);
+        auto client = std::make_unique<RcClient>(daemon->port, daemon->user, daemon->password);
         try {
-            daemon->process = m_settings.startProcess(
-                {m_settings.program, "rcd", "--rc-addr", "127.0.0.1:" + std::to_string(port)},
-                daemonEnvironment(user, password, m_settings));
+            daemon->process = m_starter->run([&] {
+                return m_settings.startProcess(
+                    {m_settings.program, "rcd", "--rc-addr", "127.0.0.1:" + std::to_string(daemon->port)},
+                    daemonEnvironment(daemon->user, daemon->password, m_settings));
+            });
         } catch (const platform::Failure& failure) {
             if (failure.kind() == platform::FailureKind::NotFound)
                 throw RemoteFailure(RemoteFailure::Kind::Other,
@@ -245,11 +326,11 @@ void RcloneLink::startDaemon(const RemoteMachine& machine)
                                                                     lastLine(daemon->outputTail) + ")");
             }
             try {
-                const RcAnswer answer = daemon->client->call("rc/noop", json::object(), StartAskTimeout);
+                const RcAnswer answer = client->call("rc/noop", json::object(), StartAskTimeout);
                 if (answer.status == 200) {
-                    m_daemon = std::move(daemon);
-                    ++m_daemonStarts;
-                    return;
+                    daemon->start = ++m_daemonStarts;
+                    daemon->idleClients.push_back(std::move(client));
+                    return daemon;
                 }
                 // Something else took the port first and answers in its own way.
                 portTaken = true;
@@ -285,49 +366,83 @@ void RcloneLink::prepare(const RemoteMachine& machine)
     const std::pair<std::string, std::optional<platform::FileStat>> files[] = {
         {machine.knownHostsFile, platform::readableFileStat(machine.knownHostsFile)},
         {machine.keyFile, keyFile}};
-    const bool changed = std::any_of(std::begin(files), std::end(files), [&](const auto& file) {
-        const auto read = m_filesRead.find(file.first);
-        return read != m_filesRead.end() && read->second != file.second;
-    });
+    bool changed = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        changed = m_daemon && m_daemon->process->running() &&
+                  std::any_of(std::begin(files), std::end(files), [&](const auto& file) {
+                      const auto read = m_filesRead.find(file.first);
+                      return read != m_filesRead.end() && read->second != file.second;
+                  });
+    }
     // rclone keeps what it made of a machine's files with its connection, in a cache of its own; once
-    // that is cleared, the next call connects afresh and reads the files again. No job of this link
-    // runs meanwhile: copies are waited for.
-    if (changed && m_daemon && m_daemon->process->running())
+    // that is cleared, the next call connects afresh and reads the files again. A copy under way keeps
+    // the connection it has; two calls that find the change at once both clear it, which does no harm.
+    if (changed)
         call(machine, "fscache/clear", json::object(), PollTimeout);
+    const std::lock_guard lock(m_mutex);
     for (const auto& [path, stamp] : files) {
         if (!path.empty())
             m_filesRead[path] = stamp;
     }
 }
 
-RcloneLink::Daemon& RcloneLink::runningDaemon(const RemoteMachine& machine)
+std::shared_ptr<RcloneLink::Daemon> RcloneLink::runningDaemon(const RemoteMachine& machine)
 {
     if (m_daemon && !m_daemon->process->running())
         m_daemon.reset();
     if (!m_daemon)
-        startDaemon(machine);
-    return *m_daemon;
+        m_daemon = startDaemon(machine);
+    return m_daemon;
+}
+
+RcloneLink::Connection RcloneLink::connect(const RemoteMachine& machine)
+{
+    Connection connection;
+    {
+        const std::lock_guard lock(m_mutex);
+        connection.daemon = runningDaemon(machine);
+        std::vector<std::unique_ptr<RcClient>>& idle = connection.daemon->idleClients;
+        if (!idle.empty()) {
+            connection.client = std::move(idle.back());
+            idle.pop_back();
+            return connection;
+        }
+    }
+    const Daemon& daemon = *connection.daemon;
+    connection.client = std::make_unique<RcClient>(daemon.port, daemon.user, daemon.password);
+    return connection;
 }
 
 json RcloneLink::call(const RemoteMachine& machine, const std::string& command, const json& input,
-                      std::chrono::milliseconds timeout)
+                      std::chrono::milliseconds timeout, std::uint64_t* answeredBy)
 {
     RcAnswer answer;
     for (int attempt = 0;; ++attempt) {
-        Daemon& daemon = runningDaemon(machine);
+        Connection connection = connect(machine);
         try {
-            answer = daemon.client->call(command, input, timeout);
-            daemon.keepOutput();
-            break;
+            answer = connection.client->call(command, input, timeout);
         } catch (const RcNoAnswer& noAnswer) {
-            daemon.keepOutput();
+            bool died = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                connection.daemon->keepOutput();
+                died = !connection.daemon->process->running();
+            }
             // A daemon that died since the last call never saw this one: start it again and repeat.
-            if (attempt == 0 && noAnswer.nothingListened() && !daemon.process->running())
+            // The connection that got no answer is dropped.
+            if (attempt == 0 && noAnswer.nothingListened() && died)
                 continue;
             throw RemoteFailure(RemoteFailure::Kind::Other,
                                 machine.node + ": the transfer program rclone did not answer (" +
                                     noAnswer.what() + ")");
         }
+        const std::lock_guard lock(m_mutex);
+        connection.daemon->keepOutput();
+        connection.daemon->idleClients.push_back(std::move(connection.client));
+        if (answeredBy != nullptr)
+            *answeredBy = connection.daemon->start;
+        break;
     }
     if (!answer.body.is_object())
         answer.body = json::object();
@@ -390,14 +505,15 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
                         {"_async", true},
                         {"_group", group},
                         {"_config", {{"IgnoreTimes", true}}}};
-    const long job = numberOf<long>(call(machine, "operations/copyfile", input, WorkTimeout), "jobid");
-    const std::uint64_t daemonStart = m_daemonStarts;
+    std::uint64_t jobDaemon = 0;
+    const long job =
+        numberOf<long>(call(machine, "operations/copyfile", input, WorkTimeout, &jobDaemon), "jobid");
     // A daemon started again meanwhile knows nothing of the job.
     const auto poll = [&](const std::string& command, const json& pollInput) {
         try {
             return call(machine, command, pollInput, PollTimeout);
         } catch (const RemoteFailure&) {
-            if (m_daemonStarts != daemonStart)
+            if (daemonStarts() != jobDaemon)
                 throw RemoteFailure(RemoteFailure::Kind::Other,
                                     machine.node + ": the transfer program rclone ended during the copy");
             throw;

@@ -7,6 +7,7 @@
 
 #include "engine/directory_listing.h"
 #include "engine/work_hooks.h"
+#include "protocol/node_file.h"
 
 namespace engine {
 
@@ -19,7 +20,7 @@ struct RemoteMachine
     std::string user;
     std::string keyFile;        // host path of the private key; empty: the user's SSH agent
     std::string knownHostsFile; // host path; the machine's key is always checked against it
-    int transfersAtOnce = 2;    // the most transfers the engine runs at once on this machine
+    int transfersAtOnce = protocol::DefaultMachineTransfersAtOnce; // copies to or from it at once
 };
 
 // One end of a transfer: a file on a machine, or (machine null) a file of this host, which is only
@@ -52,7 +53,9 @@ class RemoteFailure : public std::runtime_error
 };
 
 // The engine's link to remote machines. Every call blocks until its work is done and throws
-// RemoteFailure for what the transport refuses.
+// RemoteFailure for what the transport refuses. An implementation takes calls from several threads at
+// once, any of them in any mix: the engine lists, renames and deletes on its own thread while copies
+// run on workers, and a call never waits for another's work to end.
 class RemoteLink
 {
   public:

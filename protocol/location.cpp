@@ -1,5 +1,7 @@
 #include "protocol/location.h"
 
+#include <algorithm>
+
 #include "databank/data.h"
 #include "databank/text.h"
 
@@ -33,6 +35,20 @@ std::string clusterNodesDirectory(databank::Data& data)
 std::string localDescription(databank::Data& data, const std::string& settings)
 {
     return data.Query(settings, DescriptionKey);
+}
+
+std::string transfersAtOnce(databank::Data& data, const std::string& settings)
+{
+    return data.Query(settings, TransfersAtOnceKey);
+}
+
+std::optional<int> transfersAtOnceNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 2 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int number = std::stoi(text);
+    return number >= 1 && number <= MostTransfersAtOnce ? std::optional<int>(number) : std::nullopt;
 }
 
 NodeFileKind classifyNodeFile(const std::string& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace databank {
@@ -21,6 +22,15 @@ inline constexpr const char* TemporaryPath = "Temporary path";    // the databan
 // The cluster settings' key for this machine's node name, spelled as the settings spell it.
 inline constexpr const char* DescriptionKey = "Describtion";
 
+// How many copies may run at once: the cluster settings give it for the engine as a whole, a
+// machine's node file for the copies to or from that machine. Either way a number from 1 to
+// MostTransfersAtOnce.
+inline constexpr const char* TransfersAtOnceKey = "Transfers At Once";
+inline constexpr int MostTransfersAtOnce = 32;
+// The number of copies a text gives: a whole number from 1 to MostTransfersAtOnce in digits, nothing
+// else.
+std::optional<int> transfersAtOnceNumber(const std::string& text);
+
 // One reader per key, each a single Query, so that callers that run every databank call as a step
 // of its own keep their order. Each throws platform::Failure when the read fails.
 std::string inputDirectory(databank::Data& data);
@@ -30,6 +40,8 @@ std::string clusterSettings(databank::Data& data);
 std::string clusterNodesDirectory(databank::Data& data);
 // "Describtion" of the cluster settings databank named settings (see clusterSettings).
 std::string localDescription(databank::Data& data, const std::string& settings);
+// "Transfers At Once" of the cluster settings databank named settings, as written.
+std::string transfersAtOnce(databank::Data& data, const std::string& settings);
 
 // What a file name of the cluster-nodes directory stands for. Names are compared with the blanks
 // around them trimmed and regardless of letter case.

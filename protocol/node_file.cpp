@@ -12,8 +12,9 @@ namespace protocol {
 namespace {
 
 // The keys a machine's node file may give besides the drives, in the order messages name them.
-constexpr const char* MachineKeys[] = {node_key::Transport, node_key::Host,    node_key::Port,
-                                       node_key::User,      node_key::KeyFile, node_key::KnownHostsFile};
+constexpr const char* MachineKeys[] = {node_key::Transport,      node_key::Host,    node_key::Port,
+                                       node_key::User,           node_key::KeyFile, node_key::KnownHostsFile,
+                                       node_key::TransfersAtOnce};
 
 // "Password", "Pass", "Key Passphrase", "PWD", "Secret": whatever the spelling, a node file that
 // tries to give a secret is refused rather than having it ignored silently.
@@ -106,6 +107,8 @@ std::vector<std::string> machineNodeFileLines(const MachineNodeFile& machine)
     if (!machine.keyFile.empty())
         lines.push_back(line(node_key::KeyFile, machine.keyFile));
     lines.push_back(line(node_key::KnownHostsFile, machine.knownHostsFile));
+    if (machine.transfersAtOnce != DefaultMachineTransfersAtOnce)
+        lines.push_back(line(node_key::TransfersAtOnce, std::to_string(machine.transfersAtOnce)));
     for (const auto& [letter, directory] : machine.drives)
         lines.push_back(std::string(node_key::DrivePrefix) + letter + "=" + directory);
     return lines;
@@ -175,6 +178,10 @@ std::optional<std::string> nodeFileProblem(const std::string& node, const std::v
     const std::string port = valueOf(node_key::Port);
     if (!port.empty() && !portNumber(port))
         return where + " gives the bad Port " + port + " (a number from 1 to 65535)";
+    const std::string transfers = valueOf(node_key::TransfersAtOnce);
+    if (!transfers.empty() && !transfersAtOnceNumber(transfers))
+        return where + " gives the bad " + node_key::TransfersAtOnce + " " + transfers +
+               " (a number from 1 to " + std::to_string(MostTransfersAtOnce) + ")";
     return std::nullopt;
 }
 
@@ -198,6 +205,10 @@ std::optional<MachineNodeFile> readMachineNodeFile(const std::vector<std::string
     const std::string port = valueOf(node_key::Port);
     if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos)
         machine.port = std::stoi(port);
+    const std::string transfers = valueOf(node_key::TransfersAtOnce);
+    if (!transfers.empty() && transfers.size() <= 2 &&
+        transfers.find_first_not_of("0123456789") == std::string::npos)
+        machine.transfersAtOnce = std::stoi(transfers);
     return machine;
 }
 

@@ -83,6 +83,14 @@ TEST_F(CommandLineTest, OnAPrefixWithoutLocationTheEngineMakesTheDefaultOneAndSe
               std::string::npos);
 }
 
+TEST_F(CommandLineTest, ABadClusterSettingIsLoggedAndTheEngineServesAllTheSame)
+{
+    write("mox/settings", "Describtion=local-pc\r\nTransfers At Once=99\r\n");
+    EXPECT_EQ(run({"--once"}), 0) << m_err.str();
+    EXPECT_TRUE(logSays("warning: the cluster settings C:\\mox\\settings give the bad Transfers At Once 99"))
+        << read("mox/mox-engine.log");
+}
+
 TEST_F(CommandLineTest, WithoutInputDirectoryItSaysSo)
 {
     write("FileLoc", "Temporary path=C:\\TEMP\r\n");

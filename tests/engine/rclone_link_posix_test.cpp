@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <utime.h>
@@ -514,6 +517,159 @@ TEST_F(RcloneDaemonTest, ADaemonThatCannotStartIsToldWithItsLastWords)
     engine::RcloneLink link(m_clock, settings);
     const std::string said = failureOf([&] { link.list(m_machine, served()); }).what();
     EXPECT_NE(said.find("cannot be started"), std::string::npos) << said;
+}
+
+// The engine calls one link from several threads: copies on workers, listings on its own loop.
+class RcloneThreadsTest : public RcloneLinkTest
+{
+};
+
+TEST_F(RcloneThreadsTest, UploadsFromFourThreadsAtOnceArriveWhole)
+{
+    constexpr int Uploads = 4;
+    std::vector<std::string> contents;
+    for (int i = 0; i < Uploads; ++i) {
+        std::string bytes = bytesOfSize(2 * 1024 * 1024 + 4099 * i);
+        std::rotate(bytes.begin(), bytes.begin() + 7 * i, bytes.end());
+        TempPrefix::writeFile(local("up" + std::to_string(i)), bytes);
+        contents.push_back(std::move(bytes));
+    }
+
+    std::vector<std::string> failures(Uploads);
+    std::latch together(Uploads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Uploads; ++i) {
+        threads.emplace_back([&, i] {
+            const std::string name = "up" + std::to_string(i);
+            together.arrive_and_wait();
+            try {
+                m_link.copy({nullptr, local(name)}, {&m_machine, served(name)}, {});
+            } catch (const std::exception& failure) {
+                failures[i] = failure.what();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (int i = 0; i < Uploads; ++i) {
+        EXPECT_EQ(failures[i], "") << i;
+        EXPECT_TRUE(TempPrefix::readFile(served("up" + std::to_string(i))) == contents[i]) << i;
+    }
+    EXPECT_EQ(m_link.list(m_machine, served()).size(), std::size_t{Uploads});
+}
+
+TEST_F(RcloneThreadsTest, AListingIsAnsweredWhileACopyRuns)
+{
+    {
+        std::ofstream sparse(local("large.bin"), std::ios::binary);
+    }
+    fs::resize_file(local("large.bin"), std::uintmax_t{4} << 30);
+    m_server->writeServedFile("dir/seen.txt", "x");
+
+    std::atomic<bool> copying = false;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> ended = false;
+    engine::WorkHooks hooks;
+    hooks.progress = [&](const engine::TransferProgress& progress) {
+        if (progress.bytesDone > 0)
+            copying = true;
+    };
+    hooks.stopRequested = [&] { return stop.load(); };
+    std::thread copier([&] {
+        EXPECT_THROW(m_link.copy({nullptr, local("large.bin")}, {&m_machine, served("large.bin")}, hooks),
+                     engine::WorkStopped);
+        ended = true;
+    });
+    for (int wait = 0; wait < 1000 && !copying && !ended; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const std::vector<engine::ListingEntry> entries = m_link.list(m_machine, served("dir"));
+    const bool copyRanThroughout = copying && !ended;
+    stop = true;
+    copier.join();
+
+    EXPECT_TRUE(copyRanThroughout) << "the listing waited for the copy";
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "seen.txt");
+}
+
+TEST_F(RcloneThreadsTest, TwoThreadsFindingNoDaemonStartOneThatOutlivesThem)
+{
+    engine::RcloneSettings settings = engine::hostRcloneSettings();
+    std::atomic<int> starts = 0;
+    settings.startProcess = [&starts,
+                             start = settings.startProcess](const std::vector<std::string>& arguments,
+                                                            const std::vector<std::string>& environment) {
+        ++starts;
+        return start(arguments, environment);
+    };
+    engine::RcloneLink link(m_clock, settings);
+
+    std::optional<int> seen[2];
+    std::latch together(2);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&, i] {
+            together.arrive_and_wait();
+            EXPECT_NO_THROW(link.list(m_machine, served()));
+            seen[i] = link.daemonProcessId();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(starts, 1);
+    ASSERT_TRUE(seen[0]);
+    EXPECT_EQ(seen[0], seen[1]);
+
+    // The threads that started it have ended; it serves on all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NO_THROW(link.list(m_machine, served()));
+    EXPECT_EQ(link.daemonProcessId(), seen[0]);
+    EXPECT_EQ(starts, 1);
+}
+
+// A call that finds the known-hosts file changed makes rclone connect afresh; a copy under way on
+// another thread goes on over the connection it has.
+TEST_F(RcloneThreadsTest, AnEditOfTheKnownHostsFileDuringACopyLeavesTheCopyRunning)
+{
+    engine::RemoteMachine machine = m_machine;
+    machine.knownHostsFile = local("known_hosts");
+    fs::copy_file(m_server->knownHosts(), machine.knownHostsFile);
+    {
+        std::ofstream sparse(local("large.bin"), std::ios::binary);
+    }
+    fs::resize_file(local("large.bin"), std::uintmax_t{4} << 30);
+
+    std::atomic<std::uint64_t> done = 0;
+    std::atomic<bool> stop = false;
+    engine::WorkHooks hooks;
+    hooks.progress = [&](const engine::TransferProgress& progress) { done = progress.bytesDone; };
+    hooks.stopRequested = [&] { return stop.load(); };
+    std::string outcome;
+    std::thread copier([&] {
+        try {
+            m_link.copy({nullptr, local("large.bin")}, {&machine, served("large.bin")}, hooks);
+            outcome = "ended";
+        } catch (const engine::WorkStopped&) {
+            outcome = "stopped";
+        } catch (const std::exception& failure) {
+            outcome = failure.what();
+        }
+    });
+    for (int wait = 0; wait < 1000 && done == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ofstream(machine.knownHostsFile, std::ios::app) << "# edited\n";
+    EXPECT_NO_THROW(m_link.list(machine, served()));
+    // The copy is given time to notice a connection that went.
+    const std::uint64_t doneAtTheEdit = done;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const bool progressed = done > doneAtTheEdit;
+    stop = true;
+    copier.join();
+
+    EXPECT_EQ(outcome, "stopped");
+    EXPECT_TRUE(progressed);
 }
 
 } // namespace

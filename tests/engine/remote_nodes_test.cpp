@@ -98,12 +98,21 @@ TEST(NodeFileTest, MachinesAreReadFromNodeFilesAndUnsafeOnesRefused)
     } cases[] = {
         {"every key",
          {"Transport=sftp", "Host=files.example.org", "Port=2222", "User=mox", "Key File=/home/mox/id",
-          "Known Hosts File=/home/mox/known", "Drive C=/srv/c"},
-         engine::RemoteMachine{"node-x", "files.example.org", 2222, "mox", "/home/mox/id", "/home/mox/known"},
+          "Known Hosts File=/home/mox/known", "Transfers At Once=5", "Drive C=/srv/c"},
+         engine::RemoteMachine{"node-x", "files.example.org", 2222, "mox", "/home/mox/id", "/home/mox/known",
+                               5},
          ""},
-        {"keys in any case and blanks, port by default, the agent for the key",
+        {"keys in any case and blanks, port and transfers by default, the agent for the key",
          {"  transport = SFTP ", "HOST=h", "user =u", "known hosts file=/k"},
-         engine::RemoteMachine{"node-x", "h", 22, "u", "", "/k"},
+         engine::RemoteMachine{"node-x", "h", 22, "u", "", "/k", 2},
+         ""},
+        {"transfers at once as few and as many as may be",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", " TRANSFERS AT ONCE = 1 "},
+         engine::RemoteMachine{"node-x", "h", 22, "u", "", "/k", 1},
+         ""},
+        {"transfers at once, the most",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Transfers At Once=32"},
+         engine::RemoteMachine{"node-x", "h", 22, "u", "", "/k", 32},
          ""},
         {"a folder node", {"Drive C=/srv/c", "Notes=kept by hand"}, std::nullopt, ""},
         {"unknown transport",
@@ -133,6 +142,26 @@ TEST(NodeFileTest, MachinesAreReadFromNodeFilesAndUnsafeOnesRefused)
          {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Port=22x"},
          {},
          "bad Port"},
+        {"no transfers at once",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Transfers At Once=0"},
+         {},
+         "gives the bad Transfers At Once 0 (a number from 1 to 32)"},
+        {"too many transfers at once",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Transfers At Once=33"},
+         {},
+         "gives the bad Transfers At Once 33"},
+        {"transfers at once not a whole number",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Transfers At Once=2.5"},
+         {},
+         "gives the bad Transfers At Once 2.5"},
+        {"transfers at once in words",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Transfers At Once=four"},
+         {},
+         "gives the bad Transfers At Once four"},
+        {"transfers at once below nothing",
+         {"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Transfers At Once=-1"},
+         {},
+         "gives the bad Transfers At Once -1"},
         {"host taken for an option",
          {"Transport=sftp", "Host=-oProxyCommand=x", "User=u", "Known Hosts File=/k"},
          {},
@@ -169,6 +198,7 @@ TEST(NodeFileTest, MachinesAreReadFromNodeFilesAndUnsafeOnesRefused)
             EXPECT_EQ(machine->user, c.machine->user);
             EXPECT_EQ(machine->keyFile, c.machine->keyFile);
             EXPECT_EQ(machine->knownHostsFile, c.machine->knownHostsFile);
+            EXPECT_EQ(machine->transfersAtOnce, c.machine->transfersAtOnce);
             continue;
         }
         try {
@@ -200,7 +230,7 @@ TEST(NodeFileTest, AKeyAMachinesNodeFileDoesNotKnowIsRefused)
             EXPECT_EQ(std::string(failure.what()),
                       "the node file of node-x gives the unknown key \"" + key +
                           "\" (a machine's node file knows Transport, Host, Port, User, Key File, Known "
-                          "Hosts File and Drive with a letter)");
+                          "Hosts File, Transfers At Once and Drive with a letter)");
         }
     }
     // Every key it knows, in any case and with blanks, and lines without "=", which hold no key.

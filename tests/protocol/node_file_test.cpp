@@ -35,6 +35,7 @@ TEST(MachineNodeFileTest, WhatIsWrittenReadsBackAsItWas)
     machine.keyFile = "/home/mox/.ssh/id_ed25519";
     machine.knownHostsFile = "/home/mox/.local/state/moxdesk/known_hosts";
     machine.drives = {{'C', "/srv/mox/c"}, {'D', "/srv/mox/d"}};
+    machine.transfersAtOnce = 6;
     const Lines lines = protocol::machineNodeFileLines(machine);
     EXPECT_EQ(lines.front(), "Transport=sftp");
     const auto read = protocol::readMachineNodeFile(lines);
@@ -45,6 +46,7 @@ TEST(MachineNodeFileTest, WhatIsWrittenReadsBackAsItWas)
     EXPECT_EQ(read->keyFile, machine.keyFile);
     EXPECT_EQ(read->knownHostsFile, machine.knownHostsFile);
     EXPECT_EQ(read->drives, machine.drives);
+    EXPECT_EQ(read->transfersAtOnce, 6);
 }
 
 TEST(MachineNodeFileTest, KeysMatchRegardlessOfCaseAndBlanksAndTheFirstEntryCounts)
@@ -96,6 +98,8 @@ TEST(NodeFileProblemTest, WhatTheDialogWritesIsTakenAndEveryProblemNamesTheNodeF
         {{"Transport=sftp", "User=u", "Known Hosts File=/k"}, "names no Host"},
         {{"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Port=99999"},
          "gives the bad Port 99999"},
+        {{"Transport=sftp", "Host=h", "User=u", "Known Hosts File=/k", "Transfers At Once=33"},
+         "gives the bad Transfers At Once 33 (a number from 1 to 32)"},
     };
     for (const auto& [lines, problem] : cases) {
         const auto found = protocol::nodeFileProblem("node-x", lines);

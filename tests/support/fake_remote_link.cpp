@@ -32,8 +32,21 @@ engine::RemoteFailure notFound(const std::string& path)
 
 } // namespace
 
+void FakeRemoteLink::addMachine(const std::string& host, const std::string& root)
+{
+    const std::lock_guard lock(m_mutex);
+    m_roots[host] = root;
+}
+
+std::vector<FakeRemoteLink::Call> FakeRemoteLink::calls() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_calls;
+}
+
 std::string FakeRemoteLink::hostPathOf(const std::string& host, const std::string& path) const
 {
+    const std::lock_guard lock(m_mutex);
     const auto root = m_roots.find(host);
     if (root == m_roots.end())
         throw engine::RemoteFailure(engine::RemoteFailure::Kind::Unreachable, "no such host " + host);
@@ -47,9 +60,13 @@ std::string FakeRemoteLink::hostPathOf(const engine::TransferEnd& end) const
 
 void FakeRemoteLink::record(Call call)
 {
-    m_calls.push_back(std::move(call));
+    {
+        const std::lock_guard lock(m_mutex);
+        m_calls.push_back(call);
+    }
+    // Outside the lock: a hook may take its time or look at the calls.
     if (beforeCall)
-        beforeCall(m_calls.back());
+        beforeCall(call);
 }
 
 std::vector<engine::ListingEntry> FakeRemoteLink::list(const engine::RemoteMachine& machine,

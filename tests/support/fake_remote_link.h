@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace testsupport {
 
 // Remote machines played by host directories: the machine named by Host (as a node file gives it)
 // keeps its file "/srv/x" in machineRoot(host) + "/srv/x". Every call is recorded, and a test may
-// make any call fail or act half way through a copy.
+// make any call fail or act half way through a copy. Calls may come from several threads at once, as
+// the engine makes them; the hooks below are then called from those threads too.
 class FakeRemoteLink : public engine::RemoteLink
 {
   public:
@@ -23,7 +25,7 @@ class FakeRemoteLink : public engine::RemoteLink
         std::vector<std::string> paths;
     };
 
-    void addMachine(const std::string& host, const std::string& root) { m_roots[host] = root; }
+    void addMachine(const std::string& host, const std::string& root);
     std::string hostPathOf(const std::string& host, const std::string& path) const;
 
     // Runs before every call (after it is recorded); may throw RemoteFailure or change files.
@@ -33,7 +35,8 @@ class FakeRemoteLink : public engine::RemoteLink
     // Bytes a copy writes between its asks of the stop check.
     std::size_t blockSize = 4;
 
-    const std::vector<Call>& calls() const { return m_calls; }
+    // The calls made so far, in the order they were recorded.
+    std::vector<Call> calls() const;
 
     std::vector<engine::ListingEntry> list(const engine::RemoteMachine& machine,
                                            const std::string& directory) override;
@@ -48,6 +51,7 @@ class FakeRemoteLink : public engine::RemoteLink
     std::string hostPathOf(const engine::TransferEnd& end) const;
     void record(Call call);
 
+    mutable std::mutex m_mutex; // guards the roots and the calls
     std::map<std::string, std::string> m_roots;
     std::vector<Call> m_calls;
 };

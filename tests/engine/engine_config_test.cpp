@@ -1,0 +1,56 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_config.h"
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+using EngineConfigTest = EngineTest;
+
+// A bad value in the cluster settings, which the whole cluster shares, does not keep the engine from
+// starting: it runs with the default and says why.
+TEST_F(EngineConfigTest, TransfersAtOnceComesFromTheClusterSettings)
+{
+    const struct
+    {
+        const char* line; // of the cluster settings, after its Describtion
+        int transfers;
+        std::string warning; // a piece of it; empty for none
+    } cases[] = {
+        {"", 4, ""},
+        {"Transfers At Once=8\r\n", 8, ""},
+        {" transfers at once = 1 \r\n", 1, ""},
+        {"TRANSFERS AT ONCE=32\r\n", 32, ""},
+        {"Transfers At Once=\r\n", 4, ""},
+        {"Transfers At Once=0\r\n", 4,
+         "the cluster settings C:\\mox\\settings give the bad Transfers At Once 0 (a number from 1 to 32); 4 "
+         "are used"},
+        {"Transfers At Once=33\r\n", 4, "the bad Transfers At Once 33"},
+        {"Transfers At Once=four\r\n", 4, "the bad Transfers At Once four"},
+        {"Transfers At Once=2.5\r\n", 4, "the bad Transfers At Once 2.5"},
+        {"Transfers At Once=-3\r\n", 4, "the bad Transfers At Once -3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        write("mox/settings", std::string("Describtion=local-pc\r\n") + c.line);
+        // A databank of its own per case, so that no value read before is taken from its cache.
+        databank::Data data(platform::Services{m_drives, m_files, m_clock, m_environment, m_processes});
+        const engine::EngineConfig config = engine::readEngineConfig(data);
+        EXPECT_EQ(config.localDescription, "local-pc");
+        EXPECT_EQ(config.transfersAtOnce, c.transfers);
+        if (c.warning.empty()) {
+            EXPECT_EQ(config.settingsWarnings, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(config.settingsWarnings.size(), 1u);
+        EXPECT_NE(config.settingsWarnings[0].find(c.warning), std::string::npos)
+            << config.settingsWarnings[0];
+    }
+}
+
+} // namespace
+} // namespace enginetest
