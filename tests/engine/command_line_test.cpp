@@ -26,20 +26,20 @@ class CommandLineTest : public EngineTest
     CommandLineTest() { testsupport::setVariable("MOXDESK_PREFIX", m_prefix.prefix().c_str()); }
     ~CommandLineTest() override { testsupport::unsetVariable("MOXDESK_PREFIX"); }
 
-    int run(const std::vector<std::string>& arguments)
+    // Runs main, the file system of the input directory told by check (the host's when none is given).
+    int run(const std::vector<std::string>& arguments,
+            const engine::FileSystemKindCheck& check = platform::networkFileSystemKind)
     {
         m_out.str("");
         m_err.str("");
-        return engine::runEngine(arguments, m_out, m_err);
+        return engine::runEngine(arguments, m_out, m_err, check);
     }
 
     // Runs main with the input directory's file system said to be kind (nothing: a local one),
     // recording each host directory the engine asks about.
     int runOn(const std::optional<std::string>& kind, const std::vector<std::string>& arguments)
     {
-        m_out.str("");
-        m_err.str("");
-        return engine::runEngine(arguments, m_out, m_err, [this, kind](const std::string& hostDirectory) {
+        return run(arguments, [this, kind](const std::string& hostDirectory) {
             m_examined.push_back(hostDirectory);
             return kind;
         });
@@ -186,15 +186,11 @@ TEST_F(CommandLineTest, MissingInputDirectoryIsJudgedByWhereItWouldBeMade)
 
 TEST_F(CommandLineTest, AnInputDirectoryThatCannotBeLookedAtStopsTheEngine)
 {
-    m_out.str("");
-    m_err.str("");
-    const int status =
-        engine::runEngine({"--once", "--allow-network-input"}, m_out, m_err,
-                          [](const std::string&) -> std::optional<std::string> {
-                              throw platform::Failure(platform::FailureKind::AccessDenied,
-                                                      "Cannot look at the file system of the input");
-                          });
-    EXPECT_EQ(status, 1);
+    const auto unreadable = [](const std::string&) -> std::optional<std::string> {
+        throw platform::Failure(platform::FailureKind::AccessDenied,
+                                "Cannot look at the file system of the input");
+    };
+    EXPECT_EQ(run({"--once", "--allow-network-input"}, unreadable), 1);
     EXPECT_NE(m_err.str().find("mox-engine: Cannot look at the file system of the input"), std::string::npos)
         << m_err.str();
     EXPECT_EQ(m_err.str().find("started on"), std::string::npos) << m_err.str();
