@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "basics/said_once.h"
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "engine/engine.h"
 #include "engine/engine_guard.h"
@@ -25,19 +26,58 @@ namespace {
 // reports (a request that stood incomplete too long, a message box the window has since shown).
 constexpr double PollIntervalSeconds = 0.05;
 
-const char* const Usage = R"(Usage: mox-engine [--once]
+const char* const Usage = R"(Usage: mox-engine [--once] [--allow-network-input]
 Carries out the requests that MOXDESK writes into its input directory and answers in its return
 databank. Everything is read from the location databank C:\FileLoc of the prefix $MOXDESK_PREFIX
 (~/.moxdesk when unset); on a prefix without one, the engine first makes the default location,
-with its directories under C:\MOX.
+with its directories under C:\MOX. One engine serves one desk: one input directory, one return
+databank.
 
-  --once      handle the requests waiting now, then exit
-  --help      show this help and exit
-  --version   show the version and exit
+  --once                 handle the requests waiting now, then exit
+  --allow-network-input  serve an input directory on a network or user-space file system (NFS,
+                         SMB, FUSE, ...), which the engine otherwise refuses: its lock and its
+                         folder watch do not hold there, so two desks' engines could take each
+                         other's requests
+  --help                 show this help and exit
+  --version              show the version and exit
 
 The engine runs until SIGTERM or SIGINT. It logs to mox-engine.log beside the input directory and
 to standard error, and moves requests it will not carry out into the folder "rejected" there.
 )";
+
+// How the command line asks the engine to run.
+struct Options
+{
+    bool once = false;
+    bool allowNetworkInput = false;
+};
+
+// Whether the engine may serve its input directory. On a network or user-space file system the
+// engine's lock and its folder watch hold only on this machine (on FUSE only on this mount), so two
+// desks' engines could both take one request and answer into each other's return databank. A
+// missing input directory is judged by the directory that the guard will make it in.
+bool mayServeInputDirectory(platform::Services services, const EngineConfig& config, EngineLog& log,
+                            bool allowNetworkInput, const FileSystemKindCheck& networkFileSystemOf)
+{
+    basics::WindowsPath examined(config.inputDirectory);
+    while (!examined.isRoot() && !services.files.isDirectory(examined.text()))
+        examined = examined.parent();
+    const std::optional<std::string> kind = networkFileSystemOf(services.drives.toHost(examined.text()));
+    if (!kind)
+        return true;
+    const std::string risk = "the input directory " + config.inputDirectory + " (" +
+                             services.drives.toHost(config.inputDirectory) +
+                             ") lies on a network or user-space file system (" + *kind +
+                             "): the engine's lock and its folder watch do not hold there, so the "
+                             "engines of two desks could take each other's requests";
+    if (allowNetworkInput) {
+        log.write("warning: " + risk + "; served as --allow-network-input asks");
+        return true;
+    }
+    log.write(risk + "; this engine stops (start it with --allow-network-input to serve the directory "
+                     "anyway)");
+    return false;
+}
 
 // Runs the engine's loop until a stop signal, or until another engine has taken the input directory;
 // a look that fails is logged once until the cause changes. False when it stopped for the other
@@ -61,7 +101,7 @@ bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platfor
     return true;
 }
 
-int run(bool once, std::ostream& errors)
+int run(const Options& options, std::ostream& errors, const FileSystemKindCheck& networkFileSystemOf)
 {
     platform::HostPlatform host;
     // The first program started on a new prefix, the engine or the window, makes the default location.
@@ -70,6 +110,8 @@ int run(bool once, std::ostream& errors)
     const EngineConfig config = readEngineConfig(data);
     EngineLog log(host.services().files, host.services().clock, config.logPath(), errors);
 
+    if (!mayServeInputDirectory(host.services(), config, log, options.allowNetworkInput, networkFileSystemOf))
+        return 1;
     EngineGuard guard(host.services().files, host.services().clock, config, log);
     if (!guard.take())
         return 1;
@@ -84,7 +126,7 @@ int run(bool once, std::ostream& errors)
     const std::function<bool()> stopRequested = [&signals] { return signals.stopRequested(); };
     const std::unique_ptr<RemoteLink> remoteLink = makeRemoteLink(host.services().clock);
     Engine engine(data, config, log, remoteLink.get());
-    if (once) {
+    if (options.once) {
         engine.pass(stopRequested);
         return 0;
     }
@@ -96,9 +138,10 @@ int run(bool once, std::ostream& errors)
 
 } // namespace
 
-int runEngine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors)
+int runEngine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors,
+              const FileSystemKindCheck& networkFileSystemOf)
 {
-    bool once = false;
+    Options options;
     for (const std::string& argument : arguments) {
         if (argument == "--help") {
             out << Usage;
@@ -108,14 +151,17 @@ int runEngine(const std::vector<std::string>& arguments, std::ostream& out, std:
             out << "mox-engine " << MOXDESK_VERSION << "\n";
             return 0;
         }
-        if (argument != "--once") {
+        if (argument == "--once") {
+            options.once = true;
+        } else if (argument == "--allow-network-input") {
+            options.allowNetworkInput = true;
+        } else {
             errors << "mox-engine: unknown argument " << argument << "\n" << Usage;
             return 2;
         }
-        once = true;
     }
     try {
-        return run(once, errors);
+        return run(options, errors, networkFileSystemOf);
     } catch (const std::runtime_error& failure) {
         errors << "mox-engine: " << failure.what() << "\n";
         return 1;

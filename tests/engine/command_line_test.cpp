@@ -3,14 +3,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/command_line.h"
 #include "engine_fixture.h"
+#include "platform/failure.h"
 #include "tests/support/host_helpers.h"
 
 namespace enginetest {
@@ -23,11 +26,23 @@ class CommandLineTest : public EngineTest
     CommandLineTest() { testsupport::setVariable("MOXDESK_PREFIX", m_prefix.prefix().c_str()); }
     ~CommandLineTest() override { testsupport::unsetVariable("MOXDESK_PREFIX"); }
 
-    int run(const std::vector<std::string>& arguments)
+    // Runs main, the file system of the input directory told by check (the host's when none is given).
+    int run(const std::vector<std::string>& arguments,
+            const engine::FileSystemKindCheck& check = platform::networkFileSystemKind)
     {
         m_out.str("");
         m_err.str("");
-        return engine::runEngine(arguments, m_out, m_err);
+        return engine::runEngine(arguments, m_out, m_err, check);
+    }
+
+    // Runs main with the input directory's file system said to be kind (nothing: a local one),
+    // recording each host directory the engine asks about.
+    int runOn(const std::optional<std::string>& kind, const std::vector<std::string>& arguments)
+    {
+        return run(arguments, [this, kind](const std::string& hostDirectory) {
+            m_examined.push_back(hostDirectory);
+            return kind;
+        });
     }
 
     bool logSays(const std::string& text) const
@@ -37,12 +52,14 @@ class CommandLineTest : public EngineTest
 
     std::ostringstream m_out;
     std::ostringstream m_err;
+    std::vector<std::string> m_examined;
 };
 
 TEST_F(CommandLineTest, HelpVersionAndUnknownArguments)
 {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(m_out.str().find("--once"), std::string::npos);
+    EXPECT_NE(m_out.str().find("--allow-network-input"), std::string::npos);
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(m_out.str().rfind("mox-engine ", 0), 0u) << m_out.str();
     EXPECT_EQ(run({"--bogus"}), 2);
@@ -109,6 +126,82 @@ TEST_F(CommandLineTest, SecondEngineOnTheSameInputDirectoryIsRefused)
     EXPECT_EQ(run({"--once"}), 1);
     EXPECT_NE(m_err.str().find("another engine"), std::string::npos) << m_err.str();
     EXPECT_TRUE(requestWaits("1"));
+}
+
+// Engines of two desks on one shared input directory would each take the other's requests, as
+// neither the lock nor the folder watch reaches across machines. Without --once a refusal that did
+// not stop the engine would leave it running until the test's time limit.
+TEST_F(CommandLineTest, InputDirectoryOnANetworkFileSystemIsRefused)
+{
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:"},
+                  {"moxAction", "Call_Directory"}});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--once"}, std::vector<std::string>{}}) {
+        m_examined.clear();
+        ASSERT_EQ(runOn("nfs", arguments), 1) << m_err.str();
+        ASSERT_EQ(m_examined.size(), 1u);
+        EXPECT_TRUE(std::filesystem::equivalent(m_examined[0], hostC("mox/in"))) << m_examined[0];
+        const std::string refusal = "the input directory C:\\mox\\in (" + m_examined[0] +
+                                    ") lies on a network or user-space file system (nfs): the engine's "
+                                    "lock and its folder watch do not hold there, so the engines of two "
+                                    "desks could take each other's requests; this engine stops (start it "
+                                    "with --allow-network-input to serve the directory anyway)";
+        EXPECT_NE(m_err.str().find(refusal), std::string::npos) << m_err.str();
+        EXPECT_TRUE(logSays(refusal));
+        EXPECT_EQ(m_err.str().find("started on"), std::string::npos) << m_err.str();
+    }
+    EXPECT_TRUE(requestWaits("1"));
+    EXPECT_FALSE(exists("mox/mox-engine.lock")) << "refused before the guard is taken";
+}
+
+TEST_F(CommandLineTest, AllowNetworkInputServesWithAWarning)
+{
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:"},
+                  {"moxAction", "Call_Directory"}});
+    EXPECT_EQ(runOn("fuse", {"--allow-network-input", "--once"}), 0) << m_err.str();
+    EXPECT_FALSE(requestWaits("1"));
+    const std::string warning = "warning: the input directory C:\\mox\\in (" + m_examined.at(0) +
+                                ") lies on a network or user-space file system (fuse): the engine's lock "
+                                "and its folder watch do not hold there, so the engines of two desks could "
+                                "take each other's requests; served as --allow-network-input asks";
+    EXPECT_NE(m_err.str().find(warning), std::string::npos) << m_err.str();
+    EXPECT_TRUE(logSays(warning));
+    EXPECT_TRUE(logSays("started on C:\\mox\\in"));
+
+    m_examined.clear();
+    EXPECT_EQ(runOn(std::nullopt, {"--once", "--allow-network-input"}), 0) << m_err.str();
+    EXPECT_EQ(m_examined.size(), 1u) << "a local input directory is looked at as well";
+    EXPECT_EQ(m_err.str().find("warning: the input directory"), std::string::npos)
+        << "nothing to warn of on a local file system: " << m_err.str();
+}
+
+// The guard makes a missing input directory; where it would make it decides.
+TEST_F(CommandLineTest, MissingInputDirectoryIsJudgedByWhereItWouldBeMade)
+{
+    std::filesystem::remove_all(hostC("mox/in"));
+    EXPECT_EQ(runOn("cifs", {"--once"}), 1) << m_err.str();
+    ASSERT_EQ(m_examined.size(), 1u);
+    EXPECT_TRUE(std::filesystem::equivalent(m_examined[0], hostC("mox"))) << m_examined[0];
+    EXPECT_FALSE(std::filesystem::exists(hostC("mox/in"))) << "nothing made on a refused file system";
+
+    EXPECT_EQ(runOn(std::nullopt, {"--once"}), 0) << m_err.str();
+    EXPECT_TRUE(std::filesystem::is_directory(hostC("mox/in")));
+}
+
+TEST_F(CommandLineTest, AnInputDirectoryThatCannotBeLookedAtStopsTheEngine)
+{
+    const auto unreadable = [](const std::string&) -> std::optional<std::string> {
+        throw platform::Failure(platform::FailureKind::AccessDenied,
+                                "Cannot look at the file system of the input");
+    };
+    EXPECT_EQ(run({"--once", "--allow-network-input"}, unreadable), 1);
+    EXPECT_NE(m_err.str().find("mox-engine: Cannot look at the file system of the input"), std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(m_err.str().find("started on"), std::string::npos) << m_err.str();
 }
 
 // Waits until done() holds; the test's own time limit bounds the wait.
