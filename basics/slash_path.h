@@ -15,13 +15,17 @@ template <typename Kind> class SlashPath
 {
   public:
     SlashPath() = default;
-    explicit SlashPath(std::string text) : m_text(std::move(text)) {}
+    // Copied from a view: a string moved in left GCC 12 taking a temporary path for uninitialized.
+    explicit SlashPath(std::string_view text) : m_text(text) {}
 
     const std::string& text() const { return m_text; }
     bool empty() const { return m_text.empty(); }
 
     // A root: "/", or on a host whose paths have drives "C:/".
     bool isRoot() const { return m_text.size() == rootLength(m_text) && !m_text.empty(); }
+    // Starts at a root rather than at a directory the reader supplies: "/srv", or "C:/data" where
+    // paths have drives.
+    bool isAbsolute() const { return rootLength(m_text) != 0; }
 
     // The same path without separators at its end; a root keeps its own.
     SlashPath withoutTrailingSeparators() const
@@ -30,7 +34,7 @@ template <typename Kind> class SlashPath
         const std::size_t keep = std::max<std::size_t>(rootLength(text), 1);
         while (text.size() > keep && text.back() == '/')
             text.pop_back();
-        return SlashPath(std::move(text));
+        return SlashPath(text);
     }
 
     // name below this path; a path that ends with its separator (a root) takes no second one.
@@ -40,7 +44,7 @@ template <typename Kind> class SlashPath
         if (!text.ends_with('/'))
             text += '/';
         text += name;
-        return SlashPath(std::move(text));
+        return SlashPath(text);
     }
 
     // The directory holding this path's last component (separators at its end left aside): the

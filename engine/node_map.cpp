@@ -111,7 +111,7 @@ RemoteLocation NodeMap::locateRemote(const Node& node, const basics::WindowsPath
     const auto root = node.hostRoots.find(drive);
     if (root == node.hostRoots.end())
         throw RequestFailure("the node " + node.name + " has no drive " + std::string{drive, ':'});
-    if (!root->second.starts_with('/'))
+    if (!basics::RemotePath(root->second).isAbsolute())
         throw RequestFailure("the node file gives drive " + std::string{drive, ':'} + " of node " +
                              node.name + " no absolute directory on its machine");
     return {node.name, *node.machine, path, remotePathOf(root->second, path)};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "basics/slash_path.h"
 #include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/sibling_file.h"
@@ -135,7 +136,7 @@ void addDriveProblems(const std::vector<std::pair<std::string, std::string>>& dr
             problems.push_back("Give the directory on the machine that serves as " + drive);
         else if (hasControlCharacter(directory))
             problems.push_back("The directory of " + drive + " holds a control character.");
-        else if (!directory.starts_with('/'))
+        else if (!basics::RemotePath(directory).isAbsolute())
             problems.push_back("The directory of " + drive + ", \"" + directory +
                                "\", is not absolute: it must begin with /.");
     }
@@ -177,7 +178,7 @@ std::vector<std::string> machineFormProblems(databank::Data& data, const Machine
 
     if (hasControlCharacter(clean.keyFile))
         problems.push_back("The key file's path holds a control character.");
-    else if (!clean.keyFile.empty() && !clean.keyFile.starts_with('/'))
+    else if (!clean.keyFile.empty() && !basics::HostPath(clean.keyFile).isAbsolute())
         problems.push_back("The key file \"" + clean.keyFile +
                            "\" is no absolute path on this computer: it must begin with /.");
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "basics/slash_path.h"
 #include "platform/failure.h"
 
 extern char** environ;
@@ -223,7 +224,7 @@ std::string findProgram(const std::string& name, const std::string& directories)
         if (end == std::string::npos)
             end = directories.size();
         const std::string directory = directories.substr(start, end - start);
-        const std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+        const std::string candidate = (basics::HostPath(directory.empty() ? "." : directory) / name).text();
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;

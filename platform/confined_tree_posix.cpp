@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "basics/name_match.h"
+#include "basics/slash_path.h"
 #include "platform/failure.h"
 #include "platform/host_calls_posix.h"
 
@@ -61,15 +62,16 @@ class Resolver
   private:
     static int openByKernel(int root, const ConfinedTree::Path& path, int flags, mode_t mode)
     {
-        std::string relative = ".";
+        basics::HostPath relative(".");
         for (const std::string& component : path)
-            relative += "/" + component;
+            relative = relative / component;
         open_how how{};
         how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
         how.mode = (flags & O_CREAT) != 0 ? mode : 0;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        return retryOnInterrupt(
-            [&] { return static_cast<int>(syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how)); });
+        return retryOnInterrupt([&] {
+            return static_cast<int>(syscall(SYS_openat2, root, relative.text().c_str(), &how, sizeof how));
+        });
     }
 
     static int openByWalking(int root, const ConfinedTree::Path& path, int flags, mode_t mode)

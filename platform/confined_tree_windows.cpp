@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "basics/name_match.h"
+#include "basics/slash_path.h"
 #include "platform/host_calls_windows.h"
 
 namespace platform {
@@ -107,13 +108,16 @@ class HostTreeFile : public TreeFile
 struct Walk
 {
     std::vector<Handle> held;
-    std::string hostPath; // the host path of the entry the walk leads to
+    basics::HostPath hostPath; // the host path of the entry the walk leads to
+
+    // The host path of name in the directory the walk leads to.
+    std::string hostPathOf(const std::string& name) const { return (hostPath / name).text(); }
 };
 
 class HostConfinedTree : public ConfinedTree
 {
   public:
-    HostConfinedTree(Handle root, std::string hostRoot, std::string shownRoot)
+    HostConfinedTree(Handle root, basics::HostPath hostRoot, std::string shownRoot)
         : m_root(std::move(root)), m_hostRoot(std::move(hostRoot)), m_shownRoot(std::move(shownRoot))
     {
     }
@@ -130,7 +134,7 @@ class HostConfinedTree : public ConfinedTree
         Walk walk;
         if (!walkTo(checked(path), path.size(), walk, "find"))
             return std::nullopt;
-        Handle entry = openEntry(walk.hostPath, FILE_READ_ATTRIBUTES, shareAll);
+        Handle entry = openEntry(walk.hostPath.text(), FILE_READ_ATTRIBUTES, shareAll);
         if (!entry.valid()) {
             if (isMissing(GetLastError()))
                 return std::nullopt;
@@ -145,13 +149,13 @@ class HostConfinedTree : public ConfinedTree
         if (!walkToDirectory(checked(directory), walk, "list"))
             throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, "list", shown(directory));
         std::vector<TreeEntry> entries;
-        const DWORD error = forEachEntry(walk.hostPath, [&](const WIN32_FIND_DATAW& found) {
+        const DWORD error = forEachEntry(walk.hostPath.text(), [&](const WIN32_FIND_DATAW& found) {
             // Links are left out: the tree does not follow them.
             if (isLink(found.dwFileAttributes))
                 return;
             Path path = directory;
             path.push_back(utf8Text(found.cFileName));
-            const Handle entry = openEntry(walk.hostPath + "/" + path.back(), FILE_READ_ATTRIBUTES, shareAll);
+            const Handle entry = openEntry(walk.hostPathOf(path.back()), FILE_READ_ATTRIBUTES, shareAll);
             FileStat stat;
             DWORD attributes = 0;
             if (entry.valid() && statOfHandle(entry.get(), stat, attributes) && !isLink(attributes))
@@ -167,7 +171,7 @@ class HostConfinedTree : public ConfinedTree
         Walk walk;
         if (checked(file).empty() || !walkTo(file, file.size(), walk, "open"))
             throw failureFromWindowsError(ERROR_FILE_NOT_FOUND, "open", shown(file));
-        Handle entry = openEntry(walk.hostPath, GENERIC_READ, shareAll);
+        Handle entry = openEntry(walk.hostPath.text(), GENERIC_READ, shareAll);
         if (!entry.valid())
             throw lastFailure("open", shown(file));
         const TreeEntry found = entryOf(entry, file.back(), file, "open");
@@ -181,7 +185,7 @@ class HostConfinedTree : public ConfinedTree
     std::unique_ptr<TreeFile> createNew(const Path& file) override
     {
         const Walk walk = parentOf(file, "create");
-        const std::string hostPath = walk.hostPath + "/" + file.back();
+        const std::string hostPath = walk.hostPathOf(file.back());
         // CREATE_NEW never goes through a link: anything at the name refuses it.
         Handle created(CreateFileW(hostWidePath(hostPath).c_str(),
                                    GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, shareAll, nullptr,
@@ -199,8 +203,8 @@ class HostConfinedTree : public ConfinedTree
     {
         const Walk fromWalk = parentOf(from, "move");
         const Walk toWalk = parentOf(to, "move");
-        const std::string hostFrom = fromWalk.hostPath + "/" + from.back();
-        const std::string hostTo = toWalk.hostPath + "/" + to.back();
+        const std::string hostFrom = fromWalk.hostPathOf(from.back());
+        const std::string hostTo = toWalk.hostPathOf(to.back());
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
         const bool caseOnly = hostFrom != hostTo && basics::equalsIgnoringCase(hostFrom, hostTo);
         if (!(caseOnly ? renameCase(hostWidePath(hostFrom), hostWidePath(hostTo))
@@ -212,7 +216,7 @@ class HostConfinedTree : public ConfinedTree
     {
         const Walk walk = parentOf(file, "delete");
         // DeleteFileW takes a link itself, never its target, and refuses a directory.
-        if (!DeleteFileW(hostWidePath(walk.hostPath + "/" + file.back()).c_str()))
+        if (!DeleteFileW(hostWidePath(walk.hostPathOf(file.back())).c_str()))
             throw lastFailure("delete", shown(file));
     }
 
@@ -221,8 +225,7 @@ class HostConfinedTree : public ConfinedTree
         const Walk walk = parentOf(file, "delete");
         // Examined and deleted through one handle, so that what is deleted is what was examined even
         // if a link is swapped in meanwhile.
-        const Handle entry =
-            openEntry(walk.hostPath + "/" + file.back(), DELETE | FILE_READ_ATTRIBUTES, shareAll);
+        const Handle entry = openEntry(walk.hostPathOf(file.back()), DELETE | FILE_READ_ATTRIBUTES, shareAll);
         if (!entry.valid()) {
             if (isMissing(GetLastError()))
                 return false;
@@ -295,10 +298,10 @@ class HostConfinedTree : public ConfinedTree
     {
         walk.hostPath = m_hostRoot;
         for (std::size_t i = 0; i < count; ++i) {
-            walk.hostPath += "/" + path[i];
+            walk.hostPath = walk.hostPath / path[i];
             if (i + 1 == count)
                 break;
-            Handle directory = openEntry(walk.hostPath, FILE_READ_ATTRIBUTES, shareButDelete);
+            Handle directory = openEntry(walk.hostPath.text(), FILE_READ_ATTRIBUTES, shareButDelete);
             if (!directory.valid()) {
                 if (isMissing(GetLastError()))
                     return false;
@@ -327,7 +330,7 @@ class HostConfinedTree : public ConfinedTree
             return false;
         if (directory.empty())
             return true;
-        Handle held = openEntry(walk.hostPath, FILE_READ_ATTRIBUTES, shareButDelete);
+        Handle held = openEntry(walk.hostPath.text(), FILE_READ_ATTRIBUTES, shareButDelete);
         if (!held.valid()) {
             if (isMissing(GetLastError()))
                 return false;
@@ -358,7 +361,7 @@ class HostConfinedTree : public ConfinedTree
             return std::nullopt;
         std::optional<WIN32_FIND_DATAW> exact;
         std::optional<WIN32_FIND_DATAW> other;
-        forEachEntry(walk.hostPath, [&](const WIN32_FIND_DATAW& found) {
+        forEachEntry(walk.hostPath.text(), [&](const WIN32_FIND_DATAW& found) {
             const std::string entry = utf8Text(found.cFileName);
             if (entry == name)
                 exact = found;
@@ -376,7 +379,7 @@ class HostConfinedTree : public ConfinedTree
     }
 
     Handle m_root; // held without FILE_SHARE_DELETE: the root stays where it is while the tree is open
-    std::string m_hostRoot;
+    basics::HostPath m_hostRoot;
     std::string m_shownRoot;
 };
 
@@ -397,7 +400,7 @@ std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, con
     std::string hostRoot = hostDirectory;
     while (hostRoot.size() > 3 && (hostRoot.back() == '/' || hostRoot.back() == '\\'))
         hostRoot.pop_back();
-    return std::make_unique<HostConfinedTree>(std::move(root), std::move(hostRoot), shownRoot);
+    return std::make_unique<HostConfinedTree>(std::move(root), basics::HostPath(hostRoot), shownRoot);
 }
 
 } // namespace platform

@@ -161,11 +161,10 @@ std::string DriveMap::toWindows(const std::string& hostPath) const
 {
     if (hostPath.empty())
         throw Failure(FailureKind::InvalidArgument, "The host path is empty");
-    std::string path = resolvedHostPath(m_lookups, hostpaths::isAbsolute(hostPath)
-                                                       ? hostPath
-                                                       : joinHost(m_lookups.workingDirectory(), hostPath));
-    if (path.size() > 1 && path.back() == '/' && !path.ends_with(":/"))
-        path.pop_back();
+    const std::string absolute =
+        hostpaths::isAbsolute(hostPath) ? hostPath : joinHost(m_lookups.workingDirectory(), hostPath);
+    const std::string path =
+        basics::HostPath(resolvedHostPath(m_lookups, absolute)).withoutTrailingSeparators().text();
 
     char best = 0;
     std::size_t bestLength = 0;

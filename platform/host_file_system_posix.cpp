@@ -170,7 +170,7 @@ std::optional<FileStat> HostFileSystem::ordinaryFileStat(const std::string& path
     {
     };
     if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        basics::isHiddenName(host.substr(host.rfind('/') + 1)))
+        basics::isHiddenName(basics::HostPath(host).name()))
         return std::nullopt;
     return fileStatOf(status);
 }

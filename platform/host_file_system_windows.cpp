@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "basics/name_match.h"
+#include "basics/slash_path.h"
 #include "basics/windows_path.h"
 #include "platform/clock.h"
 #include "platform/confined_tree.h"
@@ -51,7 +52,7 @@ DWORD listedAttributes(const std::string& hostDirectory, const WIN32_FIND_DATAW&
         return entry.dwFileAttributes;
     FileStat ignored;
     DWORD attributes = 0;
-    return examine(hostDirectory + "/" + utf8Text(entry.cFileName), ignored, attributes)
+    return examine((basics::HostPath(hostDirectory) / utf8Text(entry.cFileName)).text(), ignored, attributes)
                ? attributes
                : INVALID_FILE_ATTRIBUTES;
 }
@@ -195,7 +196,7 @@ void HostFileSystem::rename(const std::string& from, const std::string& to)
         // The lookup regardless of case found the source itself: the new name differs only in case
         // and the entry takes the case given; the very same name is an existing target, as on POSIX.
         const std::string newName = basics::WindowsPath(m_drives.absolute(to)).fileName();
-        const std::string hostNewName = directoryOf(hostFrom) + "/" + newName;
+        const std::string hostNewName = (basics::HostPath(directoryOf(hostFrom)) / newName).text();
         if (hostNewName == hostFrom)
             throw failureFromWindowsError(ERROR_ALREADY_EXISTS, "rename " + from + " to", to);
         if (!renameCase(wideFrom, hostWidePath(hostNewName)))
@@ -275,7 +276,7 @@ int HostFileSystem::removeMatching(const std::string& pattern)
     const std::string directory = directoryAndName(m_drives.absolute(pattern)).first;
     const std::string hostDirectory = m_drives.toHost(directory);
     for (const std::string& name : names) {
-        if (!DeleteFileW(hostWidePath(hostDirectory + "/" + name).c_str()))
+        if (!DeleteFileW(hostWidePath((basics::HostPath(hostDirectory) / name).text()).c_str()))
             throw lastFailure("delete", directory + name);
     }
     return static_cast<int>(names.size());

@@ -75,7 +75,7 @@ namespace hostpaths {
 
 bool isAbsolute(std::string_view hostPath)
 {
-    return hostPath.starts_with('/');
+    return basics::HostPath(hostPath).isAbsolute();
 }
 
 std::string defaultPrefix()

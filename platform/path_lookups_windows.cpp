@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "basics/slash_path.h"
 #include "platform/failure.h"
 #include "platform/host_calls_windows.h"
 
@@ -131,8 +132,8 @@ std::string defaultPrefix()
 // Names cannot hold ":" here: a prefix serves its drives as folders drive_c, drive_d, ... of its own.
 std::string driveEntry(const std::string& prefix, char drive)
 {
-    return prefix + "/" + std::string(driveFolder) +
-           static_cast<char>(std::tolower(static_cast<unsigned char>(drive)));
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(drive)));
+    return (basics::HostPath(prefix) / (std::string(driveFolder) + letter)).text();
 }
 
 std::vector<char> prefixDrives(PathLookups& lookups, const std::string& prefix)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iterator>
 
+#include "basics/slash_path.h"
 #include "databank/data.h"
 #include "databank/text.h"
 
@@ -170,10 +171,10 @@ std::optional<std::string> nodeFileProblem(const std::string& node, const std::v
     const std::string knownHosts = valueOf(node_key::KnownHostsFile);
     if (knownHosts.empty())
         return where + " names no Known Hosts File; a machine's key is always checked";
-    if (!knownHosts.starts_with('/'))
+    if (!basics::HostPath(knownHosts).isAbsolute())
         return where + " gives a Known Hosts File that is no absolute host path";
     const std::string keyFile = valueOf(node_key::KeyFile);
-    if (!keyFile.empty() && !keyFile.starts_with('/'))
+    if (!keyFile.empty() && !basics::HostPath(keyFile).isAbsolute())
         return where + " gives a Key File that is no absolute host path";
     const std::string port = valueOf(node_key::Port);
     if (!port.empty() && !portNumber(port))

@@ -1,5 +1,6 @@
 #include "tools/place_check.h"
 
+#include "basics/slash_path.h"
 #include "basics/windows_path.h"
 #include "databank/data.h"
 #include "platform/failure.h"
@@ -13,11 +14,7 @@ std::string shownFolder(const NamedDatabank& databank, const std::string& folder
 {
     if (!databank.hostForm)
         return folder;
-    std::string given = databank.given;
-    while (given.size() > 1 && given.back() == '/')
-        given.pop_back();
-    const auto slash = given.rfind('/');
-    return slash == 0 ? "/" : given.substr(0, slash);
+    return basics::HostPath(databank.given).parent().text();
 }
 
 // Why the databank's folder cannot take it (missing, or no folder); nothing when it can.

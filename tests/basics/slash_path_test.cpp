@@ -63,6 +63,26 @@ TEST(SlashPath, ParentNameRootAndTrailingSeparators)
     });
 }
 
+TEST(SlashPath, AbsoluteStartsAtARoot)
+{
+    struct AbsoluteCase
+    {
+        const char* text;
+        bool remote;     // as a RemotePath: no drives
+        bool withDrives; // where paths have drives
+    };
+    const std::vector<AbsoluteCase> cases = {
+        {"/srv/a", true, true},     {"/", true, true},         {"//srv", true, true},
+        {"srv/a", false, false},    {"./a", false, false},     {"", false, false},
+        {"C:/data", false, true},   {"c:/", false, true},      {"C:data", false, false},
+        {"C:\\data", false, false}, {"1:/data", false, false},
+    };
+    for (const AbsoluteCase& c : cases) {
+        EXPECT_EQ(RemotePath(c.text).isAbsolute(), c.remote) << c.text;
+        EXPECT_EQ(DrivePath(c.text).isAbsolute(), c.withDrives) << c.text;
+    }
+}
+
 TEST(SlashPath, JoiningPutsOneSeparatorBetween)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

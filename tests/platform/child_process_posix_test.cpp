@@ -1,6 +1,9 @@
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,18 @@ TEST(ChildProcess, OnlyTheLastOutputIsKeptSoAChattyChildGoesOn)
     tail += chatty.takeOutput();
     EXPECT_EQ(chatty.exitCode(), 0);
     EXPECT_TRUE(tail.ends_with("xxxend\n"));
+}
+
+TEST(ChildProcess, FindProgramJoinsThePathEntryAndTheNameWithOneSeparator)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/nonexistent:/bin", "/bin/sh"},
+        {"/nonexistent:/bin/", "/bin/sh"},
+        {"/bin:/usr/bin", "/bin/sh"},
+        {"/nonexistent", ""},
+    };
+    for (const auto& [directories, found] : cases)
+        EXPECT_EQ(platform::findProgram("sh", directories), found) << directories;
 }
 
 TEST(Loopback, NothingListensOnAFreePort)
