@@ -22,6 +22,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -57,6 +58,7 @@ const std::array<std::string, 2> Nodes{"node-a", "node-b"};
 const std::array<std::string, 2> Folders{"Alpha", "Beta"};
 constexpr int Names = 6;
 constexpr int BatchMost = 16;
+constexpr std::size_t BlockBytes = 64 << 10;
 // Of the files planted at the start, this share is large: 4 to 12 MiB.
 constexpr int LargePercent = 40;
 // How long the states databank may lag behind the end of a batch (its writes are throttled).
@@ -142,11 +144,16 @@ Trees plantedTrees(std::uint64_t seed)
                 const bool large = static_cast<int>(random() % 100) < LargePercent;
                 const std::size_t size = large ? (4u << 20) + random() % (8u << 20)
                                                : static_cast<std::size_t>(random() % (64 << 10));
-                std::string bytes(size, '\0');
-                for (std::size_t at = 0; at < size; at += 8) {
-                    const std::uint64_t word = random();
-                    for (std::size_t b = 0; b < 8 && at + b < size; ++b)
-                        bytes[at + b] = static_cast<char>(word >> (8 * b));
+                // A random block of its own, repeated, each repetition opened by its number: every
+                // file and every block of it differs from all others, at little cost.
+                std::string block(BlockBytes, '\0');
+                for (char& c : block)
+                    c = static_cast<char>(random());
+                std::string bytes;
+                bytes.reserve(size);
+                for (std::uint64_t n = 0; bytes.size() < size; ++n) {
+                    std::memcpy(block.data(), &n, sizeof n);
+                    bytes.append(block, 0, std::min(block.size(), size - bytes.size()));
                 }
                 trees[node][folder + "/" + nameOf(i)] = std::move(bytes);
             }
@@ -390,11 +397,22 @@ class Desk
             if (ending.phase == protocol::RequestPhase::Failed)
                 reasons.push_back(databank::trimBlanks(ending.reason));
         }
+        // Set leaves a value that differs from the one recorded in letter case alone as it stands,
+        // so a message box after one that differed only so shows the earlier one's letters.
+        for (auto* texts : {&messages, &reasons}) {
+            for (std::string& text : *texts)
+                text = databank::upperCase(text);
+        }
         std::sort(messages.begin(), messages.end());
         std::sort(reasons.begin(), reasons.end());
-        if (messages != reasons)
-            figures.violation(m_name + ": " + std::to_string(messages.size()) + " message boxes for " +
-                              std::to_string(reasons.size()) + " failed requests (or their texts differ)");
+        if (messages != reasons) {
+            std::string text = m_name + ": the message boxes are not the failed requests' reasons:";
+            for (const std::string& message : messages)
+                text += "\n    message \"" + message + "\"";
+            for (const std::string& reason : reasons)
+                text += "\n    reason \"" + reason + "\"";
+            figures.violation(text);
+        }
         figures.add("message boxes " + m_name, static_cast<std::int64_t>(messages.size()));
     }
 
@@ -409,42 +427,58 @@ class Desk
     std::uint64_t m_lastId = 0;
 };
 
-// Every file below a node's drive, by path, read whole.
-std::map<std::string, std::string> filesBelow(const std::string& root)
+// Every entry below a node's drive by path: a file's size, or -1 for a directory.
+std::map<std::string, std::int64_t> entriesBelow(const std::string& root)
 {
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::int64_t> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string relative = fs::relative(entry.path(), root).generic_string();
-        files[relative] =
-            entry.is_directory() ? "(a directory)" : testsupport::TempPrefix::readFile(entry.path().string());
+        entries[relative] = entry.is_directory() ? -1 : static_cast<std::int64_t>(entry.file_size());
     }
-    return files;
+    return entries;
+}
+
+bool sameContents(const std::string& a, const std::string& b)
+{
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    std::string blockA(1 << 20, '\0');
+    std::string blockB(1 << 20, '\0');
+    while (first && second) {
+        first.read(blockA.data(), static_cast<std::streamsize>(blockA.size()));
+        second.read(blockB.data(), static_cast<std::streamsize>(blockB.size()));
+        if (first.gcount() != second.gcount() ||
+            std::memcmp(blockA.data(), blockB.data(), static_cast<std::size_t>(first.gcount())) != 0)
+            return false;
+    }
+    return first.eof() && second.eof();
 }
 
 void checkTrees(const Desk& together, const Desk& oneByOne, Figures& figures)
 {
     for (const std::string& node : Nodes) {
-        const auto a = filesBelow(together.nodeRoot(node));
-        const auto b = filesBelow(oneByOne.nodeRoot(node));
-        for (const auto* files : {&a, &b}) {
-            for (const auto& [path, bytes] : *files) {
+        const auto a = entriesBelow(together.nodeRoot(node));
+        const auto b = entriesBelow(oneByOne.nodeRoot(node));
+        for (const auto* entries : {&a, &b}) {
+            for (const auto& [path, size] : *entries) {
                 if (engine::PartialFiles::isPartialName(fs::path(path).filename().string()))
-                    figures.violation((files == &a ? together : oneByOne).name() +
+                    figures.violation((entries == &a ? together : oneByOne).name() +
                                       ": a partial file is left: " + node + " " + path);
             }
         }
-        for (const auto& [path, bytes] : a) {
+        for (const auto& [path, size] : a) {
             const auto other = b.find(path);
             if (other == b.end())
                 figures.violation("only " + together.name() + " has " + node + " " + path);
-            else if (other->second.size() != bytes.size())
-                figures.violation(node + " " + path + " is " + std::to_string(bytes.size()) + " bytes " +
-                                  together.name() + ", " + std::to_string(other->second.size()) + " " +
+            else if (other->second != size)
+                figures.violation(node + " " + path + " is " + std::to_string(size) + " bytes " +
+                                  together.name() + ", " + std::to_string(other->second) + " " +
                                   oneByOne.name());
-            else if (other->second != bytes)
+            else if (size >= 0 && !sameContents(together.nodeRoot(node) + "/" + path,
+                                                oneByOne.nodeRoot(node) + "/" + path))
                 figures.violation(node + " " + path + " has other contents " + together.name());
         }
-        for (const auto& [path, bytes] : b) {
+        for (const auto& [path, size] : b) {
             if (!a.contains(path))
                 figures.violation("only " + oneByOne.name() + " has " + node + " " + path);
         }
