@@ -92,10 +92,15 @@ class RequestMaker
     {
         const int roll = static_cast<int>(m_random() % 100);
         if (roll < 45) {
+            // Each draw a statement of its own, so that a seed gives the same requests whatever
+            // order a compiler evaluates arguments in.
             const std::string fromNode = node();
             const std::string fromPath = path();
+            const std::string toNode = node();
+            const std::string toPath = path();
+            // A copy from one node to another, as the window asks for it (both nodes local here).
             protocol::Request copy =
-                protocol::uploadRequest(ReturnDatabank, fromNode, fromPath, node(), path());
+                protocol::uploadRequest(ReturnDatabank, fromNode, fromPath, toNode, toPath);
             copy.overwrite = m_random() % 3 != 0;
             return copy;
         }
