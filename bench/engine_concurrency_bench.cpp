@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,10 +28,10 @@
 #include "databank/data.h"
 #include "engine/engine_config.h"
 #include "engine/rclone_terms.h"
-#include "platform/child_process.h"
 #include "protocol/request.h"
 #include "protocol/request_states.h"
 #include "protocol/return_databank.h"
+#include "rclone_bench_support.h"
 #include "tests/support/child_program.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/sftp_server.h"
@@ -58,17 +57,6 @@ long mebibytesFrom(const char* variable, long fallback)
 {
     const char* value = std::getenv(variable);
     return value != nullptr && std::atol(value) > 0 ? std::atol(value) : fallback;
-}
-
-void writeFileOf(const std::string& hostPath, std::size_t bytes)
-{
-    fs::create_directories(fs::path(hostPath).parent_path());
-    std::ofstream out(hostPath, std::ios::binary);
-    std::string block(1 << 20, '\0');
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>((i * 7919) >> 3);
-    for (std::size_t written = 0; written < bytes; written += block.size())
-        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bytes - written)));
 }
 
 // A prefix served by the real mox-engine as a child process: the local node "local-pc" is drive C:
@@ -245,18 +233,6 @@ void BM_ListingBesideLongCopy(benchmark::State& state)
     state.counters["answered_while_copying"] = whileCopying / iterations;
 }
 
-// Runs rclone with no configuration file; false when it fails.
-bool runRclone(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "rclone");
-    std::vector<std::string> environment = platform::currentEnvironment();
-    environment.push_back("RCLONE_CONFIG=/dev/null");
-    platform::ChildProcess rclone(arguments, environment);
-    while (!rclone.waitForEnd(std::chrono::milliseconds(50)))
-        rclone.takeOutput();
-    return rclone.exitCode() == 0;
-}
-
 std::string uploadName(int i)
 {
     return "file" + std::to_string(i + 10) + ".bin";
@@ -294,7 +270,8 @@ double timedRcloneCopy(const testsupport::SftpServer& server, const engine::Remo
     const std::string targets = server.servedDirectory() + "/by-rclone";
     fs::remove_all(targets);
     const auto start = Clock::now();
-    if (!runRclone({"copy", "--transfers", "4", folder, engine::sftpRoot(machine) + targets.substr(1)}))
+    if (!enginebench::runRclone(
+            {"copy", "--transfers", "4", folder, engine::sftpRoot(machine) + targets.substr(1)}))
         throw std::runtime_error("rclone copy failed");
     return secondsSince(start);
 }
@@ -315,8 +292,9 @@ void BM_UploadSixteenBesideRcloneCopy(benchmark::State& state)
                    "\r\nUser=" + server.user() + "\r\nKey File=" + server.clientKey() +
                    "\r\nKnown Hosts File=" + server.knownHosts() + "\r\nDrive C=" + server.servedDirectory() +
                    "\r\n");
+    fs::create_directories(desk.hostC("up"));
     for (int i = 0; i < Uploads; ++i)
-        writeFileOf(desk.hostC("up/" + uploadName(i)), bytes);
+        enginebench::writePatternFile(desk.hostC("up/" + uploadName(i)), bytes);
     desk.start();
 
     double engineSeconds = 0;
