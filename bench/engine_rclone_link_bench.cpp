@@ -14,7 +14,7 @@
 
 #include "engine/rclone_link.h"
 #include "engine/rclone_terms.h"
-#include "platform/child_process.h"
+#include "rclone_bench_support.h"
 #include "tests/support/sftp_server.h"
 
 namespace {
@@ -39,32 +39,10 @@ std::string onMachine(const engine::RemoteMachine& machine, const std::string& p
     return engine::sftpRoot(machine) + path.substr(1);
 }
 
-// Runs rclone with no configuration file; false when it fails.
-bool runRclone(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "rclone");
-    std::vector<std::string> environment = platform::currentEnvironment();
-    environment.push_back("RCLONE_CONFIG=/dev/null");
-    platform::ChildProcess rclone(arguments, environment);
-    while (!rclone.waitForEnd(std::chrono::milliseconds(50)))
-        rclone.takeOutput();
-    return rclone.exitCode() == 0;
-}
-
 std::size_t fileBytes()
 {
     const char* mib = std::getenv("MOXDESK_RCLONE_BENCH_MIB");
     return static_cast<std::size_t>(mib != nullptr ? std::atol(mib) : 256) << 20;
-}
-
-void writeFile(const std::string& path, std::size_t size)
-{
-    std::ofstream out(path, std::ios::binary);
-    std::string block(1 << 20, '\0');
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>((i * 7919) >> 3);
-    for (std::size_t written = 0; written < size; written += block.size())
-        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
 }
 
 void BM_RemoteListingBesideLsjson(benchmark::State& state)
@@ -89,7 +67,7 @@ void BM_RemoteListingBesideLsjson(benchmark::State& state)
     double lsjsonSeconds = 0;
     for (auto _ : state) {
         const auto lsjsonStart = std::chrono::steady_clock::now();
-        if (!runRclone({"lsjson", "--no-mimetype", onMachine(machine, directory)}))
+        if (!enginebench::runRclone({"lsjson", "--no-mimetype", onMachine(machine, directory)}))
             state.SkipWithError("rclone lsjson failed");
         lsjsonSeconds += secondsSince(lsjsonStart);
         const auto linkStart = std::chrono::steady_clock::now();
@@ -119,7 +97,7 @@ void BM_TransferBesideCopyto(benchmark::State& state)
     const std::size_t size = fileBytes();
     const std::string source =
         upload ? server.localDirectory() + "/source" : server.servedDirectory() + "/source";
-    writeFile(source, size);
+    enginebench::writePatternFile(source, size);
     server.handOver(server.servedDirectory());
     const std::string targets = upload ? server.servedDirectory() : server.localDirectory();
     platform::SystemClock clock;
@@ -135,7 +113,7 @@ void BM_TransferBesideCopyto(benchmark::State& state)
     double toolSeconds = 0;
     for (auto _ : state) {
         const auto toolStart = std::chrono::steady_clock::now();
-        if (!runRclone({"copyto", "--ignore-times", toolFrom, toolTo}))
+        if (!enginebench::runRclone({"copyto", "--ignore-times", toolFrom, toolTo}))
             state.SkipWithError("rclone copyto failed");
         toolSeconds += secondsSince(toolStart);
         const auto linkStart = std::chrono::steady_clock::now();

@@ -14,7 +14,7 @@ scale=${1:-quick}
 build=${2:-build}
 shift $(( $# > 2 ? 2 : $# ))
 campaigns=("$@")
-[ ${#campaigns[@]} -eq 0 ] && campaigns=(kill_loop io_error_sweep hammer slow_writers stale_cache spool confinement_race)
+[ ${#campaigns[@]} -eq 0 ] && campaigns=(kill_loop io_error_sweep hammer slow_writers stale_cache spool confinement_race concurrent_requests)
 
 # Arguments of each campaign at each scale (see the comment at the top of each program).
 declare -A quick=(
@@ -25,6 +25,7 @@ declare -A quick=(
   [stale_cache]="200"         # trials
   [spool]="200 60 8"          # requests per producer, seconds, producers killed
   [confinement_race]="200 30 100" # blind rounds, seconds per mode, timed copies
+  [concurrent_requests]="120 40" # requests, seconds (a third argument replays a seed)
 )
 declare -A full=(
   [kill_loop]="10000 1200"
@@ -34,6 +35,7 @@ declare -A full=(
   [stale_cache]="1000"
   [spool]="10000 600 200"
   [confinement_race]="2000 600 1000"
+  [concurrent_requests]="2000 900"
 )
 case "$scale" in
   quick) declare -n arguments=quick ;;

@@ -91,6 +91,7 @@ class Figures
     std::int64_t count(const std::string& name) const;
     // Records a violation; the first few are printed with their text.
     void violation(const std::string& text);
+    std::int64_t violations() const { return m_violations; }
     // Prints the figures; gives the exit status (1 when any violation was found).
     int finish() const;
 
