@@ -196,7 +196,8 @@ std::string describe(const protocol::Request& request)
 class Desk
 {
   public:
-    Desk(const std::string& name, int transfersAtOnce, const Trees& trees) : m_name(name)
+    Desk(const std::string& name, int transfersAtOnce, const Trees& trees)
+        : m_name(name), m_onWorkers(transfersAtOnce > 1)
     {
         m_site.write("FileLoc", "Temporary path=C:\\TEMP\r\nVORN_MOX_Input=C:\\Data\\in\r\n"
                                 "VORN_MOX_Return=C:\\Data\\ret\r\nOLMK Settings=C:\\Data\\settings\r\n"
@@ -291,15 +292,29 @@ class Desk
         return requests;
     }
 
+    // The desk with several transfers at once runs the engine's loop as mox-engine does, transfers on
+    // workers; the reference desk carries out one request after another.
+    bool look()
+    {
+        if (!m_onWorkers) {
+            m_engine->pass();
+            return false;
+        }
+        const bool running = m_engine->step();
+        if (running)
+            m_engine->waitForTransfers(0.01);
+        return running;
+    }
+
     void passUntilNoneWaits(Figures& figures)
     {
-        for (int passes = 0; passes < 100; ++passes) {
-            m_engine->pass();
-            if (waiting() == 0)
+        const auto started = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+            const bool running = look();
+            if (!running && waiting() == 0)
                 return;
         }
-        figures.violation(m_name + ": " + std::to_string(waiting()) +
-                          " requests still wait after 100 passes");
+        figures.violation(m_name + ": " + std::to_string(waiting()) + " requests still wait after 60 s");
     }
 
     // The requests of this batch in the states databank: the ids above those of earlier batches,
@@ -325,7 +340,7 @@ class Desk
             if ((allEnded && fresh.size() >= spools.size()) || waited > StatesPatienceSeconds)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            m_engine->pass();
+            look();
         }
         if (fresh.size() != spools.size())
             figures.violation(m_name + ": the states databank shows " + std::to_string(fresh.size()) +
@@ -395,7 +410,7 @@ class Desk
             } else {
                 ++idle;
             }
-            m_engine->pass();
+            look();
         }
         std::vector<std::string> reasons;
         for (const Ending& ending : endings) {
@@ -428,6 +443,7 @@ class Desk
     engine::EngineConfig m_config;
     std::ostringstream m_logText;
     std::unique_ptr<engine::EngineLog> m_log;
+    bool m_onWorkers;
     std::unique_ptr<engine::Engine> m_engine;
     std::uint64_t m_lastId = 0;
 };

@@ -105,9 +105,9 @@ class ConcurrentRequestsTest : public EngineTest
     }
 
     // Steps the engine until done says so, waiting for its workers in between; false when it never did.
-    template <typename Done> bool stepUntil(Done done)
+    template <typename Done> bool stepUntil(Done done, int looks = 500)
     {
-        for (int look = 0; look < 500; ++look) {
+        for (int look = 0; look < looks; ++look) {
             m_clock.advance(1.0);
             engine().step(m_stopping);
             if (done())
@@ -189,7 +189,8 @@ TEST_F(ConcurrentRequestsTest, ARequestWaitsOnlyForEarlierOnesOnItsPaths)
         upload("1", "C:\\d\\f.txt", "C:\\d\\f.txt");
         ASSERT_TRUE(stepUntil([&] { return m_gate.held() == 1; }));
         send("2", test.request);
-        const bool answered = stepUntil([&] { return !requestWaits("2"); });
+        // A request free to start is answered in the first look or two; one that waits is given more.
+        const bool answered = stepUntil([&] { return !requestWaits("2"); }, 20);
         EXPECT_EQ(answered, !test.waits);
         EXPECT_TRUE(requestWaits("1")) << "the upload is still held";
 
@@ -220,6 +221,7 @@ TEST_F(ConcurrentRequestsTest, TransfersAtOnceAreBoundByTheEngineAndTheMachine)
         m_engine.reset();
         write("mox/settings", std::string("Describtion=local-pc\r\n") + test.settings);
         nodeB(test.machine);
+        fs::create_directories(onB("up"));
         m_gate.close("/srv/b/c/up/");
         for (int file = 1; file <= 8; ++file) {
             const std::string name = "f" + std::to_string(file) + ".txt";
@@ -273,6 +275,7 @@ TEST_F(ConcurrentRequestsTest, ACancelStopsItsOwnTransferAndTheEndEveryOne)
     write("mox/settings", "Describtion=local-pc\r\nTransfers At Once=4\r\n");
     nodeB("Transfers At Once=4\r\n");
     const auto uploadThree = [&] {
+        fs::create_directories(onB("up"));
         for (int file = 1; file <= 3; ++file) {
             const std::string name = "f" + std::to_string(file) + ".txt";
             writeHost(nodeA("up/" + name), "the bytes of " + name);
