@@ -291,7 +291,7 @@ void BM_UploadSixteenBesideRcloneCopy(benchmark::State& state)
                "Transport=sftp\r\nHost=127.0.0.1\r\nPort=" + std::to_string(server.port()) +
                    "\r\nUser=" + server.user() + "\r\nKey File=" + server.clientKey() +
                    "\r\nKnown Hosts File=" + server.knownHosts() + "\r\nDrive C=" + server.servedDirectory() +
-                   "\r\n");
+                   "\r\nTransfers At Once=4\r\n"); // as many on the machine as rclone's --transfers 4
     fs::create_directories(desk.hostC("up"));
     for (int i = 0; i < Uploads; ++i)
         enginebench::writePatternFile(desk.hostC("up/" + uploadName(i)), bytes);
