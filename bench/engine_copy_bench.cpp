@@ -1,5 +1,5 @@
-// The engine's "Copy" of a large file against `cp` of the same file on the same drive, side by
-// side: each iteration runs both, one right after the other. Run by hand, since it writes two
+// The engine's "Copy" of a large file against `cp` of the same file on the same drive (and `sync` of
+// the copy), side by side: each iteration runs both, one right after the other. Run by hand, since it writes two
 // copies of the file (1 GiB each for the recorded figure):
 //     MOXDESK_COPY_BENCH_MIB=1024 build/bench/engine_copy_bench
 // Without MOXDESK_COPY_BENCH_MIB the program measures nothing. Goal: engine_per_cp at most 1/0.9.
@@ -33,10 +33,12 @@ void writeFileOf(const std::string& hostPath, long mebibytes)
     ::close(out);
 }
 
+// cp and then the flush of what it wrote: the engine's copy ends with its target on disk, and cp's
+// alone would be measured against the page cache.
 double timedCp(benchmark::State& state, const std::string& from, const std::string& to)
 {
     const auto start = std::chrono::steady_clock::now();
-    if (enginebench::runQuietly({"cp", from, to}) != 0)
+    if (enginebench::runQuietly({"cp", from, to}) != 0 || enginebench::runQuietly({"sync", to}) != 0)
         state.SkipWithError("cp failed");
     return secondsSince(start);
 }
