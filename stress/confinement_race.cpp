@@ -341,7 +341,13 @@ class Campaign
         for (const auto& [key, value] : protocol::requestEntries(request))
             bytes += key + "=" + value + "\r\n";
         m_site.write("Data/in/" + std::to_string(++m_requests), bytes);
-        m_engine.pass();
+        // As mox-engine runs it: copies on a worker while the loop looks on (for ten seconds at most:
+        // a request still waiting then shows in the checks).
+        for (int look = 0; look < 2000; ++look) {
+            if (!m_engine.step() && !m_site.exists("Data/in/" + std::to_string(m_requests)))
+                break;
+            m_engine.waitForTransfers(0.005);
+        }
         afterPass();
         m_figures.add(kind);
 

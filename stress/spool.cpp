@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     const auto drain = [&] {
         for (int idle = 0; idle < 3; ++idle) {
             while (waiting() > 0)
-                engine.pass();
-            engine.pass();
+                engine.step();
+            engine.step();
         }
     };
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     // The acknowledgements are read as they come, so that no producer waits on a full pipe.
     std::int64_t acknowledged = 0;
     while (running(first) || running(second)) {
-        engine.pass();
+        engine.step();
         acknowledged += static_cast<std::int64_t>(written.drain().size());
     }
     drain();
@@ -133,10 +133,10 @@ int main(int argc, char** argv)
         waitChild(producer);
         for (const std::int64_t i : killedWritten.drain())
             acknowledgedByKilled.insert(toPathOf(name, i));
-        engine.pass();
+        engine.step();
     }
     figures.add("producers killed", kills);
-    engine.pass();
+    engine.step();
     clock.jump(engine::RequestBook::IncompleteTimeoutSeconds + 1);
     drain();
 
