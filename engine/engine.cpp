@@ -70,10 +70,7 @@ Engine::~Engine()
 
 void Engine::pass(const std::function<bool()>& stopRequested)
 {
-    const WorkHooks hooks{[this, stopRequested] { return stopRequested(); },
-                          [](const TransferProgress&) {}};
-    m_actions.setHooks(hooks);
-    m_remote.setHooks(hooks);
+    useQuickHooks(stopRequested);
     deliverMessage();
     const std::vector<std::string> waiting = m_spool.waiting();
     m_book.refresh(waiting);
@@ -102,10 +99,7 @@ void Engine::pass(const std::function<bool()>& stopRequested)
 
 bool Engine::step(const std::function<bool()>& stopRequested)
 {
-    // Quick work here stops on the engine's stop only: progress is not shown for it.
-    const WorkHooks hooks{[stopRequested] { return stopRequested(); }, [](const TransferProgress&) {}};
-    m_actions.setHooks(hooks);
-    m_remote.setHooks(hooks);
+    useQuickHooks(stopRequested);
     collectTransfers();
     deliverMessage();
     const std::vector<std::string> waiting = m_spool.waiting();
@@ -136,6 +130,14 @@ bool Engine::step(const std::function<bool()>& stopRequested)
     }
     m_tracker.flush();
     return !m_running.empty();
+}
+
+void Engine::useQuickHooks(const std::function<bool()>& stopRequested)
+{
+    // Quick work stops on the engine's stop only, and shows no progress.
+    const WorkHooks hooks{[stopRequested] { return stopRequested(); }, [](const TransferProgress&) {}};
+    m_actions.setHooks(hooks);
+    m_remote.setHooks(hooks);
 }
 
 void Engine::waitForTransfers(double seconds)
@@ -266,6 +268,7 @@ void Engine::carryOutHere(const std::string& number, const Transfer& transfer,
     m_actions.setHooks(hooks);
     m_remote.setHooks(hooks);
     Answer result = RequestHandler::carryOut(transfer, m_actions, m_remote);
+    useQuickHooks(stopRequested);
     ReturnDatabank returnDatabank(m_data, m_config.returnDatabank);
     m_handler.followUp(transfer, returnDatabank, result);
     conclude(number, result);

@@ -95,6 +95,8 @@ class Engine
     // started on workers; otherwise carried out here.
     void take(const std::string& number, std::vector<PathClaim>& held, const std::function<bool()>& stopRequested,
               bool onWorkers);
+    // The hooks of the work carried out on this thread but for a transfer's.
+    void useQuickHooks(const std::function<bool()>& stopRequested);
     void carryOutHere(const std::string& number, const Transfer& transfer,
                       const std::function<bool()>& stopRequested);
     void startOnWorker(const std::string& number, Transfer transfer, std::vector<PathClaim> claims,
