@@ -24,6 +24,14 @@ class FailureSink
 
 // While it lives, the failures of guarded steps on this thread go to sink; the sink heard before
 // hears them again once it is gone. Without a sink a failure is skipped unheard.
+//
+// The sinks are kept per thread because the guarded steps have one thread: the window's. Its
+// handlers, its panes, the poll tick, the program log and the host-key scan (a child process looked
+// at from a timer) all run there; window/, engine_link/ and app/ start no thread, and the file
+// watches' signals arrive there too. The engine, which does run work on threads of its own, is
+// another program, and the build refuses it this library. So the window's sink hears every guarded
+// step, with no lock, and a thread that never installed a sink (a test's worker) can neither reach
+// the window's sink from outside the window's thread nor race with it.
 class FailuresHeardBy
 {
   public:

@@ -1,5 +1,7 @@
 #include "window/failure_report.h"
 
+#include <utility>
+
 #include "window/program_log.h"
 
 namespace window {
@@ -21,11 +23,22 @@ void FailureReport::heard(const platform::Failure& failure)
 
 void FailureReport::say(const std::string& text)
 {
+    if (!m_ready) {
+        m_kept.push_back(text);
+        return;
+    }
     m_saying = true;
     m_log.write(text);
     m_log.flush();
     m_saying = false;
     emit notice(text);
+}
+
+void FailureReport::ready()
+{
+    m_ready = true;
+    for (const std::string& text : std::exchange(m_kept, {}))
+        say(text);
 }
 
 } // namespace window

@@ -30,7 +30,9 @@ void LocalFolderWatch::watch(const std::string& folder)
     m_hostFolder.clear();
     if (!m_watcher->directories().isEmpty())
         m_watcher->removePaths(m_watcher->directories());
-    engine_link::guarded([&] { m_hostFolder = QString::fromLocal8Bit(m_drives.toHost(folder)); });
+    // Lists that could not be read show no folder: there is none to watch, and no step fails.
+    if (!folder.empty())
+        engine_link::guarded([&] { m_hostFolder = QString::fromLocal8Bit(m_drives.toHost(folder)); });
     rearm();
 }
 

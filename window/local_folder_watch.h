@@ -26,8 +26,8 @@ class LocalFolderWatch : public QObject
 
     LocalFolderWatch(const platform::DriveMap& drives, QObject* parent);
 
-    // Watches folder (a Windows path) in place of the folder watched before. A folder the drive map
-    // cannot place on the host is not watched.
+    // Watches folder (a Windows path) in place of the folder watched before. No folder (empty), or
+    // one the drive map cannot place on the host, is not watched.
     void watch(const std::string& folder);
     // Watches the folder again if the watch was lost: a folder removed and made again under the same
     // name is another folder to the system.

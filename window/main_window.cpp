@@ -82,6 +82,7 @@ void Window::load()
     LastShown last;
 
     guarded([&] { m_log.openWhereWritable(m_services); });
+    m_failures.ready();
     guarded([&] { processPendingEvents(); });
     guarded([&] { m_remote->setReturnFile(protocol::returnDatabank(m_data)); });
     guarded([&] { settings = protocol::clusterSettings(m_data); });

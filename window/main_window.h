@@ -57,8 +57,10 @@ class Window : public QWidget
     QSize m_startingSize;
     Stretch m_stretch;
     ProgramLog m_log;
-    // Every guarded step of the window's handlers that fails is said here, for as long as it lives.
-    FailureReport m_failures{m_log};
+    // Every guarded step of the window's handlers that fails is said here, for as long as it lives,
+    // from the panes' first steps on: what fails while the window is built is said once load() has
+    // opened the log, the status bar listening by then.
+    FailureReport m_failures{m_log, FailureReport::Saying::FromReady};
     engine_link::FailuresHeardBy m_hearing{m_failures};
     StatusBar* m_status = nullptr;
     LocalPane* m_local = nullptr;

@@ -62,7 +62,8 @@ TEST_F(HeardFailuresTest, AStepSkippedIsSaidAndTheHandlerGoesOn)
     EXPECT_TRUE(m_dialogs.shown().empty());
 }
 
-class UnreadableReturnTest : public HeardFailuresTest
+// A window over a file system the test makes refuse calls.
+class RefusingFilesTest : public HeardFailuresTest
 {
   protected:
     platform::Services refusingServices()
@@ -70,6 +71,34 @@ class UnreadableReturnTest : public HeardFailuresTest
         return {m_drives, m_refusing, m_clock, m_environment, m_processes};
     }
 
+    testsupport::FaultFileSystem m_refusing{m_files};
+    databank::Data m_refusingData{refusingServices()};
+};
+
+// Building the window fills the local lists before its log is open and before its status bar
+// stands: a failure there is kept, and said in both once they are there, before the start-up's
+// own lines.
+TEST_F(RefusingFilesTest, AFailureWhileTheWindowIsBuiltIsSaidOnceItStands)
+{
+    write("MOX/Input/.keep", "");
+    const std::string cause = "Cannot list C:\\*: Input/output error";
+    m_refusing.fail(testsupport::Call::ListFiles, platform::Failure(platform::FailureKind::Io, cause));
+    m_window = std::make_unique<window::Window>(m_refusingData, refusingServices(), m_dialogs);
+    m_refusing.clear(testsupport::Call::ListFiles);
+
+    m_window->load();
+    m_window->show();
+
+    const std::string log = programLog();
+    const std::string said = std::string(Skipped) + cause;
+    EXPECT_EQ(log.rfind(said + "\r\nMOX return file: ", 0), 0u) << log;
+    EXPECT_EQ(occurrences(log, Skipped), 1) << log;
+    EXPECT_EQ(notice(), said);
+}
+
+class UnreadableReturnTest : public RefusingFilesTest
+{
+  protected:
     // Refuses to open the return databank once told to, as a databank the user may no longer read.
     void refuseTheReturnDatabank()
     {
@@ -80,9 +109,6 @@ class UnreadableReturnTest : public HeardFailuresTest
                             return basics::equalsIgnoringCase(call.path, "C:\\MOX\\Return");
                         });
     }
-
-    testsupport::FaultFileSystem m_refusing{m_files};
-    databank::Data m_refusingData{refusingServices()};
 };
 
 // A return databank that cannot be read: every tick fails to read it, and the failure is said once,
