@@ -51,18 +51,15 @@ class TransfersTest : public ::testing::Test
         write(hostC("FileLoc"), "VORN_MOX_Input=C:\\MOX\\Input\r\nVORN_MOX_Return=C:\\MOX\\Return\r\n"
                                 "OLMK Settings=C:\\MOX\\Settings\r\nOLMK Cluster Nodes=C:\\MOX\\Nodes\r\n"
                                 "Temporary path=C:\\MOX\\Temp\r\n");
-        // One transfer at once, so that the second download waits while the first runs.
-        write(hostC("MOX/Settings"), "Describtion=Desk One\r\nTransfers At Once=1\r\n");
+        write(hostC("MOX/Settings"),
+              "Describtion=Desk One\r\nTransfers At Once=" + std::to_string(transfersAtOnce()) + "\r\n");
         fs::create_directories(hostC("MOX/Input"));
         fs::create_directories(hostC("MOX/Temp"));
         fs::create_directories(hostC("Prog"));
         write(hostC("MOX/Nodes/OLMCREATE.DIR"), "");
         write(hostC("MOX/Nodes/node-a"), "Drive C=" + nodeA("") + "\r\n");
         write(nodeA("small.txt"), "small\r\n");
-        {
-            std::ofstream large(nodeA("large.bin"), std::ios::binary);
-        }
-        fs::resize_file(nodeA("large.bin"), LargeSourceBytes);
+        writeLargeSource("large.bin");
         write(hostC("Documents/large.bin"), "the old copy\r\n");
 
         ASSERT_TRUE(m_engine.start(MOX_ENGINE, m_host.prefix.prefix(), WaitMs)) << m_engine.error();
@@ -75,6 +72,9 @@ class TransfersTest : public ::testing::Test
         ASSERT_NE(m_transfers, nullptr);
     }
 
+    // One transfer at once, so that a second download waits while the first runs.
+    virtual int transfersAtOnce() const { return 1; }
+
     void TearDown() override
     {
         m_window.reset();
@@ -84,6 +84,15 @@ class TransfersTest : public ::testing::Test
     }
 
     std::string hostC(const std::string& relative) const { return m_host.prefix.driveC() + "/" + relative; }
+
+    // A source on node-a that no copy gets to the end of before the test cancels it.
+    void writeLargeSource(const std::string& name) const
+    {
+        {
+            std::ofstream large(nodeA(name), std::ios::binary);
+        }
+        fs::resize_file(nodeA(name), LargeSourceBytes);
+    }
     std::string nodeA(const std::string& relative) const
     {
         return m_host.prefix.root() + "/cluster/node-a/c/" + relative;
@@ -233,6 +242,44 @@ TEST_F(TransfersTest, ALongTransferShowsItsProgressAndBothCancelsWork)
     EXPECT_FALSE(partialsLeft());
     EXPECT_FALSE(fs::exists(hostC("Documents/small.txt")));
     EXPECT_TRUE(fs::is_empty(hostC("MOX/Input"))) << "both requests are gone";
+}
+
+// Two transfers at once.
+class TransfersSideBySideTest : public TransfersTest
+{
+  protected:
+    int transfersAtOnce() const override { return 2; }
+};
+
+// Two long downloads run side by side, each with its own row and progress; a cancel stops only its
+// own, and the other goes on.
+TEST_F(TransfersSideBySideTest, TwoLongTransfersRunTogetherEachWithItsOwnProgress)
+{
+    writeLargeSource("second.bin");
+    download("large.bin", true);
+    download("second.bin", false);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return cell("large.bin", OutcomeColumn) == "Running" && cell("second.bin", OutcomeColumn) == "Running"; },
+        WaitMs))
+        << cell("large.bin", OutcomeColumn) << " / " << cell("second.bin", OutcomeColumn);
+    for (const char* name : {"large.bin", "second.bin"}) {
+        auto* bar = control<QProgressBar>(QStringLiteral("TransferProgress") + QString::number(idOf(name)));
+        ASSERT_NE(bar, nullptr) << name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, WaitMs)) << name << ": its progress moves";
+    }
+
+    cancel("second.bin");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell("second.bin", OutcomeColumn) == "Cancelled"; }, WaitMs))
+        << cell("second.bin", OutcomeColumn);
+    EXPECT_EQ(cell("large.bin", OutcomeColumn), "Running") << "the other goes on";
+
+    cancel("large.bin");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell("large.bin", OutcomeColumn) == "Cancelled"; }, WaitMs))
+        << cell("large.bin", OutcomeColumn);
+    EXPECT_EQ(testsupport::TempPrefix::readFile(hostC("Documents/large.bin")), "the old copy\r\n");
+    EXPECT_FALSE(fs::exists(hostC("Documents/second.bin")));
+    EXPECT_FALSE(partialsLeft());
 }
 
 } // namespace
