@@ -346,26 +346,38 @@ TEST_F(RemoteEngineProcessTest, TermStopsEveryRunningUploadAtOnce)
     }
     ChildProgram engine = startEngine({});
     ASSERT_TRUE(engine.started());
-    // Under way once every hidden partial stands on the machine.
+    // Under way once the states file shows all four running and one of them at least is sending: its
+    // hidden partial stands on the machine. The others may still be staging their files; they are
+    // given a second to start sending too, too short for one upload to end.
+    const auto allRunning = [&] {
+        std::vector<std::string> running = runningRequests();
+        std::sort(running.begin(), running.end());
+        return running == numbers;
+    };
+    const auto sendingNow = [&] { return namesWith(served("d"), "mox-part").size(); };
     const auto until = Clock::now() + Generous;
-    while (namesWith(served("d"), "mox-part").size() < numbers.size() && Clock::now() < until &&
+    while (!(allRunning() && sendingNow() > 0) && Clock::now() < until &&
            !engine.waitFor(std::chrono::milliseconds(0)))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(namesWith(served("d"), "mox-part").size(), numbers.size())
-        << "the uploads did not all run at once: " << read("mox/mox-engine.log");
-    EXPECT_EQ(runningRequests().size(), numbers.size());
-    EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), "").size(), numbers.size()) << "nothing staged";
+    ASSERT_TRUE(allRunning()) << "the uploads did not all run at once: " << read("mox/mox-engine.log");
+    ASSERT_GT(sendingNow(), 0u) << "no upload was sending: " << read("mox/mox-engine.log");
+    const auto firstSending = Clock::now();
+    while (sendingNow() < numbers.size() && Clock::now() < firstSending + std::chrono::seconds(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::size_t sending = sendingNow();
 
     const auto stopped = Clock::now();
     engine.stop();
     const auto status = engine.waitFor(Generous);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);
     ASSERT_TRUE(status) << "the engine did not stop";
-    std::cout << "the engine ended " << took.count() << " ms after the stop, with 4 uploads running\n";
+    std::cout << "the engine ended " << took.count() << " ms after the stop, with 4 uploads running, "
+              << sending << " of them sending\n";
     // One second is the aim; the margin is for a loaded machine.
     EXPECT_LE(took, std::chrono::seconds(3));
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(namesWith(served("d"), "big"), std::vector<std::string>{}) << "a partial or a target is left";
+    EXPECT_EQ(namesWith(served("d"), "big"), std::vector<std::string>{})
+        << "a partial or a target is left: " << read("mox/mox-engine.log");
     EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
     for (const std::string& number : numbers)
         EXPECT_TRUE(requestWaits(number)) << number;
