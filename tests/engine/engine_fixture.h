@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,7 +88,8 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
     bool requestWaits(const std::string& number) const { return exists("mox/in/" + number); }
 
     // Makes a file of the given size that takes no room on disk, for copies that run long; gives why
-    // it cannot when the file system keeps no such files (the file is then gone again).
+    // it cannot when the file system keeps no such files (the file is then gone again). A system that
+    // writes the zeros out (a C library may) is found out on the first gigabyte, not the whole size.
     static std::string makeSparseFile(const std::string& hostPath, std::uintmax_t bytes)
     {
         namespace fs = std::filesystem;
@@ -96,14 +97,15 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
         try {
             std::ofstream created(hostPath);
             created.close();
+            const std::uintmax_t probe = std::min<std::uintmax_t>(bytes, 1ull << 30);
             const std::uintmax_t before = fs::space(folder).available;
-            fs::resize_file(hostPath, bytes);
+            fs::resize_file(hostPath, probe);
             // Other programs write beside the test: only a drop of half the size tells it was written.
-            const std::uintmax_t after = fs::space(folder).available;
-            if (after + bytes / 2 < before) {
+            if (fs::space(folder).available + probe / 2 < before) {
                 fs::remove(hostPath);
                 return "the file system of " + folder.string() + " keeps no sparse files";
             }
+            fs::resize_file(hostPath, bytes);
         } catch (const fs::filesystem_error& failure) {
             std::error_code ignored;
             fs::remove(hostPath, ignored);
@@ -115,22 +117,12 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
 
     // The request states as the engine last published them; none before its first write. The engine
     // replaces the file as a whole, which a host may refuse to open for a moment meanwhile.
-    protocol::RequestStates states() const
+    protocol::RequestStates states()
     {
-        const std::string path = "mox/mox-engine.states";
         for (int attempt = 0;; ++attempt) {
             try {
-                if (!exists(path))
-                    return {};
-                std::vector<std::string> lines;
-                std::istringstream text(read(path));
-                for (std::string line; std::getline(text, line, '\n');) {
-                    if (!line.empty() && line.back() == '\r')
-                        line.pop_back();
-                    lines.push_back(line);
-                }
-                return protocol::parseStates(lines);
-            } catch (const std::runtime_error&) {
+                return protocol::readStates(m_data, "C:\\mox\\mox-engine.states");
+            } catch (const platform::Failure&) {
                 if (attempt == 100)
                     throw;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -138,7 +130,7 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
         }
     }
     // The spool numbers of the requests the states file shows running.
-    std::vector<std::string> runningRequests() const
+    std::vector<std::string> runningRequests()
     {
         std::vector<std::string> numbers;
         for (const protocol::RequestState& state : states().requests) {

@@ -90,7 +90,7 @@ class EngineProcessTest : public EngineTest
     }
     // Waits until the states file shows every one of the requests running and the engine has begun
     // writing a partial file for each; false when that never comes.
-    bool allUnderWay(ChildProgram& engine, const std::vector<std::string>& numbers) const
+    bool allUnderWay(ChildProgram& engine, const std::vector<std::string>& numbers)
     {
         const auto until = Clock::now() + Generous;
         while (true) {
