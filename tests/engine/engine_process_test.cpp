@@ -88,6 +88,23 @@ class EngineProcessTest : public EngineTest
         }
         return true;
     }
+    // Stops the engine in the middle of request 1's copy into target.bin and checks that the copy
+    // left nothing behind: the target as it was, no partial file, the request waiting for the next
+    // start to redo it. Gives why the host could not send the stop (Wine refuses to send a console
+    // event to a process group), when there was no stop to check.
+    std::string stopInTheMiddleOfTheCopy(ChildProgram& engine)
+    {
+        const std::string notSent = engine.stop();
+        if (!notSent.empty())
+            return notSent;
+        const auto status = engine.waitFor(Generous);
+        EXPECT_TRUE(status) << "the engine did not stop";
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(targetAsBefore());
+        EXPECT_TRUE(requestWaits("1")) << "the next start redoes it";
+        EXPECT_EQ(partials(), std::vector<std::string>{});
+        return "";
+    }
     // Waits until the states file shows every one of the requests running and the engine has begun
     // writing a partial file for each; false when that never comes.
     bool allUnderWay(ChildProgram& engine, const std::vector<std::string>& numbers)
@@ -113,17 +130,9 @@ TEST_F(EngineProcessTest, TermInTheMiddleOfACopyStopsAndLeavesTheRequestWaiting)
     ChildProgram engine = startEngine({});
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(copyUnderWay(engine)) << "the copy never began";
-    // Where the host cannot send the stop at all (Wine refuses to send a console event to a process
-    // group), there is no stop to test.
-    const std::string notSent = engine.stop();
+    const std::string notSent = stopInTheMiddleOfTheCopy(engine);
     if (!notSent.empty())
         GTEST_SKIP() << notSent;
-    const auto status = engine.waitFor(Generous);
-    ASSERT_TRUE(status) << "the engine did not stop";
-    EXPECT_EQ(*status, 0);
-    EXPECT_TRUE(targetAsBefore());
-    EXPECT_TRUE(requestWaits("1")) << "the next start redoes it";
-    EXPECT_EQ(partials(), std::vector<std::string>{});
     EXPECT_EQ(returnedValue("MSGBOX"), "");
 }
 
@@ -178,15 +187,9 @@ TEST_F(EngineProcessTest, ListingIsAnsweredWhileALongCopyRuns)
     EXPECT_EQ(returnedValue("ByteSize1"), "5");
     EXPECT_EQ(returnedValue("MSGBOX"), "");
 
-    const std::string notSent = engine.stop();
+    const std::string notSent = stopInTheMiddleOfTheCopy(engine);
     if (!notSent.empty())
         GTEST_SKIP() << notSent;
-    const auto status = engine.waitFor(Generous);
-    ASSERT_TRUE(status) << "the engine did not stop";
-    EXPECT_EQ(*status, 0);
-    EXPECT_TRUE(targetAsBefore());
-    EXPECT_TRUE(requestWaits("1"));
-    EXPECT_EQ(partials(), std::vector<std::string>{});
 }
 
 // A stop ends every copy under way at once, not one after another: four copies of 20 GiB each run
