@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,6 +41,16 @@ class EngineProcessTest : public EngineTest
     {
         return enginetest::startEngine(enginePath(), m_prefix.prefix(), arguments);
     }
+    // Request number copies source in node-a's root to target in its folder d, over what stands there.
+    void copyRequest(const std::string& number, const std::string& source, const std::string& target)
+    {
+        request(number, {{"ReturnFile", "C:\\mox\\ret"},
+                         {"FromPath", "C:\\" + source},
+                         {"ToName", "node-a"},
+                         {"ToPath", "C:\\d\\" + target},
+                         {"Overwrite", "Yes"},
+                         {"moxAction", "Copy"}});
+    }
     // A sparse source large enough that copying it takes a while, and a target it must not touch.
     void bigCopyRequest()
     {
@@ -47,12 +59,7 @@ class EngineProcessTest : public EngineTest
         }
         fs::resize_file(nodeA("big.bin"), 1ull << 30);
         writeHost(nodeA("d/target.bin"), "old target");
-        request("1", {{"ReturnFile", "C:\\mox\\ret"},
-                      {"FromPath", "C:\\big.bin"},
-                      {"ToName", "node-a"},
-                      {"ToPath", "C:\\d\\target.bin"},
-                      {"Overwrite", "Yes"},
-                      {"moxAction", "Copy"}});
+        copyRequest("1", "big.bin", "target.bin");
     }
     // Whether the target still holds what it held before the copy (compared, not printed: it may
     // have become the whole gigabyte).
@@ -81,6 +88,40 @@ class EngineProcessTest : public EngineTest
         }
         return true;
     }
+    // Stops the engine in the middle of request 1's copy into target.bin and checks that the copy
+    // left nothing behind: the target as it was, no partial file, the request waiting for the next
+    // start to redo it. Gives why the host could not send the stop (Wine refuses to send a console
+    // event to a process group), when there was no stop to check.
+    std::string stopInTheMiddleOfTheCopy(ChildProgram& engine)
+    {
+        const std::string notSent = engine.stop();
+        if (!notSent.empty())
+            return notSent;
+        const auto status = engine.waitFor(Generous);
+        EXPECT_TRUE(status) << "the engine did not stop";
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(targetAsBefore());
+        EXPECT_TRUE(requestWaits("1")) << "the next start redoes it";
+        EXPECT_EQ(partials(), std::vector<std::string>{});
+        return "";
+    }
+    // Waits until the states file shows every one of the requests running and the engine has begun
+    // writing a partial file for each; false when that never comes.
+    bool allUnderWay(ChildProgram& engine, const std::vector<std::string>& numbers)
+    {
+        const auto until = Clock::now() + Generous;
+        while (true) {
+            const std::vector<std::string> running = runningRequests();
+            const bool allRunning = std::all_of(numbers.begin(), numbers.end(), [&](const std::string& n) {
+                return std::find(running.begin(), running.end(), n) != running.end();
+            });
+            if (allRunning && partials().size() == numbers.size())
+                return true;
+            if (Clock::now() > until || engine.waitFor(std::chrono::milliseconds(0)))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 };
 
 TEST_F(EngineProcessTest, TermInTheMiddleOfACopyStopsAndLeavesTheRequestWaiting)
@@ -89,17 +130,9 @@ TEST_F(EngineProcessTest, TermInTheMiddleOfACopyStopsAndLeavesTheRequestWaiting)
     ChildProgram engine = startEngine({});
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(copyUnderWay(engine)) << "the copy never began";
-    // Where the host cannot send the stop at all (Wine refuses to send a console event to a process
-    // group), there is no stop to test.
-    const std::string notSent = engine.stop();
+    const std::string notSent = stopInTheMiddleOfTheCopy(engine);
     if (!notSent.empty())
         GTEST_SKIP() << notSent;
-    const auto status = engine.waitFor(Generous);
-    ASSERT_TRUE(status) << "the engine did not stop";
-    EXPECT_EQ(*status, 0);
-    EXPECT_TRUE(targetAsBefore());
-    EXPECT_TRUE(requestWaits("1")) << "the next start redoes it";
-    EXPECT_EQ(partials(), std::vector<std::string>{});
     EXPECT_EQ(returnedValue("MSGBOX"), "");
 }
 
@@ -119,6 +152,83 @@ TEST_F(EngineProcessTest, PartialOfAKilledCopyIsRemovedAtTheNextStart)
     ASSERT_TRUE(restarted.waitFor(Generous)) << "the engine did not end";
     EXPECT_EQ(partials(), std::vector<std::string>{});
     EXPECT_TRUE(targetAsBefore());
+}
+
+// A listing never waits behind a copy: while a copy of 20 GiB runs, which takes minutes, the listing
+// of another folder is answered; the stop after it still removes the copy's partial file and leaves
+// the copy waiting.
+TEST_F(EngineProcessTest, ListingIsAnsweredWhileALongCopyRuns)
+{
+    const std::string noSparseFile = makeSparseFile(nodeA("big.bin"), 20ull << 30);
+    if (!noSparseFile.empty())
+        GTEST_SKIP() << noSparseFile;
+    writeHost(nodeA("d/target.bin"), "old target");
+    writeHost(nodeA("other/listed.txt"), "12345");
+    copyRequest("1", "big.bin", "target.bin");
+    ChildProgram engine = startEngine({});
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(allUnderWay(engine, {"1"})) << "the copy never began: " << read("mox/mox-engine.log");
+
+    request("2", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-a"},
+                  {"ToPath", "C:\\other"},
+                  {"moxAction", "Call_Directory"}});
+    const auto asked = Clock::now();
+    while (requestWaits("2") && Clock::now() < asked + Generous &&
+           !engine.waitFor(std::chrono::milliseconds(0)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto answeredAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    ASSERT_FALSE(requestWaits("2")) << "the listing was not answered: " << read("mox/mox-engine.log");
+    std::cout << "listing answered " << answeredAfter.count() << " ms after it was asked for\n";
+    EXPECT_EQ(runningRequests(), std::vector<std::string>{"1"}) << "the copy is no longer running";
+    EXPECT_EQ(partials().size(), 1u);
+    EXPECT_EQ(returnedValue("CurrentDir"), "C:\\other") << read("mox/ret");
+    EXPECT_EQ(returnedValue("File1"), "listed.txt");
+    EXPECT_EQ(returnedValue("ByteSize1"), "5");
+    EXPECT_EQ(returnedValue("MSGBOX"), "");
+
+    const std::string notSent = stopInTheMiddleOfTheCopy(engine);
+    if (!notSent.empty())
+        GTEST_SKIP() << notSent;
+}
+
+// A stop ends every copy under way at once, not one after another: four copies of 20 GiB each run
+// on workers, and the engine is gone within a second or so of the stop, each copy's partial file
+// removed and each request waiting.
+TEST_F(EngineProcessTest, TermStopsEveryRunningCopyAtOnce)
+{
+    write("mox/settings", "Describtion=local-pc\r\nTransfers At Once=4\r\n");
+    const std::vector<std::string> numbers{"1", "2", "3", "4"};
+    writeHost(nodeA("d/.keep"), "");
+    for (const std::string& number : numbers) {
+        const std::string noSparseFile = makeSparseFile(nodeA("big" + number + ".bin"), 20ull << 30);
+        if (!noSparseFile.empty())
+            GTEST_SKIP() << noSparseFile;
+        copyRequest(number, "big" + number + ".bin", "target" + number + ".bin");
+    }
+    ChildProgram engine = startEngine({});
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(allUnderWay(engine, numbers))
+        << "the copies did not all run at once: " << read("mox/mox-engine.log");
+
+    const auto stopped = Clock::now();
+    const std::string notSent = engine.stop();
+    if (!notSent.empty())
+        GTEST_SKIP() << notSent;
+    const auto status = engine.waitFor(Generous);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);
+    ASSERT_TRUE(status) << "the engine did not stop";
+    std::cout << "the engine ended " << took.count() << " ms after the stop, with 4 copies running\n";
+    // One second is the aim; the margin is for a loaded machine, where removing gigabytes of
+    // partial files takes its time.
+    EXPECT_LE(took, std::chrono::seconds(3));
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(partials(), std::vector<std::string>{});
+    for (const std::string& number : numbers) {
+        EXPECT_TRUE(requestWaits(number)) << number;
+        EXPECT_FALSE(existsHost(nodeA("d/target" + number + ".bin"))) << number;
+    }
+    EXPECT_EQ(returnedValue("MSGBOX"), "");
 }
 
 // Z: is the host's root, as in a new prefix: Z:\dev\zero never ends, however long it is read.

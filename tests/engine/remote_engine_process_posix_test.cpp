@@ -2,8 +2,11 @@
 // SSH server are built for Linux only so far, so Windows has no remote machines to reach.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,8 +75,48 @@ class RemoteEngineProcessTest : public EngineTest
         return returnedValue("MSGBOX_Text");
     }
 
+    // Engine and machine both allow four copies at once.
+    void fourAtOnce()
+    {
+        write("mox/settings", "Describtion=local-pc\r\nTransfers At Once=4\r\n");
+        write("mox/nodes/node-s", read("mox/nodes/node-s") + "Transfers At Once=4\r\n");
+    }
+    // Request number uploads source in node-a's root to the same name in the machine's folder d.
+    void uploadRequest(const std::string& number, const std::string& name)
+    {
+        request(number, {{"ReturnFile", "C:\\mox\\ret"},
+                         {"FromName", "node-a"},
+                         {"FromPath", "C:\\" + name},
+                         {"ToName", "node-s"},
+                         {"ToPath", "C:\\d\\" + name},
+                         {"Overwrite", "Yes"},
+                         {"moxAction", "Copy"}});
+    }
+    // The names in a directory that hold text.
+    static std::vector<std::string> namesWith(const std::string& hostDirectory, const std::string& text)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(hostDirectory)) {
+            if (entry.path().filename().string().find(text) != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
     std::unique_ptr<testsupport::SftpServer> m_server;
 };
+
+// bytes of a file of its own: each eight bytes hold the file's mark and their own offset, so that a
+// block lost, doubled or sent to the wrong file shows.
+std::string markedBytes(std::uint64_t mark, std::size_t bytes)
+{
+    std::string text(bytes, '\0');
+    for (std::uint64_t offset = 0; offset + 8 <= bytes; offset += 8) {
+        const std::uint64_t word = mark << 48 | offset;
+        std::memcpy(text.data() + offset, &word, 8);
+    }
+    return text;
+}
 
 TEST_F(RemoteEngineProcessTest, EveryActionOnARealMachine)
 {
@@ -228,6 +271,116 @@ TEST_F(RemoteEngineProcessTest, TermDuringARemoteCopyStopsWithinSecondsAndLeaves
     ASSERT_TRUE(status) << "the engine did not stop within seconds";
     EXPECT_EQ(readHost(served("d/target.bin")), "old target");
     EXPECT_TRUE(requestWaits("1"));
+    EXPECT_EQ(returnedValue("MSGBOX"), "");
+}
+
+// Uploads into one folder run side by side, never more of them than the settings allow: of eight
+// uploads with four at once for the engine and for the machine, the states file, read again and
+// again while they run, never shows more than four running, and shows more than one; every file
+// arrives whole.
+TEST_F(RemoteEngineProcessTest, EightUploadsRunAtMostFourAtOnce)
+{
+    fourAtOnce();
+    m_server->writeServedFile("d/.keep", "");
+    constexpr int Uploads = 8;
+    constexpr std::size_t Size = 64u << 20;
+    for (int i = 1; i <= Uploads; ++i) {
+        const std::string number = std::to_string(i);
+        writeHost(nodeA("up" + number + ".bin"), markedBytes(i, Size));
+        uploadRequest(number, "up" + number + ".bin");
+    }
+    ChildProgram engine = startEngine({});
+    ASSERT_TRUE(engine.started());
+    // Watched until the states file shows them all over: a state is written a moment after its answer.
+    const auto allOver = [](const protocol::RequestStates& seen) {
+        return seen.requests.size() == Uploads &&
+               std::all_of(seen.requests.begin(), seen.requests.end(),
+                           [](const auto& state) { return protocol::isFinished(state.phase); });
+    };
+    const auto began = Clock::now();
+    std::size_t most = 0;
+    protocol::RequestStates seen = states();
+    while (!allOver(seen) && Clock::now() < began + Generous &&
+           !engine.waitFor(std::chrono::milliseconds(0))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        seen = states();
+        most = std::max<std::size_t>(
+            most, std::count_if(seen.requests.begin(), seen.requests.end(), [](const auto& state) {
+                return state.phase == protocol::RequestPhase::Running;
+            }));
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+    std::cout << Uploads << " uploads of 64 MiB took " << took.count() << " ms, at most " << most
+              << " seen running at once\n";
+    ASSERT_TRUE(allOver(seen)) << "the uploads did not end: " << read("mox/mox-engine.log");
+    EXPECT_LE(most, 4u);
+    EXPECT_GE(most, 2u) << "the uploads ran one after another";
+    for (const protocol::RequestState& state : seen.requests)
+        EXPECT_EQ(state.phase, protocol::RequestPhase::Done) << state.spoolNumber << ": " << state.reason;
+    for (int i = 1; i <= Uploads; ++i) {
+        const std::string name = "up" + std::to_string(i) + ".bin";
+        EXPECT_FALSE(requestWaits(std::to_string(i))) << name;
+        ASSERT_TRUE(existsHost(served("d/" + name))) << name << " did not arrive";
+        EXPECT_EQ(fs::file_size(served("d/" + name)), Size) << name;
+        EXPECT_TRUE(readHost(served("d/" + name)) == markedBytes(i, Size)) << name << " differs";
+    }
+    EXPECT_EQ(namesWith(served("d"), "mox-part"), std::vector<std::string>{});
+    EXPECT_EQ(returnedValue("MSGBOX_Text"), "");
+    engine.stop();
+    EXPECT_TRUE(engine.waitFor(Generous)) << "the engine did not stop";
+}
+
+// A stop ends every upload under way at once: four uploads, each sending its staged file to the
+// machine, and the engine is gone within a second or so of the stop; neither the machine nor the
+// staging directory keeps a partial file, and every request waits.
+TEST_F(RemoteEngineProcessTest, TermStopsEveryRunningUploadAtOnce)
+{
+    fourAtOnce();
+    m_server->writeServedFile("d/.keep", "");
+    const std::vector<std::string> numbers{"1", "2", "3", "4"};
+    for (const std::string& number : numbers) {
+        const std::string noSparseFile = makeSparseFile(nodeA("big" + number + ".bin"), 256u << 20);
+        if (!noSparseFile.empty())
+            GTEST_SKIP() << noSparseFile;
+        uploadRequest(number, "big" + number + ".bin");
+    }
+    ChildProgram engine = startEngine({});
+    ASSERT_TRUE(engine.started());
+    // Under way once the states file shows all four running and one of them at least is sending: its
+    // hidden partial stands on the machine. The others may still be staging their files; they are
+    // given a second to start sending too, too short for one upload to end.
+    const auto allRunning = [&] {
+        std::vector<std::string> running = runningRequests();
+        std::sort(running.begin(), running.end());
+        return running == numbers;
+    };
+    const auto sendingNow = [&] { return namesWith(served("d"), "mox-part").size(); };
+    const auto until = Clock::now() + Generous;
+    while (!(allRunning() && sendingNow() > 0) && Clock::now() < until &&
+           !engine.waitFor(std::chrono::milliseconds(0)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(allRunning()) << "the uploads did not all run at once: " << read("mox/mox-engine.log");
+    ASSERT_GT(sendingNow(), 0u) << "no upload was sending: " << read("mox/mox-engine.log");
+    const auto firstSending = Clock::now();
+    while (sendingNow() < numbers.size() && Clock::now() < firstSending + std::chrono::seconds(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::size_t sending = sendingNow();
+
+    const auto stopped = Clock::now();
+    engine.stop();
+    const auto status = engine.waitFor(Generous);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);
+    ASSERT_TRUE(status) << "the engine did not stop";
+    std::cout << "the engine ended " << took.count() << " ms after the stop, with 4 uploads running, "
+              << sending << " of them sending\n";
+    // One second is the aim; the margin is for a loaded machine.
+    EXPECT_LE(took, std::chrono::seconds(3));
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(namesWith(served("d"), "big"), std::vector<std::string>{})
+        << "a partial or a target is left: " << read("mox/mox-engine.log");
+    EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
+    for (const std::string& number : numbers)
+        EXPECT_TRUE(requestWaits(number)) << number;
     EXPECT_EQ(returnedValue("MSGBOX"), "");
 }
 

@@ -22,8 +22,6 @@ constexpr const char* CancelPath = "C:\\mox\\mox-engine.cancel";
 class RequestStatesTest : public EngineTest
 {
   protected:
-    protocol::RequestStates states() { return protocol::readStates(m_data, StatesPath); }
-
     // The state of the request with spool number, the latest one when several had it.
     std::optional<protocol::RequestState> stateOf(const std::string& number)
     {
