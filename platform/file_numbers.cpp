@@ -28,12 +28,19 @@ FileNumber::~FileNumber()
 
 FileNumber FileNumbers::acquire()
 {
-    const int number = lowestFree();
+    const std::lock_guard lock(m_mutex);
+    const int number = lowestFreeLocked();
     m_held.insert(number);
     return FileNumber(*this, number);
 }
 
 int FileNumbers::lowestFree() const
+{
+    const std::lock_guard lock(m_mutex);
+    return lowestFreeLocked();
+}
+
+int FileNumbers::lowestFreeLocked() const
 {
     int number = 1;
     for (int held : m_held) {
@@ -46,6 +53,7 @@ int FileNumbers::lowestFree() const
 
 void FileNumbers::release(int number)
 {
+    const std::lock_guard lock(m_mutex);
     m_held.erase(number);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <set>
 
 namespace platform {
@@ -25,7 +26,7 @@ class FileNumber
 };
 
 // The program's file numbers: each open file holds the lowest number from 1 that no other open
-// file holds.
+// file holds. Safe for several threads: the engine's workers open files beside its loop.
 class FileNumbers
 {
   public:
@@ -36,7 +37,9 @@ class FileNumbers
   private:
     friend class FileNumber;
     void release(int number);
+    int lowestFreeLocked() const;
 
+    mutable std::mutex m_mutex;
     std::set<int> m_held;
 };
 
