@@ -1,3 +1,6 @@
+#include <array>
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,38 @@ TEST(FileNumbers, AMovedNumberIsGivenBackOnce)
     second = std::move(moved); // gives back 2, now holds 1
     EXPECT_EQ(numbers.lowestFree(), 2);
     EXPECT_EQ(second.number(), 1);
+}
+
+
+// The engine's workers open files while its loop does: a number is never held twice at once.
+TEST(FileNumbers, ThreadsAtOnceNeverHoldTheSameNumber)
+{
+    platform::FileNumbers numbers;
+    constexpr int Threads = 4;
+    constexpr int Rounds = 20000;
+    std::array<std::atomic<int>, Threads * 2 + 2> holders{};
+    std::atomic<int> twice = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < Rounds; ++round) {
+                const platform::FileNumber first = numbers.acquire();
+                const platform::FileNumber second = numbers.acquire();
+                for (const platform::FileNumber* held : {&first, &second}) {
+                    if (held->number() >= static_cast<int>(holders.size()) || holders[held->number()]++ != 0)
+                        ++twice;
+                }
+                for (const platform::FileNumber* held : {&first, &second}) {
+                    if (held->number() < static_cast<int>(holders.size()))
+                        --holders[held->number()];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(twice, 0);
+    EXPECT_EQ(numbers.lowestFree(), 1);
 }
 
 } // namespace
