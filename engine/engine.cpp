@@ -78,21 +78,8 @@ void Engine::pass(const std::function<bool()>& stopRequested)
     for (const std::string& number : waiting) {
         if (stopRequested())
             break;
-        m_cancelling = false;
-        try {
-            take(number, held, stopRequested, false);
-        } catch (const platform::Failure& failure) {
-            m_book.interrupt(number);
-            noteTrouble(number, "request " + number + " left waiting: " + failure.what());
-        } catch (const WorkStopped&) {
-            if (m_cancelling) {
-                cancel(number, "while it ran; what it had written is removed");
-                continue;
-            }
-            m_book.interrupt(number);
-            m_log.write("request " + number + " left waiting: stopped half way");
+        if (!takeOrLeave(number, held, stopRequested, false))
             break;
-        }
     }
     m_tracker.flush();
 }
@@ -117,19 +104,32 @@ bool Engine::step(const std::function<bool()>& stopRequested)
             }
             continue;
         }
-        try {
-            take(number, held, stopRequested, true);
-        } catch (const platform::Failure& failure) {
-            m_book.interrupt(number);
-            noteTrouble(number, "request " + number + " left waiting: " + failure.what());
-        } catch (const WorkStopped&) {
-            m_book.interrupt(number);
-            m_log.write("request " + number + " left waiting: stopped half way");
+        if (!takeOrLeave(number, held, stopRequested, true))
             break;
-        }
     }
     m_tracker.flush();
     return !m_running.empty();
+}
+
+bool Engine::takeOrLeave(const std::string& number, std::vector<PathClaim>& held,
+                         const std::function<bool()>& stopRequested, bool onWorkers)
+{
+    m_cancelling = false;
+    try {
+        take(number, held, stopRequested, onWorkers);
+    } catch (const platform::Failure& failure) {
+        m_book.interrupt(number);
+        noteTrouble(number, "request " + number + " left waiting: " + failure.what());
+    } catch (const WorkStopped&) {
+        if (m_cancelling) {
+            cancel(number, "while it ran; what it had written is removed");
+            return true;
+        }
+        m_book.interrupt(number);
+        m_log.write("request " + number + " left waiting: stopped half way");
+        return false;
+    }
+    return true;
 }
 
 void Engine::useQuickHooks(const std::function<bool()>& stopRequested)

@@ -95,6 +95,10 @@ class Engine
     // started on workers; otherwise carried out here.
     void take(const std::string& number, std::vector<PathClaim>& held, const std::function<bool()>& stopRequested,
               bool onWorkers);
+    // Takes request number; a failure leaves it waiting (said once), and so does the engine's stop
+    // half way through its work, which also ends the look (false).
+    bool takeOrLeave(const std::string& number, std::vector<PathClaim>& held,
+                     const std::function<bool()>& stopRequested, bool onWorkers);
     // The hooks of the work carried out on this thread but for a transfer's.
     void useQuickHooks(const std::function<bool()>& stopRequested);
     void carryOutHere(const std::string& number, const Transfer& transfer,
