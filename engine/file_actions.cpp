@@ -47,7 +47,9 @@ std::string describe(const NodeLocation& location)
     return nodePathText(location.path) + " on " + location.node;
 }
 
-FileActions::FileActions(PartialFiles* partials) : m_partials(partials) {}
+FileActions::FileActions(PartialFiles* partials, platform::Flush flush) : m_partials(partials), m_flush(flush)
+{
+}
 
 void FileActions::throwIfStopped() const
 {
@@ -138,7 +140,7 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
             m_hooks.progress(progress);
         }
         const platform::FileStat& read = reader->openedStat();
-        writer->finish(read.modifiedSeconds, read.modifiedNanoseconds);
+        writer->finish(read.modifiedSeconds, read.modifiedNanoseconds, m_flush);
         try {
             onTree(to,
                    [&] { to.tree->move(partial.components(), to.inTree(), replace == Replace::Allowed); });

@@ -25,8 +25,9 @@ enum class Replace { Never, Allowed };
 class FileActions
 {
   public:
-    // partials, when given, records the partial files of copies while they are written.
-    explicit FileActions(PartialFiles* partials = nullptr);
+    // partials, when given, records the partial files of copies while they are written; flush says
+    // whether a copy is put on disk before it takes its name (skipped only where a crash loses nothing).
+    explicit FileActions(PartialFiles* partials = nullptr, platform::Flush flush = platform::Flush::ToDisk);
 
     // Asked between blocks of a copy or a compare whether to give the work up, and told how far a
     // copy has got.
@@ -60,6 +61,7 @@ class FileActions
     void throwIfStopped() const;
 
     PartialFiles* m_partials;
+    platform::Flush m_flush;
     WorkHooks m_hooks;
 };
 

@@ -89,7 +89,8 @@ class RemoteActions
     RemoteLink& m_link;
     StagingArea& m_staging;
     FileActions& m_nodeCopies;
-    FileActions m_stagingCopies; // into staging: no partials record, the staging is emptied at start
+    // Into staging: no partials record and no flush, the staging is emptied at every start.
+    FileActions m_stagingCopies{nullptr, platform::Flush::Skip};
     PartialFiles* m_partials;
     WorkHooks m_hooks;
 };

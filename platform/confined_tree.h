@@ -14,6 +14,10 @@ namespace platform {
 
 enum class EntryType { Directory, RegularFile, Other };
 
+// Whether a written file is put on disk when finished, or left to the system to write when it likes
+// (for a file whose loss in a crash costs nothing).
+enum class Flush { ToDisk, Skip };
+
 struct TreeEntry
 {
     std::string name;
@@ -32,8 +36,8 @@ class TreeFile
     // Reads up to size bytes; gives 0 at the end.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
     virtual void write(std::string_view bytes) = 0;
-    // Gives a written file its modification time and puts it on disk.
-    virtual void finish(std::int64_t seconds, std::int64_t nanoseconds) = 0;
+    // Gives a written file its modification time and, with Flush::ToDisk, puts it on disk.
+    virtual void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) = 0;
     // Deletes a file made by createNew from the directory it was made in, by its name there,
     // wherever links and swaps have led that directory's path since.
     virtual void discard() = 0;

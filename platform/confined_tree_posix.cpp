@@ -161,13 +161,13 @@ class HostTreeFile : public TreeFile
         }
     }
 
-    void finish(std::int64_t seconds, std::int64_t nanoseconds) override
+    void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) override
     {
         const timespec times[2] = {{0, UTIME_OMIT},
                                    {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
         if (::futimens(m_fd.get(), times) != 0)
             throw failureFromErrno(errno, "set the modification time of", m_shown);
-        if (retryOnInterrupt([&] { return ::fsync(m_fd.get()); }) != 0)
+        if (flush == Flush::ToDisk && retryOnInterrupt([&] { return ::fsync(m_fd.get()); }) != 0)
             throw failureFromErrno(errno, "flush", m_shown);
     }
 

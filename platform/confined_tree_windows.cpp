@@ -73,13 +73,13 @@ class HostTreeFile : public TreeFile
         }
     }
 
-    void finish(std::int64_t seconds, std::int64_t nanoseconds) override
+    void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) override
     {
         FILE_BASIC_INFO times{};
         times.LastWriteTime.QuadPart = fileTimeOfNanoseconds(seconds * 1'000'000'000 + nanoseconds);
         if (!SetFileInformationByHandle(m_file.get(), FileBasicInfo, &times, sizeof times))
             throw lastFailure("set the modification time of", m_shown);
-        if (!FlushFileBuffers(m_file.get()))
+        if (flush == Flush::ToDisk && !FlushFileBuffers(m_file.get()))
             throw lastFailure("flush", m_shown);
     }
 

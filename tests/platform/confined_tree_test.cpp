@@ -156,7 +156,7 @@ TEST_P(ConfinedTreeTest, NewFileTakesOnlyAFreeNameAndKeepsItsBytesAndTime)
     const std::int64_t nanoseconds = testsupport::windowsHost ? 123'400 : 123;
     auto file = m_tree->createNew({"data", "new.bin"});
     file->write("fresh");
-    file->finish(1'600'000'000, nanoseconds);
+    file->finish(1'600'000'000, nanoseconds, platform::Flush::ToDisk);
     file.reset();
     EXPECT_EQ(read("tree/data/new.bin"), "fresh");
     const auto entry = m_tree->find({"data", "new.bin"});

@@ -164,10 +164,10 @@ class FaultTreeFile : public platform::TreeFile
         m_files.seen(call);
         m_inner->write(bytes);
     }
-    void finish(std::int64_t seconds, std::int64_t nanoseconds) override
+    void finish(std::int64_t seconds, std::int64_t nanoseconds, platform::Flush flush) override
     {
         seen(Call::TreeFinish);
-        m_inner->finish(seconds, nanoseconds);
+        m_inner->finish(seconds, nanoseconds, flush);
     }
     void discard() override
     {
