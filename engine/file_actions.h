@@ -37,6 +37,11 @@ class FileActions
     // through a link), given the source's modification time and moved into place, so a half-copied
     // target is never seen. With Replace::Never an existing target stays as it is and the copy fails.
     void copy(const NodeLocation& from, const NodeLocation& to, Replace replace);
+    // Puts the file at to, a free name in a directory where nothing ever writes through a name (the
+    // engine's staging): as a further name of the very file opened where the system allows, sharing
+    // its contents and modification time; else, or when the file changed since it was opened, as a
+    // copy of what was opened.
+    void linkOrCopy(const NodeLocation& from, const NodeLocation& to);
     // Renames (moves) a file within its drive. With Replace::Never an existing target stays as it
     // is and the rename fails; a change of letter case alone is always made.
     void rename(const NodeLocation& from, const NodeLocation& to, Replace replace);
@@ -55,6 +60,8 @@ class FileActions
     // at the target now.
     std::optional<platform::TreeEntry> requireTargetPlace(const NodeLocation& target);
     std::unique_ptr<platform::TreeFile> openToRead(const NodeLocation& file);
+    // The copy of an opened file to the checked target.
+    void copyOpened(platform::TreeFile& reader, const NodeLocation& to, Replace replace);
     // Creates the partial file of a copy to target, recorded; gives its path and the open file.
     std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
     createPartial(const NodeLocation& target);

@@ -74,6 +74,13 @@ class ConfinedTree
     // Moves the entry from to to and makes the change durable. With replace, an entry at to is
     // replaced in the same step; without, the move fails with AlreadyExists when one stands there.
     virtual void move(const Path& from, const Path& to, bool replace) = 0;
+    // Makes a new entry at the path for a file openToRead gave (of this tree or another): the very
+    // file opened, whatever its path names by now, never through a link at the new name. Both names
+    // then share the file's contents and times, so nothing may ever write through the new one. Gives
+    // false where the system does not allow it (the file on another file system or not the caller's
+    // to link, a host without such links), having made nothing. Fails with AlreadyExists when
+    // anything stands at the name.
+    virtual bool linkOpened(const Path& file, const TreeFile& opened) = 0;
     // Deletes the entry at the path (a link itself, never its target); directories are refused.
     virtual void remove(const Path& file) = 0;
     // Deletes the entry at the path when it is a regular file (not a link); gives whether it did.

@@ -220,6 +220,10 @@ class HostConfinedTree : public ConfinedTree
             throw lastFailure("delete", shown(file));
     }
 
+    // Windows makes a further name for a file only by a path to it, which would be looked up again
+    // in the file's own tree.
+    bool linkOpened(const Path&, const TreeFile&) override { return false; }
+
     bool removeIfRegular(const Path& file) override
     {
         const Walk walk = parentOf(file, "delete");

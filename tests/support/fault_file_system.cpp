@@ -175,6 +175,8 @@ class FaultTreeFile : public platform::TreeFile
         m_inner->discard();
     }
 
+    const platform::TreeFile& inner() const { return *m_inner; }
+
   private:
     void seen(Call kind)
     {
@@ -227,6 +229,14 @@ class FaultTree : public platform::ConfinedTree
     {
         m_files.seen(treeCall(Call::TreeMove, to));
         m_inner->move(from, to, replace);
+    }
+    bool linkOpened(const Path& file, const platform::TreeFile& opened) override
+    {
+        m_files.seen(treeCall(Call::TreeLinkOpened, file));
+        if (m_files.refusingLinks())
+            return false;
+        const auto* passing = dynamic_cast<const FaultTreeFile*>(&opened);
+        return m_inner->linkOpened(file, passing != nullptr ? passing->inner() : opened);
     }
     void remove(const Path& file) override
     {
