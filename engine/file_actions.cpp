@@ -15,6 +15,12 @@ bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
     return a.device == b.device && a.inode == b.inode;
 }
 
+bool sameLengthAndTime(const platform::FileStat& a, const platform::FileStat& b)
+{
+    return a.length == b.length && a.modifiedSeconds == b.modifiedSeconds &&
+           a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
 std::vector<std::string> parentOf(const NodeLocation& location)
 {
     return location.path.parent().components();
@@ -47,7 +53,9 @@ std::string describe(const NodeLocation& location)
     return nodePathText(location.path) + " on " + location.node;
 }
 
-FileActions::FileActions(PartialFiles* partials) : m_partials(partials) {}
+FileActions::FileActions(PartialFiles* partials, platform::Flush flush) : m_partials(partials), m_flush(flush)
+{
+}
 
 void FileActions::throwIfStopped() const
 {
@@ -117,6 +125,26 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
         throw RequestFailure("cannot copy " + describe(from) + " onto itself");
 
     const auto reader = openToRead(from);
+    copyOpened(*reader, to, replace);
+}
+
+void FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to)
+{
+    requireFile(from);
+    const auto reader = openToRead(from);
+    const platform::FileStat& opened = reader->openedStat();
+    if (onTree(to, [&] { return to.tree->linkOpened(to.inTree(), *reader); })) {
+        // Written to between its opening and the link: the copy sends what was opened, as it was.
+        const auto linked = onTree(to, [&] { return to.tree->find(to.inTree()); });
+        if (linked && sameFile(linked->stat, opened) && sameLengthAndTime(linked->stat, opened))
+            return;
+        onTree(to, [&] { to.tree->remove(to.inTree()); });
+    }
+    copyOpened(*reader, to, Replace::Never);
+}
+
+void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& to, Replace replace)
+{
     auto created = createPartial(to);
     const basics::WindowsPath partial = std::move(created.first);
     const std::unique_ptr<platform::TreeFile> writer = std::move(created.second);
@@ -126,19 +154,19 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
     };
     try {
         std::string block(BlockSize, '\0');
-        TransferProgress progress{0, reader->openedStat().length, 0};
+        TransferProgress progress{0, reader.openedStat().length, 0};
         m_hooks.progress(progress);
         for (;;) {
             throwIfStopped();
-            const std::size_t count = reader->read(block.data(), block.size());
+            const std::size_t count = reader.read(block.data(), block.size());
             if (count == 0)
                 break;
             writer->write(std::string_view(block.data(), count));
             progress.bytesDone += count;
             m_hooks.progress(progress);
         }
-        const platform::FileStat& read = reader->openedStat();
-        writer->finish(read.modifiedSeconds, read.modifiedNanoseconds);
+        const platform::FileStat& read = reader.openedStat();
+        writer->finish(read.modifiedSeconds, read.modifiedNanoseconds, m_flush);
         try {
             onTree(to,
                    [&] { to.tree->move(partial.components(), to.inTree(), replace == Replace::Allowed); });

@@ -25,8 +25,9 @@ enum class Replace { Never, Allowed };
 class FileActions
 {
   public:
-    // partials, when given, records the partial files of copies while they are written.
-    explicit FileActions(PartialFiles* partials = nullptr);
+    // partials, when given, records the partial files of copies while they are written; flush says
+    // whether a copy is put on disk before it takes its name (skipped only where a crash loses nothing).
+    explicit FileActions(PartialFiles* partials = nullptr, platform::Flush flush = platform::Flush::ToDisk);
 
     // Asked between blocks of a copy or a compare whether to give the work up, and told how far a
     // copy has got.
@@ -36,6 +37,11 @@ class FileActions
     // through a link), given the source's modification time and moved into place, so a half-copied
     // target is never seen. With Replace::Never an existing target stays as it is and the copy fails.
     void copy(const NodeLocation& from, const NodeLocation& to, Replace replace);
+    // Puts the file at to, a free name in a directory where nothing ever writes through a name (the
+    // engine's staging): as a further name of the very file opened where the system allows, sharing
+    // its contents and modification time; else, or when the file changed since it was opened, as a
+    // copy of what was opened.
+    void linkOrCopy(const NodeLocation& from, const NodeLocation& to);
     // Renames (moves) a file within its drive. With Replace::Never an existing target stays as it
     // is and the rename fails; a change of letter case alone is always made.
     void rename(const NodeLocation& from, const NodeLocation& to, Replace replace);
@@ -54,12 +60,15 @@ class FileActions
     // at the target now.
     std::optional<platform::TreeEntry> requireTargetPlace(const NodeLocation& target);
     std::unique_ptr<platform::TreeFile> openToRead(const NodeLocation& file);
+    // The copy of an opened file to the checked target.
+    void copyOpened(platform::TreeFile& reader, const NodeLocation& to, Replace replace);
     // Creates the partial file of a copy to target, recorded; gives its path and the open file.
     std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
     createPartial(const NodeLocation& target);
     void throwIfStopped() const;
 
     PartialFiles* m_partials;
+    platform::Flush m_flush;
     WorkHooks m_hooks;
 };
 

@@ -228,7 +228,7 @@ void RemoteActions::upload(const NodeLocation& from, const RemoteLocation& to, R
 {
     requireTargetPlace(to, replace);
     const StagedFile staged(m_staging);
-    m_stagingCopies.copy(from, staged.location(), Replace::Never);
+    m_stagingCopies.linkOrCopy(from, staged.location());
     sendToPlace({nullptr, staged.hostPath()}, to, replace);
 }
 

@@ -23,7 +23,9 @@ namespace engine {
 class PartialFiles;
 
 // The engine's own directory for files on their way to or from a remote machine: every upload is
-// copied in here before it is sent, every download lands in here before it is copied into its node.
+// linked (or, where the system does not allow it, copied) in here before it is sent, every download
+// lands in here before it is copied into its node. An upload's staged name shares its node file's
+// contents: nothing writes through a staged name, it is only read and deleted.
 // The transport is only ever handed paths in here, never in a node's folder, where a node's owner
 // could swap a directory for a link between a check and the transport's open. Everything it does on
 // this host goes through the services' file system.
@@ -65,7 +67,7 @@ class RemoteActions
     void setHooks(const WorkHooks& hooks);
 
     ListedDirectory list(const RemoteLocation& directory);
-    // Local -> remote: the source is copied (confined) into staging, sent from there.
+    // Local -> remote: the source is linked or copied (confined) into staging, sent from there.
     void upload(const NodeLocation& from, const RemoteLocation& to, Replace replace);
     // Remote -> local: fetched into staging, then copied (confined) into the node.
     void download(const RemoteLocation& from, const NodeLocation& to, Replace replace);
@@ -89,7 +91,8 @@ class RemoteActions
     RemoteLink& m_link;
     StagingArea& m_staging;
     FileActions& m_nodeCopies;
-    FileActions m_stagingCopies; // into staging: no partials record, the staging is emptied at start
+    // Into staging: no partials record and no flush, the staging is emptied at every start.
+    FileActions m_stagingCopies{nullptr, platform::Flush::Skip};
     PartialFiles* m_partials;
     WorkHooks m_hooks;
 };

@@ -14,6 +14,10 @@ namespace platform {
 
 enum class EntryType { Directory, RegularFile, Other };
 
+// Whether a written file is put on disk when finished, or left to the system to write when it likes
+// (for a file whose loss in a crash costs nothing).
+enum class Flush { ToDisk, Skip };
+
 struct TreeEntry
 {
     std::string name;
@@ -32,8 +36,8 @@ class TreeFile
     // Reads up to size bytes; gives 0 at the end.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
     virtual void write(std::string_view bytes) = 0;
-    // Gives a written file its modification time and puts it on disk.
-    virtual void finish(std::int64_t seconds, std::int64_t nanoseconds) = 0;
+    // Gives a written file its modification time and, with Flush::ToDisk, puts it on disk.
+    virtual void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) = 0;
     // Deletes a file made by createNew from the directory it was made in, by its name there,
     // wherever links and swaps have led that directory's path since.
     virtual void discard() = 0;
@@ -70,6 +74,13 @@ class ConfinedTree
     // Moves the entry from to to and makes the change durable. With replace, an entry at to is
     // replaced in the same step; without, the move fails with AlreadyExists when one stands there.
     virtual void move(const Path& from, const Path& to, bool replace) = 0;
+    // Makes a new entry at the path for a file openToRead gave (of this tree or another): the very
+    // file opened, whatever its path names by now, never through a link at the new name. Both names
+    // then share the file's contents and times, so nothing may ever write through the new one. Gives
+    // false where the system does not allow it (the file on another file system or not the caller's
+    // to link, a host without such links), having made nothing. Fails with AlreadyExists when
+    // anything stands at the name.
+    virtual bool linkOpened(const Path& file, const TreeFile& opened) = 0;
     // Deletes the entry at the path (a link itself, never its target); directories are refused.
     virtual void remove(const Path& file) = 0;
     // Deletes the entry at the path when it is a regular file (not a link); gives whether it did.

@@ -132,6 +132,7 @@ class HostTreeFile : public TreeFile
     }
 
     const FileStat& openedStat() const override { return m_stat; }
+    int descriptor() const { return m_fd.get(); }
 
     std::size_t read(char* buffer, std::size_t size) override
     {
@@ -161,13 +162,13 @@ class HostTreeFile : public TreeFile
         }
     }
 
-    void finish(std::int64_t seconds, std::int64_t nanoseconds) override
+    void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) override
     {
         const timespec times[2] = {{0, UTIME_OMIT},
                                    {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
         if (::futimens(m_fd.get(), times) != 0)
             throw failureFromErrno(errno, "set the modification time of", m_shown);
-        if (retryOnInterrupt([&] { return ::fsync(m_fd.get()); }) != 0)
+        if (flush == Flush::ToDisk && retryOnInterrupt([&] { return ::fsync(m_fd.get()); }) != 0)
             throw failureFromErrno(errno, "flush", m_shown);
     }
 
@@ -315,6 +316,30 @@ class HostConfinedTree : public ConfinedTree
         for (const Descriptor* parent : {&toParent, &fromParent}) {
             if (retryOnInterrupt([&] { return ::fsync(parent->get()); }) != 0)
                 throw failure(errno, "make the change durable for", to);
+        }
+    }
+
+    bool linkOpened(const Path& file, const TreeFile& opened) override
+    {
+        const auto* host = dynamic_cast<const HostTreeFile*>(&opened);
+        if (host == nullptr)
+            return false;
+        const Descriptor parent = parentOf(file, "link");
+        // The descriptor's entry in /proc names the opened file itself: no path in the file's own
+        // tree is looked up again. Linking a descriptor directly (AT_EMPTY_PATH) takes a privilege.
+        const std::string opening = "/proc/self/fd/" + std::to_string(host->descriptor());
+        if (::linkat(AT_FDCWD, opening.c_str(), parent.get(), file.back().c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        switch (errno) {
+        case EXDEV:      // another file system
+        case EPERM:      // protected_hardlinks: another user's file; or a file system without links
+        case EACCES:     // likewise
+        case EMLINK:     // the file has as many links as it may
+        case ENOENT:     // no /proc, or the file was deleted since it was opened
+        case EOPNOTSUPP: // a file system without links
+            return false;
+        default:
+            throw failure(errno, "link", file);
         }
     }
 

@@ -73,13 +73,13 @@ class HostTreeFile : public TreeFile
         }
     }
 
-    void finish(std::int64_t seconds, std::int64_t nanoseconds) override
+    void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) override
     {
         FILE_BASIC_INFO times{};
         times.LastWriteTime.QuadPart = fileTimeOfNanoseconds(seconds * 1'000'000'000 + nanoseconds);
         if (!SetFileInformationByHandle(m_file.get(), FileBasicInfo, &times, sizeof times))
             throw lastFailure("set the modification time of", m_shown);
-        if (!FlushFileBuffers(m_file.get()))
+        if (flush == Flush::ToDisk && !FlushFileBuffers(m_file.get()))
             throw lastFailure("flush", m_shown);
     }
 
@@ -219,6 +219,10 @@ class HostConfinedTree : public ConfinedTree
         if (!DeleteFileW(hostWidePath(walk.hostPathOf(file.back())).c_str()))
             throw lastFailure("delete", shown(file));
     }
+
+    // Windows makes a further name for a file only by a path to it, which would be looked up again
+    // in the file's own tree.
+    bool linkOpened(const Path&, const TreeFile&) override { return false; }
 
     bool removeIfRegular(const Path& file) override
     {

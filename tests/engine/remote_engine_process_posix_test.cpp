@@ -122,6 +122,7 @@ TEST_F(RemoteEngineProcessTest, EveryActionOnARealMachine)
 {
     m_server->writeServedFile("d/there.txt", "bytes from the machine");
     writeHost(nodeA("here.txt"), "bytes from node-a");
+    setModified(nodeA("here.txt"), 1600000000);
 
     EXPECT_EQ(once({{"ToName", "node-s"}, {"ToPath", "C:\\d"}, {"moxAction", "Call_Directory"}}), "");
     EXPECT_EQ(returnedValue("File1"), "there.txt") << read("mox/ret");
@@ -134,6 +135,10 @@ TEST_F(RemoteEngineProcessTest, EveryActionOnARealMachine)
                     {"moxAction", "Copy"}}),
               "");
     EXPECT_EQ(readHost(served("d/up.txt")), "bytes from node-a");
+    EXPECT_EQ(modifiedOf(served("d/up.txt")), 1600000000);
+    // Staged as a further name of node-a's file, which is gone again with the transfer.
+    EXPECT_EQ(fs::hard_link_count(nodeA("here.txt")), 1u);
+    EXPECT_EQ(modifiedOf(nodeA("here.txt")), 1600000000);
     EXPECT_EQ(once({{"FromName", "node-s"},
                     {"FromPath", "C:\\d\\there.txt"},
                     {"ToName", "node-a"},

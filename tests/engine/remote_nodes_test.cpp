@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -542,6 +543,121 @@ TEST_F(RemoteNodesTest, AFailedOrStoppedTransferLeavesNoTemporaryFile)
         m_remoteLink.afterBlock = nullptr;
         fs::remove(hostC("mox/in/1"));
     }
+}
+
+// An upload is staged as a further name of the node's file where the system allows, else as a copy;
+// either way the node's file stays as it was, and the staged name is gone once the upload ends, sent
+// or failed. Windows stages by copy only.
+TEST_F(RemoteNodesTest, AnUploadIsStagedByALinkToItsFileOrElseByACopy)
+{
+    const struct
+    {
+        const char* what;
+        bool linksRefused;
+        bool transferFails;
+    } cases[] = {
+        {"linked", false, false},
+        {"linked, the transfer failing", false, true},
+        {"copied: the system refuses the link", true, false},
+        {"copied, the transfer failing", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHost(nodeA("a.txt"), "bytes of the upload");
+        setModified(nodeA("a.txt"), 1600000000);
+        fs::remove(onB("a.txt"));
+        m_faultyFiles.refuseLinks(c.linksRefused);
+        std::uintmax_t namesWhileSent = 0;
+        m_remoteLink.afterBlock = [&](const std::string&) {
+            namesWhileSent = fs::hard_link_count(nodeA("a.txt"));
+            if (c.transferFails)
+                throw RemoteFailure(RemoteFailure::Kind::Other, "connection lost");
+        };
+
+        const std::string text = copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt");
+        m_remoteLink.afterBlock = nullptr;
+        m_faultyFiles.refuseLinks(false);
+
+        EXPECT_EQ(namesWhileSent, c.linksRefused || testsupport::windowsHost ? 1u : 2u);
+        EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);
+        EXPECT_EQ(readHost(nodeA("a.txt")), "bytes of the upload");
+        EXPECT_EQ(modifiedOf(nodeA("a.txt")), 1600000000);
+        if (c.transferFails) {
+            EXPECT_NE(text.find("connection lost"), std::string::npos) << text;
+            EXPECT_FALSE(existsHost(onB("a.txt")));
+        } else {
+            EXPECT_EQ(text, "");
+            EXPECT_EQ(readHost(onB("a.txt")), "bytes of the upload");
+            EXPECT_EQ(modifiedOf(onB("a.txt")), 1600000000);
+        }
+        expectNoTemporaryFiles({onB(""), nodeA("")});
+    }
+}
+
+// The node's owner swaps the file for a link to a file beyond the node while the upload is on its
+// way: before it is opened the upload is refused, after it the file opened is sent, never the one
+// beyond.
+TEST_F(RemoteNodesTest, AnUploadSwappedForAnOutsideLinkSendsNothingFromOutside)
+{
+    using testsupport::Call;
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    write("outside/victim.txt", "victim");
+    const struct
+    {
+        Call swappedBefore;
+        std::string answer;
+        const char* sent; // nullptr: nothing
+    } cases[] = {
+        {Call::TreeOpenToRead,
+         "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the path C:\\a.txt on node-a leads "
+         "outside the node's drive through a symbolic link",
+         nullptr},
+        {Call::TreeLinkOpened, "", "the upload"},
+    };
+    for (const auto& c : cases) {
+        testsupport::removeLink(nodeA("a.txt"));
+        fs::remove(nodeA("a.txt"));
+        fs::remove(nodeA("away.txt"));
+        fs::remove(onB("a.txt"));
+        writeHost(nodeA("a.txt"), "the upload");
+        bool swapped = false;
+        m_faultyFiles.before(c.swappedBefore, [&](const testsupport::CallSeen&) {
+            if (swapped)
+                return;
+            swapped = true;
+            fs::rename(nodeA("a.txt"), nodeA("away.txt"));
+            ASSERT_TRUE(testsupport::makeLink(hostC("outside/victim.txt"), nodeA("a.txt"), false));
+        });
+        const std::string text = copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt");
+        m_faultyFiles.before(c.swappedBefore, nullptr);
+
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(text, c.answer);
+        EXPECT_EQ(existsHost(onB("a.txt")) ? readHost(onB("a.txt")) : "(nothing)",
+                  c.sent ? c.sent : "(nothing)");
+        EXPECT_EQ(read("outside/victim.txt"), "victim");
+        EXPECT_EQ(fs::hard_link_count(hostC("outside/victim.txt")), 1u);
+        EXPECT_EQ(fs::hard_link_count(nodeA("away.txt")), 1u);
+        expectNoTemporaryFiles({onB(""), nodeA("")});
+    }
+}
+
+// A file written to after the upload opened it is sent as it was opened, its length and time, as a
+// copy would have read it, not as the writer left it.
+TEST_F(RemoteNodesTest, AFileWrittenToWhileStagedIsSentAsItWasOpened)
+{
+    writeHost(nodeA("a.txt"), "the upload");
+    setModified(nodeA("a.txt"), 1600000000);
+    m_faultyFiles.before(testsupport::Call::TreeLinkOpened, [&](const testsupport::CallSeen&) {
+        std::ofstream(nodeA("a.txt"), std::ios::app) << " and more written since";
+    });
+    EXPECT_EQ(copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"), "");
+    m_faultyFiles.before(testsupport::Call::TreeLinkOpened, nullptr);
+    EXPECT_EQ(readHost(onB("a.txt")), "the upload");
+    EXPECT_EQ(modifiedOf(onB("a.txt")), 1600000000);
+    EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);
+    expectNoTemporaryFiles({onB(""), nodeA("")});
 }
 
 TEST_F(RemoteNodesTest, PartialFilesOfAKilledEngineAreRemovedAtStart)

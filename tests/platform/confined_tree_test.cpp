@@ -2,6 +2,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,7 @@ TEST_P(ConfinedTreeTest, NewFileTakesOnlyAFreeNameAndKeepsItsBytesAndTime)
     const std::int64_t nanoseconds = testsupport::windowsHost ? 123'400 : 123;
     auto file = m_tree->createNew({"data", "new.bin"});
     file->write("fresh");
-    file->finish(1'600'000'000, nanoseconds);
+    file->finish(1'600'000'000, nanoseconds, platform::Flush::ToDisk);
     file.reset();
     EXPECT_EQ(read("tree/data/new.bin"), "fresh");
     const auto entry = m_tree->find({"data", "new.bin"});
@@ -291,6 +292,63 @@ TEST_P(ConfinedTreeTest, DiscardRemovesTheNewFileWhereItWasMadeWhateverTheDirect
               FailureKind::InvalidArgument)
         << "only what createNew made";
     EXPECT_TRUE(fs::exists(host("tree/" + madeIn + "/Sub/File.TXT")));
+}
+
+// The new name is the file opened, not what its path names by now, and never a link planted at the
+// new name. Windows links no opened file: it answers false and makes nothing.
+TEST_P(ConfinedTreeTest, AnOpenedFileIsLinkedItselfWhateverItsPathNamesSince)
+{
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    write("tree/staging/.keep", "");
+    link(host("outside/victim.txt"), host("tree/staging/planted"));
+    const auto opened = m_tree->openToRead({"data", "Sub", "File.TXT"});
+    fs::rename(host("tree/data/Sub/File.TXT"), host("tree/data/Sub/away.txt"));
+    link(host("outside/victim.txt"), host("tree/data/Sub/File.TXT"));
+
+    const bool linked = m_tree->linkOpened({"staging", "file"}, *opened);
+    EXPECT_EQ(linked, !testsupport::windowsHost);
+    EXPECT_EQ(fs::exists(host("tree/staging/file")), linked);
+    if (linked) {
+        EXPECT_EQ(read("tree/staging/file"), "inside");
+        EXPECT_EQ(fs::hard_link_count(host("tree/data/Sub/away.txt")), 2u);
+        EXPECT_EQ(failureOf([&] {
+                      m_tree->linkOpened({"staging", "file"}, *opened);
+                  }),
+                  FailureKind::AlreadyExists);
+        EXPECT_EQ(failureOf([&] {
+                      m_tree->linkOpened({"staging", "planted"}, *opened);
+                  }),
+                  FailureKind::AlreadyExists);
+        EXPECT_TRUE(m_tree->removeIfRegular({"staging", "file"}));
+    }
+    EXPECT_EQ(fs::hard_link_count(host("tree/data/Sub/away.txt")), 1u);
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+    EXPECT_EQ(fs::hard_link_count(host("outside/victim.txt")), 1u);
+}
+
+// A file is linked only within its file system: into a tree on another the answer is false, and the
+// caller copies. Needs a second file system (a memory one at /dev/shm) beside the temporary folder.
+TEST_P(ConfinedTreeTest, AFileIsNotLinkedIntoAnotherFileSystem)
+{
+    std::error_code error;
+    if (testsupport::windowsHost || !fs::is_directory("/dev/shm", error))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string other = "/dev/shm/confined-tree-test-" + std::to_string(std::random_device()());
+    fs::create_directory(other);
+    struct Removed
+    {
+        std::string path;
+        ~Removed() { fs::remove_all(path); }
+    } removed{other};
+    const auto otherTree = platform::openHostTree(other, "D:", GetParam());
+    if (otherTree->find({})->stat.device == m_tree->find({})->stat.device)
+        GTEST_SKIP() << "/dev/shm lies on the file system of the temporary folder";
+
+    const auto opened = m_tree->openToRead({"data", "Sub", "File.TXT"});
+    EXPECT_FALSE(otherTree->linkOpened({"file"}, *opened));
+    EXPECT_FALSE(fs::exists(other + "/file"));
+    EXPECT_EQ(fs::hard_link_count(host("tree/data/Sub/File.TXT")), 1u);
 }
 
 TEST_P(ConfinedTreeTest, NamesThatCouldClimbAreRefused)

@@ -164,16 +164,18 @@ class FaultTreeFile : public platform::TreeFile
         m_files.seen(call);
         m_inner->write(bytes);
     }
-    void finish(std::int64_t seconds, std::int64_t nanoseconds) override
+    void finish(std::int64_t seconds, std::int64_t nanoseconds, platform::Flush flush) override
     {
         seen(Call::TreeFinish);
-        m_inner->finish(seconds, nanoseconds);
+        m_inner->finish(seconds, nanoseconds, flush);
     }
     void discard() override
     {
         seen(Call::TreeDiscard);
         m_inner->discard();
     }
+
+    const platform::TreeFile& inner() const { return *m_inner; }
 
   private:
     void seen(Call kind)
@@ -227,6 +229,14 @@ class FaultTree : public platform::ConfinedTree
     {
         m_files.seen(treeCall(Call::TreeMove, to));
         m_inner->move(from, to, replace);
+    }
+    bool linkOpened(const Path& file, const platform::TreeFile& opened) override
+    {
+        m_files.seen(treeCall(Call::TreeLinkOpened, file));
+        if (m_files.refusingLinks())
+            return false;
+        const auto* passing = dynamic_cast<const FaultTreeFile*>(&opened);
+        return m_inner->linkOpened(file, passing != nullptr ? passing->inner() : opened);
     }
     void remove(const Path& file) override
     {

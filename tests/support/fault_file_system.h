@@ -1,13 +1,14 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,7 @@ enum class Call {
     TreeMove,
     TreeRemove,
     TreeRemoveIfRegular,
+    TreeLinkOpened,
     TreeRead,
     TreeWrite,
     TreeFinish,
@@ -169,6 +171,9 @@ class FaultFileSystem : public platform::FileSystem
     }
     // The next listing of files finds none, as a listing made a moment before a file came would.
     void missNextListing() { m_missNextListing = true; }
+    // The trees' linkOpened answers false, making nothing, as across file systems (or not).
+    void refuseLinks(bool refused) { m_refusingLinks = refused; }
+    bool refusingLinks() const { return m_refusingLinks; }
 
     // Calls of the kind passed on (or tried) since the start or the last resetCounts.
     int count(Call call) const
@@ -232,6 +237,7 @@ class FaultFileSystem : public platform::FileSystem
     std::optional<bool> m_settledAs;
     std::function<platform::FileStat(platform::FileStat)> m_shown;
     bool m_missNextListing = false;
+    std::atomic<bool> m_refusingLinks = false; // read by the engine's workers
     std::array<int, CallKinds> m_counts{};
     std::array<int, static_cast<std::size_t>(platform::OpenMode::Directory) + 1> m_opens{};
     bool m_countingByPath = false;
