@@ -15,6 +15,13 @@ bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
     return a.device == b.device && a.inode == b.inode;
 }
 
+// Whether a file written to since it was opened: its size or its modification time moved.
+bool changedSince(const platform::FileStat& opened, const platform::FileStat& now)
+{
+    return now.length != opened.length || now.modifiedSeconds != opened.modifiedSeconds ||
+           now.modifiedNanoseconds != opened.modifiedNanoseconds;
+}
+
 std::vector<std::string> parentOf(const NodeLocation& location)
 {
     return location.path.parent().components();
@@ -88,7 +95,7 @@ std::unique_ptr<platform::TreeFile> FileActions::openToRead(const NodeLocation& 
 }
 
 std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
-FileActions::createPartial(const NodeLocation& target)
+FileActions::createPartial(const NodeLocation& target, std::uint32_t permissions)
 {
     for (int attempt = 0; attempt < PartialFiles::NameAttempts; ++attempt) {
         const basics::WindowsPath partial =
@@ -96,7 +103,9 @@ FileActions::createPartial(const NodeLocation& target)
         if (m_partials)
             m_partials->note(target.node, partial);
         try {
-            return {partial, onTree(target, [&] { return target.tree->createNew(partial.components()); })};
+            return {partial, onTree(target, [&] {
+                        return target.tree->createNew(partial.components(), permissions);
+                    })};
         } catch (const platform::Failure& failure) {
             if (m_partials)
                 m_partials->forget(target.node, partial);
@@ -107,7 +116,8 @@ FileActions::createPartial(const NodeLocation& target)
     throw RequestFailure("no free name for the partial file of " + describe(target));
 }
 
-void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace replace)
+void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace replace,
+                       std::optional<std::uint32_t> permissions)
 {
     const platform::TreeEntry source = requireFile(from);
     const auto target = requireTargetPlace(to);
@@ -117,7 +127,8 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
         throw RequestFailure("cannot copy " + describe(from) + " onto itself");
 
     const auto reader = openToRead(from);
-    auto created = createPartial(to);
+    const platform::FileStat opened = reader->openedStat();
+    auto created = createPartial(to, permissions.value_or(opened.permissions));
     const basics::WindowsPath partial = std::move(created.first);
     const std::unique_ptr<platform::TreeFile> writer = std::move(created.second);
     const auto forgetPartial = [&] {
@@ -126,7 +137,7 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
     };
     try {
         std::string block(BlockSize, '\0');
-        TransferProgress progress{0, reader->openedStat().length, 0};
+        TransferProgress progress{0, opened.length, 0};
         m_hooks.progress(progress);
         for (;;) {
             throwIfStopped();
@@ -137,8 +148,12 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
             progress.bytesDone += count;
             m_hooks.progress(progress);
         }
-        const platform::FileStat& read = reader->openedStat();
-        writer->finish(read.modifiedSeconds, read.modifiedNanoseconds);
+        writer->finish(opened.modifiedSeconds, opened.modifiedNanoseconds);
+        // Looked at as late as can be, just before the copy takes the target's place: what was read
+        // must be the whole of the file as it was opened.
+        if (progress.bytesDone != opened.length || changedSince(opened, reader->currentStat()))
+            throw RequestFailure("the file " + describe(from) +
+                                 " changed while it was copied; nothing was changed");
         try {
             onTree(to,
                    [&] { to.tree->move(partial.components(), to.inTree(), replace == Replace::Allowed); });

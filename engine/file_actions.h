@@ -34,8 +34,12 @@ class FileActions
 
     // Copies a file: written under a hidden partial name beside the target (created afresh, never
     // through a link), given the source's modification time and moved into place, so a half-copied
-    // target is never seen. With Replace::Never an existing target stays as it is and the copy fails.
-    void copy(const NodeLocation& from, const NodeLocation& to, Replace replace);
+    // target is never seen. The copy gets permissions (by default the source's permission bits) less
+    // the umask, as a plain copy does; nothing of the owner. With Replace::Never an existing target
+    // stays as it is and the copy fails. A source that changes while it is read (its size or its
+    // modification time) fails the copy, and the target stays as it is.
+    void copy(const NodeLocation& from, const NodeLocation& to, Replace replace,
+              std::optional<std::uint32_t> permissions = std::nullopt);
     // Renames (moves) a file within its drive. With Replace::Never an existing target stays as it
     // is and the rename fails; a change of letter case alone is always made.
     void rename(const NodeLocation& from, const NodeLocation& to, Replace replace);
@@ -54,9 +58,10 @@ class FileActions
     // at the target now.
     std::optional<platform::TreeEntry> requireTargetPlace(const NodeLocation& target);
     std::unique_ptr<platform::TreeFile> openToRead(const NodeLocation& file);
-    // Creates the partial file of a copy to target, recorded; gives its path and the open file.
+    // Creates the partial file of a copy to target with the permission bits given, recorded; gives
+    // its path and the open file.
     std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
-    createPartial(const NodeLocation& target);
+    createPartial(const NodeLocation& target, std::uint32_t permissions);
     void throwIfStopped() const;
 
     PartialFiles* m_partials;
