@@ -355,9 +355,10 @@ TEST_F(HostileTreeTest, ASourceThatChangesDuringACopyFailsItAndTheTargetStays)
         EXPECT_TRUE(readHost(nodeA("d/target.bin")) == "old target") << c.what;
         EXPECT_FALSE(existsHost(nodeA("d/.target.bin.mox-part"))) << c.what;
         EXPECT_EQ(returnedValue("MSGBOX_Type"), "16") << c.what;
-        EXPECT_NE(returnedValue("MSGBOX_Text")
-                      .find("the file C:\\big.bin on node-a changed while it was copied; nothing was changed"),
-                  std::string::npos)
+        EXPECT_NE(
+            returnedValue("MSGBOX_Text")
+                .find("the file C:\\big.bin on node-a changed while it was copied; nothing was changed"),
+            std::string::npos)
             << c.what << ": " << returnedValue("MSGBOX_Text");
         EXPECT_FALSE(requestWaits("1")) << c.what;
         EXPECT_EQ(read("mox/mox-engine.partials"), "") << c.what;
