@@ -39,8 +39,9 @@ ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<st
         if (entry.type == platform::EntryType::Other)
             continue;
         const bool isDirectory = entry.type == platform::EntryType::Directory;
-        entries.push_back(
-            {entry.name, isDirectory, isDirectory ? 0 : entry.stat.length, entry.stat.modifiedSeconds});
+        // A listing shows no permission bits; a copy takes them from the file itself.
+        entries.push_back({entry.name, isDirectory, isDirectory ? 0 : entry.stat.length,
+                           entry.stat.modifiedSeconds, std::nullopt});
     }
     return arrangeListing(std::move(entries));
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct ListingEntry
     bool isDirectory = false;
     std::uint64_t size = 0; // 0 for directories
     std::int64_t modifiedSeconds = 0;
+    // The permission bits (0777 at most) where the listing tells them; rclone 1.60 tells none of an
+    // SFTP machine's files.
+    std::optional<std::uint32_t> permissions;
 };
 
 struct ListedDirectory

@@ -15,10 +15,11 @@ bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
     return a.device == b.device && a.inode == b.inode;
 }
 
-bool sameLengthAndTime(const platform::FileStat& a, const platform::FileStat& b)
+// Whether a file written to since it was opened: its size or its modification time moved.
+bool changedSince(const platform::FileStat& opened, const platform::FileStat& now)
 {
-    return a.length == b.length && a.modifiedSeconds == b.modifiedSeconds &&
-           a.modifiedNanoseconds == b.modifiedNanoseconds;
+    return now.length != opened.length || now.modifiedSeconds != opened.modifiedSeconds ||
+           now.modifiedNanoseconds != opened.modifiedNanoseconds;
 }
 
 std::vector<std::string> parentOf(const NodeLocation& location)
@@ -96,7 +97,7 @@ std::unique_ptr<platform::TreeFile> FileActions::openToRead(const NodeLocation& 
 }
 
 std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
-FileActions::createPartial(const NodeLocation& target)
+FileActions::createPartial(const NodeLocation& target, std::uint32_t permissions)
 {
     for (int attempt = 0; attempt < PartialFiles::NameAttempts; ++attempt) {
         const basics::WindowsPath partial =
@@ -104,7 +105,9 @@ FileActions::createPartial(const NodeLocation& target)
         if (m_partials)
             m_partials->note(target.node, partial);
         try {
-            return {partial, onTree(target, [&] { return target.tree->createNew(partial.components()); })};
+            return {partial, onTree(target, [&] {
+                        return target.tree->createNew(partial.components(), permissions);
+                    })};
         } catch (const platform::Failure& failure) {
             if (m_partials)
                 m_partials->forget(target.node, partial);
@@ -115,7 +118,8 @@ FileActions::createPartial(const NodeLocation& target)
     throw RequestFailure("no free name for the partial file of " + describe(target));
 }
 
-void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace replace)
+void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace replace,
+                       std::optional<std::uint32_t> permissions)
 {
     const platform::TreeEntry source = requireFile(from);
     const auto target = requireTargetPlace(to);
@@ -125,10 +129,11 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
         throw RequestFailure("cannot copy " + describe(from) + " onto itself");
 
     const auto reader = openToRead(from);
-    copyOpened(*reader, to, replace);
+    copyOpened(*reader, from, to, replace, permissions);
 }
 
-void FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to)
+void FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to,
+                             std::optional<std::uint32_t> permissions)
 {
     requireFile(from);
     const auto reader = openToRead(from);
@@ -136,16 +141,18 @@ void FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to)
     if (onTree(to, [&] { return to.tree->linkOpened(to.inTree(), *reader); })) {
         // Written to between its opening and the link: the copy sends what was opened, as it was.
         const auto linked = onTree(to, [&] { return to.tree->find(to.inTree()); });
-        if (linked && sameFile(linked->stat, opened) && sameLengthAndTime(linked->stat, opened))
+        if (linked && sameFile(linked->stat, opened) && !changedSince(opened, linked->stat))
             return;
         onTree(to, [&] { to.tree->remove(to.inTree()); });
     }
-    copyOpened(*reader, to, Replace::Never);
+    copyOpened(*reader, from, to, Replace::Never, permissions);
 }
 
-void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& to, Replace replace)
+void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& from, const NodeLocation& to,
+                             Replace replace, std::optional<std::uint32_t> permissions)
 {
-    auto created = createPartial(to);
+    const platform::FileStat opened = reader.openedStat();
+    auto created = createPartial(to, permissions.value_or(opened.permissions));
     const basics::WindowsPath partial = std::move(created.first);
     const std::unique_ptr<platform::TreeFile> writer = std::move(created.second);
     const auto forgetPartial = [&] {
@@ -154,7 +161,7 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& to,
     };
     try {
         std::string block(BlockSize, '\0');
-        TransferProgress progress{0, reader.openedStat().length, 0};
+        TransferProgress progress{0, opened.length, 0};
         m_hooks.progress(progress);
         for (;;) {
             throwIfStopped();
@@ -165,8 +172,12 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& to,
             progress.bytesDone += count;
             m_hooks.progress(progress);
         }
-        const platform::FileStat& read = reader.openedStat();
-        writer->finish(read.modifiedSeconds, read.modifiedNanoseconds, m_flush);
+        writer->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, m_flush);
+        // Looked at as late as can be, just before the copy takes the target's place: what was read
+        // must be the whole of the file as it was opened.
+        if (progress.bytesDone != opened.length || changedSince(opened, reader.currentStat()))
+            throw RequestFailure("the file " + describe(from) +
+                                 " changed while it was copied; nothing was changed");
         try {
             onTree(to,
                    [&] { to.tree->move(partial.components(), to.inTree(), replace == Replace::Allowed); });

@@ -35,13 +35,18 @@ class FileActions
 
     // Copies a file: written under a hidden partial name beside the target (created afresh, never
     // through a link), given the source's modification time and moved into place, so a half-copied
-    // target is never seen. With Replace::Never an existing target stays as it is and the copy fails.
-    void copy(const NodeLocation& from, const NodeLocation& to, Replace replace);
+    // target is never seen. The copy gets permissions (by default the source's permission bits) less
+    // the umask, as a plain copy does; nothing of the owner. With Replace::Never an existing target
+    // stays as it is and the copy fails. A source that changes while it is read (its size or its
+    // modification time) fails the copy, and the target stays as it is.
+    void copy(const NodeLocation& from, const NodeLocation& to, Replace replace,
+              std::optional<std::uint32_t> permissions = std::nullopt);
     // Puts the file at to, a free name in a directory where nothing ever writes through a name (the
     // engine's staging): as a further name of the very file opened where the system allows, sharing
     // its contents and modification time; else, or when the file changed since it was opened, as a
-    // copy of what was opened.
-    void linkOrCopy(const NodeLocation& from, const NodeLocation& to);
+    // copy of what was opened (with permissions, as copy gives them).
+    void linkOrCopy(const NodeLocation& from, const NodeLocation& to,
+                    std::optional<std::uint32_t> permissions = std::nullopt);
     // Renames (moves) a file within its drive. With Replace::Never an existing target stays as it
     // is and the rename fails; a change of letter case alone is always made.
     void rename(const NodeLocation& from, const NodeLocation& to, Replace replace);
@@ -60,11 +65,13 @@ class FileActions
     // at the target now.
     std::optional<platform::TreeEntry> requireTargetPlace(const NodeLocation& target);
     std::unique_ptr<platform::TreeFile> openToRead(const NodeLocation& file);
-    // The copy of an opened file to the checked target.
-    void copyOpened(platform::TreeFile& reader, const NodeLocation& to, Replace replace);
-    // Creates the partial file of a copy to target, recorded; gives its path and the open file.
+    // The copy of the file opened from from to the checked target.
+    void copyOpened(platform::TreeFile& reader, const NodeLocation& from, const NodeLocation& to,
+                    Replace replace, std::optional<std::uint32_t> permissions);
+    // Creates the partial file of a copy to target with the permission bits given, recorded; gives
+    // its path and the open file.
     std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
-    createPartial(const NodeLocation& target);
+    createPartial(const NodeLocation& target, std::uint32_t permissions);
     void throwIfStopped() const;
 
     PartialFiles* m_partials;

@@ -228,13 +228,15 @@ void RemoteActions::upload(const NodeLocation& from, const RemoteLocation& to, R
 {
     requireTargetPlace(to, replace);
     const StagedFile staged(m_staging);
-    m_stagingCopies.linkOrCopy(from, staged.location());
+    // A copy made in staging is private whatever the source's bits: staging is no place to share from
+    // (a link shares the node file's own bits, in the private staging directory).
+    m_stagingCopies.linkOrCopy(from, staged.location(), platform::PrivateFilePermissions);
     sendToPlace({nullptr, staged.hostPath()}, to, replace);
 }
 
 void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to, Replace replace)
 {
-    requireFile(from);
+    const ListingEntry source = requireFile(from);
     // Refused before the transfer rather than after it; the copy into the node checks again.
     const auto standing = to.tree->find(to.inTree());
     if (standing && standing->type == platform::EntryType::Directory)
@@ -249,7 +251,10 @@ void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to,
             throw RequestFailure("the file " + describe(from) + " does not exist");
         throw inWords(from.machine, failure);
     }
-    m_nodeCopies.copy(staged.location(), to, replace);
+    // The source's bits where the listing tells them; else those of any new file, not the staged
+    // file's (the link made that one as it would).
+    m_nodeCopies.copy(staged.location(), to, replace,
+                      source.permissions.value_or(platform::NewFilePermissions));
 }
 
 void RemoteActions::copy(const RemoteLocation& from, const RemoteLocation& to, Replace replace)

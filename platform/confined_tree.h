@@ -33,6 +33,8 @@ class TreeFile
 
     // The file's metadata as it was when opened; reading ends at its length.
     virtual const FileStat& openedStat() const = 0;
+    // The file's metadata as it is now, through the open file (wherever its name has gone since).
+    virtual FileStat currentStat() = 0;
     // Reads up to size bytes; gives 0 at the end.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
     virtual void write(std::string_view bytes) = 0;
@@ -42,6 +44,11 @@ class TreeFile
     // wherever links and swaps have led that directory's path since.
     virtual void discard() = 0;
 };
+
+// Permission bits for ConfinedTree::createNew: those of any new file, and those of a file only its
+// owner may read and write.
+inline constexpr std::uint32_t NewFilePermissions = 0666;
+inline constexpr std::uint32_t PrivateFilePermissions = 0600;
 
 // A host directory and everything beneath it, reached through a handle on the directory: every
 // operation resolves its path beneath that handle in the same call that uses it, so no symbolic
@@ -69,8 +76,9 @@ class ConfinedTree
     // (a FIFO without writer, a device).
     virtual std::unique_ptr<TreeFile> openToRead(const Path& file) = 0;
     // Creates a new file for writing, never through a link; fails with AlreadyExists when anything
-    // stands at the name.
-    virtual std::unique_ptr<TreeFile> createNew(const Path& file) = 0;
+    // stands at the name. It gets the permission bits given less the process's umask, as any new
+    // file does; on Windows the access control list it inherits from its directory decides.
+    virtual std::unique_ptr<TreeFile> createNew(const Path& file, std::uint32_t permissions) = 0;
     // Moves the entry from to to and makes the change durable. With replace, an entry at to is
     // replaced in the same step; without, the move fails with AlreadyExists when one stands there.
     virtual void move(const Path& from, const Path& to, bool replace) = 0;

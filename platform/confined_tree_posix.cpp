@@ -134,6 +134,16 @@ class HostTreeFile : public TreeFile
     const FileStat& openedStat() const override { return m_stat; }
     int descriptor() const { return m_fd.get(); }
 
+    FileStat currentStat() override
+    {
+        struct stat status
+        {
+        };
+        if (::fstat(m_fd.get(), &status) != 0)
+            throw failureFromErrno(errno, "read the attributes of", m_shown);
+        return fileStatOf(status);
+    }
+
     std::size_t read(char* buffer, std::size_t size) override
     {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_left));
@@ -285,12 +295,14 @@ class HostConfinedTree : public ConfinedTree
         return std::make_unique<HostTreeFile>(std::move(handle), status, shown(file));
     }
 
-    std::unique_ptr<TreeFile> createNew(const Path& file) override
+    std::unique_ptr<TreeFile> createNew(const Path& file, std::uint32_t permissions) override
     {
         Descriptor parent = parentOf(file, "create");
+        // The kernel takes the umask off, as for any new file.
+        const auto mode = static_cast<mode_t>(permissions & 0777);
         Descriptor handle(retryOnInterrupt([&] {
             return ::openat(parent.get(), file.back().c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         }));
         if (!handle.valid())
             throw failure(errno, "create", file);

@@ -45,6 +45,15 @@ class HostTreeFile : public TreeFile
 
     const FileStat& openedStat() const override { return m_stat; }
 
+    FileStat currentStat() override
+    {
+        FileStat stat;
+        DWORD attributes = 0;
+        if (!statOfHandle(m_file.get(), stat, attributes))
+            throw lastFailure("read the attributes of", m_shown);
+        return stat;
+    }
+
     std::size_t read(char* buffer, std::size_t size) override
     {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_left));
@@ -182,7 +191,9 @@ class HostConfinedTree : public ConfinedTree
         return std::make_unique<HostTreeFile>(std::move(entry), found.stat, shown(file));
     }
 
-    std::unique_ptr<TreeFile> createNew(const Path& file) override
+    // The permission bits have no place here: the new file inherits its directory's access control
+    // list.
+    std::unique_ptr<TreeFile> createNew(const Path& file, std::uint32_t /*permissions*/) override
     {
         const Walk walk = parentOf(file, "create");
         const std::string hostPath = walk.hostPathOf(file.back());

@@ -24,6 +24,9 @@ struct FileStat
     std::int64_t changedNanoseconds = 0;
     std::uint64_t inode = 0;
     std::uint64_t device = 0;
+    // The read, write and execute bits of owner, group and others (0777 at most); 0 on Windows,
+    // where the access control list decides.
+    std::uint32_t permissions = 0;
 
     friend bool operator==(const FileStat&, const FileStat&) = default;
 };

@@ -57,7 +57,8 @@ FileStat fileStatOf(const struct stat& status)
             status.st_ctim.tv_sec,
             status.st_ctim.tv_nsec,
             status.st_ino,
-            status.st_dev};
+            status.st_dev,
+            static_cast<std::uint32_t>(status.st_mode & 0777)};
 }
 
 } // namespace platform

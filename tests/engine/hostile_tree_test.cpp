@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -316,6 +317,53 @@ TEST_F(HostileTreeTest, StopCutsACopyOrACompareShort)
     }
     EXPECT_TRUE(readHost(nodeA("d/target.bin")) == readHost(nodeA("big.bin"))) << "copied by the next pass";
     EXPECT_NE(returnedValue("MSGBOX_Text").find("contents the same."), std::string::npos);
+}
+
+// A source changed by someone else while it is copied (cut short, grown, rewritten in place) fails
+// the copy in words: what was read is no longer the file, so the target stays as it was.
+TEST_F(HostileTreeTest, ASourceThatChangesDuringACopyFailsItAndTheTargetStays)
+{
+    const std::uintmax_t size = 2 * engine::FileActions::BlockSize + 5;
+    const struct
+    {
+        std::string what;
+        std::function<void(const std::string& hostPath)> change;
+    } cases[] = {
+        {"cut short", [&](const std::string& path) { fs::resize_file(path, size / 4); }},
+        {"grown", [&](const std::string& path) { fs::resize_file(path, size + 100); }},
+        {"rewritten at its size",
+         [&](const std::string& path) {
+             writeHost(path, std::string(size, 'x'));
+             setModified(path, 1700000000);
+         }},
+    };
+    for (const auto& c : cases) {
+        writeHost(nodeA("big.bin"), std::string(size, 'b'));
+        setModified(nodeA("big.bin"), 1600000000);
+        writeHost(nodeA("d/target.bin"), "old target");
+        bool changed = false;
+        m_faultyFiles.before(testsupport::Call::TreeRead, [&](const testsupport::CallSeen& call) {
+            if (call.nthOnFile == 2 && !changed) {
+                changed = true;
+                c.change(nodeA("big.bin"));
+            }
+        });
+        copy("C:\\big.bin", "C:\\d\\target.bin");
+        m_faultyFiles.clear(testsupport::Call::TreeRead);
+
+        EXPECT_TRUE(changed) << c.what;
+        EXPECT_TRUE(readHost(nodeA("d/target.bin")) == "old target") << c.what;
+        EXPECT_FALSE(existsHost(nodeA("d/.target.bin.mox-part"))) << c.what;
+        EXPECT_EQ(returnedValue("MSGBOX_Type"), "16") << c.what;
+        EXPECT_NE(
+            returnedValue("MSGBOX_Text")
+                .find("the file C:\\big.bin on node-a changed while it was copied; nothing was changed"),
+            std::string::npos)
+            << c.what << ": " << returnedValue("MSGBOX_Text");
+        EXPECT_FALSE(requestWaits("1")) << c.what;
+        EXPECT_EQ(read("mox/mox-engine.partials"), "") << c.what;
+        write("mox/ret", "");
+    }
 }
 
 } // namespace

@@ -497,6 +497,26 @@ TEST_F(RemoteNodesTest, ATargetMadeDuringTheTransferIsKept)
     expectNoTemporaryFiles({onB("")});
 }
 
+// An upload is first copied into staging: a source that changes meanwhile fails it there, before
+// anything reaches the machine.
+TEST_F(RemoteNodesTest, AnUploadWhoseSourceChangesWhileStagedSendsNothing)
+{
+    writeHost(nodeA("a.txt"), "the upload");
+    writeHost(onB("a.txt"), "the machine's file");
+    m_faultyFiles.before(testsupport::Call::TreeRead, [&](const testsupport::CallSeen& call) {
+        if (call.nthOnFile == 2)
+            writeHost(nodeA("a.txt"), "the upload, and more written meanwhile");
+    });
+    const std::string text = copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt", true);
+    m_faultyFiles.clear(testsupport::Call::TreeRead);
+    EXPECT_EQ(text, "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on "
+                    "node-a changed while it was copied; nothing was changed");
+    EXPECT_EQ(readHost(onB("a.txt")), "the machine's file");
+    for (const auto& call : m_remoteLink.calls())
+        EXPECT_NE(call.name, "copy");
+    expectNoTemporaryFiles({onB("")});
+}
+
 TEST_F(RemoteNodesTest, AFailedOrStoppedTransferLeavesNoTemporaryFile)
 {
     writeHost(nodeA("a.txt"), "bytes of a file of some length");

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ConfinedTree;
 using platform::FailureKind;
+using platform::NewFilePermissions;
 using platform::TreeResolution;
 
 // A tree in a temporary folder, with a folder beside it that stands for everything outside, in both
@@ -89,7 +90,8 @@ TEST_P(ConfinedTreeTest, LinksLeadingOutAreRefusedByEveryOperation)
         EXPECT_EQ(failureOf([&] { m_tree->list(directory); }), FailureKind::LeadsOutside);
         ConfinedTree::Path created = directory;
         created.push_back("new.txt");
-        EXPECT_EQ(failureOf([&] { m_tree->createNew(created); }), FailureKind::LeadsOutside);
+        EXPECT_EQ(failureOf([&] { m_tree->createNew(created, NewFilePermissions); }),
+                  FailureKind::LeadsOutside);
         EXPECT_EQ(failureOf([&] { m_tree->remove(file); }), FailureKind::LeadsOutside);
         EXPECT_EQ(failureOf([&] { m_tree->removeIfRegular(file); }), FailureKind::LeadsOutside);
         EXPECT_EQ(failureOf([&] {
@@ -141,7 +143,11 @@ TEST_P(ConfinedTreeTest, NewFileIsNeverCreatedThroughALink)
     link(host("outside/victim.txt"), host("tree/data/to-victim"));
     link(host("outside/created.txt"), host("tree/data/dangling"));
     for (const char* name : {"to-victim", "dangling"})
-        EXPECT_EQ(failureOf([&] { m_tree->createNew({"data", name}); }), FailureKind::AlreadyExists) << name;
+        EXPECT_EQ(failureOf([&] {
+                      m_tree->createNew({"data", name}, NewFilePermissions);
+                  }),
+                  FailureKind::AlreadyExists)
+            << name;
     EXPECT_EQ(read("outside/victim.txt"), "victim");
     EXPECT_FALSE(fs::exists(host("outside/created.txt")));
 }
@@ -150,12 +156,14 @@ TEST_P(ConfinedTreeTest, NewFileTakesOnlyAFreeNameAndKeepsItsBytesAndTime)
 {
     for (const ConfinedTree::Path& taken :
          {ConfinedTree::Path{"data", "Sub"}, ConfinedTree::Path{"data", "Sub", "File.TXT"}})
-        EXPECT_EQ(failureOf([&] { m_tree->createNew(taken); }), FailureKind::AlreadyExists) << taken.back();
+        EXPECT_EQ(failureOf([&] { m_tree->createNew(taken, NewFilePermissions); }),
+                  FailureKind::AlreadyExists)
+            << taken.back();
     EXPECT_EQ(read("tree/data/Sub/File.TXT"), "inside");
 
     // Windows keeps file times in steps of 100 nanoseconds.
     const std::int64_t nanoseconds = testsupport::windowsHost ? 123'400 : 123;
-    auto file = m_tree->createNew({"data", "new.bin"});
+    auto file = m_tree->createNew({"data", "new.bin"}, NewFilePermissions);
     file->write("fresh");
     file->finish(1'600'000'000, nanoseconds, platform::Flush::ToDisk);
     file.reset();
@@ -192,6 +200,10 @@ TEST_P(ConfinedTreeTest, OnlyRegularFilesAreOpenedAndReadingEndsAtTheLengthSeenW
         total += got;
     EXPECT_EQ(bytes.substr(0, total), "inside");
     EXPECT_EQ(file->openedStat().length, 6u);
+    // A look through the open file sees the change, even after its name has gone elsewhere.
+    fs::rename(host("tree/data/Sub/File.TXT"), host("tree/data/moved.txt"));
+    EXPECT_EQ(file->currentStat().length, 6u + std::string(" and more written since").size());
+    EXPECT_EQ(file->currentStat().inode, file->openedStat().inode);
 }
 
 TEST_P(ConfinedTreeTest, ListingShowsInsideLinksAsTheirTargetsAndLeavesOutTheRest)
@@ -277,7 +289,7 @@ TEST_P(ConfinedTreeTest, TheTreeStaysOnItsDirectoryWhenTheDirectoryIsSwappedAfte
 TEST_P(ConfinedTreeTest, DiscardRemovesTheNewFileWhereItWasMadeWhateverTheDirectoryBecame)
 {
     write("outside/new.bin", "outside");
-    auto file = m_tree->createNew({"data", "new.bin"});
+    auto file = m_tree->createNew({"data", "new.bin"}, NewFilePermissions);
     const std::string madeIn = testsupport::windowsHost ? "data" : "data-away";
     if (!testsupport::windowsHost) {
         fs::rename(host("tree/data"), host("tree/data-away"));
@@ -362,7 +374,9 @@ TEST_P(ConfinedTreeTest, NamesThatCouldClimbAreRefused)
     }
     for (const auto& path : paths) {
         EXPECT_EQ(failureOf([&] { m_tree->find(path); }), FailureKind::InvalidArgument) << path.back();
-        EXPECT_EQ(failureOf([&] { m_tree->createNew(path); }), FailureKind::InvalidArgument) << path.back();
+        EXPECT_EQ(failureOf([&] { m_tree->createNew(path, NewFilePermissions); }),
+                  FailureKind::InvalidArgument)
+            << path.back();
     }
 }
 

@@ -22,7 +22,9 @@ std::int64_t secondsOf(const fs::path& path)
 engine::ListingEntry entryOf(const fs::path& path)
 {
     const bool directory = fs::is_directory(path);
-    return {path.filename().string(), directory, directory ? 0 : fs::file_size(path), secondsOf(path)};
+    const auto permissions = static_cast<std::uint32_t>(fs::status(path).permissions() & fs::perms::all);
+    return {path.filename().string(), directory, directory ? 0 : fs::file_size(path), secondsOf(path),
+            permissions};
 }
 
 engine::RemoteFailure notFound(const std::string& path)

@@ -151,6 +151,11 @@ class FaultTreeFile : public platform::TreeFile
     }
 
     const platform::FileStat& openedStat() const override { return m_inner->openedStat(); }
+    platform::FileStat currentStat() override
+    {
+        seen(Call::TreeCurrentStat);
+        return m_inner->currentStat();
+    }
     std::size_t read(char* buffer, std::size_t size) override
     {
         seen(Call::TreeRead);
@@ -220,10 +225,10 @@ class FaultTree : public platform::ConfinedTree
         m_files.seen(treeCall(Call::TreeOpenToRead, file));
         return std::make_unique<FaultTreeFile>(m_inner->openToRead(file), m_files, file);
     }
-    std::unique_ptr<platform::TreeFile> createNew(const Path& file) override
+    std::unique_ptr<platform::TreeFile> createNew(const Path& file, std::uint32_t permissions) override
     {
         m_files.seen(treeCall(Call::TreeCreateNew, file));
-        return std::make_unique<FaultTreeFile>(m_inner->createNew(file), m_files, file);
+        return std::make_unique<FaultTreeFile>(m_inner->createNew(file, permissions), m_files, file);
     }
     void move(const Path& from, const Path& to, bool replace) override
     {

@@ -64,6 +64,7 @@ enum class Call {
     TreeRead,
     TreeWrite,
     TreeFinish,
+    TreeCurrentStat,
     TreeDiscard,
 };
 inline constexpr std::size_t CallKinds = static_cast<std::size_t>(Call::TreeDiscard) + 1;
