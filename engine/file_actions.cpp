@@ -139,7 +139,8 @@ void FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to,
     const auto reader = openToRead(from);
     const platform::FileStat& opened = reader->openedStat();
     if (onTree(to, [&] { return to.tree->linkOpened(to.inTree(), *reader); })) {
-        // Written to between its opening and the link: the copy sends what was opened, as it was.
+        // Written to between its opening and the link: the link is taken back, and the copy below
+        // finds the change and fails in words.
         const auto linked = onTree(to, [&] { return to.tree->find(to.inTree()); });
         if (linked && sameFile(linked->stat, opened) && !changedSince(opened, linked->stat))
             return;

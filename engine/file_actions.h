@@ -43,8 +43,8 @@ class FileActions
               std::optional<std::uint32_t> permissions = std::nullopt);
     // Puts the file at to, a free name in a directory where nothing ever writes through a name (the
     // engine's staging): as a further name of the very file opened where the system allows, sharing
-    // its contents and modification time; else, or when the file changed since it was opened, as a
-    // copy of what was opened (with permissions, as copy gives them).
+    // its contents and modification time; else as a copy, with permissions as copy gives them (a file
+    // that changed since it was opened then fails as copy fails it).
     void linkOrCopy(const NodeLocation& from, const NodeLocation& to,
                     std::optional<std::uint32_t> permissions = std::nullopt);
     // Renames (moves) a file within its drive. With Replace::Never an existing target stays as it

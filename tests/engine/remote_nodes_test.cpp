@@ -497,10 +497,11 @@ TEST_F(RemoteNodesTest, ATargetMadeDuringTheTransferIsKept)
     expectNoTemporaryFiles({onB("")});
 }
 
-// An upload is first copied into staging: a source that changes meanwhile fails it there, before
-// anything reaches the machine.
+// An upload copied into staging (where the system refuses the link): a source that changes meanwhile
+// fails it there, before anything reaches the machine.
 TEST_F(RemoteNodesTest, AnUploadWhoseSourceChangesWhileStagedSendsNothing)
 {
+    m_faultyFiles.refuseLinks(true);
     writeHost(nodeA("a.txt"), "the upload");
     writeHost(onB("a.txt"), "the machine's file");
     m_faultyFiles.before(testsupport::Call::TreeRead, [&](const testsupport::CallSeen& call) {
@@ -509,6 +510,7 @@ TEST_F(RemoteNodesTest, AnUploadWhoseSourceChangesWhileStagedSendsNothing)
     });
     const std::string text = copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt", true);
     m_faultyFiles.clear(testsupport::Call::TreeRead);
+    m_faultyFiles.refuseLinks(false);
     EXPECT_EQ(text, "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on "
                     "node-a changed while it was copied; nothing was changed");
     EXPECT_EQ(readHost(onB("a.txt")), "the machine's file");
@@ -663,19 +665,20 @@ TEST_F(RemoteNodesTest, AnUploadSwappedForAnOutsideLinkSendsNothingFromOutside)
     }
 }
 
-// A file written to after the upload opened it is sent as it was opened, its length and time, as a
-// copy would have read it, not as the writer left it.
-TEST_F(RemoteNodesTest, AFileWrittenToWhileStagedIsSentAsItWasOpened)
+// A file written to between the upload's opening it and its link into staging is not sent: the
+// link is taken back, and the copy of what was opened finds the file changed and fails in words.
+TEST_F(RemoteNodesTest, AFileWrittenToWhileStagedIsNotSent)
 {
     writeHost(nodeA("a.txt"), "the upload");
     setModified(nodeA("a.txt"), 1600000000);
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, [&](const testsupport::CallSeen&) {
         std::ofstream(nodeA("a.txt"), std::ios::app) << " and more written since";
     });
-    EXPECT_EQ(copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"), "");
+    EXPECT_EQ(copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
+              "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
+              "while it was copied; nothing was changed");
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, nullptr);
-    EXPECT_EQ(readHost(onB("a.txt")), "the upload");
-    EXPECT_EQ(modifiedOf(onB("a.txt")), 1600000000);
+    EXPECT_FALSE(existsHost(onB("a.txt")));
     EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);
     expectNoTemporaryFiles({onB(""), nodeA("")});
 }
