@@ -6,7 +6,7 @@ namespace window {
 
 void TextBox::setBytes(std::string bytes)
 {
-    m_shownForBytes = window::displayText(bytes);
+    m_shownForBytes = shownText(bytes);
     m_bytes = std::move(bytes);
     setText(m_shownForBytes);
 }

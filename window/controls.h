@@ -21,7 +21,8 @@ class ListBox;
 
 // A one-line text box with a tag: a hidden text attached to it that the user cannot see or edit.
 // The box also remembers the bytes it was last given to show, since a name that is not valid text
-// in the code page is shown with a replacement character and its text no longer names the file.
+// in the code page is shown with a replacement character, and one holding characters that change
+// how text renders shows them written visibly (shownText): its text no longer names the file.
 class TextBox : public QLineEdit
 {
     Q_OBJECT

@@ -55,10 +55,10 @@ QString cutWithEllipsis(QString text, qsizetype length)
 // laying out megabytes of text would freeze the window, and no one reads them in a box.
 QString messageText(const std::string& text)
 {
-    // No character takes more than four bytes: the text's start is all that can be shown.
+    // No character takes more than four bytes, and writing one visibly only lengthens it: the text's
+    // start is all that can be shown.
     constexpr std::size_t enoughBytes = 4 * (MaxBoxCharacters + 1) + 4;
-    QString shown =
-        displayText(text.substr(0, enoughBytes)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString shown = shownLines(text.substr(0, enoughBytes));
     const auto max = static_cast<qsizetype>(MaxBoxCharacters);
     return shown.size() > max ? cutWithEllipsis(shown, max) : shown;
 }
@@ -103,9 +103,12 @@ std::unique_ptr<QMessageBox> buildMessageBox(const std::string& text, int style,
     const std::size_t set = checked & 0xF;
     const Buttons& buttons = ButtonSets[set < ButtonSets.size() ? set : 0];
     const std::size_t icon = (checked & 0xF0) / style::Stop;
-    auto box =
-        std::make_unique<QMessageBox>(icon < Icons.size() ? Icons[icon] : QMessageBox::NoIcon,
-                                      displayText(title), messageText(text), QMessageBox::NoButton, parent);
+    auto box = std::make_unique<QMessageBox>(icon < Icons.size() ? Icons[icon] : QMessageBox::NoIcon,
+                                             shownText(title), QString(), QMessageBox::NoButton, parent);
+    // Messages name files and repeat what engines and servers said: a link or an image in them is
+    // shown as it stands, never followed or loaded.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(messageText(text));
     for (QMessageBox::StandardButton b : buttons)
         box->addButton(b);
     const std::size_t defaultIndex = (checked & 0xF00) / style::DefaultButton2;

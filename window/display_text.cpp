@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QDateTime>
 
+#include "basics/visible_text.h"
 #include "databank/text.h"
 
 namespace window {
@@ -18,6 +19,26 @@ QString displayText(const std::string& bytes)
 std::string bytesOf(const QString& text)
 {
     return text.toLocal8Bit().toStdString();
+}
+
+QString shownText(const std::string& bytes)
+{
+    const QString text = displayText(bytes);
+    // Most names hold no such character: they are shown without a copy.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return basics::changesRendering(c.unicode()); }))
+        return text;
+    return QString::fromStdU16String(basics::visibleText(text.toStdU16String()));
+}
+
+QString shownLines(const std::string& bytes)
+{
+    const QString text = displayText(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return QString::fromStdU16String(basics::visibleLines(text.toStdU16String()));
+}
+
+QString toolTipText(const std::string& bytes)
+{
+    return QStringLiteral("<qt>") + shownText(bytes).toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
 void sortForDisplay(std::vector<std::string>& names)

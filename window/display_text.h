@@ -15,6 +15,17 @@ namespace window {
 QString displayText(const std::string& bytes);
 std::string bytesOf(const QString& text);
 
+// Texts from outside (names, the engine's answers, servers' failures, node files) as a control shows
+// them: display text with each character that changes how text renders written visibly
+// (basics::visibleText), on one line. Controls that show it take it as plain text, never as rich
+// text; actions use the bytes, never what is shown.
+QString shownText(const std::string& bytes);
+// As shownText, for a message of several lines: CR LF and LF break its lines.
+QString shownLines(const std::string& bytes);
+// A tool tip of shownText: a tool tip takes any text that might be rich text as rich text, so the
+// text is escaped inside a rich text of its own and shows as it stands.
+QString toolTipText(const std::string& bytes);
+
 // Sorts names as the list controls show them: alphabetically, regardless of case.
 void sortForDisplay(std::vector<std::string>& names);
 // Whether name a comes before b as a person reads names: by the user's language, regardless of

@@ -35,14 +35,14 @@ std::string bytesIn(const QVariant& data)
 
 void insert(QListWidget& list, int index, const std::string& text)
 {
-    auto* item = new QListWidgetItem(displayText(text));
+    auto* item = new QListWidgetItem(shownText(text));
     item->setData(BytesRole, QByteArray::fromStdString(text));
     list.insertItem(index, item);
 }
 
 void insert(QComboBox& box, int index, const std::string& text)
 {
-    box.insertItem(index, displayText(text), QByteArray::fromStdString(text));
+    box.insertItem(index, shownText(text), QByteArray::fromStdString(text));
 }
 
 QVariant bytesAt(const QListWidget& list, int index)
@@ -161,7 +161,7 @@ void ListBox::addEntries(const std::vector<std::string>& texts)
     QStringList labels;
     labels.reserve(static_cast<qsizetype>(texts.size()));
     for (const std::string& text : texts)
-        labels.append(displayText(text));
+        labels.append(shownText(text));
     const int first = count();
     addItems(labels);
     // The view shows only the display text, so it need not hear of the bytes; told of each entry's
@@ -304,18 +304,18 @@ void DirListBox::fill(const std::string& directory, std::vector<std::string> sub
     clear();
     const basics::WindowsPath full(directory);
     basics::WindowsPath path = basics::WindowsPath::driveRoot(full.drive());
-    QTreeWidgetItem* current = treeEntry(displayText(path.text()), path.text(), QStyle::SP_DriveHDIcon);
+    QTreeWidgetItem* current = treeEntry(shownText(path.text()), path.text(), QStyle::SP_DriveHDIcon);
     addTopLevelItem(current);
     for (const std::string& part : full.components()) {
         path = path / part;
-        QTreeWidgetItem* child = treeEntry(displayText(part), path.text(), QStyle::SP_DirOpenIcon);
+        QTreeWidgetItem* child = treeEntry(shownText(part), path.text(), QStyle::SP_DirOpenIcon);
         current->addChild(child);
         current = child;
     }
     sortForDisplay(subdirectories);
     QTreeWidgetItem* keep = current;
     for (const std::string& name : subdirectories) {
-        QTreeWidgetItem* child = treeEntry(displayText(name), (full / name).text(), QStyle::SP_DirClosedIcon);
+        QTreeWidgetItem* child = treeEntry(shownText(name), (full / name).text(), QStyle::SP_DirClosedIcon);
         current->addChild(child);
         if (bytesIn(child->data(0, BytesRole)) == picked)
             keep = child;
@@ -363,7 +363,7 @@ void FileListBox::fill(const std::string&, std::vector<std::string> names, bool 
     QListWidgetItem* currentAgain = nullptr;
     QListWidgetItem* topAgain = nullptr;
     for (const std::string& name : names) {
-        auto* item = new QListWidgetItem(displayText(name), this);
+        auto* item = new QListWidgetItem(shownText(name), this);
         item->setData(BytesRole, QByteArray::fromStdString(name));
         if (name == current)
             currentAgain = item;

@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
+#include "basics/windows_path.h"
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
-#include "basics/windows_path.h"
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
@@ -61,7 +61,7 @@ std::vector<std::string> LocalPane::entries() const
 
 void LocalPane::showDescription(const std::string& description)
 {
-    m_controls.LFrame->setTitle(QStringLiteral("Local (") + displayText(description) + QStringLiteral(")"));
+    m_controls.LFrame->setTitle(QStringLiteral("Local (") + shownText(description) + QStringLiteral(")"));
 }
 
 void LocalPane::showCurrentDirectory()

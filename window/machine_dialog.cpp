@@ -231,7 +231,7 @@ void MachineDialog::setReading(bool reading)
              m_name, m_host, m_port, m_user, m_keyFile, m_browse, m_drives, m_addDrive, m_removeDrive, m_ok})
         control->setEnabled(!reading);
     m_status->setText(
-        reading ? displayText("Reading the host keys of " + machineText(m_scanned.host, m_scanned.port) + "…")
+        reading ? shownText("Reading the host keys of " + machineText(m_scanned.host, m_scanned.port) + "…")
                 : QString());
 }
 

@@ -15,6 +15,8 @@ QLabel* section(QStatusBar* bar, const char* name, int stretch)
 {
     auto* label = new QLabel(bar);
     label->setObjectName(QString::fromLatin1(name));
+    // Sections name nodes, folders and files: shown as they stand, never as rich text.
+    label->setTextFormat(Qt::PlainText);
     bar->addWidget(label, stretch);
     return label;
 }
@@ -27,9 +29,7 @@ StatusBar::StatusBar(QWidget* parent)
       m_engine(section(this, "StatusEngine", 3)),
       m_transfers(new QPushButton(QStringLiteral("Transfers"), this))
 {
-    // A notice names files: shown as it stands, never as rich text, and cut where it does not fit
-    // rather than widening the window.
-    m_notice->setTextFormat(Qt::PlainText);
+    // A notice names files: cut where it does not fit rather than widening the window.
     m_notice->setSizePolicy(QSizePolicy::Ignored, m_notice->sizePolicy().verticalPolicy());
     m_noticeTimer->setObjectName(QStringLiteral("StatusNoticeTimer"));
     m_noticeTimer->setSingleShot(true);
@@ -50,17 +50,17 @@ StatusBar::StatusBar(QWidget* parent)
 
 void StatusBar::showListingPlace(const std::string& node, const std::string& directory)
 {
-    m_place->setText(displayText(engine_link::listingPlaceText(node, directory)));
+    m_place->setText(shownText(engine_link::listingPlaceText(node, directory)));
 }
 
 void StatusBar::showAwaitedListing(const std::string& node)
 {
-    m_place->setText(displayText(engine_link::awaitedListingText(node)));
+    m_place->setText(shownText(engine_link::awaitedListingText(node)));
 }
 
 void StatusBar::showMissingListing(const std::string& node)
 {
-    m_place->setText(displayText(engine_link::missingListingText(node)));
+    m_place->setText(shownText(engine_link::missingListingText(node)));
 }
 
 void StatusBar::showFillProgress(std::int64_t shown, std::int64_t total)
@@ -70,16 +70,13 @@ void StatusBar::showFillProgress(std::int64_t shown, std::int64_t total)
 
 void StatusBar::showEngineState(const std::string& text)
 {
-    m_engine->setText(QString::fromStdString(text));
+    m_engine->setText(shownText(text));
 }
 
 void StatusBar::showNotice(const std::string& text, const std::string& detail)
 {
-    m_notice->setText(displayText(text));
-    // A tool tip guesses rich text: the detail is escaped and said to be rich, so it shows as it stands.
-    m_notice->setToolTip(detail.empty() ? QString()
-                                        : QStringLiteral("<qt>") + displayText(detail).toHtmlEscaped() +
-                                              QStringLiteral("</qt>"));
+    m_notice->setText(shownText(text));
+    m_notice->setToolTip(detail.empty() ? QString() : toolTipText(detail));
     m_noticeTimer->start();
 }
 

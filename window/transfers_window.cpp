@@ -139,10 +139,10 @@ void TransfersWindow::fillRow(int row, const protocol::RequestState& request)
             item = new QTableWidgetItem;
             m_table->setItem(row, column, item);
         }
-        const QString shown = displayText(text);
+        const QString shown = shownText(text);
         if (item->text() != shown) {
             item->setText(shown);
-            item->setToolTip(shown);
+            item->setToolTip(toolTipText(text));
         }
     };
     const bool running = request.phase == protocol::RequestPhase::Running;
