@@ -100,8 +100,9 @@ TEST_F(CopyPermissionsTest, ALocalCopyKeepsTheSourcesBitsLessTheUmask)
     }
 }
 
-// A download keeps the bits the machine lists for its file; the file staged for an upload is the
-// user's alone whatever the source's bits (the machine's side is the server's to decide).
+// A download keeps the bits the machine lists for its file. The file staged for an upload stands in
+// the user's private staging directory: a link to the node's file keeps that file's bits, a copy is
+// the user's alone whatever the source's bits (the machine's side is the server's to decide).
 TEST_F(CopyPermissionsTest, TransfersKeepPrivateFilesPrivate)
 {
     const Umask mask(022);
@@ -114,17 +115,26 @@ TEST_F(CopyPermissionsTest, TransfersKeepPrivateFilesPrivate)
         EXPECT_EQ(readHost(nodeA("in/report.txt")), "from the machine");
         EXPECT_EQ(octal(permissionsOf(nodeA("in/report.txt"))), octal(bits)) << "downloaded";
 
-        writeHost(nodeA("in/upload.txt"), "to the machine");
-        setPermissions(nodeA("in/upload.txt"), bits);
-        std::vector<std::string> staged;
-        m_remoteLink.beforeCall = [&](const testsupport::FakeRemoteLink::Call& call) {
-            if (call.name == "copy")
-                staged.push_back(octal(permissionsOf(call.paths.front())));
-        };
-        EXPECT_EQ(copy("node-a", "C:\\in\\upload.txt", "node-b", "C:\\in\\upload.txt"), "");
-        m_remoteLink.beforeCall = nullptr;
-        EXPECT_EQ(readHost(onB("in/upload.txt")), "to the machine");
-        EXPECT_EQ(staged, std::vector<std::string>{"0600"}) << "uploaded from staging";
+        for (const bool linked : {true, false}) {
+            SCOPED_TRACE(linked ? "staged by a link" : "staged by a copy");
+            m_faultyFiles.refuseLinks(!linked);
+            writeHost(nodeA("in/upload.txt"), "to the machine");
+            setPermissions(nodeA("in/upload.txt"), bits);
+            fs::remove(onB("in/upload.txt"));
+            std::vector<std::string> staged;
+            m_remoteLink.beforeCall = [&](const testsupport::FakeRemoteLink::Call& call) {
+                if (call.name == "copy") {
+                    staged.push_back(octal(permissionsOf(call.paths.front())));
+                    staged.push_back(octal(permissionsOf(fs::path(call.paths.front()).parent_path().string())));
+                }
+            };
+            EXPECT_EQ(copy("node-a", "C:\\in\\upload.txt", "node-b", "C:\\in\\upload.txt"), "");
+            m_remoteLink.beforeCall = nullptr;
+            m_faultyFiles.refuseLinks(false);
+            EXPECT_EQ(readHost(onB("in/upload.txt")), "to the machine");
+            EXPECT_EQ(staged, (std::vector<std::string>{linked ? octal(bits) : "0600", "0700"}))
+                << "uploaded from the private staging directory";
+        }
     }
 }
 
