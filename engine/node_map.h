@@ -49,7 +49,7 @@ std::map<char, std::string> driveRootsOf(const std::vector<std::string>& nodeFil
 // as "Drive " does. Gives nothing for a node file without "Transport". Throws RequestFailure with the
 // words of protocol::nodeFileProblem, which name the node, for whatever that finds: an unknown
 // transport or key, a missing Host, User or Known Hosts File, a bad port or Transfers At Once,
-// relative key paths, and any key that looks like a password (passwords are never read or used).
+// relative key paths, and any key that may hold a secret (secrets are never read or used).
 std::optional<RemoteMachine> remoteMachineOf(const std::string& node,
                                              const std::vector<std::string>& nodeFileLines);
 
