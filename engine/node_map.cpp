@@ -96,11 +96,24 @@ std::string NodeMap::hostRootOf(const Node& node, char drive)
 std::shared_ptr<platform::ConfinedTree> NodeMap::treeOf(const Node& node, char drive)
 {
     const std::string hostRoot = hostRootOf(node, drive);
+    HeldTree& held = m_trees[{databank::upperCase(node.name), drive}];
+    // A folder deleted since (and made anew, say) is looked for again, as strictly as the first time.
+    if (held.tree && held.hostRoot == hostRoot && !held.tree->rootDeleted())
+        return held.tree;
+    const std::string driveName = std::string{drive, ':'};
     try {
-        return m_data.services().files.openTree(hostRoot, std::string{drive, ':'});
-    } catch (const platform::Failure&) {
-        throw RequestFailure("drive " + std::string{drive, ':'} + " of node " + node.name + " is not ready");
+        held.tree = m_data.services().files.openTree(hostRoot, driveName,
+                                                     node.local ? platform::LinksOnTheWay::Followed
+                                                                : platform::LinksOnTheWay::Refused);
+    } catch (const platform::Failure& failure) {
+        held.tree.reset();
+        if (failure.kind() == platform::FailureKind::LeadsOutside)
+            throw RequestFailure("the folder of drive " + driveName + " of node " + node.name + ", " +
+                                 hostRoot + ", is a symbolic link (or lies under one); it is not used");
+        throw RequestFailure("drive " + driveName + " of node " + node.name + " is not ready");
     }
+    held.hostRoot = hostRoot;
+    return held.tree;
 }
 
 RemoteLocation NodeMap::locateRemote(const Node& node, const basics::WindowsPath& path)

@@ -49,7 +49,7 @@ std::map<char, std::string> driveRootsOf(const std::vector<std::string>& nodeFil
 // as "Drive " does. Gives nothing for a node file without "Transport". Throws RequestFailure with the
 // words of protocol::nodeFileProblem, which name the node, for whatever that finds: an unknown
 // transport or key, a missing Host, User or Known Hosts File, a bad port or Transfers At Once,
-// relative key paths, and any key that looks like a password (passwords are never read or used).
+// relative key paths, and any key that may hold a secret (secrets are never read or used).
 std::optional<RemoteMachine> remoteMachineOf(const std::string& node,
                                              const std::vector<std::string>& nodeFileLines);
 
@@ -106,15 +106,29 @@ class NodeMap
     // Where path lies on a remote node. Throws RequestFailure when the node has no such drive.
     RemoteLocation locateRemote(const Node& node, const basics::WindowsPath& path);
     // The directory of the node's drive, opened as a tree. Throws RequestFailure as locate does.
+    // Each drive's directory is found by its path once and then held for as long as the map lives,
+    // so that renaming it, or putting a link in its place, changes nothing; a node file that names
+    // another directory for the drive, or a directory deleted meanwhile, has it looked for anew. A node
+    // file's directory that is a symbolic link or lies under one is refused. The local node's drives follow
+    // links on the way to them: the prefix and the folders above it are the user's own (a /home that is a
+    // link, say).
     std::shared_ptr<platform::ConfinedTree> treeOf(const Node& node, char drive);
 
   private:
+    struct HeldTree
+    {
+        std::string hostRoot;
+        std::shared_ptr<platform::ConfinedTree> tree;
+    };
+
     // The host directory of the drive: the drive map's for the local node, the node file's else.
     // Refuses a remote node, whose directories are not the host's.
     std::string hostRootOf(const Node& node, char drive);
 
     databank::Data& m_data;
     EngineConfig m_config;
+    // By the node's name in capitals and the drive letter.
+    std::map<std::pair<std::string, char>, HeldTree> m_trees;
 };
 
 } // namespace engine

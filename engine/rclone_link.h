@@ -55,7 +55,10 @@ RcloneSettings hostRcloneSettings();
 //
 // Before any work on a machine the link looks at what rclone will need of this host: a key file it
 // cannot read (RemoteFailure::Kind::KeyFileUnusable) or no key to offer at all, no key file and no
-// SSH_AUTH_SOCK (Kind::NoKeyOffered), are told without asking rclone. rclone reads the key and
+// SSH_AUTH_SOCK (Kind::NoKeyOffered), are told without asking rclone, and so is a key or known-hosts
+// file that is no regular file, is larger than 64 KiB, belongs to another user or may be written by
+// one (Kind::Other, naming the file): rclone would read a device without end, wait on a FIFO, or
+// trust a file another user wrote. rclone reads the key and
 // known-hosts files when it first connects to a machine and keeps that connection for later calls;
 // once either file has changed (its size, times or identity), the link makes it connect afresh, so an
 // edit counts at the next call.
@@ -95,6 +98,9 @@ class RcloneLink : public RemoteLink
     // The random bytes of the user name and of the password the daemon is started with.
     static constexpr std::size_t UserBytes = 16;
     static constexpr std::size_t PasswordBytes = 32;
+    // The largest key or known-hosts file handed to rclone: either is a few KiB at most, and rclone
+    // reads it whole.
+    static constexpr std::uint64_t HandedFileLimit = 64 * 1024;
 
     // Throws std::invalid_argument when settings lack a function of the host.
     RcloneLink(platform::Clock& clock, RcloneSettings settings);
@@ -120,6 +126,12 @@ class RcloneLink : public RemoteLink
 
     // The look before any work on machine (see above).
     void prepare(const RemoteMachine& machine);
+    // The stamp of a key file (isKey) or known-hosts file of machine that may be handed to rclone: a
+    // regular file of at most HandedFileLimit bytes of this user, which no other user may write.
+    // Else throws RemoteFailure naming the file (Kind::KeyFileUnusable for a key that is missing or
+    // unreadable).
+    static platform::FileStat handedFileStat(const RemoteMachine& machine, bool isKey,
+                                             const std::string& hostPath);
     // The running daemon, started first unless it runs; failures are told as failures of machine.
     // Called with m_mutex held.
     std::shared_ptr<Daemon> runningDaemon(const RemoteMachine& machine);

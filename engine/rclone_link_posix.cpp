@@ -357,15 +357,17 @@ void RcloneLink::prepare(const RemoteMachine& machine)
         if (!namesAnAgent(m_settings.environment))
             throw failureOfKind(machine, RemoteFailure::Kind::NoKeyOffered);
     } else {
-        keyFile = platform::readableFileStat(machine.keyFile);
-        if (!keyFile)
-            throw failureOfKind(machine, RemoteFailure::Kind::KeyFileUnusable);
+        keyFile = handedFileStat(machine, true, machine.keyFile);
     }
+
+    // A node file always names one; a machine made in code may not.
+    std::optional<platform::FileStat> knownHosts;
+    if (!machine.knownHostsFile.empty())
+        knownHosts = handedFileStat(machine, false, machine.knownHostsFile);
 
     // The files rclone reads for machine as they stand now (no key file: the empty path).
     const std::pair<std::string, std::optional<platform::FileStat>> files[] = {
-        {machine.knownHostsFile, platform::readableFileStat(machine.knownHostsFile)},
-        {machine.keyFile, keyFile}};
+        {machine.knownHostsFile, knownHosts}, {machine.keyFile, keyFile}};
     bool changed = false;
     {
         const std::lock_guard lock(m_mutex);
@@ -385,6 +387,37 @@ void RcloneLink::prepare(const RemoteMachine& machine)
         if (!path.empty())
             m_filesRead[path] = stamp;
     }
+}
+
+platform::FileStat RcloneLink::handedFileStat(const RemoteMachine& machine, bool isKey,
+                                              const std::string& hostPath)
+{
+    const platform::HandedFileLook look = platform::lookAtHandedFile(hostPath, HandedFileLimit);
+    std::string problem;
+    switch (look.problem) {
+    case platform::HandedFileProblem::None:
+        return look.stat;
+    case platform::HandedFileProblem::Unreadable:
+        if (isKey)
+            throw failureOfKind(machine, RemoteFailure::Kind::KeyFileUnusable);
+        problem = "is missing or unreadable";
+        break;
+    case platform::HandedFileProblem::NotRegularFile:
+        problem = "is not a regular file";
+        break;
+    case platform::HandedFileProblem::TooLarge:
+        problem = "is larger than " + std::to_string(HandedFileLimit / 1024) + " KiB";
+        break;
+    case platform::HandedFileProblem::NotOwnedByUser:
+        problem = "belongs to another user";
+        break;
+    case platform::HandedFileProblem::WritableByOthers:
+        problem = "may be written by other users";
+        break;
+    }
+    throw RemoteFailure(RemoteFailure::Kind::Other, machine.node + ": the " +
+                                                        (isKey ? "key file " : "known-hosts file ") +
+                                                        hostPath + " " + problem + "; the node is not used");
 }
 
 std::shared_ptr<RcloneLink::Daemon> RcloneLink::runningDaemon(const RemoteMachine& machine)

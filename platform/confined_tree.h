@@ -93,6 +93,8 @@ class ConfinedTree
     virtual void remove(const Path& file) = 0;
     // Deletes the entry at the path when it is a regular file (not a link); gives whether it did.
     virtual bool removeIfRegular(const Path& file) = 0;
+    // Whether the tree's directory has been deleted since it was opened (moving it does not count).
+    virtual bool rootDeleted() = 0;
 };
 
 // How a host tree resolves its paths.
@@ -112,8 +114,10 @@ enum class TreeResolution {
     WalkComponents, // component by component, refusing every link
 };
 
-// Opens the tree of an existing host directory. Fails with NotFound when it is no directory.
+// Opens the tree of an existing host directory. Fails with NotFound when it is no directory, and
+// with LeadsOutside when links are refused and the directory is one or lies under one.
 std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, const std::string& shownRoot,
-                                           TreeResolution resolution = TreeResolution::Best);
+                                           TreeResolution resolution = TreeResolution::Best,
+                                           LinksOnTheWay links = LinksOnTheWay::Followed);
 
 } // namespace platform

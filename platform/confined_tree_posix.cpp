@@ -380,6 +380,14 @@ class HostConfinedTree : public ConfinedTree
         return true;
     }
 
+    bool rootDeleted() override
+    {
+        struct stat status
+        {
+        };
+        return ::fstat(m_root.get(), &status) == 0 && status.st_nlink == 0;
+    }
+
   private:
     std::string shown(const Path& path) const { return shownTreePath(m_shownRoot, path); }
 
@@ -470,11 +478,61 @@ class HostConfinedTree : public ConfinedTree
 
 } // namespace
 
-std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, const std::string& shownRoot,
-                                           TreeResolution resolution)
+namespace {
+
+// The directory at hostDirectory, opened by a walk from "/" that follows no link at any component;
+// a link met fails with LeadsOutside.
+Descriptor openWithoutLinks(const std::string& hostDirectory, const std::string& shownRoot)
 {
-    Descriptor root(
-        retryOnInterrupt([&] { return ::open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    const auto missing = [&](int error) {
+        return Failure(FailureKind::NotFound,
+                       "Cannot open " + shownRoot + ": " + hostDirectory + " is no directory", error);
+    };
+    if (hostDirectory.empty() || hostDirectory.front() != '/')
+        throw missing(ENOENT);
+    Descriptor current(retryOnInterrupt([] { return ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    std::size_t start = 0;
+    while (current.valid()) {
+        start = hostDirectory.find_first_not_of('/', start);
+        if (start == std::string::npos)
+            return current;
+        const std::size_t end = std::min(hostDirectory.find('/', start), hostDirectory.size());
+        const std::string name = hostDirectory.substr(start, end - start);
+        const bool last = hostDirectory.find_first_not_of('/', end) == std::string::npos;
+        Descriptor next(retryOnInterrupt([&] {
+            return ::openat(current.get(), name.c_str(),
+                            (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }));
+        if (!next.valid()) {
+            const int error = errno;
+            struct stat status
+            {
+            };
+            if (error == ELOOP ||
+                (::fstatat(current.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISLNK(status.st_mode)))
+                throw Failure(FailureKind::LeadsOutside,
+                              "Cannot open " + shownRoot + ": " + hostDirectory +
+                                  " is a symbolic link or lies under one",
+                              ELOOP);
+            throw missing(error);
+        }
+        current = std::move(next);
+        start = end;
+    }
+    throw missing(errno);
+}
+
+} // namespace
+
+std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, const std::string& shownRoot,
+                                           TreeResolution resolution, LinksOnTheWay links)
+{
+    Descriptor root = links == LinksOnTheWay::Refused
+                          ? openWithoutLinks(hostDirectory, shownRoot)
+                          : Descriptor(retryOnInterrupt([&] {
+                                return ::open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                            }));
     if (!root.valid())
         throw Failure(FailureKind::NotFound,
                       "Cannot open " + shownRoot + ": " + hostDirectory + " is no directory", errno);

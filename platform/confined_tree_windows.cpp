@@ -126,8 +126,10 @@ struct Walk
 class HostConfinedTree : public ConfinedTree
 {
   public:
-    HostConfinedTree(Handle root, basics::HostPath hostRoot, std::string shownRoot)
-        : m_root(std::move(root)), m_hostRoot(std::move(hostRoot)), m_shownRoot(std::move(shownRoot))
+    HostConfinedTree(Handle root, basics::HostPath hostRoot, std::string shownRoot,
+                     std::vector<Handle> ancestors = {})
+        : m_ancestors(std::move(ancestors)), m_root(std::move(root)), m_hostRoot(std::move(hostRoot)),
+          m_shownRoot(std::move(shownRoot))
     {
     }
 
@@ -234,6 +236,9 @@ class HostConfinedTree : public ConfinedTree
     // Windows makes a further name for a file only by a path to it, which would be looked up again
     // in the file's own tree.
     bool linkOpened(const Path&, const TreeFile&) override { return false; }
+
+    // The root is held without FILE_SHARE_DELETE, so nobody can delete it while the tree is open.
+    bool rootDeleted() override { return false; }
 
     bool removeIfRegular(const Path& file) override
     {
@@ -393,17 +398,83 @@ class HostConfinedTree : public ConfinedTree
         return path.back();
     }
 
+    std::vector<Handle> m_ancestors; // the directories above the root when links on the way are refused
     Handle m_root; // held without FILE_SHARE_DELETE: the root stays where it is while the tree is open
     basics::HostPath m_hostRoot;
     std::string m_shownRoot;
 };
 
+// The directories from the volume's root down to hostDirectory, each opened as itself (never as
+// what a reparse point leads to) and held without FILE_SHARE_DELETE, so that none can be renamed or
+// replaced while the tree is open; the last is the directory. A reparse point on the way fails with
+// LeadsOutside.
+std::vector<Handle> openWithoutLinks(const std::string& hostDirectory, const std::string& shownRoot)
+{
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    const auto missing = [&](DWORD error) {
+        return Failure(FailureKind::NotFound,
+                       "Cannot open " + shownRoot + ": " + hostDirectory + " is no directory",
+                       static_cast<int>(error));
+    };
+    // The volume's root: "D:\" or "\\server\share\".
+    std::size_t start = 0;
+    if (hostDirectory.size() >= 3 && hostDirectory[1] == ':' && isSeparator(hostDirectory[2])) {
+        start = 3;
+    } else if (hostDirectory.size() > 2 && isSeparator(hostDirectory[0]) && isSeparator(hostDirectory[1])) {
+        start = 2;
+        for (int part = 0; part < 2; ++part) {
+            while (start < hostDirectory.size() && !isSeparator(hostDirectory[start]))
+                ++start;
+            start = std::min(start + 1, hostDirectory.size());
+        }
+    } else {
+        throw missing(ERROR_PATH_NOT_FOUND);
+    }
+    std::vector<Handle> held;
+    const auto hold = [&](const std::string& hostPath) {
+        Handle next(CreateFileW(hostWidePath(hostPath).c_str(), FILE_READ_ATTRIBUTES, shareButDelete, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!next.valid() || !GetFileInformationByHandle(next.get(), &information))
+            throw missing(GetLastError());
+        if (isLink(information.dwFileAttributes))
+            throw Failure(FailureKind::LeadsOutside,
+                          "Cannot open " + shownRoot + ": " + hostDirectory +
+                              " is a symbolic link or lies under one",
+                          ERROR_CANT_ACCESS_FILE);
+        if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            throw missing(ERROR_DIRECTORY);
+        held.push_back(std::move(next));
+    };
+    hold(hostDirectory.substr(0, start));
+    for (std::size_t at = start; at < hostDirectory.size();) {
+        std::size_t end = at;
+        while (end < hostDirectory.size() && !isSeparator(hostDirectory[end]))
+            ++end;
+        if (end > at)
+            hold(hostDirectory.substr(0, end));
+        at = end + 1;
+    }
+    return held;
+}
+
 } // namespace
 
 // Windows resolves no path beneath a handle: the tree always walks, refusing every link.
 std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, const std::string& shownRoot,
-                                           TreeResolution)
+                                           TreeResolution, LinksOnTheWay links)
 {
+    std::string hostRoot = hostDirectory;
+    while (hostRoot.size() > 3 && (hostRoot.back() == '/' || hostRoot.back() == '\\'))
+        hostRoot.pop_back();
+    if (links == LinksOnTheWay::Refused) {
+        std::vector<Handle> held = openWithoutLinks(hostRoot, shownRoot);
+        Handle root = std::move(held.back());
+        held.pop_back();
+        return std::make_unique<HostConfinedTree>(std::move(root), basics::HostPath(hostRoot), shownRoot,
+                                                  std::move(held));
+    }
     Handle root(CreateFileW(hostWidePath(hostDirectory).c_str(), FILE_READ_ATTRIBUTES, shareButDelete,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
@@ -412,9 +483,6 @@ std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, con
         throw Failure(FailureKind::NotFound,
                       "Cannot open " + shownRoot + ": " + hostDirectory + " is no directory",
                       static_cast<int>(GetLastError()));
-    std::string hostRoot = hostDirectory;
-    while (hostRoot.size() > 3 && (hostRoot.back() == '/' || hostRoot.back() == '\\'))
-        hostRoot.pop_back();
     return std::make_unique<HostConfinedTree>(std::move(root), basics::HostPath(hostRoot), shownRoot);
 }
 

@@ -14,6 +14,13 @@ namespace platform {
 
 class ConfinedTree;
 
+// Whether opening a host directory by its path may pass through symbolic links (on Windows, any
+// reparse point) on the way to it, the directory itself included.
+enum class LinksOnTheWay {
+    Followed, // as any program opens a path
+    Refused,  // a link at any component fails with LeadsOutside
+};
+
 // What the file system records about a file. Times have the finest resolution it keeps.
 struct FileStat
 {
@@ -128,9 +135,10 @@ class FileSystem
     // makePrivateDirectory); failures name its host path.
     virtual void createPrivateDirectory(const std::string& path) = 0;
     // The tree of a host directory (a node's drive folder, a drive's root), for work that must never
-    // leave it (see ConfinedTree); failures name its paths from shownRoot on.
+    // leave it (see ConfinedTree); failures name its paths from shownRoot on. The directory is found
+    // once, here: the tree keeps it wherever it is moved to and whatever takes its path later.
     virtual std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory,
-                                                   const std::string& shownRoot) = 0;
+                                                   const std::string& shownRoot, LinksOnTheWay links) = 0;
 
     virtual FileNumbers& fileNumbers() = 0;
 

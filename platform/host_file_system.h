@@ -35,8 +35,8 @@ class HostFileSystem : public FileSystem
     int removeMatching(const std::string& pattern) override;
     void createDirectory(const std::string& path) override;
     void createPrivateDirectory(const std::string& path) override;
-    std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory,
-                                           const std::string& shownRoot) override;
+    std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory, const std::string& shownRoot,
+                                           LinksOnTheWay links) override;
     FileNumbers& fileNumbers() override { return m_numbers; }
 
   private:

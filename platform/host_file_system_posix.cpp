@@ -268,9 +268,9 @@ int HostFileSystem::removeMatching(const std::string& pattern)
 }
 
 std::unique_ptr<ConfinedTree> HostFileSystem::openTree(const std::string& hostDirectory,
-                                                       const std::string& shownRoot)
+                                                       const std::string& shownRoot, LinksOnTheWay links)
 {
-    return openHostTree(hostDirectory, shownRoot);
+    return openHostTree(hostDirectory, shownRoot, TreeResolution::Best, links);
 }
 
 } // namespace platform

@@ -17,15 +17,17 @@ constexpr const char* MachineKeys[] = {node_key::Transport,      node_key::Host,
                                        node_key::User,           node_key::KeyFile, node_key::KnownHostsFile,
                                        node_key::TransfersAtOnce};
 
-// "Password", "Pass", "Key Passphrase", "PWD", "Secret": whatever the spelling, a node file that
-// tries to give a secret is refused rather than having it ignored silently.
+// "Password", "Pw", "Key Passphrase", "Key Pem", "Client Secret", "Token": whatever the spelling, a
+// node file that tries to give a secret is refused rather than having it ignored silently.
+constexpr const char* SecretWords[] = {"PASS", "PW", "SECRET", "PEM", "TOKEN"};
+
 bool looksLikeSecret(const std::string& upperKey)
 {
     std::string letters;
     std::copy_if(upperKey.begin(), upperKey.end(), std::back_inserter(letters),
                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-    return letters.find("PASS") != std::string::npos || letters.find("PWD") != std::string::npos ||
-           letters.find("SECRET") != std::string::npos;
+    return std::any_of(std::begin(SecretWords), std::end(SecretWords),
+                       [&](const char* word) { return letters.find(word) != std::string::npos; });
 }
 
 bool isMachineKey(const std::string& key)
@@ -140,8 +142,8 @@ std::optional<std::string> nodeFileProblem(const std::string& node, const std::v
     for (const std::string& line : lines) {
         if (line.find('=') != std::string::npos &&
             looksLikeSecret(databank::upperCase(databank::Data::KeyOfLine(line))))
-            return where + " gives a password (" + databank::Data::KeyOfLine(line) +
-                   "); passwords are never used: name a key file or use the SSH agent";
+            return where + " gives a secret (" + databank::Data::KeyOfLine(line) +
+                   "); passwords and other secrets are never used: name a key file or use the SSH agent";
     }
     const FirstValues valueOf(lines);
     const std::string transport = valueOf(node_key::Transport);

@@ -45,9 +45,9 @@ std::optional<char> driveOfKey(const std::string& key);
 // name the node file ("the node file of node-b names no Host"); nothing when it can. The engine
 // refuses such a node with these words; the Add machine dialog checks what it is about to write,
 // given machineNodeFileLines, with the same words. In order:
-// - any node file: a key that looks like a password ("Password", "Pass", "Key Passphrase", "PWD",
-//   "Secret", in any spelling; passwords are never read, and the value is never repeated), and keys
-//   of a machine without "Transport";
+// - any node file: a key that may hold a secret (one holding PASS, PW, SECRET, PEM or TOKEN, blanks
+//   and letter case aside: "Password", "Pw", "Key Pem", "Api Token"; secrets are never read, and the
+//   value is never repeated), and keys of a machine without "Transport";
 // - a machine's node file (one with "Transport"): a transport other than sftp, a key other than the
 //   node_key ones (a folder node's file may carry notes under keys of its own), a missing or unsafe
 //   Host or User (empty, starting with "-", holding blanks or control characters), a missing or

@@ -108,7 +108,9 @@ TEST_F(FileActionsTest, ExistingTargetIsReplacedOnlyWithOverwriteYes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(nodeA(""));
+        // Emptied, not deleted: the engine holds the drive's folder, which Windows then keeps.
+        for (const auto& entry : fs::directory_iterator(nodeA("")))
+            fs::remove_all(entry.path());
         fs::remove(hostC("mox/ret"));
         writeHost(nodeA("d/a.txt"), "source");
         writeHost(nodeA(c.targetHost), "the user's file");

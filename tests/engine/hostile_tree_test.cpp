@@ -366,5 +366,83 @@ TEST_F(HostileTreeTest, ASourceThatChangesDuringACopyFailsItAndTheTargetStays)
     }
 }
 
+// The owner of node-a's folder moves it away and puts a link to the outside at its name between two
+// requests: the engine keeps working on the folder it found first. Windows does not let the folder
+// move at all while the engine holds it.
+TEST_F(HostileTreeTest, DriveFolderReplacedByALinkBetweenRequestsChangesNothing)
+{
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    act("Call_Directory", "", "C:\\");
+    ASSERT_EQ(returnedValue("MSGBOX_Text"), "");
+    std::error_code moved;
+    fs::rename(hostC("cluster/node-a/c"), hostC("cluster/node-a/c.real"), moved);
+    if (moved)
+        GTEST_SKIP() << "the held folder cannot be moved here: " << moved.message();
+    link(hostC("outside"), hostC("cluster/node-a/c"), true);
+    const std::string held = hostC("cluster/node-a/c.real/");
+
+    const struct
+    {
+        std::string action, fromPath, toPath;
+    } cases[] = {
+        {"Call_Directory", "", "C:\\"},
+        {"Copy", "C:\\victim.txt", "C:\\stolen.txt"},
+        {"Copy", "C:\\src.txt", "C:\\victim.txt"},
+        {"Delete", "", "C:\\victim.txt"},
+    };
+    for (const auto& c : cases) {
+        write("mox/ret", "");
+        act(c.action, c.fromPath, c.toPath);
+        const std::string what = c.action + " " + c.fromPath + " " + c.toPath;
+        for (const auto& [key, value] : returned())
+            EXPECT_FALSE(key.starts_with("File") && value == "victim.txt")
+                << what << ": the outside is listed";
+        EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim.txt"}) << what;
+        EXPECT_EQ(read("outside/victim.txt"), "victim") << what;
+        EXPECT_FALSE(existsHost(held + "stolen.txt")) << what << ": an outside file was read";
+    }
+    EXPECT_EQ(readHost(held + "src.txt"), "payload");
+    EXPECT_FALSE(existsHost(held + "victim.txt")) << "the copy was made in the held folder and deleted there";
+}
+
+// A node file may not name a drive folder that a link leads to: whoever owns the link decides where
+// the drive lies.
+TEST_F(HostileTreeTest, ADriveFolderThatIsOrLiesUnderALinkIsRefused)
+{
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    link(hostC("cluster/node-a/c"), hostC("cluster/c-link"), true);
+    link(hostC("cluster"), hostC("cluster-link"), true);
+    for (const std::string& folder : {hostC("cluster/c-link"), hostC("cluster-link/node-a/c")}) {
+        write("mox/nodes/node-b", "Drive C=" + folder + "\r\n");
+        write("mox/ret", "");
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"ToName", "node-b"},
+                      {"ToPath", "C:\\"},
+                      {"moxAction", "Call_Directory"}});
+        pass();
+        const std::string message = returnedValue("MSGBOX_Text");
+        EXPECT_TRUE(message.ends_with(": the folder of drive C: of node node-b, " + folder +
+                                      ", is a symbolic link (or lies under one); it is not used"))
+            << message;
+        EXPECT_EQ(returnedValue("File1"), "") << folder;
+    }
+}
+
+// A drive folder deleted and made anew is looked for again (and would be refused were it a link now).
+TEST_F(HostileTreeTest, DriveFolderDeletedAndMadeAnewIsUsed)
+{
+    act("Call_Directory", "", "C:\\");
+    std::error_code deleted;
+    fs::remove_all(hostC("cluster/node-a/c"), deleted);
+    if (deleted)
+        GTEST_SKIP() << "the held folder cannot be deleted here: " << deleted.message();
+    writeHost(nodeA("new.txt"), "new");
+    write("mox/ret", "");
+    act("Call_Directory", "", "C:\\");
+    EXPECT_EQ(returnedValue("File1"), "new.txt") << returnedValue("MSGBOX_Text");
+}
+
 } // namespace
 } // namespace enginetest

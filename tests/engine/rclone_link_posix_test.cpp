@@ -13,6 +13,7 @@
 #include "engine/rclone_link.h"
 #include "engine/request_failure.h"
 #include "platform/loopback.h"
+#include "tests/support/fifos.h"
 #include "tests/support/sftp_server.h"
 #include "tests/support/temp_prefix.h"
 
@@ -322,8 +323,7 @@ TEST_F(RcloneLinkTest, AKeyThatCannotBeOfferedIsToldWithoutAskingRclone)
     {
         const engine::RemoteMachine& machine;
         Kind kind;
-    } cases[] = {
-        {missing, Kind::KeyFileUnusable}, {directory, Kind::KeyFileUnusable}, {agent, Kind::NoKeyOffered}};
+    } cases[] = {{missing, Kind::KeyFileUnusable}, {directory, Kind::Other}, {agent, Kind::NoKeyOffered}};
 
     engine::RcloneLink link(m_clock, settings);
     for (const auto& c : cases) {
@@ -338,6 +338,38 @@ TEST_F(RcloneLinkTest, AKeyThatCannotBeOfferedIsToldWithoutAskingRclone)
     engine::RcloneLink gone(m_clock, settings);
     EXPECT_EQ(failureOf([&] { gone.list(agent, served()); }).kind(), Kind::NoKeyOffered);
     EXPECT_TRUE(gone.daemonProcessId());
+}
+
+// A key or known-hosts file that rclone would read without end (a device), wait on (a FIFO), or take
+// from another user is refused naming it, without asking rclone and without waiting.
+TEST_F(RcloneLinkTest, KeyAndKnownHostsFilesThatAreNoSmallPrivateFilesAreRefusedNamingThem)
+{
+    const std::string fifo = local("fifo");
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    const std::string large = local("large_key");
+    TempPrefix::writeFile(large, std::string(64 * 1024 + 1, 'k'));
+    const std::string shared = local("shared_known_hosts");
+    fs::copy_file(m_machine.knownHostsFile, shared, fs::copy_options::overwrite_existing);
+    fs::permissions(shared, fs::perms::others_write, fs::perm_options::add);
+    const struct
+    {
+        bool key;
+        std::string path, problem;
+    } cases[] = {
+        {true, "/dev/zero", "is not a regular file"},  {true, fifo, "is not a regular file"},
+        {true, large, "is larger than 64 KiB"},        {false, fifo, "is not a regular file"},
+        {false, "/dev/zero", "is not a regular file"}, {false, shared, "may be written by other users"},
+    };
+    engine::RcloneLink link(m_clock, engine::hostRcloneSettings());
+    for (const auto& c : cases) {
+        engine::RemoteMachine machine = m_machine;
+        (c.key ? machine.keyFile : machine.knownHostsFile) = c.path;
+        const engine::RemoteFailure failure = failureOf([&] { link.list(machine, served()); });
+        EXPECT_EQ(std::string(failure.what()), machine.node + ": the " +
+                                                   (c.key ? "key file " : "known-hosts file ") + c.path +
+                                                   " " + c.problem + "; the node is not used");
+    }
+    EXPECT_FALSE(link.daemonProcessId()) << "rclone was asked";
 }
 
 // rclone keeps a machine's connection, made with the known-hosts file as it read it then, for as long

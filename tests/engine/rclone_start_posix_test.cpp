@@ -201,8 +201,10 @@ class RcloneStartInEngineTest : public enginetest::EngineTest
   protected:
     RcloneStartInEngineTest()
     {
-        write("mox/nodes/node-r", "Transport=sftp\r\nHost=127.0.0.1\r\nUser=mox\r\n"
-                                  "Known Hosts File=/nonexistent/known_hosts\r\nDrive C=/srv/r/c\r\n");
+        // The known-hosts file is looked at before rclone starts; nothing connects, so none is in it.
+        write("known_hosts", "");
+        write("mox/nodes/node-r", "Transport=sftp\r\nHost=127.0.0.1\r\nUser=mox\r\nKnown Hosts File=" +
+                                      hostC("known_hosts") + "\r\nDrive C=/srv/r/c\r\n");
     }
 
     // The message the request number was answered with ("" for none).

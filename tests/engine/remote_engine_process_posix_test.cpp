@@ -195,7 +195,7 @@ TEST_F(RemoteEngineProcessTest, WhyNoKeySignsInIsToldApart)
         {"a directory for a key file",
          directory,
          {},
-         "the key file " + directory + " of " + machine + " is missing or unreadable"},
+         "node-s: the key file " + directory + " is not a regular file; the node is not used"},
         {"no key file and no agent",
          "",
          {},

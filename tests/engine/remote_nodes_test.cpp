@@ -745,7 +745,7 @@ TEST_F(RemoteNodesTest, FailuresOfTheLinkNameTheNodeAndTheCause)
     const std::size_t callsBefore = m_remoteLink.calls().size();
     const std::string text =
         answer({{"ToName", "node-b"}, {"ToPath", "C:\\"}, {"moxAction", "Call_Directory"}});
-    EXPECT_NE(text.find("the node file of node-b gives a password"), std::string::npos) << text;
+    EXPECT_NE(text.find("the node file of node-b gives a secret"), std::string::npos) << text;
     EXPECT_EQ(m_remoteLink.calls().size(), callsBefore) << "a node file with a password reaches no machine";
 }
 

@@ -90,7 +90,13 @@ TEST(NodeFileProblemTest, WhatTheDialogWritesIsTakenAndEveryProblemNamesTheNodeF
     const Lines good = protocol::machineNodeFileLines(machine);
     const std::pair<Lines, std::string> cases[] = {
         {{"Drive C=/srv/c", "Notes=a folder node's own"}, ""},
-        {{"Drive C=/srv/c", "a line without a key", "Pass word=x"}, "gives a password (Pass word)"},
+        {{"Drive C=/srv/c", "a line without a key", "Pass word=x"}, "gives a secret (Pass word)"},
+        {{"Drive C=/srv/c", "Pw=x"}, "gives a secret (Pw)"},
+        {{"Transport=sftp", "Key Pem=x"}, "gives a secret (Key Pem)"},
+        {{"Transport=sftp", "api token=x"}, "gives a secret (api token)"},
+        {{"Transport=sftp", "Client  SeCrEt=x"}, "gives a secret (Client  SeCrEt)"},
+        {{"Transport=sftp", "p w d=x"}, "gives a secret (p w d)"},
+        {{"Transport=sftp", "Key Passphrase=x"}, "gives a secret (Key Passphrase)"},
         {{"Drive C=/srv/c", "User=u"}, "names a machine but no Transport (sftp)"},
         {{"Transport=scp", "Host=h"}, "names the unknown Transport scp"},
         {{"Transport=sftp", "keyfile=/id", "Host=h"}, "gives the unknown key \"keyfile\""},

@@ -253,6 +253,7 @@ class FaultTree : public platform::ConfinedTree
         m_files.seen(treeCall(Call::TreeRemoveIfRegular, file));
         return m_inner->removeIfRegular(file);
     }
+    bool rootDeleted() override { return m_inner->rootDeleted(); }
 
   private:
     std::unique_ptr<platform::ConfinedTree> m_inner;
@@ -523,10 +524,11 @@ void FaultFileSystem::createPrivateDirectory(const std::string& path)
 }
 
 std::unique_ptr<platform::ConfinedTree> FaultFileSystem::openTree(const std::string& hostDirectory,
-                                                                  const std::string& shownRoot)
+                                                                  const std::string& shownRoot,
+                                                                  platform::LinksOnTheWay links)
 {
     seenOwn(Call::OpenTree, hostDirectory);
-    return std::make_unique<FaultTree>(m_inner.openTree(hostDirectory, shownRoot), *this);
+    return std::make_unique<FaultTree>(m_inner.openTree(hostDirectory, shownRoot, links), *this);
 }
 
 // --- Path look-ups -----------------------------------------------------------------------------

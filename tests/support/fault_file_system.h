@@ -212,7 +212,8 @@ class FaultFileSystem : public platform::FileSystem
     void createDirectory(const std::string& path) override;
     void createPrivateDirectory(const std::string& path) override;
     std::unique_ptr<platform::ConfinedTree> openTree(const std::string& hostDirectory,
-                                                     const std::string& shownRoot) override;
+                                                     const std::string& shownRoot,
+                                                     platform::LinksOnTheWay links) override;
     platform::FileNumbers& fileNumbers() override { return m_inner.fileNumbers(); }
 
     // What the files and trees it opened tell it before each of their calls: whether a hook or the
