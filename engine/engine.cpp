@@ -140,22 +140,6 @@ void Engine::useQuickHooks(const std::function<bool()>& stopRequested)
     m_remote.setHooks(hooks);
 }
 
-void Engine::waitForTransfers(double seconds)
-{
-    std::unique_lock lock(m_wakeMutex);
-    m_woken.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_wakeSeen; });
-    m_wakeSeen = false;
-}
-
-void Engine::wake()
-{
-    {
-        const std::lock_guard lock(m_wakeMutex);
-        m_wakeSeen = true;
-    }
-    m_woken.notify_all();
-}
-
 void Engine::take(const std::string& number, std::vector<PathClaim>& held,
                   const std::function<bool()>& stopRequested, bool onWorkers)
 {
@@ -289,7 +273,7 @@ void Engine::startOnWorker(const std::string& number, Transfer transfer, std::ve
     Running& running = m_running[number];
     running.transfer = std::move(transfer);
     running.claims = std::move(claims);
-    running.work = std::make_unique<RunningTransfer>(std::move(work), stopRequested, [this] { wake(); });
+    running.work = std::make_unique<RunningTransfer>(std::move(work), stopRequested);
 }
 
 void Engine::collectTransfers()

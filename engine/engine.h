@@ -1,10 +1,8 @@
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,8 +75,6 @@ class Engine
     // at once; true while transfers still run. stopRequested is asked on the workers too, between
     // blocks: what it reads must outlive the engine. A transfer stopped by it waits again.
     bool step(const std::function<bool()>& stopRequested = [] { return false; });
-    // Waits until a transfer reports progress or ends, or for seconds at most.
-    void waitForTransfers(double seconds);
 
   private:
     // A transfer running on a worker, and what it holds while it runs.
@@ -124,7 +120,6 @@ class Engine
     bool isOurReturnDatabank(const std::string& name) const;
     // Logs a trouble that keeps a request waiting; the same trouble again, pass after pass, once.
     void noteTrouble(const std::string& number, const std::string& text);
-    void wake();
 
     databank::Data& m_data;
     EngineConfig m_config;
@@ -145,9 +140,6 @@ class Engine
     bool m_cancelling = false;          // the request carried out here stops for a cancel
     TransferSlots m_slots;
     std::map<std::string, Running> m_running; // transfers on workers, by request number
-    std::mutex m_wakeMutex;
-    std::condition_variable m_woken;
-    bool m_wakeSeen = false;
 };
 
 } // namespace engine

@@ -91,13 +91,13 @@ Answer RequestHandler::handle(const protocol::Request& request, ReturnDatabank& 
     const ShownPlace shown{returnDatabank.shownNode(), returnDatabank.shownDirectory()};
     Answer answer;
     try {
-        refuseNulBytes(request);
         if (isTransfer(request)) {
-            const Transfer transfer = prepare(request, shown);
+            const Transfer transfer = prepare(request, shown); // refuses NUL bytes itself
             answer = carryOut(transfer, m_actions, m_remote);
             followUp(transfer, returnDatabank, answer);
             return answer;
         }
+        refuseNulBytes(request);
         const std::vector<ChangedDirectory> changed = perform(request, returnDatabank, answer);
         relistIfShown(changed, returnDatabank, answer);
     } catch (const std::runtime_error& failure) {

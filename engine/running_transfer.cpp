@@ -6,9 +6,10 @@
 
 namespace engine {
 
-RunningTransfer::RunningTransfer(Work work, std::function<bool()> stopRequested, std::function<void()> wake)
-    : m_thread([this, work = std::move(work), stopRequested = std::move(stopRequested),
-                wake = std::move(wake)] { run(work, stopRequested, wake); })
+RunningTransfer::RunningTransfer(Work work, std::function<bool()> stopRequested)
+    : m_thread([this, work = std::move(work), stopRequested = std::move(stopRequested)] {
+          run(work, stopRequested);
+      })
 {
 }
 
@@ -24,17 +25,13 @@ void RunningTransfer::wait()
         m_thread.join();
 }
 
-void RunningTransfer::run(const Work& work, const std::function<bool()>& stopRequested,
-                          const std::function<void()>& wake)
+void RunningTransfer::run(const Work& work, const std::function<bool()>& stopRequested)
 {
     WorkHooks hooks;
     hooks.stopRequested = [this, &stopRequested] { return m_stop || stopRequested(); };
-    hooks.progress = [this, &wake](const TransferProgress& progress) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_progress = progress;
-        }
-        wake();
+    hooks.progress = [this](const TransferProgress& progress) {
+        const std::lock_guard lock(m_mutex);
+        m_progress = progress;
     };
     try {
         Answer answer = work(hooks);
@@ -47,7 +44,6 @@ void RunningTransfer::run(const Work& work, const std::function<bool()>& stopReq
         m_thrown = std::current_exception();
     }
     m_ended = true;
-    wake();
 }
 
 std::optional<TransferProgress> RunningTransfer::takeProgress()

@@ -20,9 +20,8 @@ class RunningTransfer
   public:
     // The work is carried out with hooks whose stop check says true once stop() was called or
     // stopRequested (asked on the worker thread: what it reads must outlive this object) says so.
-    // wake is called on the worker thread after each progress report and at the end.
     using Work = std::function<Answer(const WorkHooks&)>;
-    RunningTransfer(Work work, std::function<bool()> stopRequested, std::function<void()> wake);
+    RunningTransfer(Work work, std::function<bool()> stopRequested);
     // Stops the work and waits for its thread.
     ~RunningTransfer();
     RunningTransfer(const RunningTransfer&) = delete;
@@ -39,7 +38,7 @@ class RunningTransfer
     std::optional<Answer> result();
 
   private:
-    void run(const Work& work, const std::function<bool()>& stopRequested, const std::function<void()>& wake);
+    void run(const Work& work, const std::function<bool()>& stopRequested);
 
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_ended = false;

@@ -302,7 +302,7 @@ class Desk
         }
         const bool running = m_engine->step();
         if (running)
-            m_engine->waitForTransfers(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return running;
     }
 

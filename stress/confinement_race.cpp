@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -346,7 +347,7 @@ class Campaign
         for (int look = 0; look < 2000; ++look) {
             if (!m_engine.step() && !m_site.exists("Data/in/" + std::to_string(m_requests)))
                 break;
-            m_engine.waitForTransfers(0.005);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         afterPass();
         m_figures.add(kind);

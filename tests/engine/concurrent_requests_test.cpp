@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -112,7 +114,7 @@ class ConcurrentRequestsTest : public EngineTest
             engine().step(m_stopping);
             if (done())
                 return true;
-            engine().waitForTransfers(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
