@@ -57,7 +57,8 @@ MachineForm trimmed(const MachineForm& form)
                       databank::trimBlanks(form.port),
                       databank::trimBlanks(form.user),
                       databank::trimBlanks(form.keyFile),
-                      {}};
+                      {},
+                      databank::trimBlanks(form.transfersAtOnce)};
     for (const auto& [letter, directory] : form.drives) {
         std::string cleanLetter = databank::upperCase(databank::trimBlanks(letter));
         std::string cleanDirectory = databank::trimBlanks(directory);
@@ -182,13 +183,24 @@ std::vector<std::string> machineFormProblems(databank::Data& data, const Machine
         problems.push_back("The key file \"" + clean.keyFile +
                            "\" is no absolute path on this computer: it must begin with /.");
 
+    if (!clean.transfersAtOnce.empty() && !protocol::transfersAtOnceNumber(clean.transfersAtOnce))
+        problems.push_back("The number of transfers at once \"" + clean.transfersAtOnce +
+                           "\" is no whole number from 1 to " +
+                           std::to_string(protocol::MostTransfersAtOnce) + ".");
+
     addDriveProblems(clean.drives, problems);
     return problems;
 }
 
 MachineForm formOf(const std::string& node, const protocol::MachineNodeFile& machine)
 {
-    MachineForm form{node, machine.host, std::to_string(machine.port), machine.user, machine.keyFile, {}};
+    MachineForm form{node,
+                     machine.host,
+                     std::to_string(machine.port),
+                     machine.user,
+                     machine.keyFile,
+                     {},
+                     std::to_string(machine.transfersAtOnce)};
     for (const auto& [letter, directory] : machine.drives)
         form.drives.emplace_back(std::string(1, letter), directory);
     return form;
@@ -229,6 +241,8 @@ void saveMachine(databank::Data& data, const MachineForm& form, const std::vecto
     protocol::MachineNodeFile machine{clean.host, port, clean.user, clean.keyFile, knownHostsFile, {}};
     for (const auto& [letter, directory] : clean.drives)
         machine.drives.emplace(letter.front(), directory);
+    machine.transfersAtOnce = protocol::transfersAtOnceNumber(clean.transfersAtOnce)
+                                  .value_or(protocol::DefaultMachineTransfersAtOnce);
     std::string bytes;
     for (const std::string& line : protocol::machineNodeFileLines(machine))
         bytes += line + "\r\n";

@@ -25,6 +25,8 @@ struct MachineForm
     // Drive letter and absolute directory on the machine, one pair a row of the dialog's table;
     // rows left wholly empty count as none.
     std::vector<std::pair<std::string, std::string>> drives;
+    // "Transfers At Once" of the node file; empty: the default.
+    std::string transfersAtOnce = {};
 
     friend bool operator==(const MachineForm&, const MachineForm&) = default;
 };

@@ -72,6 +72,7 @@ MachineDialog::MachineDialog(databank::Data& bank, Dialogs& dialogs, QWidget* pa
     engine_link::MachineForm blank;
     blank.port = std::to_string(protocol::DefaultSshPort);
     blank.drives = {{"C", "/"}};
+    blank.transfersAtOnce = std::to_string(protocol::DefaultMachineTransfersAtOnce);
     fill(blank);
 }
 
@@ -101,6 +102,8 @@ void MachineDialog::build()
     m_user = field("MachineUser", "the user to sign in as");
     m_keyFile = field("MachineKeyFile", "none: the keys of the SSH agent");
     m_browse = pushButton("MachineKeyFileBrowse", "Browse…");
+    m_transfers = field("MachineTransfers", "2");
+    m_transfers->setToolTip(QStringLiteral("How many copies to or from this machine run at once (1 to 32)"));
     auto* keyRow = new QHBoxLayout;
     keyRow->addWidget(m_keyFile);
     keyRow->addWidget(m_browse);
@@ -125,6 +128,7 @@ void MachineDialog::build()
     fields->addRow(QStringLiteral("Port:"), m_port);
     fields->addRow(QStringLiteral("User:"), m_user);
     fields->addRow(QStringLiteral("Key file:"), keyRow);
+    fields->addRow(QStringLiteral("Transfers at once:"), m_transfers);
 
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("MachineStatus"));
@@ -179,6 +183,7 @@ void MachineDialog::fill(const engine_link::MachineForm& form)
     m_port->setText(displayText(form.port));
     m_user->setText(displayText(form.user));
     m_keyFile->setText(displayText(form.keyFile));
+    m_transfers->setText(displayText(form.transfersAtOnce));
     m_drives->setRowCount(0);
     for (const auto& [letter, directory] : form.drives)
         addDriveRow(letter, directory);
@@ -186,9 +191,10 @@ void MachineDialog::fill(const engine_link::MachineForm& form)
 
 engine_link::MachineForm MachineDialog::form() const
 {
-    engine_link::MachineForm form{bytesOf(m_name->text()),    bytesOf(m_host->text()),
-                                  bytesOf(m_port->text()),    bytesOf(m_user->text()),
-                                  bytesOf(m_keyFile->text()), {}};
+    engine_link::MachineForm form{bytesOf(m_name->text()),     bytesOf(m_host->text()),
+                                  bytesOf(m_port->text()),     bytesOf(m_user->text()),
+                                  bytesOf(m_keyFile->text()),  {},
+                                  bytesOf(m_transfers->text())};
     for (int row = 0; row < m_drives->rowCount(); ++row)
         form.drives.emplace_back(cellText(*m_drives, row, LetterColumn),
                                  cellText(*m_drives, row, DirectoryColumn));
@@ -227,8 +233,9 @@ engine_link::NodeWrite MachineDialog::nodeWrite() const
 
 void MachineDialog::setReading(bool reading)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             m_name, m_host, m_port, m_user, m_keyFile, m_browse, m_drives, m_addDrive, m_removeDrive, m_ok})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_name, m_host, m_port, m_user, m_keyFile, m_browse, m_transfers,
+                                         m_drives, m_addDrive, m_removeDrive, m_ok})
         control->setEnabled(!reading);
     m_status->setText(
         reading ? shownText("Reading the host keys of " + machineText(m_scanned.host, m_scanned.port) + "…")

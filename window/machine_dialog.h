@@ -68,6 +68,7 @@ class MachineDialog : public QDialog
     QLineEdit* m_host = nullptr;
     QLineEdit* m_port = nullptr;
     QLineEdit* m_user = nullptr;
+    QLineEdit* m_transfers = nullptr;
     QLineEdit* m_keyFile = nullptr;
     QPushButton* m_browse = nullptr;
     QTableWidget* m_drives = nullptr;

@@ -104,6 +104,9 @@ TEST_F(MachineSetupTest, EachProblemOfTheFormIsSaidInWords)
         {"a line end in a directory",
          {"n", "h", "22", "u", "", {{"C", "/a\r\nTransport=x"}}},
          "control character"},
+        {"no transfers at once", {"n", "h", "22", "u", "", {{"C", "/"}}, "0"}, "transfers at once \"0\""},
+        {"too many transfers at once", {"n", "h", "22", "u", "", {{"C", "/"}}, "33"}, "from 1 to 32"},
+        {"transfers at once in words", {"n", "h", "22", "u", "", {{"C", "/"}}, "two"}, "from 1 to 32"},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> problems =
@@ -138,7 +141,8 @@ TEST_F(MachineSetupTest, AddingWritesTheKeysAndThenTheNodeFileNamingThem)
                                                                     "2222",
                                                                     "mox",
                                                                     "/home/mox/.ssh/id_ed25519",
-                                                                    {{"C", "/srv/c"}, {"D", "/srv/d"}}}));
+                                                                    {{"C", "/srv/c"}, {"D", "/srv/d"}},
+                                                                    "2"}));
 }
 
 TEST_F(MachineSetupTest, AddingNeverReplacesAnotherNodesFile)
@@ -170,6 +174,26 @@ TEST_F(MachineSetupTest, ReplacingRewritesTheWholeFileAndKeepsItsKnownHostsWitho
                                     "Known Hosts File=/etc/ssh/hosts\r\nDrive C=/new\r\n");
     EXPECT_FALSE(fs::exists(knownHostsHostPath())) << "no keys, no known-hosts file";
     EXPECT_EQ(namesInNodes(), (std::vector<std::string>{"node-a", "node-s"}));
+}
+
+TEST_F(MachineSetupTest, TransfersAtOnceWrittenByHandSurviveAnEditAndAFormMayChangeThem)
+{
+    write("Nodes/node-s", "Transport=sftp\r\nHost=h\r\nUser=u\r\nKnown Hosts File=/k\r\n"
+                          "Transfers At Once=5\r\nDrive C=/c\r\n");
+    const auto machine = engine_link::readMachineNode(data, "node-s");
+    ASSERT_TRUE(machine.has_value());
+    MachineForm form = engine_link::formOf("node-s", *machine);
+    EXPECT_EQ(form.transfersAtOnce, "5");
+
+    engine_link::saveMachine(data, form, {}, "/k", NodeWrite::Replace);
+    EXPECT_EQ(read("Nodes/node-s"), "Transport=sftp\r\nHost=h\r\nPort=22\r\nUser=u\r\nKnown Hosts File=/k\r\n"
+                                    "Transfers At Once=5\r\nDrive C=/c\r\n");
+
+    form.transfersAtOnce = " 2 ";
+    engine_link::saveMachine(data, form, {}, "/k", NodeWrite::Replace);
+    EXPECT_EQ(read("Nodes/node-s"), "Transport=sftp\r\nHost=h\r\nPort=22\r\nUser=u\r\nKnown Hosts File=/k\r\n"
+                                    "Drive C=/c\r\n")
+        << "the default is not written";
 }
 
 TEST_F(MachineSetupTest, AFailingWriteLeavesNoNodeFile)

@@ -344,7 +344,8 @@ TEST_F(MachinesTest, ProblemsOfTheFormAreSaidBeforeAnyMachineIsAsked)
 TEST_F(MachinesTest, EditingKeepsTheNameAndTheMachinesKeyAndRewritesTheNodeFile)
 {
     write("MOX/Nodes/node-s", "Transport=sftp\r\nHost=files.example.org\r\nPort=2222\r\nUser=old\r\n"
-                              "Known Hosts File=/etc/ssh/ssh_known_hosts\r\nDrive C=/a\r\nNote=by hand\r\n");
+                              "Known Hosts File=/etc/ssh/ssh_known_hosts\r\nTransfers At Once=3\r\n"
+                              "Drive C=/a\r\nNote=by hand\r\n");
     start({"node-a"});
     pickNode("node-s");
     takeRequests();
@@ -358,6 +359,7 @@ TEST_F(MachinesTest, EditingKeepsTheNameAndTheMachinesKeyAndRewritesTheNodeFile)
     EXPECT_EQ(text("MachinePort"), "2222");
     EXPECT_EQ(text("MachineUser"), "old");
     EXPECT_EQ(text("MachineKeyFile"), "");
+    EXPECT_EQ(text("MachineTransfers"), "3");
     EXPECT_EQ(drives(), (Drives{{"C", "/a"}}));
 
     type("MachineUser", "mox");
@@ -367,7 +369,7 @@ TEST_F(MachinesTest, EditingKeepsTheNameAndTheMachinesKeyAndRewritesTheNodeFile)
     ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(m_dialogs.shown().size(), 0U) << "the same machine: no key to ask about";
     EXPECT_EQ(nodeFile("node-s"), machineFile("files.example.org", 2222, "mox", "/etc/ssh/ssh_known_hosts",
-                                              "Drive C=/a\r\nDrive D=/d\r\n"));
+                                              "Transfers At Once=3\r\nDrive C=/a\r\nDrive D=/d\r\n"));
     EXPECT_FALSE(fs::exists(knownHostsHostPath()));
     EXPECT_EQ(sortedNodeEntries(), (Lines{"node-a", "node-s"}));
     EXPECT_EQ(takeRequests(), Lines{listingRequest("node-s")});
