@@ -1,6 +1,8 @@
+#include "platform/directory_watch.h"
+
 #include <cmath>
 
-#include "platform/directory_watch.h"
+#include "basics/slash_path.h"
 #include "platform/drive_map.h"
 #include "platform/host_calls_windows.h"
 
@@ -44,11 +46,12 @@ DirectoryWatch::~DirectoryWatch() = default;
 void DirectoryWatch::watchDirectory()
 {
     if (m_notifier->parentChange == INVALID_HANDLE_VALUE) {
-        const std::size_t separator = m_hostDirectory.find_last_of("/\\");
-        if (separator != std::string::npos && separator > 0)
-            m_notifier->parentChange =
-                FindFirstChangeNotificationW(hostWidePath(m_hostDirectory.substr(0, separator)).c_str(),
-                                             FALSE, FILE_NOTIFY_CHANGE_DIR_NAME);
+        // The parent of "C:/in" is the root "C:/", never "C:" (drive C's current directory).
+        const basics::HostPath directory(m_hostDirectory);
+        const basics::HostPath parent = directory.parent();
+        if (!parent.text().empty() && parent != directory.withoutTrailingSeparators())
+            m_notifier->parentChange = FindFirstChangeNotificationW(hostWidePath(parent.text()).c_str(),
+                                                                    FALSE, FILE_NOTIFY_CHANGE_DIR_NAME);
     }
     if (m_notifier->change == INVALID_HANDLE_VALUE)
         m_notifier->change =
