@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,48 @@ TEST_F(EngineConfigTest, TransfersAtOnceComesFromTheClusterSettings)
         const engine::EngineConfig config = engine::readEngineConfig(data);
         EXPECT_EQ(config.localDescription, "local-pc");
         EXPECT_EQ(config.transfersAtOnce, c.transfers);
+        if (c.warning.empty()) {
+            EXPECT_EQ(config.settingsWarnings, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(config.settingsWarnings.size(), 1u);
+        EXPECT_NE(config.settingsWarnings[0].find(c.warning), std::string::npos)
+            << config.settingsWarnings[0];
+    }
+}
+
+// The reserve of free space a transfer leaves, in MB; a bad value is passed over as a bad number of
+// transfers is.
+TEST_F(EngineConfigTest, FreeSpaceReserveComesFromTheClusterSettings)
+{
+    const struct
+    {
+        const char* line; // of the cluster settings, after its Describtion
+        std::uint64_t reserveMB;
+        std::string warning; // a piece of it; empty for none
+    } cases[] = {
+        {"", 256, ""},
+        {"Free Space Reserve MB=1024\r\n", 1024, ""},
+        {" free space reserve mb = 0 \r\n", 0, ""},
+        {"FREE SPACE RESERVE MB=1048576\r\n", 1048576, ""},
+        {"Free Space Reserve MB=\r\n", 256, ""},
+        {"Free Space Reserve MB=1048577\r\n", 256,
+         "the cluster settings C:\\mox\\settings give the bad Free Space Reserve MB 1048577 (a whole number "
+         "from 0 to 1048576); 256 are used"},
+        {"Free Space Reserve MB=00000000001\r\n", 256, "the bad Free Space Reserve MB 00000000001"},
+        {"Free Space Reserve MB=-1\r\n", 256, "the bad Free Space Reserve MB -1"},
+        {"Free Space Reserve MB=1.5\r\n", 256, "the bad Free Space Reserve MB 1.5"},
+        {"Free Space Reserve MB=1 GB\r\n", 256, "the bad Free Space Reserve MB 1 GB"},
+        {"Free Space Reserve MB=99999999999999999999999\r\n", 256, "the bad Free Space Reserve MB 9999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        write("mox/settings", std::string("Describtion=local-pc\r\nTransfers At Once=2\r\n") + c.line);
+        databank::Data data(platform::Services{m_drives, m_files, m_clock, m_environment, m_processes});
+        const engine::EngineConfig config = engine::readEngineConfig(data);
+        EXPECT_EQ(config.freeSpaceReserveMB, c.reserveMB);
+        EXPECT_EQ(config.freeSpaceReserveBytes(), c.reserveMB << 20);
+        EXPECT_EQ(config.transfersAtOnce, 2) << "read beside it";
         if (c.warning.empty()) {
             EXPECT_EQ(config.settingsWarnings, std::vector<std::string>{});
             continue;
