@@ -54,7 +54,11 @@ class EngineProcessTest : public EngineTest
     // A source large enough that copying it takes a while, and a target it must not touch.
     void bigCopyRequest()
     {
-        ASSERT_EQ(makeLastingFile(nodeA("big.bin"), 1ull << 30), "");
+        if (!makeLastingFile(nodeA("big.bin"), 1ull << 30).empty()) {
+            // A file system without holes: a file of that length, all of whose bytes a copy writes.
+            std::ofstream{nodeA("big.bin")}.close();
+            fs::resize_file(nodeA("big.bin"), 1ull << 30);
+        }
         writeHost(nodeA("d/target.bin"), "old target");
         copyRequest("1", "big.bin", "target.bin");
     }
