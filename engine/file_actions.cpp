@@ -208,6 +208,7 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& fro
             }
             m_hooks.progress(progress);
         }
+        throwIfStopped(); // once more before the flush, which takes a while for a large file
         writer->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, m_flush);
         // Looked at as late as can be, just before the copy takes the target's place: what was read
         // must be the whole of the file as it was opened.

@@ -257,20 +257,10 @@ class HostConfinedTree : public ConfinedTree
     std::uint64_t freeSpace() override
     {
         // The path the held handle names now (the root cannot move while it is held).
-        std::wstring path(MAX_PATH, L'\0');
-        for (;;) {
-            const DWORD length =
-                GetFinalPathNameByHandleW(m_root.get(), path.data(), static_cast<DWORD>(path.size()),
-                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-            if (length == 0)
-                throw lastFailure("read the free space of", m_shownRoot);
-            if (length < path.size()) {
-                path.resize(length);
-                break;
-            }
-            path.resize(length + 1);
-        }
-        if (path.empty() || path.back() != L'\\')
+        std::wstring path = finalPathOf(m_root.get());
+        if (path.empty())
+            throw lastFailure("read the free space of", m_shownRoot);
+        if (path.back() != L'\\')
             path.push_back(L'\\');
         ULARGE_INTEGER available{};
         if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr))
