@@ -3,8 +3,9 @@
 // both meet the same load.
 // - BM_ListingBesideLongCopy: a listing of 1,000 entries, from its request written to its answer
 //   complete in the return databank (the engine deletes a request only once its answer is written),
-//   with the engine idle and again while it copies a large sparse file on the local node (started
-//   first, seen running in the states databank, cancelled once the listing is timed). Goal: beside
+//   with the engine idle and again while it copies a large file on the local node (one that takes
+//   little room but whose copy writes every byte, testsupport::makeLastingFile; started first, seen
+//   running in the states databank, cancelled once the listing is timed). Goal: beside
 //   the copy at most twice the idle time, and at most 100 ms. MOXDESK_LONG_COPY_MIB sets the copy's
 //   size (4096 unless set); the copy must outlast the listing for the figure to mean anything, and
 //   `answered_while_copying` says how often it did.
@@ -33,6 +34,7 @@
 #include "protocol/return_databank.h"
 #include "rclone_bench_support.h"
 #include "tests/support/child_program.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/sftp_server.h"
 
@@ -184,7 +186,12 @@ void BM_ListingBesideLongCopy(benchmark::State& state)
     desk.write("copies/.keep", "");
     const std::string source = desk.hostC("big/sparse.bin");
     desk.write("big/sparse.bin", "");
-    fs::resize_file(source, static_cast<std::uintmax_t>(copyMebibytes) << 20);
+    const std::string noSource =
+        testsupport::makeLastingFile(source, static_cast<std::uintmax_t>(copyMebibytes) << 20);
+    if (!noSource.empty()) {
+        state.SkipWithError(noSource.c_str());
+        return;
+    }
     const std::string target = desk.hostC("copies/sparse.bin");
     desk.start();
 

@@ -42,7 +42,8 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
               m_config.rejectedDirectory()),
       m_tracker(data, log, m_config.statesPath(), m_config.cancelPath()),
       m_book(data, m_spool, m_tracker, log), m_nodes(data, m_config),
-      m_partials(data.services(), m_config.partialsPath()), m_actions(&m_partials),
+      m_partials(data.services(), m_config.partialsPath()),
+      m_actions(&m_partials, platform::Flush::ToDisk, m_config.freeSpaceReserveBytes()),
       m_remoteLink(remoteLink ? *remoteLink : m_noRemoteLink),
       m_staging(data.services(), m_config.stagingPath()),
       m_remote(m_remoteLink, m_staging, m_actions, &m_partials), m_handler(m_nodes, m_actions, m_remote),
@@ -263,7 +264,7 @@ void Engine::startOnWorker(const std::string& number, Transfer transfer, std::ve
 {
     // Runs on the worker: actions of its own, over what is safe for several threads.
     RunningTransfer::Work work = [this, transfer](const WorkHooks& hooks) {
-        FileActions actions(&m_partials);
+        FileActions actions(&m_partials, platform::Flush::ToDisk, m_config.freeSpaceReserveBytes());
         actions.setHooks(hooks);
         RemoteActions remote(m_remoteLink, m_staging, actions, &m_partials);
         remote.setHooks(hooks);

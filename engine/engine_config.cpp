@@ -1,5 +1,7 @@
 #include "engine/engine_config.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "databank/data.h"
@@ -15,6 +17,20 @@ namespace {
 basics::WindowsPath besideInput(const std::string& inputDirectory, std::string_view name)
 {
     return basics::WindowsPath(inputDirectory).parent() / name;
+}
+
+constexpr const char* FreeSpaceReserveKey = "Free Space Reserve MB";
+
+// The reserve a text gives: a whole number from 0 to the most in digits, nothing else.
+std::optional<std::uint64_t> freeSpaceReserveNumber(const std::string& text)
+{
+    const std::string most = std::to_string(EngineConfig::MostFreeSpaceReserveMB);
+    if (text.empty() || text.size() > most.size() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const std::uint64_t number = std::stoull(text);
+    return number <= EngineConfig::MostFreeSpaceReserveMB ? std::optional<std::uint64_t>(number)
+                                                          : std::nullopt;
 }
 
 } // namespace
@@ -79,6 +95,14 @@ EngineConfig readEngineConfig(databank::Data& data)
             "the cluster settings " + settings + " give the bad " + protocol::TransfersAtOnceKey + " " +
             transfers + " (a number from 1 to " + std::to_string(protocol::MostTransfersAtOnce) + "); " +
             std::to_string(config.transfersAtOnce) + " are used");
+    const std::string reserve = data.Query(settings, FreeSpaceReserveKey);
+    if (const auto number = freeSpaceReserveNumber(reserve))
+        config.freeSpaceReserveMB = *number;
+    else if (!reserve.empty())
+        config.settingsWarnings.push_back(
+            "the cluster settings " + settings + " give the bad " + FreeSpaceReserveKey + " " + reserve +
+            " (a whole number from 0 to " + std::to_string(EngineConfig::MostFreeSpaceReserveMB) + "); " +
+            std::to_string(config.freeSpaceReserveMB) + " are used");
     return config;
 }
 

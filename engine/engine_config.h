@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct EngineConfig
     // "Transfers At Once" of the cluster settings: how many copies the engine runs at once.
     static constexpr int DefaultTransfersAtOnce = 4;
     int transfersAtOnce = DefaultTransfersAtOnce;
+    // "Free Space Reserve MB" of the cluster settings: the free space a transfer leaves on the file
+    // system it writes to, in MB of 2^20 bytes; a whole number up to MostFreeSpaceReserveMB.
+    static constexpr std::uint64_t DefaultFreeSpaceReserveMB = 256;
+    static constexpr std::uint64_t MostFreeSpaceReserveMB = 1048576;
+    std::uint64_t freeSpaceReserveMB = DefaultFreeSpaceReserveMB;
+    std::uint64_t freeSpaceReserveBytes() const { return freeSpaceReserveMB << 20; }
     // What is wrong with the cluster settings and was passed over, in words for the engine's log.
     std::vector<std::string> settingsWarnings;
 
@@ -42,8 +49,9 @@ struct EngineConfig
 };
 
 // Reads the location databank (and the cluster settings it names). Throws RequestFailure when it
-// names no input directory, since the engine then has nothing to do. A bad "Transfers At Once" does
-// not keep the engine from starting: it runs with the default, and settingsWarnings says why.
+// names no input directory, since the engine then has nothing to do. A bad "Transfers At Once" or
+// "Free Space Reserve MB" does not keep the engine from starting: it runs with the default, and
+// settingsWarnings says why.
 EngineConfig readEngineConfig(databank::Data& data);
 
 } // namespace engine

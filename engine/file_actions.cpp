@@ -1,5 +1,7 @@
 #include "engine/file_actions.h"
 
+#include <algorithm>
+
 #include "databank/text.h"
 #include "engine/partial_files.h"
 #include "engine/request_failure.h"
@@ -47,14 +49,36 @@ RequestFailure targetExists(const NodeLocation& target)
     return RequestFailure("the target " + describe(target) + " exists; nothing was changed");
 }
 
+constexpr std::uint64_t Megabyte = std::uint64_t{1} << 20;
+
+// "10 bytes", "3 MB": sizes in messages, in whole megabytes (up or down as roundUp says) from one on.
+std::string sizeText(std::uint64_t bytes, bool roundUp)
+{
+    if (bytes < Megabyte)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    return std::to_string(bytes / Megabyte + (roundUp && bytes % Megabyte != 0 ? 1 : 0)) + " MB";
+}
+
 } // namespace
+
+void requireFreeSpace(platform::ConfinedTree& tree, const std::string& place, std::uint64_t bytes,
+                      std::uint64_t reserve)
+{
+    const std::uint64_t free = tree.freeSpace();
+    if (free >= reserve && free - reserve >= bytes)
+        return;
+    throw RequestFailure("not enough free space " + place + ": " + sizeText(bytes, true) + " needed and " +
+                         sizeText(reserve, true) + " kept free, but " + sizeText(free, false) +
+                         " free; nothing was changed");
+}
 
 std::string describe(const NodeLocation& location)
 {
     return nodePathText(location.path) + " on " + location.node;
 }
 
-FileActions::FileActions(PartialFiles* partials, platform::Flush flush) : m_partials(partials), m_flush(flush)
+FileActions::FileActions(PartialFiles* partials, platform::Flush flush, std::uint64_t freeSpaceReserve)
+    : m_partials(partials), m_flush(flush), m_freeSpaceReserve(freeSpaceReserve)
 {
 }
 
@@ -153,6 +177,7 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& fro
                              Replace replace, std::optional<std::uint32_t> permissions)
 {
     const platform::FileStat opened = reader.openedStat();
+    requireFreeSpace(*to.tree, "for " + describe(to), reader.dataLength(BlockSize), m_freeSpaceReserve);
     auto created = createPartial(to, permissions.value_or(opened.permissions));
     const basics::WindowsPath partial = std::move(created.first);
     const std::unique_ptr<platform::TreeFile> writer = std::move(created.second);
@@ -164,15 +189,26 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& fro
         std::string block(BlockSize, '\0');
         TransferProgress progress{0, opened.length, 0};
         m_hooks.progress(progress);
-        for (;;) {
+        // Up to the length the source had when opened and no further: what a growing source adds is
+        // never written, and the check below fails the copy.
+        while (progress.bytesDone < opened.length) {
             throwIfStopped();
-            const std::size_t count = reader.read(block.data(), block.size());
-            if (count == 0)
-                break;
-            writer->write(std::string_view(block.data(), count));
-            progress.bytesDone += count;
+            const std::uint64_t hole = reader.skipHole(BlockSize);
+            if (hole != 0) {
+                writer->leaveHole(hole);
+                progress.bytesDone += hole;
+            } else {
+                const std::size_t count =
+                    reader.read(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                  block.size(), opened.length - progress.bytesDone)));
+                if (count == 0)
+                    break;
+                writer->write(std::string_view(block.data(), count));
+                progress.bytesDone += count;
+            }
             m_hooks.progress(progress);
         }
+        throwIfStopped(); // once more before the flush, which takes a while for a large file
         writer->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, m_flush);
         // Looked at as late as can be, just before the copy takes the target's place: what was read
         // must be the whole of the file as it was opened.

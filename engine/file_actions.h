@@ -26,8 +26,10 @@ class FileActions
 {
   public:
     // partials, when given, records the partial files of copies while they are written; flush says
-    // whether a copy is put on disk before it takes its name (skipped only where a crash loses nothing).
-    explicit FileActions(PartialFiles* partials = nullptr, platform::Flush flush = platform::Flush::ToDisk);
+    // whether a copy is put on disk before it takes its name (skipped only where a crash loses nothing);
+    // freeSpaceReserve is the free space in bytes a copy must leave on the file system it writes to.
+    explicit FileActions(PartialFiles* partials = nullptr, platform::Flush flush = platform::Flush::ToDisk,
+                         std::uint64_t freeSpaceReserve = 0);
 
     // Asked between blocks of a copy or a compare whether to give the work up, and told how far a
     // copy has got.
@@ -38,7 +40,9 @@ class FileActions
     // target is never seen. The copy gets permissions (by default the source's permission bits) less
     // the umask, as a plain copy does; nothing of the owner. With Replace::Never an existing target
     // stays as it is and the copy fails. A source that changes while it is read (its size or its
-    // modification time) fails the copy, and the target stays as it is.
+    // modification time) fails the copy, and the target stays as it is; no more than the length it had
+    // when opened is ever written. Holes of the source of a block or more stay holes where the target's
+    // file system keeps them. A copy that would leave less than the reserve free is refused first.
     void copy(const NodeLocation& from, const NodeLocation& to, Replace replace,
               std::optional<std::uint32_t> permissions = std::nullopt);
     // Puts the file at to, a free name in a directory where nothing ever writes through a name (the
@@ -55,7 +59,10 @@ class FileActions
     // Compares two files by size, modification time and contents; gives the verdict as one line.
     std::string compare(const NodeLocation& a, const NodeLocation& b);
 
-    // Blocks read and written at a time, between which the stop check is asked.
+    std::uint64_t freeSpaceReserve() const { return m_freeSpaceReserve; }
+
+    // Blocks read and written at a time, between which the stop check is asked. Holes shorter than a
+    // block are written as zeros: they would save little room for the calls each one costs.
     static constexpr std::size_t BlockSize = 1 << 20;
 
   private:
@@ -76,8 +83,14 @@ class FileActions
 
     PartialFiles* m_partials;
     platform::Flush m_flush;
+    std::uint64_t m_freeSpaceReserve;
     WorkHooks m_hooks;
 };
+
+// Refuses (RequestFailure) to write bytes onto the file system of tree when that would leave less than
+// reserve bytes free there; place says where, for the message ("for C:\a.txt on node-a").
+void requireFreeSpace(platform::ConfinedTree& tree, const std::string& place, std::uint64_t bytes,
+                      std::uint64_t reserve);
 
 // What a comparison tells of each file.
 struct ComparedFile

@@ -125,7 +125,8 @@ void StagingArea::discard(const NodeLocation& staged)
 
 RemoteActions::RemoteActions(RemoteLink& link, StagingArea& staging, FileActions& nodeCopies,
                              PartialFiles* partials)
-    : m_link(link), m_staging(staging), m_nodeCopies(nodeCopies), m_partials(partials)
+    : m_link(link), m_staging(staging), m_nodeCopies(nodeCopies),
+      m_stagingCopies(nullptr, platform::Flush::Skip, nodeCopies.freeSpaceReserve()), m_partials(partials)
 {
 }
 
@@ -244,6 +245,10 @@ void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to,
     if (standing && replace == Replace::Never)
         throw RequestFailure("the target " + describe(to) + " exists; nothing was changed");
     const StagedFile staged(m_staging);
+    const std::uint64_t reserve = m_nodeCopies.freeSpaceReserve();
+    requireFreeSpace(*staged.location().tree, std::string("in ") + StagingName + " for " + describe(from),
+                     source.size, reserve);
+    requireFreeSpace(*to.tree, "for " + describe(to), source.size, reserve);
     try {
         m_link.copy({&from.machine, from.remotePath.text()}, {nullptr, staged.hostPath()}, m_hooks);
     } catch (const RemoteFailure& failure) {

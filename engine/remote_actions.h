@@ -69,7 +69,8 @@ class RemoteActions
     ListedDirectory list(const RemoteLocation& directory);
     // Local -> remote: the source is linked or copied (confined) into staging, sent from there.
     void upload(const NodeLocation& from, const RemoteLocation& to, Replace replace);
-    // Remote -> local: fetched into staging, then copied (confined) into the node.
+    // Remote -> local: fetched into staging, then copied (confined) into the node; refused first when
+    // the size listed would leave less than the reserve free in staging or on the node's drive.
     void download(const RemoteLocation& from, const NodeLocation& to, Replace replace);
     // Remote -> remote, on one machine or between two.
     void copy(const RemoteLocation& from, const RemoteLocation& to, Replace replace);
@@ -92,7 +93,7 @@ class RemoteActions
     StagingArea& m_staging;
     FileActions& m_nodeCopies;
     // Into staging: no partials record and no flush, the staging is emptied at every start.
-    FileActions m_stagingCopies{nullptr, platform::Flush::Skip};
+    FileActions m_stagingCopies;
     PartialFiles* m_partials;
     WorkHooks m_hooks;
 };

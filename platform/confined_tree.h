@@ -35,9 +35,21 @@ class TreeFile
     virtual const FileStat& openedStat() const = 0;
     // The file's metadata as it is now, through the open file (wherever its name has gone since).
     virtual FileStat currentStat() = 0;
-    // Reads up to size bytes; gives 0 at the end.
+    // Reads up to size bytes; gives 0 at the end (the length the file had when opened, or where it
+    // was cut short since) and, once skipHole has looked, before the next hole it would skip.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    // Moves the reading past the hole (a range that holds no data and reads as zeros) it stands in when
+    // the hole is at least shortest bytes long or runs to the end, and gives the hole's length; gives 0
+    // on data, in a shorter hole and where the system does not tell holes from data. The reads after
+    // it stop before the next such hole; shorter holes between read as zeros.
+    virtual std::uint64_t skipHole(std::uint64_t shortest) = 0;
+    // The bytes of the file as opened less its holes of at least shortest bytes (and one at its end):
+    // what a copy that skips such holes writes. The length where the system does not tell holes.
+    virtual std::uint64_t dataLength(std::uint64_t shortest) = 0;
     virtual void write(std::string_view bytes) = 0;
+    // Goes on writing count bytes further on, leaving a hole where the file system keeps holes (zeros
+    // where it does not); finish gives the file its length when the hole is at its end.
+    virtual void leaveHole(std::uint64_t count) = 0;
     // Gives a written file its modification time and, with Flush::ToDisk, puts it on disk.
     virtual void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) = 0;
     // Deletes a file made by createNew from the directory it was made in, by its name there,
@@ -95,6 +107,8 @@ class ConfinedTree
     virtual bool removeIfRegular(const Path& file) = 0;
     // Whether the tree's directory has been deleted since it was opened (moving it does not count).
     virtual bool rootDeleted() = 0;
+    // The bytes this user may still write on the file system that holds the tree's directory.
+    virtual std::uint64_t freeSpace() = 0;
 };
 
 // How a host tree resolves its paths.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -126,8 +128,8 @@ class HostTreeFile : public TreeFile
   public:
     HostTreeFile(Descriptor fd, const struct stat& status, std::string shown,
                  Descriptor directory = Descriptor(), std::string name = {})
-        : m_fd(std::move(fd)), m_stat(fileStatOf(status)), m_left(m_stat.length), m_shown(std::move(shown)),
-          m_directory(std::move(directory)), m_name(std::move(name))
+        : m_fd(std::move(fd)), m_stat(fileStatOf(status)), m_dataEnd(m_stat.length),
+          m_shown(std::move(shown)), m_directory(std::move(directory)), m_name(std::move(name))
     {
     }
 
@@ -146,19 +148,70 @@ class HostTreeFile : public TreeFile
 
     std::size_t read(char* buffer, std::size_t size) override
     {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_left));
+        if (m_cutShort || m_position >= m_dataEnd)
+            return 0;
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, m_dataEnd - m_position));
         std::size_t done = 0;
         while (done < wanted) {
-            const ssize_t got =
-                retryOnInterrupt([&] { return ::read(m_fd.get(), buffer + done, wanted - done); });
+            // At a position of its own: the look for holes moves the descriptor's offset.
+            const ssize_t got = retryOnInterrupt([&] {
+                return ::pread(m_fd.get(), buffer + done, wanted - done,
+                               static_cast<off_t>(m_position + done));
+            });
             if (got < 0)
                 throw failureFromErrno(errno, "read", m_shown);
-            if (got == 0)
-                break; // cut short since it was opened
+            if (got == 0) {
+                m_cutShort = true; // since it was opened
+                break;
+            }
             done += static_cast<std::size_t>(got);
         }
-        m_left = done < wanted ? 0 : m_left - done;
+        m_position += done;
         return done;
+    }
+
+    std::uint64_t skipHole(std::uint64_t shortest) override
+    {
+        const std::uint64_t end = m_stat.length;
+        if (!m_holesTold || m_cutShort || m_position >= end || m_position < m_lookedUpTo)
+            return 0;
+        const std::optional<std::uint64_t> data = seek(m_position, SEEK_DATA);
+        if (!m_holesTold) {
+            m_dataEnd = end;
+            return 0;
+        }
+        // No data after the position: a hole to the end of the file, which may be shorter by now.
+        const std::uint64_t dataAt = std::min(data ? *data : std::max(currentStat().length, m_position), end);
+        std::uint64_t skipped = 0;
+        if (dataAt > m_position && (dataAt - m_position >= shortest || dataAt == end)) {
+            skipped = dataAt - m_position;
+            m_position = dataAt;
+        }
+        m_dataEnd = nextLongHole(shortest);
+        m_lookedUpTo = m_dataEnd;
+        return skipped;
+    }
+
+    std::uint64_t dataLength(std::uint64_t shortest) override
+    {
+        const std::uint64_t end = m_stat.length;
+        std::uint64_t holes = 0;
+        for (std::uint64_t at = 0; at < end;) {
+            const std::optional<std::uint64_t> hole = seek(at, SEEK_HOLE);
+            if (!m_holesTold)
+                return end;
+            if (!hole || *hole >= end)
+                break;
+            const std::optional<std::uint64_t> data = seek(*hole, SEEK_DATA);
+            if (!m_holesTold)
+                return end;
+            const std::uint64_t holeEnd = data ? std::min(*data, end) : end;
+            if (holeEnd - *hole >= shortest || holeEnd == end)
+                holes += holeEnd - *hole;
+            at = std::max(holeEnd, *hole + 1);
+        }
+        return end - holes;
     }
 
     void write(std::string_view bytes) override
@@ -169,11 +222,25 @@ class HostTreeFile : public TreeFile
             if (count < 0)
                 throw failureFromErrno(errno, "write", m_shown);
             bytes.remove_prefix(static_cast<std::size_t>(count));
+            m_endsInHole = false;
         }
+    }
+
+    void leaveHole(std::uint64_t count) override
+    {
+        if (::lseek(m_fd.get(), static_cast<off_t>(count), SEEK_CUR) < 0)
+            throw failureFromErrno(errno, "write", m_shown);
+        m_endsInHole = m_endsInHole || count > 0;
     }
 
     void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) override
     {
+        if (m_endsInHole) {
+            const off_t length = ::lseek(m_fd.get(), 0, SEEK_CUR);
+            if (length < 0 || retryOnInterrupt([&] { return ::ftruncate(m_fd.get(), length); }) != 0)
+                throw failureFromErrno(errno, "write", m_shown);
+            m_endsInHole = false;
+        }
         const timespec times[2] = {{0, UTIME_OMIT},
                                    {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
         if (::futimens(m_fd.get(), times) != 0)
@@ -192,9 +259,54 @@ class HostTreeFile : public TreeFile
     }
 
   private:
+    // How far a look for holes goes at once: the reads stop there and the next skipHole looks on, so
+    // that a file of many short holes is not walked whole between two blocks.
+    static constexpr std::uint64_t LookAheadHoles = 16;
+
+    // Where lseek finds whence (SEEK_DATA, SEEK_HOLE) from offset; nothing when there is no data after
+    // it or it lies past the end. A file system that cannot tell makes m_holesTold false.
+    std::optional<std::uint64_t> seek(std::uint64_t offset, int whence)
+    {
+        const off_t found = ::lseek(m_fd.get(), static_cast<off_t>(offset), whence);
+        if (found >= 0)
+            return static_cast<std::uint64_t>(found);
+        if (errno == ENXIO)
+            return std::nullopt;
+        if (errno == EINVAL || errno == EOPNOTSUPP) {
+            m_holesTold = false;
+            return std::nullopt;
+        }
+        throw failureFromErrno(errno, "read", m_shown);
+    }
+
+    // Where the reading from the position stops: at the next hole of at least shortest bytes, at the
+    // end, or at the end of the look ahead.
+    std::uint64_t nextLongHole(std::uint64_t shortest)
+    {
+        const std::uint64_t end = m_stat.length;
+        const std::uint64_t horizon =
+            m_position + std::min(end - m_position, std::max<std::uint64_t>(shortest, 1) * LookAheadHoles);
+        for (std::uint64_t from = m_position;;) {
+            const std::optional<std::uint64_t> hole = seek(from, SEEK_HOLE);
+            if (!hole || *hole >= end)
+                return end;
+            const std::optional<std::uint64_t> data = seek(*hole, SEEK_DATA);
+            if (!data || *data >= end || *data - *hole >= shortest || *hole >= horizon)
+                return std::max(*hole, m_position);
+            from = *data;
+            if (from >= horizon)
+                return from;
+        }
+    }
+
     Descriptor m_fd;
     FileStat m_stat;
-    std::uint64_t m_left;
+    std::uint64_t m_position = 0; // of the reading
+    std::uint64_t m_dataEnd;      // where the reading stops before a hole to skip
+    std::uint64_t m_lookedUpTo = 0;
+    bool m_holesTold = true;
+    bool m_cutShort = false;
+    bool m_endsInHole = false; // of the writing
     std::string m_shown;
     Descriptor m_directory; // where a file made by createNew stands, by m_name
     std::string m_name;
@@ -386,6 +498,16 @@ class HostConfinedTree : public ConfinedTree
         {
         };
         return ::fstat(m_root.get(), &status) == 0 && status.st_nlink == 0;
+    }
+
+    std::uint64_t freeSpace() override
+    {
+        struct statvfs facts
+        {
+        };
+        if (retryOnInterrupt([&] { return ::fstatvfs(m_root.get(), &facts); }) != 0)
+            throw failure(errno, "read the free space of", {});
+        return static_cast<std::uint64_t>(facts.f_bavail) * facts.f_frsize;
     }
 
   private:

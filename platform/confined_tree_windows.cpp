@@ -71,6 +71,20 @@ class HostTreeFile : public TreeFile
         return done;
     }
 
+    // Holes are not looked for here: a copy reads and writes every byte.
+    std::uint64_t skipHole(std::uint64_t) override { return 0; }
+    std::uint64_t dataLength(std::uint64_t) override { return m_stat.length; }
+
+    void leaveHole(std::uint64_t count) override
+    {
+        const std::string zeros(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 20)), '\0');
+        for (std::uint64_t left = count; left > 0;) {
+            const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+            write(std::string_view(zeros.data(), chunk));
+            left -= chunk;
+        }
+    }
+
     void write(std::string_view bytes) override
     {
         while (!bytes.empty()) {
@@ -239,6 +253,20 @@ class HostConfinedTree : public ConfinedTree
 
     // The root is held without FILE_SHARE_DELETE, so nobody can delete it while the tree is open.
     bool rootDeleted() override { return false; }
+
+    std::uint64_t freeSpace() override
+    {
+        // The path the held handle names now (the root cannot move while it is held).
+        std::wstring path = finalPathOf(m_root.get());
+        if (path.empty())
+            throw lastFailure("read the free space of", m_shownRoot);
+        if (path.back() != L'\\')
+            path.push_back(L'\\');
+        ULARGE_INTEGER available{};
+        if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr))
+            throw lastFailure("read the free space of", m_shownRoot);
+        return available.QuadPart;
+    }
 
     bool removeIfRegular(const Path& file) override
     {

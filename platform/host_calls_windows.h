@@ -58,6 +58,10 @@ std::int64_t fileTimeOfNanoseconds(std::int64_t nanoseconds);
 // What the file system records about an open file; false with the last error set when it cannot tell.
 bool statOfHandle(HANDLE file, FileStat& stat, DWORD& attributes);
 
+// The path an open handle names now, as the system gives it (\\?\C:\...); empty with the last error
+// set when it cannot tell.
+std::wstring finalPathOf(HANDLE entry);
+
 // Opens an existing host entry (a file or a directory) for a look at its attributes only, letting
 // every other opener in. Follows links unless followLinks is false.
 Handle openForAttributes(const std::string& hostPath, bool followLinks);

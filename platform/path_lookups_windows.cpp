@@ -60,19 +60,8 @@ std::string HostPathLookups::canonicalPath(const std::string& hostPath)
     const Handle entry = openForAttributes(hostPath, true);
     if (!entry.valid())
         return {};
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(entry.get(), path.data(), static_cast<DWORD>(path.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return genericForm(path);
-        }
-        path.resize(length + 1);
-    }
+    const std::wstring path = finalPathOf(entry.get());
+    return path.empty() ? std::string() : genericForm(path);
 }
 
 std::string HostPathLookups::workingDirectory()

@@ -18,6 +18,7 @@
 #include "protocol/request_states.h"
 #include "tests/support/engine_process.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
 #include "window/main_window.h"
@@ -37,9 +38,9 @@ constexpr int SpeedColumn = 4;
 constexpr int TimeLeftColumn = 5;
 constexpr int OutcomeColumn = 6;
 
-// A copy that lasts: the source is sparse, so that reading it costs nothing, and far larger than any
-// copy gets before the test cancels it.
-constexpr std::uintmax_t LargeSourceBytes = std::uintmax_t{64} << 30;
+// A copy that lasts: the source takes little room (see testsupport::makeLastingFile), and is far
+// larger than any copy gets before the test cancels it.
+constexpr std::uintmax_t LargeSourceBytes = std::uintmax_t{32} << 30;
 
 // MOXDESK in this process, offscreen, and the real mox-engine as a child process on the same prefix:
 // the local node "Desk One", whose C: is the prefix's, and node-a, whose C: is a host folder.
@@ -59,7 +60,7 @@ class TransfersTest : public ::testing::Test
         write(hostC("MOX/Nodes/OLMCREATE.DIR"), "");
         write(hostC("MOX/Nodes/node-a"), "Drive C=" + nodeA("") + "\r\n");
         write(nodeA("small.txt"), "small\r\n");
-        writeLargeSource("large.bin");
+        ASSERT_EQ(writeLargeSource("large.bin"), "");
         write(hostC("Documents/large.bin"), "the old copy\r\n");
 
         ASSERT_TRUE(m_engine.start(MOX_ENGINE, m_host.prefix.prefix(), WaitMs)) << m_engine.error();
@@ -85,13 +86,11 @@ class TransfersTest : public ::testing::Test
 
     std::string hostC(const std::string& relative) const { return m_host.prefix.driveC() + "/" + relative; }
 
-    // A source on node-a that no copy gets to the end of before the test cancels it.
-    void writeLargeSource(const std::string& name) const
+    // A source on node-a that no copy gets to the end of before the test cancels it; gives why it
+    // cannot be made.
+    std::string writeLargeSource(const std::string& name) const
     {
-        {
-            std::ofstream large(nodeA(name), std::ios::binary);
-        }
-        fs::resize_file(nodeA(name), LargeSourceBytes);
+        return testsupport::makeLastingFile(nodeA(name), LargeSourceBytes);
     }
     std::string nodeA(const std::string& relative) const
     {
@@ -255,7 +254,7 @@ class TransfersSideBySideTest : public TransfersTest
 // own, and the other goes on.
 TEST_F(TransfersSideBySideTest, TwoLongTransfersRunTogetherEachWithItsOwnProgress)
 {
-    writeLargeSource("second.bin");
+    ASSERT_EQ(writeLargeSource("second.bin"), "");
     download("large.bin", true);
     download("second.bin", false);
 

@@ -26,8 +26,12 @@
 #include "tests/support/fake_remote_link.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/fault_file_system.h"
+#include "tests/support/host_helpers.h"
 
 namespace enginetest {
+
+using testsupport::makeLastingFile;
+using testsupport::makeSparseFile;
 
 // File times of host files, to the second.
 inline void setModified(const std::string& hostPath, long long seconds)
@@ -86,34 +90,6 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
         writeDatabank("mox/in/" + number, entries);
     }
     bool requestWaits(const std::string& number) const { return exists("mox/in/" + number); }
-
-    // Makes a file of the given size that takes no room on disk, for copies that run long; gives why
-    // it cannot when the file system keeps no such files (the file is then gone again). A system that
-    // writes the zeros out (a C library may) is found out on the first gigabyte, not the whole size.
-    static std::string makeSparseFile(const std::string& hostPath, std::uintmax_t bytes)
-    {
-        namespace fs = std::filesystem;
-        const fs::path folder = fs::path(hostPath).parent_path();
-        try {
-            std::ofstream created(hostPath);
-            created.close();
-            const std::uintmax_t probe = std::min<std::uintmax_t>(bytes, 1ull << 30);
-            const std::uintmax_t before = fs::space(folder).available;
-            fs::resize_file(hostPath, probe);
-            // Other programs write beside the test: only a drop of half the size tells it was written.
-            if (fs::space(folder).available + probe / 2 < before) {
-                fs::remove(hostPath);
-                return "the file system of " + folder.string() + " keeps no sparse files";
-            }
-            fs::resize_file(hostPath, bytes);
-        } catch (const fs::filesystem_error& failure) {
-            std::error_code ignored;
-            fs::remove(hostPath, ignored);
-            return "no sparse file of " + std::to_string(bytes) + " bytes in " + folder.string() + ": " +
-                   failure.what();
-        }
-        return "";
-    }
 
     // The request states as the engine last published them; none before its first write. The engine
     // replaces the file as a whole, which a host may refuse to open for a moment meanwhile.

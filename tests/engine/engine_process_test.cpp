@@ -51,13 +51,14 @@ class EngineProcessTest : public EngineTest
                          {"Overwrite", "Yes"},
                          {"moxAction", "Copy"}});
     }
-    // A sparse source large enough that copying it takes a while, and a target it must not touch.
+    // A source large enough that copying it takes a while, and a target it must not touch.
     void bigCopyRequest()
     {
-        {
-            std::ofstream source(nodeA("big.bin"));
+        if (!makeLastingFile(nodeA("big.bin"), 1ull << 30).empty()) {
+            // A file system without holes: a file of that length, all of whose bytes a copy writes.
+            std::ofstream{nodeA("big.bin")}.close();
+            fs::resize_file(nodeA("big.bin"), 1ull << 30);
         }
-        fs::resize_file(nodeA("big.bin"), 1ull << 30);
         writeHost(nodeA("d/target.bin"), "old target");
         copyRequest("1", "big.bin", "target.bin");
     }
@@ -159,7 +160,7 @@ TEST_F(EngineProcessTest, PartialOfAKilledCopyIsRemovedAtTheNextStart)
 // the copy waiting.
 TEST_F(EngineProcessTest, ListingIsAnsweredWhileALongCopyRuns)
 {
-    const std::string noSparseFile = makeSparseFile(nodeA("big.bin"), 20ull << 30);
+    const std::string noSparseFile = makeLastingFile(nodeA("big.bin"), 20ull << 30);
     if (!noSparseFile.empty())
         GTEST_SKIP() << noSparseFile;
     writeHost(nodeA("d/target.bin"), "old target");
@@ -201,7 +202,7 @@ TEST_F(EngineProcessTest, TermStopsEveryRunningCopyAtOnce)
     const std::vector<std::string> numbers{"1", "2", "3", "4"};
     writeHost(nodeA("d/.keep"), "");
     for (const std::string& number : numbers) {
-        const std::string noSparseFile = makeSparseFile(nodeA("big" + number + ".bin"), 20ull << 30);
+        const std::string noSparseFile = makeLastingFile(nodeA("big" + number + ".bin"), 20ull << 30);
         if (!noSparseFile.empty())
             GTEST_SKIP() << noSparseFile;
         copyRequest(number, "big" + number + ".bin", "target" + number + ".bin");

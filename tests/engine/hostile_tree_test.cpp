@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -320,7 +321,8 @@ TEST_F(HostileTreeTest, StopCutsACopyOrACompareShort)
 }
 
 // A source changed by someone else while it is copied (cut short, grown, rewritten in place) fails
-// the copy in words: what was read is no longer the file, so the target stays as it was.
+// the copy in words: what was read is no longer the file, so the target stays as it was. No more than
+// the length it had when opened is ever written, however far it grows.
 TEST_F(HostileTreeTest, ASourceThatChangesDuringACopyFailsItAndTheTargetStays)
 {
     const std::uintmax_t size = 2 * engine::FileActions::BlockSize + 5;
@@ -331,6 +333,10 @@ TEST_F(HostileTreeTest, ASourceThatChangesDuringACopyFailsItAndTheTargetStays)
     } cases[] = {
         {"cut short", [&](const std::string& path) { fs::resize_file(path, size / 4); }},
         {"grown", [&](const std::string& path) { fs::resize_file(path, size + 100); }},
+        {"grown by data written at its end",
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::app) << std::string(3 * size, 'g');
+         }},
         {"rewritten at its size",
          [&](const std::string& path) {
              writeHost(path, std::string(size, 'x'));
@@ -348,10 +354,15 @@ TEST_F(HostileTreeTest, ASourceThatChangesDuringACopyFailsItAndTheTargetStays)
                 c.change(nodeA("big.bin"));
             }
         });
+        std::uintmax_t written = 0;
+        m_faultyFiles.before(testsupport::Call::TreeWrite,
+                             [&](const testsupport::CallSeen& call) { written += call.bytes; });
         copy("C:\\big.bin", "C:\\d\\target.bin");
         m_faultyFiles.clear(testsupport::Call::TreeRead);
+        m_faultyFiles.clear(testsupport::Call::TreeWrite);
 
         EXPECT_TRUE(changed) << c.what;
+        EXPECT_LE(written, size) << c.what;
         EXPECT_TRUE(readHost(nodeA("d/target.bin")) == "old target") << c.what;
         EXPECT_FALSE(existsHost(nodeA("d/.target.bin.mox-part"))) << c.what;
         EXPECT_EQ(returnedValue("MSGBOX_Type"), "16") << c.what;

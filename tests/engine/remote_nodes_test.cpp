@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -504,8 +505,9 @@ TEST_F(RemoteNodesTest, AnUploadWhoseSourceChangesWhileStagedSendsNothing)
     m_faultyFiles.refuseLinks(true);
     writeHost(nodeA("a.txt"), "the upload");
     writeHost(onB("a.txt"), "the machine's file");
+    // Grown as its first block is read: the copy reads no further than the length it opened.
     m_faultyFiles.before(testsupport::Call::TreeRead, [&](const testsupport::CallSeen& call) {
-        if (call.nthOnFile == 2)
+        if (call.nthOnFile == 1)
             writeHost(nodeA("a.txt"), "the upload, and more written meanwhile");
     });
     const std::string text = copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt", true);
@@ -793,4 +795,65 @@ TEST_F(RemoteNodesTest, TheRemoteDirectoryOnShowIsListedAfterAChange)
 }
 
 } // namespace
+// A transfer that would leave less than the reserve free on the file system it writes to is refused
+// before anything is written, naming where: a copy into a node's drive, a download into the staging
+// and into the node (by the size listed, before it is fetched), an upload copied into the staging.
+// With the reserve and the file's size free to the byte, each goes through.
+TEST_F(RemoteNodesTest, ATransferThatWouldLeaveLessThanTheReserveFreeIsRefused)
+{
+    write("mox/settings", "Describtion=local-pc\r\nFree Space Reserve MB=1\r\n");
+    constexpr std::uint64_t Reserve = 1 << 20;
+    const std::string bytes(100, 'b');
+    const struct
+    {
+        const char* what;
+        const char* fromNode;
+        std::string fromFile; // host path of C:\a.bin on the node
+        const char* toNode;
+        std::string toFile;       // host path of C:\in\a.bin on the node
+        std::string shortOfSpace; // host directory of the tree short of space
+        bool linksRefused;
+        std::string refusal; // a piece of the message
+    } cases[] = {
+        {"a copy into a node", "node-a", nodeA("a.bin"), "local-pc", hostC("in/a.bin"), hostC(""), false,
+         "Copy of C:\\a.bin on node-a to C:\\in\\a.bin on local-pc failed: not enough free space for "
+         "C:\\in\\a.bin on local-pc: 100 bytes needed and 1 MB kept free, but 1 MB free; nothing was "
+         "changed"},
+        {"a download, short in the staging", "node-b", onB("a.bin"), "node-a", nodeA("in/a.bin"), staging(),
+         false, "not enough free space in the engine's staging directory for C:\\a.bin on node-b: 100 bytes"},
+        {"a download, short on the node", "node-b", onB("a.bin"), "node-a", nodeA("in/a.bin"), nodeA(""),
+         false, "not enough free space for C:\\in\\a.bin on node-a: 100 bytes"},
+        {"an upload copied into the staging", "node-a", nodeA("a.bin"), "node-b", onB("in/a.bin"), staging(),
+         true, "on the engine's staging directory: 100 bytes needed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::uint64_t lacking : {1, 0}) {
+            writeHost(c.fromFile, bytes);
+            fs::create_directories(fs::path(c.toFile).parent_path());
+            fs::remove(c.toFile);
+            m_faultyFiles.refuseLinks(c.linksRefused);
+            m_faultyFiles.showFreeSpace(
+                [&](const std::string& hostDirectory) -> std::optional<std::uint64_t> {
+                    if (!fs::equivalent(hostDirectory, c.shortOfSpace))
+                        return std::nullopt;
+                    return Reserve + bytes.size() - lacking;
+                });
+
+            const std::string text = copy(c.fromNode, "C:\\a.bin", c.toNode, "C:\\in\\a.bin");
+            m_faultyFiles.showFreeSpace(nullptr);
+            m_faultyFiles.refuseLinks(false);
+
+            if (lacking != 0) {
+                EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+                EXPECT_FALSE(existsHost(c.toFile));
+            } else {
+                EXPECT_EQ(text, "");
+                EXPECT_EQ(readHost(c.toFile), bytes);
+            }
+            expectNoTemporaryFiles({fs::path(c.toFile).parent_path().string()});
+        }
+    }
+}
+
 } // namespace enginetest

@@ -206,6 +206,61 @@ TEST_P(ConfinedTreeTest, OnlyRegularFilesAreOpenedAndReadingEndsAtTheLengthSeenW
     EXPECT_EQ(file->currentStat().inode, file->openedStat().inode);
 }
 
+// Holes left in a written file read as zeros, one at its end included; read back, a hole of at least
+// the length asked for is skipped where the host tells holes (not on Windows, which reads every
+// byte), and the reads stop before it.
+TEST_P(ConfinedTreeTest, HolesLeftInAFileReadAsZerosAndAreSkippedWhereTheHostTellsThem)
+{
+    constexpr std::uint64_t Hole = 8 << 20;
+    auto written = m_tree->createNew({"data", "holes.bin"}, NewFilePermissions);
+    written->write("ab");
+    written->leaveHole(Hole - 2);
+    written->write("cd");
+    written->leaveHole(Hole - 2);
+    written->finish(1'600'000'000, 0, platform::Flush::Skip);
+    written.reset();
+    ASSERT_EQ(fs::file_size(host("tree/data/holes.bin")), 2 * Hole);
+
+    const auto file = m_tree->openToRead({"data", "holes.bin"});
+    const bool told = !testsupport::windowsHost;
+    const std::uint64_t data = file->dataLength(1 << 20);
+    if (told) {
+        EXPECT_LT(data, 1u << 20) << "a block or two around each piece";
+    } else {
+        EXPECT_EQ(data, 2 * Hole);
+    }
+    std::string contents;
+    std::string block(1 << 20, '\0');
+    std::uint64_t skipped = 0;
+    for (;;) {
+        if (const std::uint64_t hole = file->skipHole(1 << 20)) {
+            skipped += hole;
+            contents.append(static_cast<std::size_t>(hole), '\0');
+            continue;
+        }
+        const std::size_t got = file->read(block.data(), block.size());
+        if (got == 0)
+            break;
+        contents.append(block, 0, got);
+    }
+    EXPECT_EQ(skipped, 2 * Hole - data);
+    ASSERT_EQ(contents.size(), 2 * Hole);
+    EXPECT_EQ(contents.substr(0, 2), "ab");
+    EXPECT_EQ(contents.substr(Hole, 2), "cd");
+    EXPECT_EQ(contents.find_first_not_of('\0', 2), Hole);
+    EXPECT_EQ(contents.find_first_not_of('\0', Hole + 2), std::string::npos);
+    EXPECT_EQ(file->skipHole(1 << 20), 0u) << "nothing after the end";
+}
+
+TEST_P(ConfinedTreeTest, FreeSpaceIsWhatTheFileSystemHasFree)
+{
+    const std::uint64_t seen = fs::space(host("tree")).available;
+    const std::uint64_t told = m_tree->freeSpace();
+    // Others write beside the test.
+    EXPECT_LE(told, seen + (64u << 20));
+    EXPECT_GE(told + (64u << 20), seen);
+}
+
 TEST_P(ConfinedTreeTest, ListingShowsInsideLinksAsTheirTargetsAndLeavesOutTheRest)
 {
     if (!testsupport::linksAvailable())

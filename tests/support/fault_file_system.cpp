@@ -161,6 +161,21 @@ class FaultTreeFile : public platform::TreeFile
         seen(Call::TreeRead);
         return m_inner->read(buffer, size);
     }
+    std::uint64_t skipHole(std::uint64_t shortest) override
+    {
+        seen(Call::TreeSkipHole);
+        return m_inner->skipHole(shortest);
+    }
+    std::uint64_t dataLength(std::uint64_t shortest) override
+    {
+        seen(Call::TreeDataLength);
+        return m_inner->dataLength(shortest);
+    }
+    void leaveHole(std::uint64_t count) override
+    {
+        seen(Call::TreeLeaveHole);
+        m_inner->leaveHole(count);
+    }
     void write(std::string_view bytes) override
     {
         CallSeen call = treeCall(Call::TreeWrite, m_path);
@@ -200,8 +215,9 @@ class FaultTreeFile : public platform::TreeFile
 class FaultTree : public platform::ConfinedTree
 {
   public:
-    FaultTree(std::unique_ptr<platform::ConfinedTree> inner, FaultFileSystem& files)
-        : m_inner(std::move(inner)), m_files(files)
+    FaultTree(std::unique_ptr<platform::ConfinedTree> inner, FaultFileSystem& files,
+              std::string hostDirectory)
+        : m_inner(std::move(inner)), m_files(files), m_hostDirectory(std::move(hostDirectory))
     {
     }
 
@@ -254,10 +270,17 @@ class FaultTree : public platform::ConfinedTree
         return m_inner->removeIfRegular(file);
     }
     bool rootDeleted() override { return m_inner->rootDeleted(); }
+    std::uint64_t freeSpace() override
+    {
+        m_files.seen(treeCall(Call::TreeFreeSpace, {}));
+        const std::uint64_t real = m_inner->freeSpace();
+        return m_files.shownFreeSpace(m_hostDirectory).value_or(real);
+    }
 
   private:
     std::unique_ptr<platform::ConfinedTree> m_inner;
     FaultFileSystem& m_files;
+    std::string m_hostDirectory;
 };
 
 } // namespace
@@ -528,7 +551,8 @@ std::unique_ptr<platform::ConfinedTree> FaultFileSystem::openTree(const std::str
                                                                   platform::LinksOnTheWay links)
 {
     seenOwn(Call::OpenTree, hostDirectory);
-    return std::make_unique<FaultTree>(m_inner.openTree(hostDirectory, shownRoot, links), *this);
+    return std::make_unique<FaultTree>(m_inner.openTree(hostDirectory, shownRoot, links), *this,
+                                       hostDirectory);
 }
 
 // --- Path look-ups -----------------------------------------------------------------------------

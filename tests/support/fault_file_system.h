@@ -61,8 +61,12 @@ enum class Call {
     TreeRemove,
     TreeRemoveIfRegular,
     TreeLinkOpened,
+    TreeFreeSpace,
     TreeRead,
+    TreeSkipHole,
+    TreeDataLength,
     TreeWrite,
+    TreeLeaveHole,
     TreeFinish,
     TreeCurrentStat,
     TreeDiscard,
@@ -175,6 +179,14 @@ class FaultFileSystem : public platform::FileSystem
     // The trees' linkOpened answers false, making nothing, as across file systems (or not).
     void refuseLinks(bool refused) { m_refusingLinks = refused; }
     bool refusingLinks() const { return m_refusingLinks; }
+    // The trees' freeSpace gives what shown gives for the host directory of the tree (when it gives
+    // anything) in place of what the disk has; nullptr: what the disk has. Set while no engine runs.
+    using FreeSpace = std::function<std::optional<std::uint64_t>(const std::string& hostDirectory)>;
+    void showFreeSpace(FreeSpace shown) { m_freeSpace = std::move(shown); }
+    std::optional<std::uint64_t> shownFreeSpace(const std::string& hostDirectory) const
+    {
+        return m_freeSpace ? m_freeSpace(hostDirectory) : std::nullopt;
+    }
 
     // Calls of the kind passed on (or tried) since the start or the last resetCounts.
     int count(Call call) const
@@ -240,6 +252,7 @@ class FaultFileSystem : public platform::FileSystem
     std::function<platform::FileStat(platform::FileStat)> m_shown;
     bool m_missNextListing = false;
     std::atomic<bool> m_refusingLinks = false; // read by the engine's workers
+    FreeSpace m_freeSpace;
     std::array<int, CallKinds> m_counts{};
     std::array<int, static_cast<std::size_t>(platform::OpenMode::Directory) + 1> m_opens{};
     bool m_countingByPath = false;

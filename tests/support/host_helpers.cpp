@@ -1,9 +1,11 @@
 #include "tests/support/host_helpers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <latch>
 #include <stdexcept>
 #include <thread>
@@ -223,6 +225,56 @@ std::vector<int> runAtOnce(int programs, const std::function<int()>& program)
     }
 #endif
     return statuses;
+}
+
+std::string makeSparseFile(const std::string& hostPath, std::uintmax_t bytes)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(hostPath).parent_path();
+    try {
+        std::ofstream created(hostPath);
+        created.close();
+        const std::uintmax_t probe = std::min<std::uintmax_t>(bytes, 1ull << 30);
+        const std::uintmax_t before = fs::space(folder).available;
+        fs::resize_file(hostPath, probe);
+        // Other programs write beside the test: only a drop of half the size tells it was written.
+        if (fs::space(folder).available + probe / 2 < before) {
+            fs::remove(hostPath);
+            return "the file system of " + folder.string() + " keeps no sparse files";
+        }
+        fs::resize_file(hostPath, bytes);
+    } catch (const fs::filesystem_error& failure) {
+        std::error_code ignored;
+        fs::remove(hostPath, ignored);
+        return "no sparse file of " + std::to_string(bytes) + " bytes in " + folder.string() + ": " +
+               failure.what();
+    }
+    return "";
+}
+
+std::string makeLastingFile(const std::string& hostPath, std::uintmax_t bytes)
+{
+    namespace fs = std::filesystem;
+    const std::string whyNot = makeSparseFile(hostPath, bytes);
+    if (!whyNot.empty())
+        return whyNot;
+    const fs::path folder = fs::path(hostPath).parent_path();
+    // The engine refuses a copy that would leave its reserve of free space short.
+    if (fs::space(folder).available < bytes + (1ull << 30)) {
+        fs::remove(hostPath);
+        return "the file system of " + folder.string() + " lacks the room a copy of " +
+               std::to_string(bytes) + " bytes takes";
+    }
+    constexpr std::uintmax_t Mebibyte = 1 << 20;
+    const std::string block(4096, 'L');
+    std::fstream file(hostPath, std::ios::binary | std::ios::in | std::ios::out);
+    for (std::uintmax_t at = 0; at < bytes && file; at += Mebibyte) {
+        file.seekp(static_cast<std::streamoff>(at));
+        file.write(block.data(),
+                   static_cast<std::streamsize>(std::min<std::uintmax_t>(block.size(), bytes - at)));
+    }
+    file.close();
+    return file ? "" : "cannot write the blocks of " + hostPath;
 }
 
 } // namespace testsupport

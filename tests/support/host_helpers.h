@@ -42,6 +42,16 @@ bool isLink(const std::string& path);
 // Removes the symbolic link at path itself, never what it leads to; nothing when no link stands there.
 void removeLink(const std::string& path);
 
+// Makes a file of the given size that takes no room on disk; gives why it cannot when the file system
+// keeps no such files (the file is then gone again). A system that writes the zeros out (a C library
+// may) is found out on the first gigabyte, not the whole size.
+std::string makeSparseFile(const std::string& hostPath, std::uintmax_t bytes);
+// Makes a file for copies that last: a copy writes every one of its bytes, as of a file without holes,
+// yet it takes little room (a block of data at the start of each mebibyte, the holes between too short
+// for a copy to keep). Gives why it cannot, as makeSparseFile does, or when the disk lacks the room
+// a copy of it takes.
+std::string makeLastingFile(const std::string& hostPath, std::uintmax_t bytes);
+
 // Whether a handler of this program stands for SIGTERM in place of the default that ends it, so
 // that raising the signal no longer ends the program. Only the thread that raises it may ask.
 bool terminationHandled();
