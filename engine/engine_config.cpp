@@ -1,5 +1,7 @@
 #include "engine/engine_config.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "databank/data.h"
@@ -15,6 +17,17 @@ namespace {
 basics::WindowsPath besideInput(const std::string& inputDirectory, std::string_view name)
 {
     return basics::WindowsPath(inputDirectory).parent() / name;
+}
+
+// A whole number from least to most in digits alone, else nothing.
+std::optional<int> numberFrom(const std::string& text, int least, int most)
+{
+    const std::string digits = std::to_string(most);
+    if (text.empty() || text.size() > digits.size() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int number = std::stoi(text);
+    return number >= least && number <= most ? std::optional<int>(number) : std::nullopt;
 }
 
 } // namespace
@@ -79,6 +92,16 @@ EngineConfig readEngineConfig(databank::Data& data)
             "the cluster settings " + settings + " give the bad " + protocol::TransfersAtOnceKey + " " +
             transfers + " (a number from 1 to " + std::to_string(protocol::MostTransfersAtOnce) + "); " +
             std::to_string(config.transfersAtOnce) + " are used");
+    const std::string noProgress = protocol::noProgressSeconds(data, settings);
+    if (const auto number =
+            numberFrom(noProgress, protocol::LeastNoProgressSeconds, protocol::MostNoProgressSeconds))
+        config.noProgressSeconds = *number;
+    else if (!noProgress.empty())
+        config.settingsWarnings.push_back("the cluster settings " + settings + " give the bad " +
+                                          protocol::NoProgressSecondsKey + " " + noProgress +
+                                          " (a number from " + std::to_string(protocol::LeastNoProgressSeconds) +
+                                          " to " + std::to_string(protocol::MostNoProgressSeconds) + "); " +
+                                          std::to_string(config.noProgressSeconds) + " are used");
     return config;
 }
 

@@ -21,6 +21,10 @@ struct EngineConfig
     // "Transfers At Once" of the cluster settings: how many copies the engine runs at once.
     static constexpr int DefaultTransfersAtOnce = 4;
     int transfersAtOnce = DefaultTransfersAtOnce;
+    // "No Progress Seconds" of the cluster settings: how long a transfer to or from a remote machine
+    // may move no byte before it fails.
+    static constexpr int DefaultNoProgressSeconds = 60;
+    int noProgressSeconds = DefaultNoProgressSeconds;
     // What is wrong with the cluster settings and was passed over, in words for the engine's log.
     std::vector<std::string> settingsWarnings;
 
@@ -42,8 +46,9 @@ struct EngineConfig
 };
 
 // Reads the location databank (and the cluster settings it names). Throws RequestFailure when it
-// names no input directory, since the engine then has nothing to do. A bad "Transfers At Once" does
-// not keep the engine from starting: it runs with the default, and settingsWarnings says why.
+// names no input directory, since the engine then has nothing to do. A bad "Transfers At Once" or
+// "No Progress Seconds" does not keep the engine from starting: it runs with the default, and
+// settingsWarnings says why.
 EngineConfig readEngineConfig(databank::Data& data);
 
 } // namespace engine

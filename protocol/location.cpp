@@ -42,6 +42,11 @@ std::string transfersAtOnce(databank::Data& data, const std::string& settings)
     return data.Query(settings, TransfersAtOnceKey);
 }
 
+std::string noProgressSeconds(databank::Data& data, const std::string& settings)
+{
+    return data.Query(settings, NoProgressSecondsKey);
+}
+
 std::optional<int> transfersAtOnceNumber(const std::string& text)
 {
     if (text.empty() || text.size() > 2 ||

@@ -31,6 +31,12 @@ inline constexpr int MostTransfersAtOnce = 32;
 // else.
 std::optional<int> transfersAtOnceNumber(const std::string& text);
 
+// How long a transfer to or from a remote machine may go without a byte moving before it fails: a
+// whole number of seconds from LeastNoProgressSeconds to MostNoProgressSeconds.
+inline constexpr const char* NoProgressSecondsKey = "No Progress Seconds";
+inline constexpr int LeastNoProgressSeconds = 5;
+inline constexpr int MostNoProgressSeconds = 3600;
+
 // One reader per key, each a single Query, so that callers that run every databank call as a step
 // of its own keep their order. Each throws platform::Failure when the read fails.
 std::string inputDirectory(databank::Data& data);
@@ -42,6 +48,8 @@ std::string clusterNodesDirectory(databank::Data& data);
 std::string localDescription(databank::Data& data, const std::string& settings);
 // "Transfers At Once" of the cluster settings databank named settings, as written.
 std::string transfersAtOnce(databank::Data& data, const std::string& settings);
+// "No Progress Seconds" of the cluster settings databank named settings, as written.
+std::string noProgressSeconds(databank::Data& data, const std::string& settings);
 
 // What a file name of the cluster-nodes directory stands for. Names are compared with the blanks
 // around them trimmed and regardless of letter case.
