@@ -528,75 +528,113 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
     const RemoteMachine& machine = blamedMachine(from, to, "");
     const json source = fsAndRemote(from);
     const json target = fsAndRemote(to);
-    const std::string group = "mox-copy-" + std::to_string(++m_copies);
-    // IgnoreTimes: rclone would otherwise take a target of the same size and time for the same file
-    // and copy nothing.
-    const json input = {{"srcFs", source["fs"]},
-                        {"srcRemote", source["remote"]},
-                        {"dstFs", target["fs"]},
-                        {"dstRemote", target["remote"]},
-                        {"_async", true},
-                        {"_group", group},
-                        {"_config", {{"IgnoreTimes", true}}}};
-    std::uint64_t jobDaemon = 0;
-    const long job =
-        numberOf<long>(call(machine, "operations/copyfile", input, WorkTimeout, &jobDaemon), "jobid");
-    // A daemon started again meanwhile knows nothing of the job.
-    const auto poll = [&](const std::string& command, const json& pollInput) {
-        try {
-            return call(machine, command, pollInput, PollTimeout);
-        } catch (const RemoteFailure&) {
-            if (daemonStarts() != jobDaemon)
-                throw RemoteFailure(RemoteFailure::Kind::Other,
-                                    machine.node + ": the transfer program rclone ended during the copy");
-            throw;
-        }
-    };
+    for (int attempt = 0;; ++attempt) {
+        const std::string group = "mox-copy-" + std::to_string(++m_copies);
+        // IgnoreTimes: rclone would otherwise take a target of the same size and time for the same file
+        // and copy nothing.
+        const json input = {{"srcFs", source["fs"]},
+                            {"srcRemote", source["remote"]},
+                            {"dstFs", target["fs"]},
+                            {"dstRemote", target["remote"]},
+                            {"_async", true},
+                            {"_group", group},
+                            {"_config", {{"IgnoreTimes", true}}}};
+        std::uint64_t jobDaemon = 0;
+        const long job =
+            numberOf<long>(call(machine, "operations/copyfile", input, WorkTimeout, &jobDaemon), "jobid");
+        // A daemon started again meanwhile knows nothing of the job, and numbers its own calls as jobs
+        // from 1: an answer about the job's number from it is about another job. One the link ended to
+        // stop another call's job took this one with it: it is started again, once.
+        bool again = false;
+        const auto poll = [&](const std::string& command, const json& pollInput) {
+            std::uint64_t answeredBy = 0;
+            json answer;
+            try {
+                answer = call(machine, command, pollInput, PollTimeout, &answeredBy);
+            } catch (const RemoteFailure&) {
+                if (daemonStarts() == jobDaemon && !endedOnPurpose(jobDaemon))
+                    throw;
+            }
+            if (answeredBy == jobDaemon)
+                return answer;
+            if (attempt == 0 && endedOnPurpose(jobDaemon)) {
+                again = true;
+                return json::object();
+            }
+            throw RemoteFailure(RemoteFailure::Kind::Other,
+                                machine.node + ": the transfer program rclone ended during the copy");
+        };
 
-    while (true) {
-        if (hooks.stopRequested()) {
-            abandonCopy(machine, job, target);
-            throw WorkStopped();
+        while (!again) {
+            if (hooks.stopRequested()) {
+                abandonCopy(machine, job, jobDaemon, target);
+                throw WorkStopped();
+            }
+            const json status = poll("job/status", {{"jobid", job}});
+            const json stats = again ? json::object() : poll("core/stats", {{"group", group}});
+            if (again)
+                break;
+            TransferProgress progress = progressOf(stats);
+            if (flagOf(status, "finished")) {
+                try {
+                    // The daemon would keep every copy's statistics as long as it runs.
+                    call(machine, "core/stats-delete", {{"group", group}}, PollTimeout);
+                } catch (const RemoteFailure&) {
+                }
+                if (flagOf(status, "success")) {
+                    progress.bytesDone = std::max(progress.bytesDone, progress.bytesTotal);
+                    hooks.progress(progress);
+                    return;
+                }
+                const std::string error = textOf(status, "error");
+                try {
+                    call(machine, "operations/deletefile", target, WorkTimeout);
+                } catch (const RemoteFailure&) {
+                    // Nothing was written, or the machine is gone; the failure below says why.
+                }
+                throw rcloneFailure(blamedMachine(from, to, error), error, 0);
+            }
+            hooks.progress(progress);
+            m_clock.pause(secondsOf(CopyPollInterval));
         }
-        const json status = poll("job/status", {{"jobid", job}});
-        const json stats = poll("core/stats", {{"group", group}});
-        TransferProgress progress = progressOf(stats);
-        if (flagOf(status, "finished")) {
-            try {
-                // The daemon would keep every copy's statistics as long as it runs.
-                call(machine, "core/stats-delete", {{"group", group}}, PollTimeout);
-            } catch (const RemoteFailure&) {
-            }
-            if (flagOf(status, "success")) {
-                progress.bytesDone = std::max(progress.bytesDone, progress.bytesTotal);
-                hooks.progress(progress);
-                return;
-            }
-            const std::string error = textOf(status, "error");
-            try {
-                call(machine, "operations/deletefile", target, WorkTimeout);
-            } catch (const RemoteFailure&) {
-                // Nothing was written, or the machine is gone; the failure below says why.
-            }
-            throw rcloneFailure(blamedMachine(from, to, error), error, 0);
-        }
-        hooks.progress(progress);
-        m_clock.pause(secondsOf(CopyPollInterval));
     }
 }
 
-void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, const json& target)
+void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, std::uint64_t jobDaemon, const json& target)
 {
+    bool ended = false;
     try {
-        call(machine, "job/stop", {{"jobid", job}}, PollTimeout);
+        call(machine, "job/stop", {{"jobid", job}}, CopyStopAskTimeout);
         const double deadline = m_clock.monotonicSeconds() + secondsOf(CopyStopLimit);
-        while (!flagOf(call(machine, "job/status", {{"jobid", job}}, PollTimeout), "finished") &&
+        while (!(ended = flagOf(call(machine, "job/status", {{"jobid", job}}, CopyStopAskTimeout), "finished")) &&
                m_clock.monotonicSeconds() < deadline)
             m_clock.pause(secondsOf(CopyStopInterval));
+    } catch (const RemoteFailure&) {
+        // A daemon that does not answer about the job is ended below as well.
+    }
+    if (!ended)
+        endDaemon(jobDaemon);
+    try {
         call(machine, "operations/deletefile", target, WorkTimeout);
     } catch (const RemoteFailure&) {
         // The target may never have been made, or the machine went away meanwhile; the stop stands.
     }
+}
+
+void RcloneLink::endDaemon(std::uint64_t start)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_daemon || m_daemon->start != start)
+        return;
+    m_endedOnPurpose.push_back(start);
+    m_daemon->process->stop(m_clock, DaemonStopGrace);
+    m_daemon.reset();
+}
+
+bool RcloneLink::endedOnPurpose(std::uint64_t start) const
+{
+    const std::lock_guard lock(m_mutex);
+    return std::find(m_endedOnPurpose.begin(), m_endedOnPurpose.end(), start) != m_endedOnPurpose.end();
 }
 
 void RcloneLink::move(const RemoteMachine& machine, const std::string& from, const std::string& to)
