@@ -97,11 +97,11 @@ EngineConfig readEngineConfig(databank::Data& data)
             numberFrom(noProgress, protocol::LeastNoProgressSeconds, protocol::MostNoProgressSeconds))
         config.noProgressSeconds = *number;
     else if (!noProgress.empty())
-        config.settingsWarnings.push_back("the cluster settings " + settings + " give the bad " +
-                                          protocol::NoProgressSecondsKey + " " + noProgress +
-                                          " (a number from " + std::to_string(protocol::LeastNoProgressSeconds) +
-                                          " to " + std::to_string(protocol::MostNoProgressSeconds) + "); " +
-                                          std::to_string(config.noProgressSeconds) + " are used");
+        config.settingsWarnings.push_back(
+            "the cluster settings " + settings + " give the bad " + protocol::NoProgressSecondsKey + " " +
+            noProgress + " (a number from " + std::to_string(protocol::LeastNoProgressSeconds) + " to " +
+            std::to_string(protocol::MostNoProgressSeconds) + "); " +
+            std::to_string(config.noProgressSeconds) + " are used");
     return config;
 }
 

@@ -151,7 +151,8 @@ class RcloneLink : public RemoteLink
     std::uint64_t daemonStarts() const;
     // Ends a stopped copy's job (run by the daemon of start jobDaemon), the daemon with it when the
     // job does not end in time, and removes the copy's target.
-    void abandonCopy(const RemoteMachine& machine, long job, std::uint64_t jobDaemon, const nlohmann::json& target);
+    void abandonCopy(const RemoteMachine& machine, long job, std::uint64_t jobDaemon,
+                     const nlohmann::json& target);
     // Stops the daemon of the given start if it still runs; the next call starts another.
     void endDaemon(std::uint64_t start);
     bool endedOnPurpose(std::uint64_t start) const;

@@ -600,13 +600,15 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
     }
 }
 
-void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, std::uint64_t jobDaemon, const json& target)
+void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, std::uint64_t jobDaemon,
+                             const json& target)
 {
     bool ended = false;
     try {
         call(machine, "job/stop", {{"jobid", job}}, CopyStopAskTimeout);
         const double deadline = m_clock.monotonicSeconds() + secondsOf(CopyStopLimit);
-        while (!(ended = flagOf(call(machine, "job/status", {{"jobid", job}}, CopyStopAskTimeout), "finished")) &&
+        while (!(ended =
+                     flagOf(call(machine, "job/status", {{"jobid", job}}, CopyStopAskTimeout), "finished")) &&
                m_clock.monotonicSeconds() < deadline)
             m_clock.pause(secondsOf(CopyStopInterval));
     } catch (const RemoteFailure&) {

@@ -139,7 +139,8 @@ void StagingArea::discard(const NodeLocation& staged)
 }
 
 RemoteActions::RemoteActions(RemoteLink& link, StagingArea& staging, FileActions& nodeCopies,
-                             PartialFiles* partials, platform::Clock& clock, std::chrono::seconds noProgressLimit)
+                             PartialFiles* partials, platform::Clock& clock,
+                             std::chrono::seconds noProgressLimit)
     : m_link(link), m_staging(staging), m_nodeCopies(nodeCopies), m_partials(partials), m_clock(clock),
       m_noProgressLimit(noProgressLimit)
 {

@@ -6,8 +6,9 @@
 
 namespace engine {
 
-TransferWatch::TransferWatch(const WorkHooks& outer, platform::Clock& clock, std::chrono::seconds noProgressLimit,
-                             std::uint64_t sourceSize, std::function<std::optional<std::uint64_t>()> writtenSize)
+TransferWatch::TransferWatch(const WorkHooks& outer, platform::Clock& clock,
+                             std::chrono::seconds noProgressLimit, std::uint64_t sourceSize,
+                             std::function<std::optional<std::uint64_t>()> writtenSize)
     : m_outer(outer), m_clock(clock), m_limitSeconds(static_cast<double>(noProgressLimit.count())),
       m_sourceSize(sourceSize), m_writtenSize(std::move(writtenSize)), m_lastMoved(clock.monotonicSeconds())
 {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <latch>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>

@@ -12,12 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/engine.h"
 #include "engine/rclone_link.h"
 #include "engine_fixture.h"
 #include "engine_program.h"
+#include "protocol/request_states.h"
+#include "tests/support/fifos.h"
 #include "tests/support/sftp_server.h"
 
 namespace enginetest {
@@ -103,7 +107,37 @@ class RemoteEngineProcessTest : public EngineTest
         return names;
     }
 
+    // A FIFO on the machine that nothing writes: the server's open of it waits for ever, as a read
+    // of a machine that stalls does.
+    void stalledEntry(const std::string& relative)
+    {
+        ASSERT_TRUE(testsupport::makeFifo(served(relative)));
+        m_server->handOver(served(relative));
+        m_stalled.push_back(served(relative));
+    }
+    // Request 1 downloads C:\<name> of the machine to C:\<name> of node-a.
+    void downloadRequest(const std::string& name)
+    {
+        write("mox/ret", "");
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"FromName", "node-s"},
+                      {"FromPath", "C:\\" + name},
+                      {"ToName", "node-a"},
+                      {"ToPath", "C:\\" + name},
+                      {"moxAction", "Copy"}});
+    }
+    void TearDown() override
+    {
+        // Frees the server's readers that still wait on a stalled entry.
+        for (const std::string& fifo : m_stalled) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    }
+
     std::unique_ptr<testsupport::SftpServer> m_server;
+    std::vector<std::string> m_stalled;
 };
 
 // bytes of a file of its own: each eight bytes hold the file's mark and their own offset, so that a
@@ -387,6 +421,105 @@ TEST_F(RemoteEngineProcessTest, TermStopsEveryRunningUploadAtOnce)
     for (const std::string& number : numbers)
         EXPECT_TRUE(requestWaits(number)) << number;
     EXPECT_EQ(returnedValue("MSGBOX"), "");
+}
+
+// A machine that serves an entry without end (a link to /dev/zero, which it lists as empty) cannot
+// fill the disk: the download stops once more bytes stand in staging than the entry had when it was
+// looked at, and is answered in words naming the file; nothing is left in staging or in the node.
+TEST_F(RemoteEngineProcessTest, AnEntryWithoutEndFailsAtOnceInWords)
+{
+    fs::create_symlink("/dev/zero", served("endless"));
+    m_server->handOver(served("endless"));
+    downloadRequest("endless");
+    const auto began = Clock::now();
+    ChildProgram engine = startEngine({"--once"});
+    ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not end";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+    std::cout << "a download of an entry without end failed after " << took.count() << " ms\n";
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_FALSE(requestWaits("1"));
+    const std::string text = returnedValue("MSGBOX_Text");
+    EXPECT_NE(
+        text.find("the file C:\\endless on node-s grew past the 0 bytes it had when the transfer began"),
+        std::string::npos)
+        << text;
+    EXPECT_FALSE(existsHost(nodeA("endless")));
+    EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
+}
+
+// A read the machine stalls fails once no byte has moved for the cluster's No Progress Seconds, in
+// words naming the node, and is answered: it does not wait to stall again at the next start.
+TEST_F(RemoteEngineProcessTest, AStalledDownloadFailsAfterNoProgressSecondsNamingTheNode)
+{
+    write("mox/settings", "Describtion=local-pc\r\nNo Progress Seconds=5\r\n");
+    stalledEntry("stalled");
+    downloadRequest("stalled");
+    const auto began = Clock::now();
+    ChildProgram engine = startEngine({"--once"});
+    ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not end";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+    std::cout << "a stalled download failed after " << took.count() << " ms\n";
+    EXPECT_GE(took, std::chrono::seconds(5));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_FALSE(requestWaits("1"));
+    const std::string text = returnedValue("MSGBOX_Text");
+    EXPECT_NE(text.find("node node-s (" + m_server->user() +
+                        "@127.0.0.1:" + std::to_string(m_server->port()) +
+                        ") moved no byte of C:\\stalled on node-s for 5 seconds"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(existsHost(nodeA("stalled")));
+}
+
+// A cancel and a stop end a download the machine stalls within two seconds (rclone's own stop of the
+// job does not end it: the engine ends rclone and starts it again). A cancel deletes the request; a
+// stop leaves it waiting, as every stop does, and the engine has ended.
+TEST_F(RemoteEngineProcessTest, CancelAndStopEndAStalledDownloadWithinTwoSeconds)
+{
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "stop");
+        const std::string name = cancel ? "stalled-a" : "stalled-b";
+        stalledEntry(name);
+        downloadRequest(name);
+        ChildProgram engine = startEngine({});
+        ASSERT_TRUE(engine.started());
+        // Stalled once it has run a second.
+        std::vector<protocol::RequestState> running;
+        const auto until = Clock::now() + Generous;
+        while (running.empty() && Clock::now() < until && !engine.waitFor(std::chrono::milliseconds(0))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (const protocol::RequestState& state : states().requests) {
+                if (state.phase == protocol::RequestPhase::Running)
+                    running.push_back(state);
+            }
+        }
+        ASSERT_EQ(running.size(), 1u) << "the download never ran: " << read("mox/mox-engine.log");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+
+        const auto asked = Clock::now();
+        if (cancel) {
+            protocol::requestCancel(m_data, "C:\\mox\\mox-engine.cancel", running[0].id);
+            while (requestWaits("1") && Clock::now() < asked + Generous)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            engine.stop();
+            ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not stop";
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+        std::cout << "a stalled download ended " << took.count() << " ms after its "
+                  << (cancel ? "cancel" : "stop") << "\n";
+        // Two seconds is the promise; the margin is for a loaded machine.
+        EXPECT_LT(took, std::chrono::seconds(3)) << read("mox/mox-engine.log");
+        EXPECT_EQ(requestWaits("1"), !cancel);
+        EXPECT_EQ(returnedValue("MSGBOX_Text"), "");
+        EXPECT_FALSE(existsHost(nodeA(name)));
+        if (cancel) {
+            engine.stop();
+            ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not stop";
+        }
+        EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
+        fs::remove(hostC("mox/in/1"));
+    }
 }
 
 } // namespace

@@ -588,8 +588,8 @@ TEST_F(RemoteNodesTest, ATransferThatStallsOrOutgrowsItsSourceFailsInWords)
          61, false,
          "node node-b (mox@machine-b:22) moved no byte of C:\\b.txt on node-b for 60 seconds; the transfer "
          "was stopped and nothing was changed"},
-        {"upload stalls", "node-a", "C:\\a.txt", "node-c", "C:\\kept.txt", nodeA("a.txt"), onC("kept.txt"), 61,
-         false, "node node-c (mox@machine-c:22) moved no byte of C:\\a.txt on node-a for 60 seconds"},
+        {"upload stalls", "node-a", "C:\\a.txt", "node-c", "C:\\kept.txt", nodeA("a.txt"), onC("kept.txt"),
+         61, false, "node node-c (mox@machine-c:22) moved no byte of C:\\a.txt on node-a for 60 seconds"},
         {"remote copy stalls", "node-b", "C:\\b.txt", "node-c", "C:\\kept.txt", onB("b.txt"), onC("kept.txt"),
          61, false, "node node-b (mox@machine-b:22) moved no byte of C:\\b.txt on node-b for 60 seconds"},
         {"download of a growing file", "node-b", "C:\\b.txt", "node-a", "C:\\kept.txt", onB("b.txt"),
@@ -600,8 +600,8 @@ TEST_F(RemoteNodesTest, ATransferThatStallsOrOutgrowsItsSourceFailsInWords)
          onC("kept.txt"), 0, true, "the file C:\\a.txt on node-a grew past the 30 bytes"},
         {"remote copy of a growing file", "node-b", "C:\\b.txt", "node-c", "C:\\kept.txt", onB("b.txt"),
          onC("kept.txt"), 0, true, "the file C:\\b.txt on node-b grew past the 30 bytes"},
-        {"slow download", "node-b", "C:\\b.txt", "node-a", "C:\\kept.txt", onB("b.txt"), nodeA("kept.txt"), 59,
-         false, ""},
+        {"slow download", "node-b", "C:\\b.txt", "node-a", "C:\\kept.txt", onB("b.txt"), nodeA("kept.txt"),
+         59, false, ""},
     };
     for (const auto& t : transfers) {
         SCOPED_TRACE(t.what);
@@ -611,7 +611,8 @@ TEST_F(RemoteNodesTest, ATransferThatStallsOrOutgrowsItsSourceFailsInWords)
         m_remoteLink.afterBlock = [&](const std::string&) {
             m_clock.advance(t.secondsPerBlock);
             if (t.grows)
-                std::ofstream(t.source, std::ios::binary | std::ios::app) << "grow" << "more";
+                std::ofstream(t.source, std::ios::binary | std::ios::app) << "grow"
+                                                                          << "more";
         };
         const std::string text = copy(t.fromNode, t.fromPath, t.toNode, t.toPath, true);
         m_remoteLink.afterBlock = nullptr;
@@ -734,9 +735,10 @@ TEST_F(RemoteNodesTest, AFileWrittenToWhileStagedIsNotSent)
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, [&](const testsupport::CallSeen&) {
         std::ofstream(nodeA("a.txt"), std::ios::app) << " and more written since";
     });
-    EXPECT_EQ(copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
-              "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
-              "while it was copied; nothing was changed");
+    EXPECT_EQ(
+        copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
+        "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
+        "while it was copied; nothing was changed");
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, nullptr);
     EXPECT_FALSE(existsHost(onB("a.txt")));
     EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);
