@@ -244,14 +244,13 @@ void Engine::carryOutHere(const std::string& number, const Transfer& transfer,
                           const std::function<bool()>& stopRequested)
 {
     // By value: the actions keep their hooks after this request.
-    const WorkHooks hooks{
-        [this, number, stopRequested] {
-            if (stopRequested())
-                return true;
-            m_cancelling = m_book.cancelWanted(number);
-            return m_cancelling;
-        },
-        [this, number](const TransferProgress& progress) { m_book.progress(number, progress); }};
+    const WorkHooks hooks{[this, number, stopRequested] {
+                              if (stopRequested())
+                                  return true;
+                              m_cancelling = m_book.cancelWanted(number);
+                              return m_cancelling;
+                          },
+                          [this, number](const TransferProgress& progress) { m_book.progress(number, progress); }};
     m_actions.setHooks(hooks);
     m_remote.setHooks(hooks);
     Answer result = RequestHandler::carryOut(transfer, m_actions, m_remote);
@@ -322,8 +321,7 @@ void Engine::collectTransfers()
 void Engine::conclude(const std::string& number, const Answer& result)
 {
     const bool failed = result.outcome != Outcome::Done;
-    m_book.finish(number, phaseOf(result.outcome),
-                  failed && result.messageBox ? result.messageBox->text : "");
+    m_book.finish(number, phaseOf(result.outcome), failed && result.messageBox ? result.messageBox->text : "");
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
     if (result.listing && result.listing->leftOut > 0)
@@ -331,8 +329,7 @@ void Engine::conclude(const std::string& number, const Answer& result)
     // Taken away by the window while it ran, the request is still answered: its work is done.
     platform::FileStat file;
     try {
-        file =
-            m_data.services().files.ordinaryFileStat(m_spool.pathOf(number)).value_or(platform::FileStat{});
+        file = m_data.services().files.ordinaryFileStat(m_spool.pathOf(number)).value_or(platform::FileStat{});
     } catch (const platform::Failure&) {
         // Looked at again when the answer is written.
     }
