@@ -544,6 +544,36 @@ TEST_F(RcloneDaemonTest, ADaemonThatDiedIsStartedAgain)
     EXPECT_NE(*m_link.daemonProcessId(), first);
 }
 
+// A daemon that dies during a copy takes the copy with it: the next daemon numbers its own calls as
+// jobs from 1, and its answer about the copy's number is about another job, never the copy's success.
+TEST_F(RcloneDaemonTest, ACopyWhoseDaemonDiesFailsRatherThanEndingCutShort)
+{
+    constexpr std::uintmax_t Size = std::uintmax_t{512} << 20;
+    {
+        std::ofstream sparse(local("large.bin"), std::ios::binary);
+    }
+    fs::resize_file(local("large.bin"), Size);
+    bool killed = false;
+    engine::WorkHooks hooks;
+    hooks.progress = [&](const engine::TransferProgress& progress) {
+        if (!killed && progress.bytesDone > 0) {
+            kill(*m_link.daemonProcessId(), SIGKILL);
+            killed = true;
+        }
+    };
+    std::string outcome = "copied";
+    try {
+        m_link.copy({nullptr, local("large.bin")}, {&m_machine, served("large.bin")}, hooks);
+    } catch (const engine::RemoteFailure& failure) {
+        outcome = failure.what();
+    }
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(outcome, "node-s: the transfer program rclone ended during the copy");
+    if (outcome == "copied") {
+        EXPECT_EQ(fs::file_size(served("large.bin")), Size) << "a copy cut short was taken as done";
+    }
+}
+
 TEST_F(RcloneDaemonTest, AMissingProgramIsToldWithWhatToInstall)
 {
     engine::RcloneSettings settings = engine::hostRcloneSettings();
