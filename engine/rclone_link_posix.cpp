@@ -260,8 +260,8 @@ RcloneSettings hostRcloneSettings()
     return settings;
 }
 
-RcloneLink::RcloneLink(platform::Clock& clock, RcloneSettings settings)
-    : m_clock(clock), m_settings(std::move(settings))
+RcloneLink::RcloneLink(platform::Clock& clock, RcloneSettings settings, std::function<bool()> stopRequested)
+    : m_clock(clock), m_settings(std::move(settings)), m_stopRequested(std::move(stopRequested))
 {
     if (!m_settings.loopbackPort || !m_settings.secret || !m_settings.startProcess)
         throw std::invalid_argument("The rclone link needs a port, secrets and a process start of its host");
@@ -269,8 +269,10 @@ RcloneLink::RcloneLink(platform::Clock& clock, RcloneSettings settings)
 
 RcloneLink::~RcloneLink()
 {
+    // Nothing of rclone's needs an orderly end: what it was writing is removed at the next start. A
+    // daemon that a stalled machine holds may take no notice of the request to end.
     if (m_daemon)
-        m_daemon->process->stop(m_clock);
+        m_daemon->process->stop(m_clock, DaemonStopGrace);
 }
 
 std::optional<int> RcloneLink::daemonProcessId() const
@@ -381,7 +383,7 @@ void RcloneLink::prepare(const RemoteMachine& machine)
     // that is cleared, the next call connects afresh and reads the files again. A copy under way keeps
     // the connection it has; two calls that find the change at once both clear it, which does no harm.
     if (changed)
-        call(machine, "fscache/clear", json::object(), PollTimeout);
+        call(machine, "fscache/clear", json::object(), PollTimeout, Wait::Stoppable);
     const std::lock_guard lock(m_mutex);
     for (const auto& [path, stamp] : files) {
         if (!path.empty())
@@ -448,14 +450,30 @@ RcloneLink::Connection RcloneLink::connect(const RemoteMachine& machine)
 }
 
 json RcloneLink::call(const RemoteMachine& machine, const std::string& command, const json& input,
-                      std::chrono::milliseconds timeout, std::uint64_t* answeredBy)
+                      std::chrono::milliseconds timeout, Wait wait, std::uint64_t* answeredBy)
 {
+    const bool stoppable = wait == Wait::Stoppable && m_stopRequested;
+    std::function<bool()> abandon;
+    if (stoppable) {
+        abandon = [this, stopSeen = std::optional<double>()]() mutable {
+            if (!m_stopRequested())
+                return false;
+            const double now = m_clock.monotonicSeconds();
+            if (!stopSeen)
+                stopSeen = now;
+            return now - *stopSeen >= secondsOf(StopGrace);
+        };
+    }
     RcAnswer answer;
     for (int attempt = 0;; ++attempt) {
         Connection connection = connect(machine);
         try {
-            answer = connection.client->call(command, input, timeout);
+            answer = connection.client->call(command, input, timeout, abandon);
         } catch (const RcNoAnswer& noAnswer) {
+            // The connection is dropped with its unanswered call; the daemon's work on it goes on
+            // until the daemon ends.
+            if (stoppable && m_stopRequested())
+                throw WorkStopped();
             bool died = false;
             {
                 const std::lock_guard lock(m_mutex);
@@ -489,7 +507,7 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     prepare(machine);
     json input = onMachine(machine, directory);
     input["opt"] = {{"noMimeType", true}};
-    const json answer = call(machine, "operations/list", input, WorkTimeout);
+    const json answer = call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable);
     std::vector<ListingEntry> entries;
     const auto items = answer.find("list");
     if (items == answer.end() || !items->is_array())
@@ -508,7 +526,7 @@ std::optional<ListingEntry> RcloneLink::stat(const RemoteMachine& machine, const
     json input = onMachine(machine, path);
     input["opt"] = {{"noMimeType", true}};
     try {
-        const json answer = call(machine, "operations/stat", input, WorkTimeout);
+        const json answer = call(machine, "operations/stat", input, WorkTimeout, Wait::Stoppable);
         const auto item = answer.find("item");
         return item == answer.end() ? std::nullopt : entryOf(*item);
     } catch (const RemoteFailure& failure) {
@@ -540,8 +558,8 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
                             {"_group", group},
                             {"_config", {{"IgnoreTimes", true}}}};
         std::uint64_t jobDaemon = 0;
-        const long job =
-            numberOf<long>(call(machine, "operations/copyfile", input, WorkTimeout, &jobDaemon), "jobid");
+        const long job = numberOf<long>(
+            call(machine, "operations/copyfile", input, WorkTimeout, Wait::Stoppable, &jobDaemon), "jobid");
         // A daemon started again meanwhile knows nothing of the job, and numbers its own calls as jobs
         // from 1: an answer about the job's number from it is about another job. One the link ended to
         // stop another call's job took this one with it: it is started again, once.
@@ -550,7 +568,7 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
             std::uint64_t answeredBy = 0;
             json answer;
             try {
-                answer = call(machine, command, pollInput, PollTimeout, &answeredBy);
+                answer = call(machine, command, pollInput, PollTimeout, Wait::Whole, &answeredBy);
             } catch (const RemoteFailure&) {
                 if (daemonStarts() == jobDaemon && !endedOnPurpose(jobDaemon))
                     throw;
@@ -650,13 +668,13 @@ void RcloneLink::move(const RemoteMachine& machine, const std::string& from, con
           {"dstFs", target["fs"]},
           {"dstRemote", target["remote"]},
           {"_config", {{"IgnoreTimes", true}}}},
-         WorkTimeout);
+         WorkTimeout, Wait::Stoppable);
 }
 
 void RcloneLink::remove(const RemoteMachine& machine, const std::string& path)
 {
     prepare(machine);
-    call(machine, "operations/deletefile", onMachine(machine, path), WorkTimeout);
+    call(machine, "operations/deletefile", onMachine(machine, path), WorkTimeout, Wait::Stoppable);
 }
 
 } // namespace engine

@@ -18,6 +18,7 @@
 #include "engine/request_failure.h"
 #include "platform/loopback.h"
 #include "tests/support/fifos.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/sftp_server.h"
 #include "tests/support/temp_prefix.h"
 
@@ -572,6 +573,41 @@ TEST_F(RcloneDaemonTest, ACopyWhoseDaemonDiesFailsRatherThanEndingCutShort)
     if (outcome == "copied") {
         EXPECT_EQ(fs::file_size(served("large.bin")), Size) << "a copy cut short was taken as done";
     }
+}
+
+// A machine that takes the connection and never says a word holds a listing for the call's whole
+// WorkTimeout; once the link's stop check says true, the listing gives up within a second or so.
+TEST_F(RcloneDaemonTest, TheLinksStopEndsTheWaitForASilentMachine)
+{
+    using Clock = std::chrono::steady_clock;
+    testsupport::LoopbackListener silent;
+    engine::RemoteMachine machine = machineNamed("node-silent");
+    machine.port = silent.port();
+    std::atomic<bool> stop = false;
+    engine::RcloneLink link(m_clock, engine::hostRcloneSettings(), [&] { return stop.load(); });
+    std::atomic<bool> ended = false;
+    std::string outcome = "listed";
+    std::thread listing([&] {
+        try {
+            link.list(machine, "/");
+        } catch (const engine::WorkStopped&) {
+            outcome = "stopped";
+        } catch (const std::exception& failure) {
+            outcome = failure.what();
+        }
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_FALSE(ended) << outcome;
+    const Clock::time_point asked = Clock::now();
+    stop = true;
+    while (!ended && Clock::now() < asked + std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    listing.join();
+    std::cout << "a listing of a silent machine ended " << took.count() << " ms after the stop\n";
+    EXPECT_EQ(outcome, "stopped");
+    EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 TEST_F(RcloneDaemonTest, AMissingProgramIsToldWithWhatToInstall)

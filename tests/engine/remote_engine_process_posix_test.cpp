@@ -22,6 +22,7 @@
 #include "engine_program.h"
 #include "protocol/request_states.h"
 #include "tests/support/fifos.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/sftp_server.h"
 
 namespace enginetest {
@@ -520,6 +521,39 @@ TEST_F(RemoteEngineProcessTest, CancelAndStopEndAStalledDownloadWithinTwoSeconds
         EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
         fs::remove(hostC("mox/in/1"));
     }
+}
+
+// A stop ends the engine within two seconds also while a listing waits on a machine that takes the
+// connection and never says a word; the listing stays waiting for the next start.
+TEST_F(RemoteEngineProcessTest, AStopEndsTheEngineWhileAListingWaitsOnASilentMachine)
+{
+    testsupport::LoopbackListener silent;
+    write("mox/nodes/node-q", "Transport=sftp\r\nHost=127.0.0.1\r\nPort=" + std::to_string(silent.port()) +
+                                  "\r\nUser=" + m_server->user() + "\r\nKey File=" + m_server->clientKey() +
+                                  "\r\nKnown Hosts File=" + m_server->knownHosts() + "\r\nDrive C=/srv\r\n");
+    write("mox/ret", "");
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-q"},
+                  {"ToPath", "C:\\"},
+                  {"moxAction", "Call_Directory"}});
+    ChildProgram engine = startEngine({});
+    ASSERT_TRUE(engine.started());
+    const auto until = Clock::now() + Generous;
+    const auto logged = [&] { return exists("mox/mox-engine.log") ? read("mox/mox-engine.log") : ""; };
+    while (logged().find("request 1 ") == std::string::npos && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_FALSE(engine.waitFor(std::chrono::milliseconds(0))) << logged();
+    ASSERT_TRUE(requestWaits("1")) << "the listing did not wait: " << logged();
+
+    const auto asked = Clock::now();
+    engine.stop();
+    ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not stop";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    std::cout << "the engine ended " << took.count() << " ms after the stop, with a listing waiting\n";
+    EXPECT_LT(took, std::chrono::seconds(3)) << read("mox/mox-engine.log");
+    EXPECT_TRUE(requestWaits("1"));
+    EXPECT_EQ(returnedValue("MSGBOX_Text"), "");
 }
 
 } // namespace
