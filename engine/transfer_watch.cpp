@@ -1,6 +1,6 @@
 #include "engine/transfer_watch.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "platform/clock.h"
 
