@@ -424,52 +424,51 @@ TEST_F(RemoteEngineProcessTest, TermStopsEveryRunningUploadAtOnce)
     EXPECT_EQ(returnedValue("MSGBOX"), "");
 }
 
-// A machine that serves an entry without end (a link to /dev/zero, which it lists as empty) cannot
-// fill the disk: the download stops once more bytes stand in staging than the entry had when it was
-// looked at, and is answered in words naming the file; nothing is left in staging or in the node.
-TEST_F(RemoteEngineProcessTest, AnEntryWithoutEndFailsAtOnceInWords)
+// A machine cannot hold a download or fill the disk, and what it does is answered in words, not left
+// waiting to do it again at the next start. An entry without end (a link to /dev/zero, which it lists
+// as empty) stops once more bytes stand in staging than the entry had when it was looked at, and the
+// answer names the file; a read it stalls (a FIFO nothing writes) fails once no byte has moved for
+// the cluster's No Progress Seconds, and the answer names the node. Nothing is left in staging or in
+// the node.
+TEST_F(RemoteEngineProcessTest, AMachineThatServesWithoutEndOrStallsIsAnsweredInWords)
 {
-    fs::create_symlink("/dev/zero", served("endless"));
-    m_server->handOver(served("endless"));
-    downloadRequest("endless");
-    const auto began = Clock::now();
-    ChildProgram engine = startEngine({"--once"});
-    ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not end";
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
-    std::cout << "a download of an entry without end failed after " << took.count() << " ms\n";
-    EXPECT_LT(took, std::chrono::seconds(10));
-    EXPECT_FALSE(requestWaits("1"));
-    const std::string text = returnedValue("MSGBOX_Text");
-    EXPECT_NE(
-        text.find("the file C:\\endless on node-s grew past the 0 bytes it had when the transfer began"),
-        std::string::npos)
-        << text;
-    EXPECT_FALSE(existsHost(nodeA("endless")));
-    EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
-}
-
-// A read the machine stalls fails once no byte has moved for the cluster's No Progress Seconds, in
-// words naming the node, and is answered: it does not wait to stall again at the next start.
-TEST_F(RemoteEngineProcessTest, AStalledDownloadFailsAfterNoProgressSecondsNamingTheNode)
-{
+    const std::string node =
+        "node node-s (" + m_server->user() + "@127.0.0.1:" + std::to_string(m_server->port()) + ")";
+    const struct
+    {
+        const char* name;
+        bool stalls; // a FIFO; else a link to /dev/zero
+        std::chrono::seconds least, most;
+        std::string message;
+    } cases[] = {
+        {"endless", false, std::chrono::seconds(0), std::chrono::seconds(10),
+         "the file C:\\endless on node-s grew past the 0 bytes it had when the transfer began"},
+        {"stalled", true, std::chrono::seconds(5), std::chrono::seconds(10),
+         node + " moved no byte of C:\\stalled on node-s for 5 seconds"},
+    };
     write("mox/settings", "Describtion=local-pc\r\nNo Progress Seconds=5\r\n");
-    stalledEntry("stalled");
-    downloadRequest("stalled");
-    const auto began = Clock::now();
-    ChildProgram engine = startEngine({"--once"});
-    ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not end";
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
-    std::cout << "a stalled download failed after " << took.count() << " ms\n";
-    EXPECT_GE(took, std::chrono::seconds(5));
-    EXPECT_LT(took, std::chrono::seconds(10));
-    EXPECT_FALSE(requestWaits("1"));
-    const std::string text = returnedValue("MSGBOX_Text");
-    EXPECT_NE(text.find("node node-s (" + m_server->user() +
-                        "@127.0.0.1:" + std::to_string(m_server->port()) +
-                        ") moved no byte of C:\\stalled on node-s for 5 seconds"),
-              std::string::npos)
-        << text;
-    EXPECT_FALSE(existsHost(nodeA("stalled")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stalls) {
+            stalledEntry(c.name);
+        } else {
+            fs::create_symlink("/dev/zero", served(c.name));
+            m_server->handOver(served(c.name));
+        }
+        downloadRequest(c.name);
+        const auto began = Clock::now();
+        ChildProgram engine = startEngine({"--once"});
+        ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not end";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+        std::cout << "the download of " << c.name << " failed after " << took.count() << " ms\n";
+        EXPECT_GE(took, c.least);
+        EXPECT_LT(took, c.most);
+        EXPECT_FALSE(requestWaits("1"));
+        const std::string text = returnedValue("MSGBOX_Text");
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_FALSE(existsHost(nodeA(c.name)));
+        EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
+    }
 }
 
 // A cancel and a stop end a download the machine stalls within two seconds (rclone's own stop of the
