@@ -137,6 +137,19 @@ class RemoteEngineProcessTest : public EngineTest
         }
     }
 
+    // The bytes of the files in a host directory; 0 for one that is gone.
+    static std::uintmax_t bytesIn(const std::string& hostDirectory)
+    {
+        std::uintmax_t bytes = 0;
+        std::error_code gone;
+        for (fs::directory_iterator entry(hostDirectory, gone), end; !gone && entry != end;
+             entry.increment(gone)) {
+            const std::uintmax_t size = entry->file_size(gone);
+            bytes += gone ? 0 : size;
+        }
+        return bytes;
+    }
+
     std::unique_ptr<testsupport::SftpServer> m_server;
     std::vector<std::string> m_stalled;
 };
@@ -458,11 +471,18 @@ TEST_F(RemoteEngineProcessTest, AMachineThatServesWithoutEndOrStallsIsAnsweredIn
         downloadRequest(c.name);
         const auto began = Clock::now();
         ChildProgram engine = startEngine({"--once"});
-        ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not end";
+        // The most the staging directory held, looked at while the engine runs.
+        std::uintmax_t staged = 0;
+        while (!engine.waitFor(std::chrono::milliseconds(5)) && Clock::now() < began + Generous)
+            staged = std::max(staged, bytesIn(hostC("mox/mox-engine.staging")));
+        ASSERT_TRUE(engine.waitFor(std::chrono::milliseconds(0))) << "the engine did not end";
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
-        std::cout << "the download of " << c.name << " failed after " << took.count() << " ms\n";
+        std::cout << "the download of " << c.name << " failed after " << took.count() << " ms, with at most "
+                  << staged / 1024 << " KiB staged\n";
         EXPECT_GE(took, c.least);
         EXPECT_LT(took, c.most);
+        // A limit far above what a transfer stopped within a poll writes, far below a disk.
+        EXPECT_LT(staged, std::uintmax_t{1} << 30);
         EXPECT_FALSE(requestWaits("1"));
         const std::string text = returnedValue("MSGBOX_Text");
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
