@@ -558,8 +558,18 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
                             {"_group", group},
                             {"_config", {{"IgnoreTimes", true}}}};
         std::uint64_t jobDaemon = 0;
-        const long job = numberOf<long>(
-            call(machine, "operations/copyfile", input, WorkTimeout, Wait::Stoppable, &jobDaemon), "jobid");
+        const std::uint64_t runningDaemon = daemonStarts();
+        long job = 0;
+        try {
+            job = numberOf<long>(
+                call(machine, "operations/copyfile", input, WorkTimeout, Wait::Stoppable, &jobDaemon),
+                "jobid");
+        } catch (const RemoteFailure&) {
+            // Cut off by the end of the daemon that another call's stop ended: started again, once.
+            if (attempt == 0 && endedOnPurpose(runningDaemon))
+                continue;
+            throw;
+        }
         // A daemon started again meanwhile knows nothing of the job, and numbers its own calls as jobs
         // from 1: an answer about the job's number from it is about another job. One the link ended to
         // stop another call's job took this one with it: it is started again, once.
