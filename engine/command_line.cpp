@@ -124,7 +124,7 @@ int run(const Options& options, std::ostream& errors, const FileSystemKindCheck&
     // Even a single pass stops on a signal, so that a long copy leaves no partial file behind.
     const platform::StopSignals signals;
     const std::function<bool()> stopRequested = [&signals] { return signals.stopRequested(); };
-    const std::unique_ptr<RemoteLink> remoteLink = makeRemoteLink(host.services().clock);
+    const std::unique_ptr<RemoteLink> remoteLink = makeRemoteLink(host.services().clock, stopRequested);
     Engine engine(data, config, log, remoteLink.get());
     if (options.once) {
         engine.pass(stopRequested);

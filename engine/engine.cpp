@@ -46,8 +46,10 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
       m_actions(&m_partials, platform::Flush::ToDisk, m_config.freeSpaceReserveBytes()),
       m_remoteLink(remoteLink ? *remoteLink : m_noRemoteLink),
       m_staging(data.services(), m_config.stagingPath()),
-      m_remote(m_remoteLink, m_staging, m_actions, &m_partials), m_handler(m_nodes, m_actions, m_remote),
-      m_messages(data, m_config.messagesPath()), m_slots(m_config.transfersAtOnce)
+      m_remote(m_remoteLink, m_staging, m_actions, &m_partials, data.services().clock,
+               std::chrono::seconds(m_config.noProgressSeconds)),
+      m_handler(m_nodes, m_actions, m_remote), m_messages(data, m_config.messagesPath()),
+      m_slots(m_config.transfersAtOnce)
 {
     for (const std::string& line : m_partials.removeLeftOver(m_nodes, m_remoteLink))
         m_log.write(line);
@@ -266,7 +268,8 @@ void Engine::startOnWorker(const std::string& number, Transfer transfer, std::ve
     RunningTransfer::Work work = [this, transfer](const WorkHooks& hooks) {
         FileActions actions(&m_partials, platform::Flush::ToDisk, m_config.freeSpaceReserveBytes());
         actions.setHooks(hooks);
-        RemoteActions remote(m_remoteLink, m_staging, actions, &m_partials);
+        RemoteActions remote(m_remoteLink, m_staging, actions, &m_partials, m_data.services().clock,
+                             std::chrono::seconds(m_config.noProgressSeconds));
         remote.setHooks(hooks);
         return RequestHandler::carryOut(transfer, actions, remote);
     };

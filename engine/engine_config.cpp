@@ -1,6 +1,7 @@
 #include "engine/engine_config.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -19,18 +20,30 @@ basics::WindowsPath besideInput(const std::string& inputDirectory, std::string_v
     return basics::WindowsPath(inputDirectory).parent() / name;
 }
 
-constexpr const char* FreeSpaceReserveKey = "Free Space Reserve MB";
-
-// The reserve a text gives: a whole number from 0 to the most in digits, nothing else.
-std::optional<std::uint64_t> freeSpaceReserveNumber(const std::string& text)
+// A whole number from least to most in digits alone, else nothing.
+std::optional<std::uint64_t> numberFrom(const std::string& text, std::uint64_t least, std::uint64_t most)
 {
-    const std::string most = std::to_string(EngineConfig::MostFreeSpaceReserveMB);
-    if (text.empty() || text.size() > most.size() ||
+    const std::string digits = std::to_string(most);
+    if (text.empty() || text.size() > digits.size() ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     const std::uint64_t number = std::stoull(text);
-    return number <= EngineConfig::MostFreeSpaceReserveMB ? std::optional<std::uint64_t>(number)
-                                                          : std::nullopt;
+    return number >= least && number <= most ? std::optional<std::uint64_t>(number) : std::nullopt;
+}
+
+// Takes what key of the cluster settings gives into value when it is a whole number from least to
+// most; another text is passed over with a warning and value keeps its default.
+template <typename Number>
+void takeNumber(const std::string& settings, const char* key, const std::string& text, Number least,
+                Number most, Number& value, std::vector<std::string>& warnings)
+{
+    if (const auto number =
+            numberFrom(text, static_cast<std::uint64_t>(least), static_cast<std::uint64_t>(most)))
+        value = static_cast<Number>(*number);
+    else if (!text.empty())
+        warnings.push_back("the cluster settings " + settings + " give the bad " + key + " " + text +
+                           " (a number from " + std::to_string(least) + " to " + std::to_string(most) +
+                           "); " + std::to_string(value) + " are used");
 }
 
 } // namespace
@@ -87,22 +100,14 @@ EngineConfig readEngineConfig(databank::Data& data)
     config.nodesDirectory = protocol::clusterNodesDirectory(data);
     const std::string settings = protocol::clusterSettings(data);
     config.localDescription = protocol::localDescription(data, settings);
-    const std::string transfers = protocol::transfersAtOnce(data, settings);
-    if (const auto number = protocol::transfersAtOnceNumber(transfers))
-        config.transfersAtOnce = *number;
-    else if (!transfers.empty())
-        config.settingsWarnings.push_back(
-            "the cluster settings " + settings + " give the bad " + protocol::TransfersAtOnceKey + " " +
-            transfers + " (a number from 1 to " + std::to_string(protocol::MostTransfersAtOnce) + "); " +
-            std::to_string(config.transfersAtOnce) + " are used");
-    const std::string reserve = data.Query(settings, FreeSpaceReserveKey);
-    if (const auto number = freeSpaceReserveNumber(reserve))
-        config.freeSpaceReserveMB = *number;
-    else if (!reserve.empty())
-        config.settingsWarnings.push_back(
-            "the cluster settings " + settings + " give the bad " + FreeSpaceReserveKey + " " + reserve +
-            " (a whole number from 0 to " + std::to_string(EngineConfig::MostFreeSpaceReserveMB) + "); " +
-            std::to_string(config.freeSpaceReserveMB) + " are used");
+    takeNumber(settings, protocol::TransfersAtOnceKey, protocol::transfersAtOnce(data, settings), 1,
+               protocol::MostTransfersAtOnce, config.transfersAtOnce, config.settingsWarnings);
+    takeNumber(settings, protocol::FreeSpaceReserveKey, protocol::freeSpaceReserve(data, settings),
+               std::uint64_t{0}, EngineConfig::MostFreeSpaceReserveMB, config.freeSpaceReserveMB,
+               config.settingsWarnings);
+    takeNumber(settings, protocol::NoProgressSecondsKey, protocol::noProgressSeconds(data, settings),
+               protocol::LeastNoProgressSeconds, protocol::MostNoProgressSeconds, config.noProgressSeconds,
+               config.settingsWarnings);
     return config;
 }
 

@@ -28,6 +28,10 @@ struct EngineConfig
     static constexpr std::uint64_t MostFreeSpaceReserveMB = 1048576;
     std::uint64_t freeSpaceReserveMB = DefaultFreeSpaceReserveMB;
     std::uint64_t freeSpaceReserveBytes() const { return freeSpaceReserveMB << 20; }
+    // "No Progress Seconds" of the cluster settings: how long a transfer to or from a remote machine
+    // may move no byte before it fails.
+    static constexpr int DefaultNoProgressSeconds = 60;
+    int noProgressSeconds = DefaultNoProgressSeconds;
     // What is wrong with the cluster settings and was passed over, in words for the engine's log.
     std::vector<std::string> settingsWarnings;
 
@@ -49,9 +53,9 @@ struct EngineConfig
 };
 
 // Reads the location databank (and the cluster settings it names). Throws RequestFailure when it
-// names no input directory, since the engine then has nothing to do. A bad "Transfers At Once" or
-// "Free Space Reserve MB" does not keep the engine from starting: it runs with the default, and
-// settingsWarnings says why.
+// names no input directory, since the engine then has nothing to do. A bad "Transfers At Once",
+// "Free Space Reserve MB" or "No Progress Seconds" does not keep the engine from starting: it runs
+// with the default, and settingsWarnings says why.
 EngineConfig readEngineConfig(databank::Data& data);
 
 } // namespace engine

@@ -108,6 +108,11 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
                     unreached.push_back(entry);
                     lines.push_back("left the partial file " + where +
                                     " for the next start: " + inWords(partial.machine, failure).what());
+                } catch (const WorkStopped&) {
+                    // The engine stops while the machine keeps it waiting: tried at the next start.
+                    unreached.push_back(entry);
+                    lines.push_back("left the partial file " + where +
+                                    " for the next start: the engine stops");
                 }
                 continue;
             }

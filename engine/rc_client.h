@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -42,8 +43,10 @@ class RcClient
     RcClient& operator=(const RcClient&) = delete;
 
     // Posts input to command ("operations/list") and waits up to timeout for the answer. Throws
-    // RcNoAnswer when none came.
-    RcAnswer call(const std::string& command, const nlohmann::json& input, std::chrono::milliseconds timeout);
+    // RcNoAnswer when none came, also when abandon (asked about once a second while the answer is
+    // awaited, more often while bytes move) said true first.
+    RcAnswer call(const std::string& command, const nlohmann::json& input, std::chrono::milliseconds timeout,
+                  const std::function<bool()>& abandon = {});
 
   private:
     void* m_curl;

@@ -22,6 +22,12 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* bo
     return size * count;
 }
 
+// Asked by the HTTP library while it waits: a nonzero answer ends the wait.
+int abandonWhenAsked(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return (*static_cast<const std::function<bool()>*>(abandon))() ? 1 : 0;
+}
+
 class HeaderList
 {
   public:
@@ -53,7 +59,7 @@ RcClient::~RcClient()
 }
 
 RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
-                        std::chrono::milliseconds timeout)
+                        std::chrono::milliseconds timeout, const std::function<bool()>& abandon)
 {
     CURL* curl = m_curl;
     curl_easy_reset(curl);
@@ -76,6 +82,11 @@ RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectLimit.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (abandon) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abandonWhenAsked);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abandon);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK)
         throw RcNoAnswer(curl_easy_strerror(result), result == CURLE_COULDNT_CONNECT);

@@ -64,7 +64,11 @@ RcloneSettings hostRcloneSettings();
 // edit counts at the next call.
 //
 // Every wait of the link, for the daemon's first answer, between polls of a copy and for a process to
-// end, is spent on the clock it is given.
+// end, is spent on the clock it is given. A call that waits on a machine (a listing, a look, a
+// rename, a delete, the start of a copy) and still waits StopGrace after the link's stop check said
+// true gives up within about a second more and throws WorkStopped: a machine that stalls cannot hold
+// the engine's stop for the WorkTimeout of the call, while one that answers is answered. What a
+// stopped copy leaves is still cleared up.
 //
 // Every public call (list, stat, copy, move, remove, daemonProcessId) may run on several threads at
 // once. Each call to the daemon goes over a connection of its own, taken from a small pool, so a
@@ -89,10 +93,16 @@ class RcloneLink : public RemoteLink
     static constexpr std::chrono::seconds WorkTimeout{120};
     static constexpr std::chrono::seconds PollTimeout{10};
     // A copy's progress is asked for this often; a stopped copy's job is waited for this long, asked
-    // this often.
+    // this often, each ask this long. rclone ends a job in a tenth of a second at most, unless the job
+    // waits on a machine that stalls: an SFTP read takes no notice of the stop. The daemon is then
+    // stopped (after the grace below, killed) and started again, so a stop takes under two seconds.
     static constexpr std::chrono::milliseconds CopyPollInterval{200};
-    static constexpr std::chrono::seconds CopyStopLimit{30};
+    static constexpr std::chrono::milliseconds CopyStopLimit{500};
     static constexpr std::chrono::milliseconds CopyStopInterval{50};
+    static constexpr std::chrono::milliseconds CopyStopAskTimeout{500};
+    static constexpr std::chrono::milliseconds DaemonStopGrace{200};
+    // A call on a machine still waiting this long after the link's stop gives up.
+    static constexpr std::chrono::milliseconds StopGrace{300};
     // The bytes of the daemon's output kept for a message about its failure.
     static constexpr std::size_t OutputTailLimit = 4096;
     // The random bytes of the user name and of the password the daemon is started with.
@@ -102,8 +112,9 @@ class RcloneLink : public RemoteLink
     // reads it whole.
     static constexpr std::uint64_t HandedFileLimit = 64 * 1024;
 
-    // Throws std::invalid_argument when settings lack a function of the host.
-    RcloneLink(platform::Clock& clock, RcloneSettings settings);
+    // Throws std::invalid_argument when settings lack a function of the host. stopRequested, when
+    // given, is the link's stop check (above), asked on every thread that calls.
+    RcloneLink(platform::Clock& clock, RcloneSettings settings, std::function<bool()> stopRequested = {});
     ~RcloneLink() override;
     RcloneLink(const RcloneLink&) = delete;
     RcloneLink& operator=(const RcloneLink&) = delete;
@@ -111,7 +122,9 @@ class RcloneLink : public RemoteLink
     std::vector<ListingEntry> list(const RemoteMachine& machine, const std::string& directory) override;
     std::optional<ListingEntry> stat(const RemoteMachine& machine, const std::string& path) override;
     // Progress comes from the daemon's statistics about five times a second. A copy that fails has
-    // its target removed too, as far as the machine still lets it.
+    // its target removed too, as far as the machine still lets it. A stop whose job does not end
+    // within CopyStopLimit ends the daemon; the copies of other calls that ran on it start again once
+    // on the next daemon (their targets are written from the start).
     void copy(const TransferEnd& from, const TransferEnd& to, const WorkHooks& hooks) override;
     void move(const RemoteMachine& machine, const std::string& from, const std::string& to) override;
     void remove(const RemoteMachine& machine, const std::string& path) override;
@@ -139,15 +152,24 @@ class RcloneLink : public RemoteLink
     // A connection to the running daemon: an idle one of the pool, else a new one.
     Connection connect(const RemoteMachine& machine);
     // The daemon's answer to command, for work on machine; throws RemoteFailure for a refusal. The
-    // number of the daemon's start that answered goes to answeredBy when it is given.
+    // number of the daemon's start that answered goes to answeredBy when it is given. A wait that
+    // the link's stop may cut short (Wait::Stoppable) throws WorkStopped when it does.
+    enum class Wait { Stoppable, Whole };
     nlohmann::json call(const RemoteMachine& machine, const std::string& command, const nlohmann::json& input,
-                        std::chrono::milliseconds timeout, std::uint64_t* answeredBy = nullptr);
+                        std::chrono::milliseconds timeout, Wait wait = Wait::Whole,
+                        std::uint64_t* answeredBy = nullptr);
     std::uint64_t daemonStarts() const;
-    // Ends a stopped copy's job and removes its target.
-    void abandonCopy(const RemoteMachine& machine, long job, const nlohmann::json& target);
+    // Ends a stopped copy's job (run by the daemon of start jobDaemon), the daemon with it when the
+    // job does not end in time, and removes the copy's target.
+    void abandonCopy(const RemoteMachine& machine, long job, std::uint64_t jobDaemon,
+                     const nlohmann::json& target);
+    // Stops the daemon of the given start if it still runs; the next call starts another.
+    void endDaemon(std::uint64_t start);
+    bool endedOnPurpose(std::uint64_t start) const;
 
     platform::Clock& m_clock;
     const RcloneSettings m_settings;
+    const std::function<bool()> m_stopRequested;
     std::atomic<long> m_copies = 0;
 
     // Guards what follows. Held for the daemon's start (its first answer included) and for quick looks
@@ -156,6 +178,8 @@ class RcloneLink : public RemoteLink
     std::unique_ptr<Starter> m_starter;
     std::shared_ptr<Daemon> m_daemon;
     std::uint64_t m_daemonStarts = 0;
+    // The starts of daemons the link ended itself to stop a job that would not end.
+    std::vector<std::uint64_t> m_endedOnPurpose;
     // The key and known-hosts files as they stood when rclone was last sent to read them, by host path
     // (nothing for a file it could not read).
     std::map<std::string, std::optional<platform::FileStat>> m_filesRead;

@@ -260,8 +260,8 @@ RcloneSettings hostRcloneSettings()
     return settings;
 }
 
-RcloneLink::RcloneLink(platform::Clock& clock, RcloneSettings settings)
-    : m_clock(clock), m_settings(std::move(settings))
+RcloneLink::RcloneLink(platform::Clock& clock, RcloneSettings settings, std::function<bool()> stopRequested)
+    : m_clock(clock), m_settings(std::move(settings)), m_stopRequested(std::move(stopRequested))
 {
     if (!m_settings.loopbackPort || !m_settings.secret || !m_settings.startProcess)
         throw std::invalid_argument("The rclone link needs a port, secrets and a process start of its host");
@@ -269,8 +269,10 @@ RcloneLink::RcloneLink(platform::Clock& clock, RcloneSettings settings)
 
 RcloneLink::~RcloneLink()
 {
+    // Nothing of rclone's needs an orderly end: what it was writing is removed at the next start. A
+    // daemon that a stalled machine holds may take no notice of the request to end.
     if (m_daemon)
-        m_daemon->process->stop(m_clock);
+        m_daemon->process->stop(m_clock, DaemonStopGrace);
 }
 
 std::optional<int> RcloneLink::daemonProcessId() const
@@ -381,7 +383,7 @@ void RcloneLink::prepare(const RemoteMachine& machine)
     // that is cleared, the next call connects afresh and reads the files again. A copy under way keeps
     // the connection it has; two calls that find the change at once both clear it, which does no harm.
     if (changed)
-        call(machine, "fscache/clear", json::object(), PollTimeout);
+        call(machine, "fscache/clear", json::object(), PollTimeout, Wait::Stoppable);
     const std::lock_guard lock(m_mutex);
     for (const auto& [path, stamp] : files) {
         if (!path.empty())
@@ -448,14 +450,30 @@ RcloneLink::Connection RcloneLink::connect(const RemoteMachine& machine)
 }
 
 json RcloneLink::call(const RemoteMachine& machine, const std::string& command, const json& input,
-                      std::chrono::milliseconds timeout, std::uint64_t* answeredBy)
+                      std::chrono::milliseconds timeout, Wait wait, std::uint64_t* answeredBy)
 {
+    const bool stoppable = wait == Wait::Stoppable && m_stopRequested;
+    std::function<bool()> abandon;
+    if (stoppable) {
+        abandon = [this, stopSeen = std::optional<double>()]() mutable {
+            if (!m_stopRequested())
+                return false;
+            const double now = m_clock.monotonicSeconds();
+            if (!stopSeen)
+                stopSeen = now;
+            return now - *stopSeen >= secondsOf(StopGrace);
+        };
+    }
     RcAnswer answer;
     for (int attempt = 0;; ++attempt) {
         Connection connection = connect(machine);
         try {
-            answer = connection.client->call(command, input, timeout);
+            answer = connection.client->call(command, input, timeout, abandon);
         } catch (const RcNoAnswer& noAnswer) {
+            // The connection is dropped with its unanswered call; the daemon's work on it goes on
+            // until the daemon ends.
+            if (stoppable && m_stopRequested())
+                throw WorkStopped();
             bool died = false;
             {
                 const std::lock_guard lock(m_mutex);
@@ -489,7 +507,7 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     prepare(machine);
     json input = onMachine(machine, directory);
     input["opt"] = {{"noMimeType", true}};
-    const json answer = call(machine, "operations/list", input, WorkTimeout);
+    const json answer = call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable);
     std::vector<ListingEntry> entries;
     const auto items = answer.find("list");
     if (items == answer.end() || !items->is_array())
@@ -508,7 +526,7 @@ std::optional<ListingEntry> RcloneLink::stat(const RemoteMachine& machine, const
     json input = onMachine(machine, path);
     input["opt"] = {{"noMimeType", true}};
     try {
-        const json answer = call(machine, "operations/stat", input, WorkTimeout);
+        const json answer = call(machine, "operations/stat", input, WorkTimeout, Wait::Stoppable);
         const auto item = answer.find("item");
         return item == answer.end() ? std::nullopt : entryOf(*item);
     } catch (const RemoteFailure& failure) {
@@ -528,75 +546,125 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
     const RemoteMachine& machine = blamedMachine(from, to, "");
     const json source = fsAndRemote(from);
     const json target = fsAndRemote(to);
-    const std::string group = "mox-copy-" + std::to_string(++m_copies);
-    // IgnoreTimes: rclone would otherwise take a target of the same size and time for the same file
-    // and copy nothing.
-    const json input = {{"srcFs", source["fs"]},
-                        {"srcRemote", source["remote"]},
-                        {"dstFs", target["fs"]},
-                        {"dstRemote", target["remote"]},
-                        {"_async", true},
-                        {"_group", group},
-                        {"_config", {{"IgnoreTimes", true}}}};
-    std::uint64_t jobDaemon = 0;
-    const long job =
-        numberOf<long>(call(machine, "operations/copyfile", input, WorkTimeout, &jobDaemon), "jobid");
-    // A daemon started again meanwhile knows nothing of the job.
-    const auto poll = [&](const std::string& command, const json& pollInput) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string group = "mox-copy-" + std::to_string(++m_copies);
+        // IgnoreTimes: rclone would otherwise take a target of the same size and time for the same file
+        // and copy nothing.
+        const json input = {{"srcFs", source["fs"]},
+                            {"srcRemote", source["remote"]},
+                            {"dstFs", target["fs"]},
+                            {"dstRemote", target["remote"]},
+                            {"_async", true},
+                            {"_group", group},
+                            {"_config", {{"IgnoreTimes", true}}}};
+        std::uint64_t jobDaemon = 0;
+        const std::uint64_t runningDaemon = daemonStarts();
+        long job = 0;
         try {
-            return call(machine, command, pollInput, PollTimeout);
+            job = numberOf<long>(
+                call(machine, "operations/copyfile", input, WorkTimeout, Wait::Stoppable, &jobDaemon),
+                "jobid");
         } catch (const RemoteFailure&) {
-            if (daemonStarts() != jobDaemon)
-                throw RemoteFailure(RemoteFailure::Kind::Other,
-                                    machine.node + ": the transfer program rclone ended during the copy");
+            // Cut off by the end of the daemon that another call's stop ended: started again, once.
+            if (attempt == 0 && endedOnPurpose(runningDaemon))
+                continue;
             throw;
         }
-    };
+        // A daemon started again meanwhile knows nothing of the job, and numbers its own calls as jobs
+        // from 1: an answer about the job's number from it is about another job. One the link ended to
+        // stop another call's job took this one with it: it is started again, once.
+        bool again = false;
+        const auto poll = [&](const std::string& command, const json& pollInput) {
+            std::uint64_t answeredBy = 0;
+            json answer;
+            try {
+                answer = call(machine, command, pollInput, PollTimeout, Wait::Whole, &answeredBy);
+            } catch (const RemoteFailure&) {
+                if (daemonStarts() == jobDaemon && !endedOnPurpose(jobDaemon))
+                    throw;
+            }
+            if (answeredBy == jobDaemon)
+                return answer;
+            if (attempt == 0 && endedOnPurpose(jobDaemon)) {
+                again = true;
+                return json::object();
+            }
+            throw RemoteFailure(RemoteFailure::Kind::Other,
+                                machine.node + ": the transfer program rclone ended during the copy");
+        };
 
-    while (true) {
-        if (hooks.stopRequested()) {
-            abandonCopy(machine, job, target);
-            throw WorkStopped();
+        while (!again) {
+            if (hooks.stopRequested()) {
+                abandonCopy(machine, job, jobDaemon, target);
+                throw WorkStopped();
+            }
+            const json status = poll("job/status", {{"jobid", job}});
+            const json stats = again ? json::object() : poll("core/stats", {{"group", group}});
+            if (again)
+                break;
+            TransferProgress progress = progressOf(stats);
+            if (flagOf(status, "finished")) {
+                try {
+                    // The daemon would keep every copy's statistics as long as it runs.
+                    call(machine, "core/stats-delete", {{"group", group}}, PollTimeout);
+                } catch (const RemoteFailure&) {
+                }
+                if (flagOf(status, "success")) {
+                    progress.bytesDone = std::max(progress.bytesDone, progress.bytesTotal);
+                    hooks.progress(progress);
+                    return;
+                }
+                const std::string error = textOf(status, "error");
+                try {
+                    call(machine, "operations/deletefile", target, WorkTimeout);
+                } catch (const RemoteFailure&) {
+                    // Nothing was written, or the machine is gone; the failure below says why.
+                }
+                throw rcloneFailure(blamedMachine(from, to, error), error, 0);
+            }
+            hooks.progress(progress);
+            m_clock.pause(secondsOf(CopyPollInterval));
         }
-        const json status = poll("job/status", {{"jobid", job}});
-        const json stats = poll("core/stats", {{"group", group}});
-        TransferProgress progress = progressOf(stats);
-        if (flagOf(status, "finished")) {
-            try {
-                // The daemon would keep every copy's statistics as long as it runs.
-                call(machine, "core/stats-delete", {{"group", group}}, PollTimeout);
-            } catch (const RemoteFailure&) {
-            }
-            if (flagOf(status, "success")) {
-                progress.bytesDone = std::max(progress.bytesDone, progress.bytesTotal);
-                hooks.progress(progress);
-                return;
-            }
-            const std::string error = textOf(status, "error");
-            try {
-                call(machine, "operations/deletefile", target, WorkTimeout);
-            } catch (const RemoteFailure&) {
-                // Nothing was written, or the machine is gone; the failure below says why.
-            }
-            throw rcloneFailure(blamedMachine(from, to, error), error, 0);
-        }
-        hooks.progress(progress);
-        m_clock.pause(secondsOf(CopyPollInterval));
     }
 }
 
-void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, const json& target)
+void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, std::uint64_t jobDaemon,
+                             const json& target)
 {
+    bool ended = false;
     try {
-        call(machine, "job/stop", {{"jobid", job}}, PollTimeout);
+        call(machine, "job/stop", {{"jobid", job}}, CopyStopAskTimeout);
         const double deadline = m_clock.monotonicSeconds() + secondsOf(CopyStopLimit);
-        while (!flagOf(call(machine, "job/status", {{"jobid", job}}, PollTimeout), "finished") &&
+        while (!(ended =
+                     flagOf(call(machine, "job/status", {{"jobid", job}}, CopyStopAskTimeout), "finished")) &&
                m_clock.monotonicSeconds() < deadline)
             m_clock.pause(secondsOf(CopyStopInterval));
+    } catch (const RemoteFailure&) {
+        // A daemon that does not answer about the job is ended below as well.
+    }
+    if (!ended)
+        endDaemon(jobDaemon);
+    try {
         call(machine, "operations/deletefile", target, WorkTimeout);
     } catch (const RemoteFailure&) {
         // The target may never have been made, or the machine went away meanwhile; the stop stands.
     }
+}
+
+void RcloneLink::endDaemon(std::uint64_t start)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_daemon || m_daemon->start != start)
+        return;
+    m_endedOnPurpose.push_back(start);
+    m_daemon->process->stop(m_clock, DaemonStopGrace);
+    m_daemon.reset();
+}
+
+bool RcloneLink::endedOnPurpose(std::uint64_t start) const
+{
+    const std::lock_guard lock(m_mutex);
+    return std::find(m_endedOnPurpose.begin(), m_endedOnPurpose.end(), start) != m_endedOnPurpose.end();
 }
 
 void RcloneLink::move(const RemoteMachine& machine, const std::string& from, const std::string& to)
@@ -610,13 +678,13 @@ void RcloneLink::move(const RemoteMachine& machine, const std::string& from, con
           {"dstFs", target["fs"]},
           {"dstRemote", target["remote"]},
           {"_config", {{"IgnoreTimes", true}}}},
-         WorkTimeout);
+         WorkTimeout, Wait::Stoppable);
 }
 
 void RcloneLink::remove(const RemoteMachine& machine, const std::string& path)
 {
     prepare(machine);
-    call(machine, "operations/deletefile", onMachine(machine, path), WorkTimeout);
+    call(machine, "operations/deletefile", onMachine(machine, path), WorkTimeout, Wait::Stoppable);
 }
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "basics/slash_path.h"
 #include "databank/text.h"
 #include "engine/partial_files.h"
+#include "engine/transfer_watch.h"
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -28,6 +29,20 @@ template <typename Call> auto onMachine(const RemoteMachine& machine, Call call)
     } catch (const RemoteFailure& failure) {
         throw inWords(machine, failure);
     }
+}
+
+std::string nodeText(const RemoteMachine& machine)
+{
+    return "node " + machine.node + " (" + machineText(machine) + ")";
+}
+
+// The size of a regular file of a tree, if one stands there.
+std::optional<std::uint64_t> regularFileSize(const NodeLocation& location)
+{
+    const auto entry = location.tree->find(location.inTree());
+    if (!entry || entry->type != platform::EntryType::RegularFile)
+        return std::nullopt;
+    return entry->stat.length;
 }
 
 RequestFailure targetExists(const RemoteLocation& target)
@@ -66,7 +81,7 @@ std::string describe(const AnyLocation& location)
 
 RequestFailure inWords(const RemoteMachine& machine, const RemoteFailure& failure)
 {
-    const std::string node = "node " + machine.node + " (" + machineText(machine) + ")";
+    const std::string node = nodeText(machine);
     switch (failure.kind()) {
     case RemoteFailure::Kind::Unreachable:
         return RequestFailure("cannot connect to " + node);
@@ -124,9 +139,11 @@ void StagingArea::discard(const NodeLocation& staged)
 }
 
 RemoteActions::RemoteActions(RemoteLink& link, StagingArea& staging, FileActions& nodeCopies,
-                             PartialFiles* partials)
+                             PartialFiles* partials, platform::Clock& clock,
+                             std::chrono::seconds noProgressLimit)
     : m_link(link), m_staging(staging), m_nodeCopies(nodeCopies),
-      m_stagingCopies(nullptr, platform::Flush::Skip, nodeCopies.freeSpaceReserve()), m_partials(partials)
+      m_stagingCopies(nullptr, platform::Flush::Skip, nodeCopies.freeSpaceReserve()), m_partials(partials),
+      m_clock(clock), m_noProgressLimit(noProgressLimit)
 {
 }
 
@@ -174,7 +191,36 @@ void RemoteActions::requireTargetPlace(const RemoteLocation& target, Replace rep
         throw RequestFailure("the directory of " + describe(target) + " does not exist");
 }
 
-void RemoteActions::sendToPlace(const TransferEnd& from, const RemoteLocation& to, Replace replace)
+void RemoteActions::watchedCopy(const TransferEnd& from, const TransferEnd& to, const RemoteMachine& stalled,
+                                const std::string& source, std::uint64_t sourceSize,
+                                std::function<std::optional<std::uint64_t>()> writtenSize)
+{
+    TransferWatch watch(m_hooks, m_clock, m_noProgressLimit, sourceSize, std::move(writtenSize));
+    const auto grown = [&] {
+        return RequestFailure("the file " + source + " grew past the " + std::to_string(sourceSize) +
+                              " bytes it had when the transfer began; the transfer was stopped and "
+                              "nothing was changed");
+    };
+    try {
+        m_link.copy(from, to, watch.hooks());
+    } catch (const WorkStopped&) {
+        switch (watch.breach()) {
+        case TransferWatch::Breach::None:
+            throw;
+        case TransferWatch::Breach::NoProgress:
+            throw RequestFailure(nodeText(stalled) + " moved no byte of " + source + " for " +
+                                 std::to_string(m_noProgressLimit.count()) +
+                                 " seconds; the transfer was stopped and nothing was changed");
+        case TransferWatch::Breach::Grown:
+            throw grown();
+        }
+    }
+    if (watch.grownPastSource())
+        throw grown();
+}
+
+void RemoteActions::sendToPlace(const TransferEnd& from, const std::string& source, std::uint64_t sourceSize,
+                                const RemoteLocation& to, Replace replace)
 {
     const RemoteMachine& machine = to.machine;
     // A hidden name nothing stands at: one left by another engine or a crash is not written over.
@@ -196,7 +242,8 @@ void RemoteActions::sendToPlace(const TransferEnd& from, const RemoteLocation& t
     };
     try {
         try {
-            m_link.copy(from, {&machine, remotePartial}, m_hooks);
+            watchedCopy(from, {&machine, remotePartial}, from.machine ? *from.machine : machine, source,
+                        sourceSize);
         } catch (const RemoteFailure& failure) {
             if (failure.kind() == RemoteFailure::Kind::NotFound && from.machine)
                 throw RequestFailure("the file " + from.path + " on node " + from.machine->node +
@@ -232,7 +279,10 @@ void RemoteActions::upload(const NodeLocation& from, const RemoteLocation& to, R
     // A copy made in staging is private whatever the source's bits: staging is no place to share from
     // (a link shares the node file's own bits, in the private staging directory).
     m_stagingCopies.linkOrCopy(from, staged.location(), platform::PrivateFilePermissions);
-    sendToPlace({nullptr, staged.hostPath()}, to, replace);
+    const std::optional<std::uint64_t> size = regularFileSize(staged.location());
+    if (!size)
+        throw RequestFailure("the file staged for " + describe(from) + " is gone from " + StagingName);
+    sendToPlace({nullptr, staged.hostPath()}, describe(from), *size, to, replace);
 }
 
 void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to, Replace replace)
@@ -250,7 +300,8 @@ void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to,
                      source.size, reserve);
     requireFreeSpace(*to.tree, "for " + describe(to), source.size, reserve);
     try {
-        m_link.copy({&from.machine, from.remotePath.text()}, {nullptr, staged.hostPath()}, m_hooks);
+        watchedCopy({&from.machine, from.remotePath.text()}, {nullptr, staged.hostPath()}, from.machine,
+                    describe(from), source.size, [&] { return regularFileSize(staged.location()); });
     } catch (const RemoteFailure& failure) {
         if (failure.kind() == RemoteFailure::Kind::NotFound)
             throw RequestFailure("the file " + describe(from) + " does not exist");
@@ -264,11 +315,11 @@ void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to,
 
 void RemoteActions::copy(const RemoteLocation& from, const RemoteLocation& to, Replace replace)
 {
-    requireFile(from);
+    const ListingEntry source = requireFile(from);
     if (databank::equalsIgnoringCase(from.node, to.node) && from.remotePath == to.remotePath)
         throw RequestFailure("cannot copy " + describe(from) + " onto itself");
     requireTargetPlace(to, replace);
-    sendToPlace({&from.machine, from.remotePath.text()}, to, replace);
+    sendToPlace({&from.machine, from.remotePath.text()}, describe(from), source.size, to, replace);
 }
 
 void RemoteActions::rename(const RemoteLocation& from, const RemoteLocation& to, Replace replace)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -14,6 +16,7 @@
 #include "engine/work_hooks.h"
 
 namespace platform {
+class Clock;
 class ConfinedTree;
 struct Services;
 } // namespace platform
@@ -57,12 +60,17 @@ using AnyLocation = std::variant<NodeLocation, RemoteLocation>;
 // target (recorded in the partials record, so that the next start removes what a killed engine
 // left), checked against what stands at the target, and moved into place. Failures of the link
 // become RequestFailure naming the node and the cause.
+//
+// Every transfer through the link is bounded (TransferWatch): it fails naming the node once no byte
+// has moved for noProgressLimit on the clock, and naming the file once it has moved, or written into
+// staging, more bytes than its source had when it was looked at just before.
 class RemoteActions
 {
   public:
     // nodeCopies: the actions that write into local nodes (with their partials record);
     // partials: the same record, for the partial files on remote machines.
-    RemoteActions(RemoteLink& link, StagingArea& staging, FileActions& nodeCopies, PartialFiles* partials);
+    RemoteActions(RemoteLink& link, StagingArea& staging, FileActions& nodeCopies, PartialFiles* partials,
+                  platform::Clock& clock, std::chrono::seconds noProgressLimit);
 
     void setHooks(const WorkHooks& hooks);
 
@@ -86,8 +94,15 @@ class RemoteActions
     // Refuses a target that is a directory or whose directory does not exist, and (with
     // Replace::Never) one that stands already.
     void requireTargetPlace(const RemoteLocation& target, Replace replace);
-    // Copies from to a hidden name beside to and moves it into place.
-    void sendToPlace(const TransferEnd& from, const RemoteLocation& to, Replace replace);
+    // Copies from (source: what it is in messages; sourceSize: its size when looked at) to a hidden
+    // name beside to and moves it into place.
+    void sendToPlace(const TransferEnd& from, const std::string& source, std::uint64_t sourceSize,
+                     const RemoteLocation& to, Replace replace);
+    // The link's copy under the bounds of a TransferWatch; a breach becomes RequestFailure naming
+    // stalled (the machine that moves no byte) or source. writtenSize: see TransferWatch.
+    void watchedCopy(const TransferEnd& from, const TransferEnd& to, const RemoteMachine& stalled,
+                     const std::string& source, std::uint64_t sourceSize,
+                     std::function<std::optional<std::uint64_t>()> writtenSize = {});
 
     RemoteLink& m_link;
     StagingArea& m_staging;
@@ -95,6 +110,8 @@ class RemoteActions
     // Into staging: no partials record and no flush, the staging is emptied at every start.
     FileActions m_stagingCopies;
     PartialFiles* m_partials;
+    platform::Clock& m_clock;
+    std::chrono::seconds m_noProgressLimit;
     WorkHooks m_hooks;
 };
 

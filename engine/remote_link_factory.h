@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/remote_link.h"
@@ -9,7 +10,8 @@ namespace engine {
 
 // The one place where the engine's transport to remote machines is chosen; the build takes the file
 // that makes the one its target has. Its daemon, if any, starts only when a remote node is first
-// used, so an engine serving local nodes alone runs none. The link waits on clock, which outlives it.
-std::unique_ptr<RemoteLink> makeRemoteLink(platform::Clock& clock);
+// used, so an engine serving local nodes alone runs none. The link waits on clock, which outlives it,
+// and gives up a wait on a machine once stopRequested (the engine's stop) says true.
+std::unique_ptr<RemoteLink> makeRemoteLink(platform::Clock& clock, std::function<bool()> stopRequested);
 
 } // namespace engine

@@ -288,6 +288,8 @@ void RequestHandler::relistIfShown(const std::vector<ChangedDirectory>& changed,
             answer.listing = listing(shownLocation);
     } catch (const std::runtime_error&) {
         // The directory on show is gone or out of reach: the window keeps what it shows.
+    } catch (const WorkStopped&) {
+        // The engine stops while the machine keeps the listing waiting: the work done is answered.
     }
 }
 

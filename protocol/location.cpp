@@ -42,6 +42,16 @@ std::string transfersAtOnce(databank::Data& data, const std::string& settings)
     return data.Query(settings, TransfersAtOnceKey);
 }
 
+std::string noProgressSeconds(databank::Data& data, const std::string& settings)
+{
+    return data.Query(settings, NoProgressSecondsKey);
+}
+
+std::string freeSpaceReserve(databank::Data& data, const std::string& settings)
+{
+    return data.Query(settings, FreeSpaceReserveKey);
+}
+
 std::optional<int> transfersAtOnceNumber(const std::string& text)
 {
     if (text.empty() || text.size() > 2 ||

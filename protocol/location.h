@@ -31,6 +31,14 @@ inline constexpr int MostTransfersAtOnce = 32;
 // else.
 std::optional<int> transfersAtOnceNumber(const std::string& text);
 
+// How long a transfer to or from a remote machine may go without a byte moving before it fails: a
+// whole number of seconds from LeastNoProgressSeconds to MostNoProgressSeconds.
+inline constexpr const char* NoProgressSecondsKey = "No Progress Seconds";
+inline constexpr int LeastNoProgressSeconds = 5;
+inline constexpr int MostNoProgressSeconds = 3600;
+// The free space, in MB of 2^20 bytes, that a transfer must leave on the file system it writes to.
+inline constexpr const char* FreeSpaceReserveKey = "Free Space Reserve MB";
+
 // One reader per key, each a single Query, so that callers that run every databank call as a step
 // of its own keep their order. Each throws platform::Failure when the read fails.
 std::string inputDirectory(databank::Data& data);
@@ -42,6 +50,10 @@ std::string clusterNodesDirectory(databank::Data& data);
 std::string localDescription(databank::Data& data, const std::string& settings);
 // "Transfers At Once" of the cluster settings databank named settings, as written.
 std::string transfersAtOnce(databank::Data& data, const std::string& settings);
+// "No Progress Seconds" of the cluster settings databank named settings, as written.
+std::string noProgressSeconds(databank::Data& data, const std::string& settings);
+// "Free Space Reserve MB" of the cluster settings databank named settings, as written.
+std::string freeSpaceReserve(databank::Data& data, const std::string& settings);
 
 // What a file name of the cluster-nodes directory stands for. Names are compared with the blanks
 // around them trimmed and regardless of letter case.

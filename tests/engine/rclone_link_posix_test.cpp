@@ -3,10 +3,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <latch>
+#include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "engine/rc_client.h"
@@ -14,6 +18,7 @@
 #include "engine/request_failure.h"
 #include "platform/loopback.h"
 #include "tests/support/fifos.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/sftp_server.h"
 #include "tests/support/temp_prefix.h"
 
@@ -36,6 +41,15 @@ std::int64_t timeOf(const std::string& path)
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::file_clock::to_sys(fs::last_write_time(path)).time_since_epoch())
         .count();
+}
+
+// Frees a reader blocked in opening the FIFO at path, if one is: the server's reader of a stalled
+// copy waits there for ever.
+void releaseStalledReader(const std::string& path)
+{
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
 }
 
 std::string bytesOfSize(std::size_t size)
@@ -531,6 +545,71 @@ TEST_F(RcloneDaemonTest, ADaemonThatDiedIsStartedAgain)
     EXPECT_NE(*m_link.daemonProcessId(), first);
 }
 
+// A daemon that dies during a copy takes the copy with it: the next daemon numbers its own calls as
+// jobs from 1, and its answer about the copy's number is about another job, never the copy's success.
+TEST_F(RcloneDaemonTest, ACopyWhoseDaemonDiesFailsRatherThanEndingCutShort)
+{
+    constexpr std::uintmax_t Size = std::uintmax_t{512} << 20;
+    {
+        std::ofstream sparse(local("large.bin"), std::ios::binary);
+    }
+    fs::resize_file(local("large.bin"), Size);
+    bool killed = false;
+    engine::WorkHooks hooks;
+    hooks.progress = [&](const engine::TransferProgress& progress) {
+        if (!killed && progress.bytesDone > 0) {
+            kill(*m_link.daemonProcessId(), SIGKILL);
+            killed = true;
+        }
+    };
+    std::string outcome = "copied";
+    try {
+        m_link.copy({nullptr, local("large.bin")}, {&m_machine, served("large.bin")}, hooks);
+    } catch (const engine::RemoteFailure& failure) {
+        outcome = failure.what();
+    }
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(outcome, "node-s: the transfer program rclone ended during the copy");
+    if (outcome == "copied") {
+        EXPECT_EQ(fs::file_size(served("large.bin")), Size) << "a copy cut short was taken as done";
+    }
+}
+
+// A machine that takes the connection and never says a word holds a listing for the call's whole
+// WorkTimeout; once the link's stop check says true, the listing gives up within a second or so.
+TEST_F(RcloneDaemonTest, TheLinksStopEndsTheWaitForASilentMachine)
+{
+    using Clock = std::chrono::steady_clock;
+    testsupport::LoopbackListener silent;
+    engine::RemoteMachine machine = machineNamed("node-silent");
+    machine.port = silent.port();
+    std::atomic<bool> stop = false;
+    engine::RcloneLink link(m_clock, engine::hostRcloneSettings(), [&] { return stop.load(); });
+    std::atomic<bool> ended = false;
+    std::string outcome = "listed";
+    std::thread listing([&] {
+        try {
+            link.list(machine, "/");
+        } catch (const engine::WorkStopped&) {
+            outcome = "stopped";
+        } catch (const std::exception& failure) {
+            outcome = failure.what();
+        }
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_FALSE(ended) << outcome;
+    const Clock::time_point asked = Clock::now();
+    stop = true;
+    while (!ended && Clock::now() < asked + std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    listing.join();
+    std::cout << "a listing of a silent machine ended " << took.count() << " ms after the stop\n";
+    EXPECT_EQ(outcome, "stopped");
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
 TEST_F(RcloneDaemonTest, AMissingProgramIsToldWithWhatToInstall)
 {
     engine::RcloneSettings settings = engine::hostRcloneSettings();
@@ -702,6 +781,73 @@ TEST_F(RcloneThreadsTest, AnEditOfTheKnownHostsFileDuringACopyLeavesTheCopyRunni
 
     EXPECT_EQ(outcome, "stopped");
     EXPECT_TRUE(progressed);
+}
+
+// A machine that stalls a read (here the server opens a FIFO that nothing writes, which waits for
+// ever) takes no notice of rclone's job/stop. The stop still ends the copy within two seconds, by
+// ending the daemon; a copy of another thread that ran on that daemon starts again on the next one
+// and arrives whole.
+TEST_F(RcloneThreadsTest, AStopEndsACopyTheMachineStallsWithinTwoSecondsAndOthersGoOn)
+{
+    using Clock = std::chrono::steady_clock;
+    ASSERT_TRUE(testsupport::makeFifo(served("stalled")));
+    m_server->handOver(served("stalled"));
+    constexpr std::uintmax_t OtherSize = std::uintmax_t{512} << 20;
+    {
+        std::ofstream sparse(local("other.bin"), std::ios::binary);
+    }
+    fs::resize_file(local("other.bin"), OtherSize);
+
+    std::atomic<bool> otherUnderWay = false;
+    std::string otherFailure = "(not ended)";
+    std::thread other([&] {
+        engine::WorkHooks hooks;
+        hooks.progress = [&](const engine::TransferProgress& progress) {
+            otherUnderWay = otherUnderWay || progress.bytesDone > 0;
+        };
+        try {
+            m_link.copy({nullptr, local("other.bin")}, {&m_machine, served("other.bin")}, hooks);
+            otherFailure = "";
+        } catch (const std::exception& failure) {
+            otherFailure = failure.what();
+        }
+    });
+
+    // Stopped once the other copy moves bytes and the stalled one has waited a second.
+    const Clock::time_point began = Clock::now();
+    std::optional<Clock::time_point> stopAsked;
+    engine::WorkHooks hooks;
+    hooks.stopRequested = [&] {
+        if (!stopAsked && otherUnderWay && Clock::now() - began > std::chrono::seconds(1))
+            stopAsked = Clock::now();
+        return stopAsked.has_value();
+    };
+    const std::optional<int> daemonBefore = [&] {
+        while (!m_link.daemonProcessId())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return m_link.daemonProcessId();
+    }();
+    std::string outcome = "ended";
+    try {
+        m_link.copy({&m_machine, served("stalled")}, {nullptr, local("stalled.copy")}, hooks);
+    } catch (const engine::WorkStopped&) {
+        outcome = "stopped";
+    } catch (const std::exception& failure) {
+        outcome = failure.what();
+    }
+    const Clock::time_point stopped = Clock::now();
+    releaseStalledReader(served("stalled"));
+    other.join();
+
+    ASSERT_EQ(outcome, "stopped");
+    ASSERT_TRUE(stopAsked);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(stopped - *stopAsked);
+    std::cout << "a copy the machine stalls ended " << took.count() << " ms after its stop\n";
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_FALSE(TempPrefix::fileExists(local("stalled.copy")));
+    EXPECT_NE(m_link.daemonProcessId(), daemonBefore) << "the daemon that ran the stalled job was kept";
+    EXPECT_EQ(otherFailure, "");
+    EXPECT_EQ(fs::file_size(served("other.bin")), OtherSize);
 }
 
 } // namespace

@@ -12,12 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/engine.h"
 #include "engine/rclone_link.h"
 #include "engine_fixture.h"
 #include "engine_program.h"
+#include "protocol/request_states.h"
+#include "tests/support/fifos.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/sftp_server.h"
 
 namespace enginetest {
@@ -103,7 +108,50 @@ class RemoteEngineProcessTest : public EngineTest
         return names;
     }
 
+    // A FIFO on the machine that nothing writes: the server's open of it waits for ever, as a read
+    // of a machine that stalls does.
+    void stalledEntry(const std::string& relative)
+    {
+        ASSERT_TRUE(testsupport::makeFifo(served(relative)));
+        m_server->handOver(served(relative));
+        m_stalled.push_back(served(relative));
+    }
+    // Request 1 downloads C:\<name> of the machine to C:\<name> of node-a.
+    void downloadRequest(const std::string& name)
+    {
+        write("mox/ret", "");
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"FromName", "node-s"},
+                      {"FromPath", "C:\\" + name},
+                      {"ToName", "node-a"},
+                      {"ToPath", "C:\\" + name},
+                      {"moxAction", "Copy"}});
+    }
+    void TearDown() override
+    {
+        // Frees the server's readers that still wait on a stalled entry.
+        for (const std::string& fifo : m_stalled) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    }
+
+    // The bytes of the files in a host directory; 0 for one that is gone.
+    static std::uintmax_t bytesIn(const std::string& hostDirectory)
+    {
+        std::uintmax_t bytes = 0;
+        std::error_code gone;
+        for (fs::directory_iterator entry(hostDirectory, gone), end; !gone && entry != end;
+             entry.increment(gone)) {
+            const std::uintmax_t size = entry->file_size(gone);
+            bytes += gone ? 0 : size;
+        }
+        return bytes;
+    }
+
     std::unique_ptr<testsupport::SftpServer> m_server;
+    std::vector<std::string> m_stalled;
 };
 
 // bytes of a file of its own: each eight bytes hold the file's mark and their own offset, so that a
@@ -387,6 +435,144 @@ TEST_F(RemoteEngineProcessTest, TermStopsEveryRunningUploadAtOnce)
     for (const std::string& number : numbers)
         EXPECT_TRUE(requestWaits(number)) << number;
     EXPECT_EQ(returnedValue("MSGBOX"), "");
+}
+
+// A machine cannot hold a download or fill the disk, and what it does is answered in words, not left
+// waiting to do it again at the next start. An entry without end (a link to /dev/zero, which it lists
+// as empty) stops once more bytes stand in staging than the entry had when it was looked at, and the
+// answer names the file; a read it stalls (a FIFO nothing writes) fails once no byte has moved for
+// the cluster's No Progress Seconds, and the answer names the node. Nothing is left in staging or in
+// the node.
+TEST_F(RemoteEngineProcessTest, AMachineThatServesWithoutEndOrStallsIsAnsweredInWords)
+{
+    const std::string node =
+        "node node-s (" + m_server->user() + "@127.0.0.1:" + std::to_string(m_server->port()) + ")";
+    const struct
+    {
+        const char* name;
+        bool stalls; // a FIFO; else a link to /dev/zero
+        std::chrono::seconds least, most;
+        std::string message;
+    } cases[] = {
+        {"endless", false, std::chrono::seconds(0), std::chrono::seconds(10),
+         "the file C:\\endless on node-s grew past the 0 bytes it had when the transfer began"},
+        {"stalled", true, std::chrono::seconds(5), std::chrono::seconds(10),
+         node + " moved no byte of C:\\stalled on node-s for 5 seconds"},
+    };
+    write("mox/settings", "Describtion=local-pc\r\nNo Progress Seconds=5\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stalls) {
+            stalledEntry(c.name);
+        } else {
+            fs::create_symlink("/dev/zero", served(c.name));
+            m_server->handOver(served(c.name));
+        }
+        downloadRequest(c.name);
+        const auto began = Clock::now();
+        ChildProgram engine = startEngine({"--once"});
+        // The most the staging directory held, looked at while the engine runs.
+        std::uintmax_t staged = 0;
+        while (!engine.waitFor(std::chrono::milliseconds(5)) && Clock::now() < began + Generous)
+            staged = std::max(staged, bytesIn(hostC("mox/mox-engine.staging")));
+        ASSERT_TRUE(engine.waitFor(std::chrono::milliseconds(0))) << "the engine did not end";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+        std::cout << "the download of " << c.name << " failed after " << took.count() << " ms, with at most "
+                  << staged / 1024 << " KiB staged\n";
+        EXPECT_GE(took, c.least);
+        EXPECT_LT(took, c.most);
+        // A limit far above what a transfer stopped within a poll writes, far below a disk.
+        EXPECT_LT(staged, std::uintmax_t{1} << 30);
+        EXPECT_FALSE(requestWaits("1"));
+        const std::string text = returnedValue("MSGBOX_Text");
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_FALSE(existsHost(nodeA(c.name)));
+        EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
+    }
+}
+
+// A cancel and a stop end a download the machine stalls within two seconds (rclone's own stop of the
+// job does not end it: the engine ends rclone and starts it again). A cancel deletes the request; a
+// stop leaves it waiting, as every stop does, and the engine has ended.
+TEST_F(RemoteEngineProcessTest, CancelAndStopEndAStalledDownloadWithinTwoSeconds)
+{
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "stop");
+        const std::string name = cancel ? "stalled-a" : "stalled-b";
+        stalledEntry(name);
+        downloadRequest(name);
+        ChildProgram engine = startEngine({});
+        ASSERT_TRUE(engine.started());
+        // Stalled once it has run a second.
+        std::vector<protocol::RequestState> running;
+        const auto until = Clock::now() + Generous;
+        while (running.empty() && Clock::now() < until && !engine.waitFor(std::chrono::milliseconds(0))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (const protocol::RequestState& state : states().requests) {
+                if (state.phase == protocol::RequestPhase::Running)
+                    running.push_back(state);
+            }
+        }
+        ASSERT_EQ(running.size(), 1u) << "the download never ran: " << read("mox/mox-engine.log");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+
+        const auto asked = Clock::now();
+        if (cancel) {
+            protocol::requestCancel(m_data, "C:\\mox\\mox-engine.cancel", running[0].id);
+            while (requestWaits("1") && Clock::now() < asked + Generous)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            engine.stop();
+            ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not stop";
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+        std::cout << "a stalled download ended " << took.count() << " ms after its "
+                  << (cancel ? "cancel" : "stop") << "\n";
+        // Two seconds is the promise; the margin is for a loaded machine.
+        EXPECT_LT(took, std::chrono::seconds(3)) << read("mox/mox-engine.log");
+        EXPECT_EQ(requestWaits("1"), !cancel);
+        EXPECT_EQ(returnedValue("MSGBOX_Text"), "");
+        EXPECT_FALSE(existsHost(nodeA(name)));
+        if (cancel) {
+            engine.stop();
+            ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not stop";
+        }
+        EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
+        fs::remove(hostC("mox/in/1"));
+    }
+}
+
+// A stop ends the engine within two seconds also while a listing waits on a machine that takes the
+// connection and never says a word; the listing stays waiting for the next start.
+TEST_F(RemoteEngineProcessTest, AStopEndsTheEngineWhileAListingWaitsOnASilentMachine)
+{
+    testsupport::LoopbackListener silent;
+    write("mox/nodes/node-q", "Transport=sftp\r\nHost=127.0.0.1\r\nPort=" + std::to_string(silent.port()) +
+                                  "\r\nUser=" + m_server->user() + "\r\nKey File=" + m_server->clientKey() +
+                                  "\r\nKnown Hosts File=" + m_server->knownHosts() + "\r\nDrive C=/srv\r\n");
+    write("mox/ret", "");
+    request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                  {"ToName", "node-q"},
+                  {"ToPath", "C:\\"},
+                  {"moxAction", "Call_Directory"}});
+    ChildProgram engine = startEngine({});
+    ASSERT_TRUE(engine.started());
+    const auto until = Clock::now() + Generous;
+    const auto logged = [&] { return exists("mox/mox-engine.log") ? read("mox/mox-engine.log") : ""; };
+    while (logged().find("request 1 ") == std::string::npos && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_FALSE(engine.waitFor(std::chrono::milliseconds(0))) << logged();
+    ASSERT_TRUE(requestWaits("1")) << "the listing did not wait: " << logged();
+
+    const auto asked = Clock::now();
+    engine.stop();
+    ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not stop";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    std::cout << "the engine ended " << took.count() << " ms after the stop, with a listing waiting\n";
+    EXPECT_LT(took, std::chrono::seconds(3)) << read("mox/mox-engine.log");
+    EXPECT_TRUE(requestWaits("1"));
+    EXPECT_EQ(returnedValue("MSGBOX_Text"), "");
 }
 
 } // namespace

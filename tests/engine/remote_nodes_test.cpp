@@ -569,6 +569,66 @@ TEST_F(RemoteNodesTest, AFailedOrStoppedTransferLeavesNoTemporaryFile)
     }
 }
 
+// Every transfer through the link is bounded: one whose source moves no byte for the cluster's No
+// Progress Seconds (60 by default) fails naming the node, one that moves more bytes than its source had
+// when it was looked at (an entry without end, a file still growing) fails naming the file; either is
+// answered, nothing is left behind and the target stays. A slow transfer that keeps moving ends well.
+TEST_F(RemoteNodesTest, ATransferThatStallsOrOutgrowsItsSourceFailsInWords)
+{
+    const std::string bytes = "bytes of a file of some length";
+    writeHost(nodeA("kept.txt"), "kept");
+    writeHost(onC("kept.txt"), "kept");
+    const struct
+    {
+        const char* what;
+        std::string fromNode, fromPath, toNode, toPath, source, target;
+        double secondsPerBlock; // the fake clock moves on by this after each block
+        bool grows;             // the source grows by two blocks after each block sent
+        std::string message;    // "" for a transfer that ends well
+    } transfers[] = {
+        {"download stalls", "node-b", "C:\\b.txt", "node-a", "C:\\kept.txt", onB("b.txt"), nodeA("kept.txt"),
+         61, false,
+         "node node-b (mox@machine-b:22) moved no byte of C:\\b.txt on node-b for 60 seconds; the transfer "
+         "was stopped and nothing was changed"},
+        {"upload stalls", "node-a", "C:\\a.txt", "node-c", "C:\\kept.txt", nodeA("a.txt"), onC("kept.txt"),
+         61, false, "node node-c (mox@machine-c:22) moved no byte of C:\\a.txt on node-a for 60 seconds"},
+        {"remote copy stalls", "node-b", "C:\\b.txt", "node-c", "C:\\kept.txt", onB("b.txt"), onC("kept.txt"),
+         61, false, "node node-b (mox@machine-b:22) moved no byte of C:\\b.txt on node-b for 60 seconds"},
+        {"download of a growing file", "node-b", "C:\\b.txt", "node-a", "C:\\kept.txt", onB("b.txt"),
+         nodeA("kept.txt"), 0, true,
+         "the file C:\\b.txt on node-b grew past the 30 bytes it had when the transfer began; the "
+         "transfer was stopped and nothing was changed"},
+        {"upload of a growing file", "node-a", "C:\\a.txt", "node-c", "C:\\kept.txt", nodeA("a.txt"),
+         onC("kept.txt"), 0, true, "the file C:\\a.txt on node-a grew past the 30 bytes"},
+        {"remote copy of a growing file", "node-b", "C:\\b.txt", "node-c", "C:\\kept.txt", onB("b.txt"),
+         onC("kept.txt"), 0, true, "the file C:\\b.txt on node-b grew past the 30 bytes"},
+        {"slow download", "node-b", "C:\\b.txt", "node-a", "C:\\kept.txt", onB("b.txt"), nodeA("kept.txt"),
+         59, false, ""},
+    };
+    for (const auto& t : transfers) {
+        SCOPED_TRACE(t.what);
+        writeHost(onB("b.txt"), bytes);
+        writeHost(nodeA("a.txt"), bytes);
+        writeHost(t.target, "kept");
+        m_remoteLink.afterBlock = [&](const std::string&) {
+            m_clock.advance(t.secondsPerBlock);
+            if (t.grows)
+                std::ofstream(t.source, std::ios::binary | std::ios::app) << "eight by";
+        };
+        const std::string text = copy(t.fromNode, t.fromPath, t.toNode, t.toPath, true);
+        m_remoteLink.afterBlock = nullptr;
+        EXPECT_FALSE(requestWaits("1")) << "the request was left to hang again";
+        if (t.message.empty()) {
+            EXPECT_EQ(text, "");
+            EXPECT_EQ(readHost(t.target), bytes);
+        } else {
+            EXPECT_NE(text.find(t.message), std::string::npos) << text;
+            EXPECT_EQ(readHost(t.target), "kept");
+        }
+        expectNoTemporaryFiles({onB(""), onC(""), nodeA("")});
+    }
+}
+
 // An upload is staged as a further name of the node's file where the system allows, else as a copy;
 // either way the node's file stays as it was, and the staged name is gone once the upload ends, sent
 // or failed. Windows stages by copy only.
