@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "basics/windows_path.h"
+#include "engine/directory_listing.h"
 
 namespace databank {
 class Data;
@@ -21,6 +22,8 @@ struct EngineConfig
     // "Transfers At Once" of the cluster settings: how many copies the engine runs at once.
     static constexpr int DefaultTransfersAtOnce = 4;
     int transfersAtOnce = DefaultTransfersAtOnce;
+    // What a listing takes at most (fixed; a test sets it low).
+    ListingBounds listingBounds;
     // What is wrong with the cluster settings and was passed over, in words for the engine's log.
     std::vector<std::string> settingsWarnings;
 

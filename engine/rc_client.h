@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +31,13 @@ class RcNoAnswer : public std::runtime_error
     bool m_nothingListened;
 };
 
+// An answer longer than the caller takes: it was not read further.
+class RcAnswerTooLarge : public std::runtime_error
+{
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Calls of the rclone daemon's remote control on 127.0.0.1: HTTP POST of JSON with basic
 // authentication, over one kept-alive connection. Proxies named in the environment are never used,
 // so the credentials go nowhere but to the daemon. One thread at a time may call it; callers on
@@ -42,8 +51,9 @@ class RcClient
     RcClient& operator=(const RcClient&) = delete;
 
     // Posts input to command ("operations/list") and waits up to timeout for the answer. Throws
-    // RcNoAnswer when none came.
-    RcAnswer call(const std::string& command, const nlohmann::json& input, std::chrono::milliseconds timeout);
+    // RcNoAnswer when none came, and RcAnswerTooLarge as soon as its body passes bodyLimit bytes.
+    RcAnswer call(const std::string& command, const nlohmann::json& input, std::chrono::milliseconds timeout,
+                  std::size_t bodyLimit = SIZE_MAX);
 
   private:
     void* m_curl;

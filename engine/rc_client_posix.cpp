@@ -16,9 +16,22 @@ void initialiseCurlOnce()
         throw RcNoAnswer("The HTTP library cannot be initialised", false);
 }
 
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* body)
+// The body as it arrives, up to a limit.
+struct Body
 {
-    static_cast<std::string*>(body)->append(data, size * count);
+    std::string bytes;
+    std::size_t limit = SIZE_MAX;
+    bool overLimit = false;
+};
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* to)
+{
+    auto& body = *static_cast<Body*>(to);
+    if (size * count > body.limit - body.bytes.size()) {
+        body.overLimit = true;
+        return 0; // ends the transfer
+    }
+    body.bytes.append(data, size * count);
     return size * count;
 }
 
@@ -53,14 +66,15 @@ RcClient::~RcClient()
 }
 
 RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
-                        std::chrono::milliseconds timeout)
+                        std::chrono::milliseconds timeout, std::size_t bodyLimit)
 {
     CURL* curl = m_curl;
     curl_easy_reset(curl);
     const std::string url = m_base + command;
     // Names of files that are no valid UTF-8 are sent with replacement characters rather than failing.
     const std::string payload = input.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::string body;
+    Body body;
+    body.limit = bodyLimit;
     HeaderList headers("Content-Type: application/json");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
@@ -77,11 +91,13 @@ RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     const CURLcode result = curl_easy_perform(curl);
+    if (body.overLimit)
+        throw RcAnswerTooLarge("the answer passed " + std::to_string(bodyLimit) + " bytes");
     if (result != CURLE_OK)
         throw RcNoAnswer(curl_easy_strerror(result), result == CURLE_COULDNT_CONNECT);
     RcAnswer answer;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-    answer.body = nlohmann::json::parse(body, nullptr, false);
+    answer.body = nlohmann::json::parse(body.bytes, nullptr, false);
     if (answer.body.is_discarded())
         answer.body = nullptr;
     return answer;

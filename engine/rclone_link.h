@@ -32,6 +32,10 @@ struct RcloneSettings
     // The variables the daemon inherits ("NAME=value"), but for any RCLONE_ one; among them
     // SSH_AUTH_SOCK, the SSH agent that offers keys for machines whose node names no key file.
     std::vector<std::string> environment;
+    // The most bytes of a listing's answer that are read: a listing of 1,000,000 entries with names
+    // of 80 bytes fits; a larger answer is refused (RemoteFailure::Kind::ListingTooLarge) rather
+    // than held, since the engine holds the answer, and its entries, whole.
+    std::size_t listingAnswerLimit = 256 * 1024 * 1024;
 
     // What the daemon's start takes from this host: a port of 127.0.0.1 to offer it on, a secret of
     // the given number of random bytes (as hex digits), and the start of its process with the given
@@ -139,9 +143,11 @@ class RcloneLink : public RemoteLink
     // A connection to the running daemon: an idle one of the pool, else a new one.
     Connection connect(const RemoteMachine& machine);
     // The daemon's answer to command, for work on machine; throws RemoteFailure for a refusal. The
-    // number of the daemon's start that answered goes to answeredBy when it is given.
+    // number of the daemon's start that answered goes to answeredBy when it is given. An answer longer
+    // than answerLimit bytes is RemoteFailure::Kind::ListingTooLarge.
     nlohmann::json call(const RemoteMachine& machine, const std::string& command, const nlohmann::json& input,
-                        std::chrono::milliseconds timeout, std::uint64_t* answeredBy = nullptr);
+                        std::chrono::milliseconds timeout, std::uint64_t* answeredBy = nullptr,
+                        std::size_t answerLimit = SIZE_MAX);
     std::uint64_t daemonStarts() const;
     // Ends a stopped copy's job and removes its target.
     void abandonCopy(const RemoteMachine& machine, long job, const nlohmann::json& target);

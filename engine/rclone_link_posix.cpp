@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "basics/slash_path.h"
+#include "basics/text_bounds.h"
 #include "engine/rc_client.h"
 #include "engine/rclone_terms.h"
 #include "engine/request_failure.h"
@@ -448,13 +449,17 @@ RcloneLink::Connection RcloneLink::connect(const RemoteMachine& machine)
 }
 
 json RcloneLink::call(const RemoteMachine& machine, const std::string& command, const json& input,
-                      std::chrono::milliseconds timeout, std::uint64_t* answeredBy)
+                      std::chrono::milliseconds timeout, std::uint64_t* answeredBy, std::size_t answerLimit)
 {
     RcAnswer answer;
     for (int attempt = 0;; ++attempt) {
         Connection connection = connect(machine);
         try {
-            answer = connection.client->call(command, input, timeout);
+            answer = connection.client->call(command, input, timeout, answerLimit);
+        } catch (const RcAnswerTooLarge&) {
+            // The connection is dropped with the rest of the answer.
+            throw RemoteFailure(RemoteFailure::Kind::ListingTooLarge,
+                                "the answer of its machine passed " + basics::byteCountText(answerLimit));
         } catch (const RcNoAnswer& noAnswer) {
             bool died = false;
             {
@@ -489,15 +494,17 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     prepare(machine);
     json input = onMachine(machine, directory);
     input["opt"] = {{"noMimeType", true}};
-    const json answer = call(machine, "operations/list", input, WorkTimeout);
+    json answer = call(machine, "operations/list", input, WorkTimeout, nullptr, m_settings.listingAnswerLimit);
     std::vector<ListingEntry> entries;
     const auto items = answer.find("list");
     if (items == answer.end() || !items->is_array())
         return entries;
     entries.reserve(items->size());
-    for (const json& item : *items) {
+    for (json& item : *items) {
         if (std::optional<ListingEntry> entry = entryOf(item))
             entries.push_back(std::move(*entry));
+        // Freed as it is taken, so that the answer and its entries are not held whole at once.
+        item = nullptr;
     }
     return entries;
 }
