@@ -1,5 +1,10 @@
 #include "engine/rc_client.h"
 
+#include <algorithm>
+#include <deque>
+#include <istream>
+#include <streambuf>
+
 #include <curl/curl.h>
 
 namespace engine {
@@ -16,10 +21,13 @@ void initialiseCurlOnce()
         throw RcNoAnswer("The HTTP library cannot be initialised", false);
 }
 
-// The body as it arrives, up to a limit.
+// The body as it arrives, up to a limit, in blocks: a text grown in one piece would be copied at
+// each growth, twice its size held for a moment.
 struct Body
 {
-    std::string bytes;
+    static constexpr std::size_t BlockBytes = 1024 * 1024;
+    std::deque<std::string> blocks;
+    std::size_t size = 0;
     std::size_t limit = SIZE_MAX;
     bool overLimit = false;
 };
@@ -27,13 +35,46 @@ struct Body
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* to)
 {
     auto& body = *static_cast<Body*>(to);
-    if (size * count > body.limit - body.bytes.size()) {
+    const std::size_t bytes = size * count;
+    if (bytes > body.limit - body.size) {
         body.overLimit = true;
         return 0; // ends the transfer
     }
-    body.bytes.append(data, size * count);
-    return size * count;
+    if (body.blocks.empty() || body.blocks.back().size() + bytes > Body::BlockBytes) {
+        body.blocks.emplace_back();
+        body.blocks.back().reserve(std::max(Body::BlockBytes, bytes));
+    }
+    body.blocks.back().append(data, bytes);
+    body.size += bytes;
+    return bytes;
 }
+
+// The body's blocks read as one stream, each block given back once read past, so that the parsed
+// answer grows as the text it is made from shrinks.
+class ConsumedBlocks : public std::streambuf
+{
+  public:
+    explicit ConsumedBlocks(std::deque<std::string>& blocks) : m_blocks(blocks) {}
+
+  protected:
+    int_type underflow() override
+    {
+        if (m_reading)
+            m_blocks.pop_front();
+        while (!m_blocks.empty() && m_blocks.front().empty())
+            m_blocks.pop_front();
+        m_reading = !m_blocks.empty();
+        if (!m_reading)
+            return traits_type::eof();
+        std::string& block = m_blocks.front();
+        setg(block.data(), block.data(), block.data() + block.size());
+        return traits_type::to_int_type(block.front());
+    }
+
+  private:
+    std::deque<std::string>& m_blocks;
+    bool m_reading = false;
+};
 
 class HeaderList
 {
@@ -66,7 +107,7 @@ RcClient::~RcClient()
 }
 
 RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
-                        std::chrono::milliseconds timeout, std::size_t bodyLimit)
+                        std::chrono::milliseconds timeout, const RcAnswerBounds& bounds)
 {
     CURL* curl = m_curl;
     curl_easy_reset(curl);
@@ -74,7 +115,7 @@ RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
     // Names of files that are no valid UTF-8 are sent with replacement characters rather than failing.
     const std::string payload = input.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     Body body;
-    body.limit = bodyLimit;
+    body.limit = bounds.bodyLimit;
     HeaderList headers("Content-Type: application/json");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
@@ -92,12 +133,14 @@ RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     const CURLcode result = curl_easy_perform(curl);
     if (body.overLimit)
-        throw RcAnswerTooLarge("the answer passed " + std::to_string(bodyLimit) + " bytes");
+        throw RcAnswerTooLarge("the answer passed " + std::to_string(bounds.bodyLimit) + " bytes");
     if (result != CURLE_OK)
         throw RcNoAnswer(curl_easy_strerror(result), result == CURLE_COULDNT_CONNECT);
     RcAnswer answer;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-    answer.body = nlohmann::json::parse(body.bytes, nullptr, false);
+    ConsumedBlocks blocks(body.blocks);
+    std::istream text(&blocks);
+    answer.body = nlohmann::json::parse(text, bounds.keep, false);
     if (answer.body.is_discarded())
         answer.body = nullptr;
     return answer;

@@ -21,6 +21,8 @@
 
 namespace engine {
 
+struct RcAnswerBounds;
+
 // What the link takes from this host. Nothing here reaches the system by itself: hostRcloneSettings()
 // fills it with the host's own, a test with what it stages.
 struct RcloneSettings
@@ -143,11 +145,12 @@ class RcloneLink : public RemoteLink
     // A connection to the running daemon: an idle one of the pool, else a new one.
     Connection connect(const RemoteMachine& machine);
     // The daemon's answer to command, for work on machine; throws RemoteFailure for a refusal. The
-    // number of the daemon's start that answered goes to answeredBy when it is given. An answer longer
-    // than answerLimit bytes is RemoteFailure::Kind::ListingTooLarge.
+    // number of the daemon's start that answered goes to answeredBy when it is given. The answer is
+    // taken within bounds when they are given; one longer than their limit is
+    // RemoteFailure::Kind::ListingTooLarge.
     nlohmann::json call(const RemoteMachine& machine, const std::string& command, const nlohmann::json& input,
                         std::chrono::milliseconds timeout, std::uint64_t* answeredBy = nullptr,
-                        std::size_t answerLimit = SIZE_MAX);
+                        const RcAnswerBounds* bounds = nullptr);
     std::uint64_t daemonStarts() const;
     // Ends a stopped copy's job and removes its target.
     void abandonCopy(const RemoteMachine& machine, long job, const nlohmann::json& target);

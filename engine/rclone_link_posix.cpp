@@ -449,17 +449,17 @@ RcloneLink::Connection RcloneLink::connect(const RemoteMachine& machine)
 }
 
 json RcloneLink::call(const RemoteMachine& machine, const std::string& command, const json& input,
-                      std::chrono::milliseconds timeout, std::uint64_t* answeredBy, std::size_t answerLimit)
+                      std::chrono::milliseconds timeout, std::uint64_t* answeredBy, const RcAnswerBounds* bounds)
 {
     RcAnswer answer;
     for (int attempt = 0;; ++attempt) {
         Connection connection = connect(machine);
         try {
-            answer = connection.client->call(command, input, timeout, answerLimit);
+            answer = connection.client->call(command, input, timeout, bounds ? *bounds : RcAnswerBounds{});
         } catch (const RcAnswerTooLarge&) {
             // The connection is dropped with the rest of the answer.
             throw RemoteFailure(RemoteFailure::Kind::ListingTooLarge,
-                                "the answer of its machine passed " + basics::byteCountText(answerLimit));
+                                "the answer of its machine passed " + basics::byteCountText(bounds->bodyLimit));
         } catch (const RcNoAnswer& noAnswer) {
             bool died = false;
             {
@@ -494,7 +494,13 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     prepare(machine);
     json input = onMachine(machine, directory);
     input["opt"] = {{"noMimeType", true}};
-    json answer = call(machine, "operations/list", input, WorkTimeout, nullptr, m_settings.listingAnswerLimit);
+    // Each item's "Path" repeats its name with the directory before it, and nothing reads it: it is
+    // left out as the answer is parsed, which halves what a listing of long names holds.
+    const RcAnswerBounds bounds{m_settings.listingAnswerLimit,
+                                [](int, json::parse_event_t event, json& parsed) {
+                                    return event != json::parse_event_t::key || parsed != "Path";
+                                }};
+    json answer = call(machine, "operations/list", input, WorkTimeout, nullptr, &bounds);
     std::vector<ListingEntry> entries;
     const auto items = answer.find("list");
     if (items == answer.end() || !items->is_array())
