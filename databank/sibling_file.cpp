@@ -50,8 +50,8 @@ SiblingFile::~SiblingFile()
 }
 
 void SiblingFile::writeLines(platform::File& previous,
-                             const std::function<bool(std::size_t, std::string&)>& edit, const LineSource& tail,
-                             platform::File* original)
+                             const std::function<bool(std::size_t, std::string&)>& edit,
+                             const LineSource& tail, platform::File* original)
 {
     std::string line;
     std::string toOriginal;

@@ -54,7 +54,8 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
       m_partials(data.services(), m_config.partialsPath()), m_actions(&m_partials),
       m_remoteLink(remoteLink ? *remoteLink : m_noRemoteLink),
       m_staging(data.services(), m_config.stagingPath()),
-      m_remote(m_remoteLink, m_staging, m_actions, &m_partials), m_handler(m_nodes, m_actions, m_remote, m_config.listingBounds),
+      m_remote(m_remoteLink, m_staging, m_actions, &m_partials),
+      m_handler(m_nodes, m_actions, m_remote, m_config.listingBounds),
       m_messages(data, m_config.messagesPath()), m_slots(m_config.transfersAtOnce)
 {
     for (const std::string& line : m_partials.removeLeftOver(m_nodes, m_remoteLink))

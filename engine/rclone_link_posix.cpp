@@ -449,7 +449,8 @@ RcloneLink::Connection RcloneLink::connect(const RemoteMachine& machine)
 }
 
 json RcloneLink::call(const RemoteMachine& machine, const std::string& command, const json& input,
-                      std::chrono::milliseconds timeout, std::uint64_t* answeredBy, const RcAnswerBounds* bounds)
+                      std::chrono::milliseconds timeout, std::uint64_t* answeredBy,
+                      const RcAnswerBounds* bounds)
 {
     RcAnswer answer;
     for (int attempt = 0;; ++attempt) {
@@ -459,7 +460,8 @@ json RcloneLink::call(const RemoteMachine& machine, const std::string& command, 
         } catch (const RcAnswerTooLarge&) {
             // The connection is dropped with the rest of the answer.
             throw RemoteFailure(RemoteFailure::Kind::ListingTooLarge,
-                                "the answer of its machine passed " + basics::byteCountText(bounds->bodyLimit));
+                                "the answer of its machine passed " +
+                                    basics::byteCountText(bounds->bodyLimit));
         } catch (const RcNoAnswer& noAnswer) {
             bool died = false;
             {

@@ -139,14 +139,14 @@ void RemoteActions::setHooks(const WorkHooks& hooks)
 ListedDirectory RemoteActions::list(const RemoteLocation& directory, const ListingBounds& bounds)
 {
     try {
-        return arrangeListing(m_link.list(directory.machine, directory.remotePath.text()), describe(directory),
-                              bounds);
+        return arrangeListing(m_link.list(directory.machine, directory.remotePath.text()),
+                              describe(directory), bounds);
     } catch (const RemoteFailure& failure) {
         if (failure.kind() == RemoteFailure::Kind::NotFound)
             throw RequestFailure("the directory " + describe(directory) + " does not exist");
         if (failure.kind() == RemoteFailure::Kind::ListingTooLarge)
-            throw RequestFailure("the directory " + describe(directory) + " holds more than a listing takes: " +
-                                 failure.what());
+            throw RequestFailure("the directory " + describe(directory) +
+                                 " holds more than a listing takes: " + failure.what());
         throw inWords(directory.machine, failure);
     }
 }

@@ -240,8 +240,8 @@ std::shared_ptr<const Listing> RequestHandler::listing(const AnyLocation& direct
     }
     const NodeLocation& local = std::get<NodeLocation>(directory);
     ListedDirectory listed = listDirectory(*local.tree, local.inTree(), describe(local), m_bounds);
-    return std::make_shared<const Listing>(Listing{local.node, nodePathText(local.path), std::move(listed.entries),
-                                                   listed.leftOut, listed.longNames});
+    return std::make_shared<const Listing>(Listing{
+        local.node, nodePathText(local.path), std::move(listed.entries), listed.leftOut, listed.longNames});
 }
 
 AnyLocation RequestHandler::locate(const std::string& node, const std::string& path)

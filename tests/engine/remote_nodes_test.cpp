@@ -812,8 +812,9 @@ TEST_F(RemoteNodesTest, RemoteNamesLongerThanTheBoundAreLeftOutAndCounted)
     EXPECT_EQ(returnedValue("ByteSize2"), "7");
     EXPECT_EQ(returnedValue("File3"), "z.txt");
     EXPECT_EQ(returnedValue("File4"), "");
-    EXPECT_NE(log().find("listing of C:\\d on node-b left out 3 entries whose names are longer than 1,024 bytes"),
-              std::string::npos)
+    EXPECT_NE(
+        log().find("listing of C:\\d on node-b left out 3 entries whose names are longer than 1,024 bytes"),
+        std::string::npos)
         << log();
 }
 
@@ -828,8 +829,9 @@ TEST_F(RemoteNodesTest, ARemoteDirectoryOverTheEntryBoundIsRefusedInWords)
 
     const std::string message =
         answer({{"ToName", "node-b"}, {"ToPath", "C:\\d"}, {"moxAction", "Call_Directory"}});
-    EXPECT_NE(message.find("the directory C:\\d on node-b holds more than 2 entries, more than a listing takes"),
-              std::string::npos)
+    EXPECT_NE(
+        message.find("the directory C:\\d on node-b holds more than 2 entries, more than a listing takes"),
+        std::string::npos)
         << message;
     EXPECT_EQ(returnedValue("CurrentDir"), "");
 

@@ -348,11 +348,13 @@ TEST_F(ReturnDatabankTest, ALongListingReplacesTheOldOneByteForByte)
     for (std::size_t n = 1; n <= 3000; ++n) {
         const bool isDirectory = n % 7 == 0;
         const std::string name = "entry number " + std::to_string(n) + std::string(n % 50, 'x');
-        listing.entries.push_back({name, isDirectory, isDirectory ? 0 : n * 1000, "24.12.2023 18:00:0" + std::to_string(n % 10)});
+        listing.entries.push_back(
+            {name, isDirectory, isDirectory ? 0 : n * 1000, "24.12.2023 18:00:0" + std::to_string(n % 10)});
         const std::string number = std::to_string(n);
-        expected += "File" + number + "=" + name + "\r\nIsADir" + number + "=" + (isDirectory ? "Yes" : "No") +
-                    "\r\nByteSize" + number + "=" + std::to_string(isDirectory ? 0 : n * 1000) +
-                    "\r\nDateTimeStamp" + number + "=24.12.2023 18:00:0" + std::to_string(n % 10) + "\r\n";
+        expected += "File" + number + "=" + name + "\r\nIsADir" + number + "=" +
+                    (isDirectory ? "Yes" : "No") + "\r\nByteSize" + number + "=" +
+                    std::to_string(isDirectory ? 0 : n * 1000) + "\r\nDateTimeStamp" + number +
+                    "=24.12.2023 18:00:0" + std::to_string(n % 10) + "\r\n";
     }
     expected += "New=Yes\r\n";
     ASSERT_GT(expected.size(), 4u * 64 * 1024);
