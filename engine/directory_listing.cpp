@@ -56,16 +56,17 @@ ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<st
         throw RequestFailure("the directory " + shownPath + " does not exist");
 
     // One more than the bound tells that there are more, without reading them all.
-    const std::vector<platform::TreeEntry> read =
+    std::vector<platform::TreeEntry> read =
         tree.listAtMost(directory, bounds.maxEntries == SIZE_MAX ? SIZE_MAX : bounds.maxEntries + 1);
     requireWithinBounds(read.size(), shownPath, bounds);
     std::vector<ListingEntry> entries;
-    for (const platform::TreeEntry& entry : read) {
+    entries.reserve(read.size());
+    for (platform::TreeEntry& entry : read) {
         if (entry.type == platform::EntryType::Other)
             continue;
         const bool isDirectory = entry.type == platform::EntryType::Directory;
         // A listing shows no permission bits; a copy takes them from the file itself.
-        entries.push_back({entry.name, isDirectory, isDirectory ? 0 : entry.stat.length,
+        entries.push_back({std::move(entry.name), isDirectory, isDirectory ? 0 : entry.stat.length,
                            entry.stat.modifiedSeconds, std::nullopt});
     }
     return arrangeListing(std::move(entries), shownPath, bounds);

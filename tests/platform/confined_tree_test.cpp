@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -204,6 +205,21 @@ TEST_P(ConfinedTreeTest, OnlyRegularFilesAreOpenedAndReadingEndsAtTheLengthSeenW
     fs::rename(host("tree/data/Sub/File.TXT"), host("tree/data/moved.txt"));
     EXPECT_EQ(file->currentStat().length, 6u + std::string(" and more written since").size());
     EXPECT_EQ(file->currentStat().inode, file->openedStat().inode);
+}
+
+// A listing asked for at most n entries gives no more, whatever the directory holds, and every entry
+// when it holds no more than n.
+TEST_P(ConfinedTreeTest, AListingGivesAtMostTheEntriesAskedFor)
+{
+    for (int i = 0; i < 5; ++i)
+        write("tree/many/f" + std::to_string(i), "");
+    const struct
+    {
+        std::size_t atMost, given;
+    } cases[] = {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {6, 5}, {SIZE_MAX, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m_tree->listAtMost({"many"}, c.atMost).size(), c.given) << c.atMost;
+    EXPECT_EQ(m_tree->list({"many"}).size(), 5u);
 }
 
 TEST_P(ConfinedTreeTest, ListingShowsInsideLinksAsTheirTargetsAndLeavesOutTheRest)
