@@ -58,4 +58,22 @@ std::string boundedLogLine(std::string_view line, std::size_t maxBytes)
     return std::string(line.substr(0, cut)) + " [line cut, " + std::to_string(line.size()) + " bytes in all]";
 }
 
+std::string countText(std::uint64_t count)
+{
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+std::string byteCountText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t KiB = 1024;
+    if (bytes >= KiB * KiB && bytes % (KiB * KiB) == 0)
+        return countText(bytes / (KiB * KiB)) + " MiB";
+    if (bytes >= KiB && bytes % KiB == 0)
+        return countText(bytes / KiB) + " KiB";
+    return countText(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 } // namespace basics

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,10 @@ std::string shortenedInMiddle(std::string_view text, std::size_t maxCharacters);
 // A line of a log: a line of more than maxBytes bytes is cut to its first bytes (never inside a
 // character) and ends with a marker saying that it was cut and how long it was.
 std::string boundedLogLine(std::string_view line, std::size_t maxBytes);
+
+// How a bound is named in words: a count with its thousands grouped ("1,000,000"), and a number of
+// bytes in the largest binary unit that holds it whole ("256 MiB", "4 KiB", "1,000 bytes").
+std::string countText(std::uint64_t count);
+std::string byteCountText(std::uint64_t bytes);
 
 } // namespace basics

@@ -128,6 +128,12 @@ class Data
     // one, never a part of either. Throws Failure(InvalidArgument) for a new line holding CR or LF.
     void RewriteLines(const std::string& name, const std::function<bool(const std::string&)>& keepLine,
                       const std::vector<std::string>& newLines);
+    // RewriteLines with the new lines made as they are written (gathered into writes of about
+    // 64 KiB), so that a large content is never held whole: newLines is called once. A new line
+    // holding CR or LF throws Failure(InvalidArgument) and leaves the databank as it was. Only when
+    // no file stands at the databank's path are the lines gathered and written at once.
+    void RewriteLinesFrom(const std::string& name, const std::function<bool(const std::string&)>& keepLine,
+                          const LineSource& newLines);
     // The swap-file path of a resolved databank path, given at a moment when no file stands there:
     // waits while another writer holds it (see swap_file.cpp for the guard's rules). Throws
     // Failure(Busy) when a live writer holds it past the wait. Writers of this library take the
@@ -263,11 +269,16 @@ class Data
         int swapFile = 0;
     };
     // Rewrites the databank file at path while holding its swap file: the lines that keepLine
-    // accepts, in order, each ended by CR LF, then lastLine + CR LF when lastLine is not empty.
+    // accepts, in order, each ended by CR LF, then the lines newLines gives, each ended by CR LF
+    // (a new line holding CR or LF throws Failure(InvalidArgument) before the databank changes).
     // The new content is written beside the databank and put in its place at once, so readers
     // and a writer stopped at any moment leave it complete, old or new. When no file stands at
-    // path once the swap file is held, lastLine alone is appended (creating the file) and nothing
-    // is given back.
+    // path once the swap file is held, the new lines alone are appended in one write (creating the
+    // file) and nothing is given back.
+    std::optional<RewriteNumbers> rewriteUnderSwap(const std::string& path,
+                                                   const std::function<bool(const std::string&)>& keepLine,
+                                                   const LineSource& newLines);
+    // rewriteUnderSwap with lastLine as the one new line, none when it is empty.
     std::optional<RewriteNumbers> rewriteUnderSwap(const std::string& path,
                                                    const std::function<bool(const std::string&)>& keepLine,
                                                    const std::string& lastLine);

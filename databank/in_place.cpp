@@ -127,7 +127,7 @@ void replaceWithInscribed(platform::FileSystem& files, const platform::Clock& cl
                     line.replace(keyLine.equalsAt, keyLine.room(), padded);
                 return true;
             },
-            std::string(), nullptr);
+            [](const LineSink&) {}, nullptr);
     }
     fresh.replaceDatabank();
 }

@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "databank/data.h"
 #include "databank/sibling_file.h"
@@ -143,6 +144,24 @@ std::optional<Data::RewriteNumbers>
 Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const std::string&)>& keepLine,
                        const std::string& lastLine)
 {
+    return rewriteUnderSwap(path, keepLine, [&lastLine](const LineSink& put) {
+        if (!lastLine.empty())
+            put(lastLine);
+    });
+}
+
+std::optional<Data::RewriteNumbers>
+Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const std::string&)>& keepLine,
+                       const LineSource& newLines)
+{
+    const LineSource checkedLines = [&newLines](const LineSink& put) {
+        newLines([&put](std::string_view line) {
+            if (line.find_first_of("\r\n") != std::string_view::npos)
+                throw platform::Failure(platform::FailureKind::InvalidArgument,
+                                        "A line break inside a new line: " + std::string(line));
+            put(line);
+        });
+    };
     auto& files = m_services.files;
     // The new file is made before the swap file is taken, so that it holds the lower file number.
     std::unique_ptr<SiblingFile> fresh;
@@ -151,8 +170,10 @@ Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const s
     SwapHold swap = takeSwap(path, SwapWait::Traced);
 
     if (!files.exists(path)) {
-        if (!lastLine.empty())
-            files.open(path, platform::OpenMode::Append)->write(lastLine + LineEnd);
+        std::string text;
+        checkedLines([&text](std::string_view line) { (text += line) += LineEnd; });
+        if (!text.empty())
+            files.open(path, platform::OpenMode::Append)->write(text);
         return std::nullopt;
     }
     if (!fresh)
@@ -163,8 +184,8 @@ Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const s
         // the databank itself stays whole until the new content takes its place.
         auto previous = files.open(path, platform::OpenMode::Read);
         fresh->writeLines(
-            *previous, [&keepLine](std::size_t, std::string& line) { return keepLine(line); },
-            lastLine.empty() ? std::string() : lastLine + LineEnd, swap.held() ? &swap.file() : nullptr);
+            *previous, [&keepLine](std::size_t, std::string& line) { return keepLine(line); }, checkedLines,
+            swap.held() ? &swap.file() : nullptr);
     }
     fresh->replaceDatabank();
     swap.release();
@@ -174,20 +195,19 @@ Data::rewriteUnderSwap(const std::string& path, const std::function<bool(const s
 void Data::RewriteLines(const std::string& name, const std::function<bool(const std::string&)>& keepLine,
                         const std::vector<std::string>& newLines)
 {
-    std::string block;
-    for (const std::string& line : newLines) {
-        if (line.find_first_of("\r\n") != std::string::npos)
-            throw platform::Failure(platform::FailureKind::InvalidArgument,
-                                    "A line break inside a new line: " + line);
-        if (!block.empty())
-            block += "\r\n";
-        block += line;
-    }
+    RewriteLinesFrom(name, keepLine, [&newLines](const LineSink& put) {
+        for (const std::string& line : newLines)
+            put(line);
+    });
+}
+
+void Data::RewriteLinesFrom(const std::string& name, const std::function<bool(const std::string&)>& keepLine,
+                            const LineSource& newLines)
+{
     const std::string path = ResolvePath(name);
     if (namesNoFile(path))
         return;
-    // The block goes in as the rewrite's last line: its inner line ends make it the new lines.
-    rewriteUnderSwap(path, keepLine, block);
+    rewriteUnderSwap(path, keepLine, newLines);
 }
 
 } // namespace databank

@@ -51,7 +51,7 @@ SiblingFile::~SiblingFile()
 
 void SiblingFile::writeLines(platform::File& previous,
                              const std::function<bool(std::size_t, std::string&)>& edit,
-                             const std::string& tail, platform::File* original)
+                             const LineSource& tail, platform::File* original)
 {
     std::string line;
     std::string toOriginal;
@@ -72,9 +72,15 @@ void SiblingFile::writeLines(platform::File& previous,
             chunkRead = 0;
         }
     }
-    toFresh += tail;
     if (original)
         original->write(toOriginal);
+    tail([&](std::string_view newLine) {
+        (toFresh += newLine) += LineEnd;
+        if (toFresh.size() >= ChunkBytes) {
+            write(toFresh);
+            toFresh.clear();
+        }
+    });
     write(toFresh);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "databank/text.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
@@ -28,10 +29,11 @@ class SiblingFile
     void write(std::string_view bytes) { m_file->write(bytes); }
     // Writes the lines of previous from where it stands to its end, each ended by CR LF, as edit
     // leaves them (edit gets each line with its index from 0 and gives false to leave it out), then
-    // tail. Gathers them into writes of about 64 KiB; original, when given, receives every line of
-    // previous unchanged, a write of it before each write of this file.
+    // the lines tail gives, each ended by CR LF. Gathers them into writes of about 64 KiB; original,
+    // when given, receives every line of previous unchanged, a write of it before each write of this
+    // file that holds lines of previous.
     void writeLines(platform::File& previous, const std::function<bool(std::size_t, std::string&)>& edit,
-                    const std::string& tail, platform::File* original);
+                    const LineSource& tail, platform::File* original);
 
     // Flushes the content to disk and puts it in place of the databank, replacing it.
     void replaceDatabank();

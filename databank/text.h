@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,10 @@ struct LineEntry
 
     friend bool operator==(const LineEntry&, const LineEntry&) = default;
 };
+
+// Lines made as they are written, for contents too large to be held whole beside what they are made
+// from: a LineSource hands each line, without its end, to the LineSink it is given.
+using LineSink = std::function<void(std::string_view line)>;
+using LineSource = std::function<void(const LineSink& put)>;
 
 } // namespace databank

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ struct Listing
     std::string node;
     std::string directory; // "C:" or "C:\a\b"
     std::vector<ListingEntry> entries;
-    std::size_t leftOut = 0; // entries left out for their names, for the engine's log
+    std::size_t leftOut = 0;   // entries left out for their names, for the engine's log
+    std::size_t longNames = 0; // entries left out for names over protocol::MaxNameBytes, logged too
 };
 
 // What one request has to say in the return databank: a message box, a listing, both or nothing;
@@ -39,7 +41,9 @@ struct Answer
 {
     Outcome outcome = Outcome::Done;
     std::optional<MessageBox> messageBox;
-    std::optional<Listing> listing;
+    // Shared by the copies of an answer (the request book keeps one until it is written), so that a
+    // large listing is held once.
+    std::shared_ptr<const Listing> listing;
 
     bool isEmpty() const { return !messageBox && !listing; }
 };

@@ -25,22 +25,34 @@ struct ListingEntry
     std::optional<std::uint32_t> permissions;
 };
 
+// What a listing takes at most. A directory over the bound is refused in words rather than held:
+// the engine and the window each hold a listing whole.
+struct ListingBounds
+{
+    std::size_t maxEntries = 1'000'000;
+};
+
 struct ListedDirectory
 {
     std::vector<ListingEntry> entries;
-    std::size_t leftOut = 0; // entries whose names may not be listed (protocol::isListableName)
+    std::size_t leftOut = 0;   // entries whose names may not be listed (protocol::isListableName)
+    std::size_t longNames = 0; // entries whose names are longer than protocol::MaxNameBytes
 };
 
 // The entries of a directory of a tree as a listing answer shows them: directories first, then
 // regular files, each group sorted by name regardless of case; hidden entries, other kinds of file,
 // links leading out of the tree and names that may not be listed left out. Throws RequestFailure
-// when the path is no directory.
+// when the path is no directory, and when it holds more entries than bounds take (shownPath names
+// it in both messages).
 ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<std::string>& directory,
-                              const std::string& shownPath);
+                              const std::string& shownPath, const ListingBounds& bounds);
 
 // Entries of a directory (directories and regular files, from any source) arranged as a listing
-// answer shows them: hidden names and names that may not be listed left out (the latter counted),
-// directories first, then files, each group sorted by name regardless of case.
-ListedDirectory arrangeListing(std::vector<ListingEntry> entries);
+// answer shows them: hidden names, names that may not be listed and names longer than
+// protocol::MaxNameBytes left out (the latter two counted), directories first, then files, each
+// group sorted by name regardless of case. Throws RequestFailure, naming shownPath, for more entries
+// than bounds take.
+ListedDirectory arrangeListing(std::vector<ListingEntry> entries, const std::string& shownPath,
+                               const ListingBounds& bounds);
 
 } // namespace engine

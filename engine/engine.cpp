@@ -1,11 +1,13 @@
 #include "engine/engine.h"
 
+#include "basics/text_bounds.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "engine/request_failure.h"
 #include "engine/return_databank.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "protocol/listable_name.h"
 #include "protocol/request.h"
 
 namespace engine {
@@ -20,13 +22,20 @@ std::string describeEntries(const protocol::ParsedRequest& parsed)
     return text;
 }
 
-// The user sees a listing without these entries; the log says that there were some.
-std::string leftOutNote(const Listing& listing)
+// The user sees a listing without these entries; the log says that there were some, and why.
+std::vector<std::string> leftOutNotes(const Listing& listing)
 {
-    const bool one = listing.leftOut == 1;
-    return "listing of " + listing.directory + " on " + listing.node + " left out " +
-           std::to_string(listing.leftOut) +
-           (one ? " entry whose name cannot" : " entries whose names cannot") + " be shown";
+    const std::string start = "listing of " + listing.directory + " on " + listing.node + " left out ";
+    std::vector<std::string> notes;
+    if (listing.leftOut > 0)
+        notes.push_back(start + std::to_string(listing.leftOut) +
+                        (listing.leftOut == 1 ? " entry whose name cannot" : " entries whose names cannot") +
+                        " be shown");
+    if (listing.longNames > 0)
+        notes.push_back(start + std::to_string(listing.longNames) +
+                        (listing.longNames == 1 ? " entry whose name is" : " entries whose names are") +
+                        " longer than " + basics::countText(protocol::MaxNameBytes) + " bytes");
+    return notes;
 }
 
 protocol::RequestPhase phaseOf(Outcome outcome)
@@ -48,7 +57,7 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
       m_staging(data.services(), m_config.stagingPath()),
       m_remote(m_remoteLink, m_staging, m_actions, &m_partials, data.services().clock,
                std::chrono::seconds(m_config.noProgressSeconds)),
-      m_handler(m_nodes, m_actions, m_remote), m_messages(data, m_config.messagesPath()),
+      m_handler(m_nodes, m_actions, m_remote, m_config.listingBounds), m_messages(data, m_config.messagesPath()),
       m_slots(m_config.transfersAtOnce)
 {
     for (const std::string& line : m_partials.removeLeftOver(m_nodes, m_remoteLink))
@@ -325,8 +334,10 @@ void Engine::conclude(const std::string& number, const Answer& result)
     m_book.finish(number, phaseOf(result.outcome), failed && result.messageBox ? result.messageBox->text : "");
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
-    if (result.listing && result.listing->leftOut > 0)
-        m_log.write(leftOutNote(*result.listing));
+    if (result.listing) {
+        for (const std::string& note : leftOutNotes(*result.listing))
+            m_log.write(note);
+    }
     // Taken away by the window while it ran, the request is still answered: its work is done.
     platform::FileStat file;
     try {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basics/windows_path.h"
+#include "engine/directory_listing.h"
 
 namespace databank {
 class Data;
@@ -32,6 +33,8 @@ struct EngineConfig
     // may move no byte before it fails.
     static constexpr int DefaultNoProgressSeconds = 60;
     int noProgressSeconds = DefaultNoProgressSeconds;
+    // What a listing takes at most (fixed; a test sets it low).
+    ListingBounds listingBounds;
     // What is wrong with the cluster settings and was passed over, in words for the engine's log.
     std::vector<std::string> settingsWarnings;
 

@@ -1,6 +1,8 @@
 #include "engine/node_path.h"
 
+#include "basics/text_bounds.h"
 #include "engine/request_failure.h"
+#include "protocol/listable_name.h"
 
 namespace engine {
 
@@ -15,6 +17,10 @@ void checkComponent(const std::string& component, const std::string& text)
 {
     if (component == "..")
         throw RequestFailure("the path " + text + " climbs with \"..\", which is refused");
+    if (component.size() > protocol::MaxNameBytes)
+        throw RequestFailure("the path " + text + " holds a name of " + basics::countText(component.size()) +
+                             " bytes; names longer than " + basics::countText(protocol::MaxNameBytes) +
+                             " bytes are refused");
     for (char c : component) {
         if (isRefusedCharacter(c))
             throw RequestFailure("the path " + text + " holds a character not allowed in a name");

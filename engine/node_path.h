@@ -11,7 +11,8 @@ namespace engine {
 // drive's root ("C:" and "C:data" are "C:\" and "C:\data"). Components keep the case given. Refuses
 // (RequestFailure) a path that names no drive (an absolute host path such as /etc or \etc among
 // them), a ".." component, and names holding ":", "*", "?" or control characters, so that a path
-// can never climb out of its drive or be taken as a pattern.
+// can never climb out of its drive or be taken as a pattern; and a name longer than
+// protocol::MaxNameBytes.
 basics::WindowsPath parseNodePath(const std::string& text);
 
 // How requests and the return databank write a node path: "C:" for a drive's top, else "C:\a\b".

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <functional>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +32,22 @@ class RcNoAnswer : public std::runtime_error
     bool m_nothingListened;
 };
 
+// An answer longer than the caller takes: it was not read further.
+class RcAnswerTooLarge : public std::runtime_error
+{
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a caller takes of an answer: at most bodyLimit bytes of it, and of its JSON only what keep
+// accepts as it is parsed (nlohmann::json's parser callback), so that a large answer is never held
+// whole twice over.
+struct RcAnswerBounds
+{
+    std::size_t bodyLimit = SIZE_MAX;
+    nlohmann::json::parser_callback_t keep;
+};
+
 // Calls of the rclone daemon's remote control on 127.0.0.1: HTTP POST of JSON with basic
 // authentication, over one kept-alive connection. Proxies named in the environment are never used,
 // so the credentials go nowhere but to the daemon. One thread at a time may call it; callers on
@@ -42,11 +60,12 @@ class RcClient
     RcClient(const RcClient&) = delete;
     RcClient& operator=(const RcClient&) = delete;
 
-    // Posts input to command ("operations/list") and waits up to timeout for the answer. Throws
-    // RcNoAnswer when none came, also when abandon (asked about once a second while the answer is
-    // awaited, more often while bytes move) said true first.
+    // Posts input to command ("operations/list") and waits up to timeout for the answer, taken within
+    // bounds. Throws RcNoAnswer when none came, also when abandon (asked about once a second while the
+    // answer is awaited, more often while bytes move) said true first, and RcAnswerTooLarge as soon as
+    // its body passes bounds.bodyLimit bytes.
     RcAnswer call(const std::string& command, const nlohmann::json& input, std::chrono::milliseconds timeout,
-                  const std::function<bool()>& abandon = {});
+                  const std::function<bool()>& abandon = {}, const RcAnswerBounds& bounds = {});
 
   private:
     void* m_curl;

@@ -1,5 +1,10 @@
 #include "engine/rc_client.h"
 
+#include <algorithm>
+#include <deque>
+#include <istream>
+#include <streambuf>
+
 #include <curl/curl.h>
 
 namespace engine {
@@ -16,10 +21,32 @@ void initialiseCurlOnce()
         throw RcNoAnswer("The HTTP library cannot be initialised", false);
 }
 
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* body)
+// The body as it arrives, up to a limit, in blocks: a text grown in one piece would be copied at
+// each growth, twice its size held for a moment.
+struct Body
 {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+    static constexpr std::size_t BlockBytes = 1024 * 1024;
+    std::deque<std::string> blocks;
+    std::size_t size = 0;
+    std::size_t limit = SIZE_MAX;
+    bool overLimit = false;
+};
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* to)
+{
+    auto& body = *static_cast<Body*>(to);
+    const std::size_t bytes = size * count;
+    if (bytes > body.limit - body.size) {
+        body.overLimit = true;
+        return 0; // ends the transfer
+    }
+    if (body.blocks.empty() || body.blocks.back().size() + bytes > Body::BlockBytes) {
+        body.blocks.emplace_back();
+        body.blocks.back().reserve(std::max(Body::BlockBytes, bytes));
+    }
+    body.blocks.back().append(data, bytes);
+    body.size += bytes;
+    return bytes;
 }
 
 // Asked by the HTTP library while it waits: a nonzero answer ends the wait.
@@ -27,6 +54,33 @@ int abandonWhenAsked(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off
 {
     return (*static_cast<const std::function<bool()>*>(abandon))() ? 1 : 0;
 }
+
+// The body's blocks read as one stream, each block given back once read past, so that the parsed
+// answer grows as the text it is made from shrinks.
+class ConsumedBlocks : public std::streambuf
+{
+  public:
+    explicit ConsumedBlocks(std::deque<std::string>& blocks) : m_blocks(blocks) {}
+
+  protected:
+    int_type underflow() override
+    {
+        if (m_reading)
+            m_blocks.pop_front();
+        while (!m_blocks.empty() && m_blocks.front().empty())
+            m_blocks.pop_front();
+        m_reading = !m_blocks.empty();
+        if (!m_reading)
+            return traits_type::eof();
+        std::string& block = m_blocks.front();
+        setg(block.data(), block.data(), block.data() + block.size());
+        return traits_type::to_int_type(block.front());
+    }
+
+  private:
+    std::deque<std::string>& m_blocks;
+    bool m_reading = false;
+};
 
 class HeaderList
 {
@@ -59,14 +113,16 @@ RcClient::~RcClient()
 }
 
 RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
-                        std::chrono::milliseconds timeout, const std::function<bool()>& abandon)
+                        std::chrono::milliseconds timeout, const std::function<bool()>& abandon,
+                        const RcAnswerBounds& bounds)
 {
     CURL* curl = m_curl;
     curl_easy_reset(curl);
     const std::string url = m_base + command;
     // Names of files that are no valid UTF-8 are sent with replacement characters rather than failing.
     const std::string payload = input.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::string body;
+    Body body;
+    body.limit = bounds.bodyLimit;
     HeaderList headers("Content-Type: application/json");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
@@ -88,11 +144,15 @@ RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
     const CURLcode result = curl_easy_perform(curl);
+    if (body.overLimit)
+        throw RcAnswerTooLarge("the answer passed " + std::to_string(bounds.bodyLimit) + " bytes");
     if (result != CURLE_OK)
         throw RcNoAnswer(curl_easy_strerror(result), result == CURLE_COULDNT_CONNECT);
     RcAnswer answer;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-    answer.body = nlohmann::json::parse(body, nullptr, false);
+    ConsumedBlocks blocks(body.blocks);
+    std::istream text(&blocks);
+    answer.body = nlohmann::json::parse(text, bounds.keep, false);
     if (answer.body.is_discarded())
         answer.body = nullptr;
     return answer;

@@ -21,6 +21,8 @@
 
 namespace engine {
 
+struct RcAnswerBounds;
+
 // What the link takes from this host. Nothing here reaches the system by itself: hostRcloneSettings()
 // fills it with the host's own, a test with what it stages.
 struct RcloneSettings
@@ -32,6 +34,10 @@ struct RcloneSettings
     // The variables the daemon inherits ("NAME=value"), but for any RCLONE_ one; among them
     // SSH_AUTH_SOCK, the SSH agent that offers keys for machines whose node names no key file.
     std::vector<std::string> environment;
+    // The most bytes of a listing's answer that are read: a listing of 1,000,000 entries with names
+    // of 80 bytes fits; a larger answer is refused (RemoteFailure::Kind::ListingTooLarge) rather
+    // than held, since the engine holds the answer, and its entries, whole.
+    std::size_t listingAnswerLimit = 256 * 1024 * 1024;
 
     // What the daemon's start takes from this host: a port of 127.0.0.1 to offer it on, a secret of
     // the given number of random bytes (as hex digits), and the start of its process with the given
@@ -153,11 +159,13 @@ class RcloneLink : public RemoteLink
     Connection connect(const RemoteMachine& machine);
     // The daemon's answer to command, for work on machine; throws RemoteFailure for a refusal. The
     // number of the daemon's start that answered goes to answeredBy when it is given. A wait that
-    // the link's stop may cut short (Wait::Stoppable) throws WorkStopped when it does.
+    // the link's stop may cut short (Wait::Stoppable) throws WorkStopped when it does. The answer is
+    // taken within bounds when they are given; one longer than their limit is
+    // RemoteFailure::Kind::ListingTooLarge.
     enum class Wait { Stoppable, Whole };
     nlohmann::json call(const RemoteMachine& machine, const std::string& command, const nlohmann::json& input,
                         std::chrono::milliseconds timeout, Wait wait = Wait::Whole,
-                        std::uint64_t* answeredBy = nullptr);
+                        std::uint64_t* answeredBy = nullptr, const RcAnswerBounds* bounds = nullptr);
     std::uint64_t daemonStarts() const;
     // Ends a stopped copy's job (run by the daemon of start jobDaemon), the daemon with it when the
     // job does not end in time, and removes the copy's target.

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "basics/slash_path.h"
+#include "basics/text_bounds.h"
 #include "engine/rc_client.h"
 #include "engine/rclone_terms.h"
 #include "engine/request_failure.h"
@@ -450,7 +451,8 @@ RcloneLink::Connection RcloneLink::connect(const RemoteMachine& machine)
 }
 
 json RcloneLink::call(const RemoteMachine& machine, const std::string& command, const json& input,
-                      std::chrono::milliseconds timeout, Wait wait, std::uint64_t* answeredBy)
+                      std::chrono::milliseconds timeout, Wait wait, std::uint64_t* answeredBy,
+                      const RcAnswerBounds* bounds)
 {
     const bool stoppable = wait == Wait::Stoppable && m_stopRequested;
     std::function<bool()> abandon;
@@ -468,7 +470,12 @@ json RcloneLink::call(const RemoteMachine& machine, const std::string& command, 
     for (int attempt = 0;; ++attempt) {
         Connection connection = connect(machine);
         try {
-            answer = connection.client->call(command, input, timeout, abandon);
+            answer = connection.client->call(command, input, timeout, abandon, bounds ? *bounds : RcAnswerBounds{});
+        } catch (const RcAnswerTooLarge&) {
+            // The connection is dropped with the rest of the answer.
+            throw RemoteFailure(RemoteFailure::Kind::ListingTooLarge,
+                                "the answer of its machine passed " +
+                                    basics::byteCountText(bounds->bodyLimit));
         } catch (const RcNoAnswer& noAnswer) {
             // The connection is dropped with its unanswered call; the daemon's work on it goes on
             // until the daemon ends.
@@ -507,15 +514,23 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     prepare(machine);
     json input = onMachine(machine, directory);
     input["opt"] = {{"noMimeType", true}};
-    const json answer = call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable);
+    // Each item's "Path" repeats its name with the directory before it, and nothing reads it: it is
+    // left out as the answer is parsed, which halves what a listing of long names holds.
+    const RcAnswerBounds bounds{m_settings.listingAnswerLimit,
+                                [](int, json::parse_event_t event, json& parsed) {
+                                    return event != json::parse_event_t::key || parsed != "Path";
+                                }};
+    json answer = call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable, nullptr, &bounds);
     std::vector<ListingEntry> entries;
     const auto items = answer.find("list");
     if (items == answer.end() || !items->is_array())
         return entries;
     entries.reserve(items->size());
-    for (const json& item : *items) {
+    for (json& item : *items) {
         if (std::optional<ListingEntry> entry = entryOf(item))
             entries.push_back(std::move(*entry));
+        // Freed as it is taken, so that the answer and its entries are not held whole at once.
+        item = nullptr;
     }
     return entries;
 }

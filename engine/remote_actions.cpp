@@ -100,6 +100,7 @@ RequestFailure inWords(const RemoteMachine& machine, const RemoteFailure& failur
                               "; nothing was sent (the machine may have been replaced, or another may "
                               "stand in its place)");
     case RemoteFailure::Kind::NotFound:
+    case RemoteFailure::Kind::ListingTooLarge:
     case RemoteFailure::Kind::Other:
         break;
     }
@@ -153,13 +154,17 @@ void RemoteActions::setHooks(const WorkHooks& hooks)
     m_stagingCopies.setHooks(hooks);
 }
 
-ListedDirectory RemoteActions::list(const RemoteLocation& directory)
+ListedDirectory RemoteActions::list(const RemoteLocation& directory, const ListingBounds& bounds)
 {
     try {
-        return arrangeListing(m_link.list(directory.machine, directory.remotePath.text()));
+        return arrangeListing(m_link.list(directory.machine, directory.remotePath.text()),
+                              describe(directory), bounds);
     } catch (const RemoteFailure& failure) {
         if (failure.kind() == RemoteFailure::Kind::NotFound)
             throw RequestFailure("the directory " + describe(directory) + " does not exist");
+        if (failure.kind() == RemoteFailure::Kind::ListingTooLarge)
+            throw RequestFailure("the directory " + describe(directory) +
+                                 " holds more than a listing takes: " + failure.what());
         throw inWords(directory.machine, failure);
     }
 }

@@ -74,7 +74,7 @@ class RemoteActions
 
     void setHooks(const WorkHooks& hooks);
 
-    ListedDirectory list(const RemoteLocation& directory);
+    ListedDirectory list(const RemoteLocation& directory, const ListingBounds& bounds);
     // Local -> remote: the source is linked or copied (confined) into staging, sent from there.
     void upload(const NodeLocation& from, const RemoteLocation& to, Replace replace);
     // Remote -> local: fetched into staging, then copied (confined) into the node; refused first when

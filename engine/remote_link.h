@@ -42,6 +42,7 @@ class RemoteFailure : public std::runtime_error
         NoKeyOffered,          // no key file named and no SSH agent to offer a key
         HostKeyMismatch,
         NotFound,
+        ListingTooLarge, // the answer to a listing passed the transport's bound; its text names it
         Other
     };
 

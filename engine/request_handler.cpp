@@ -81,8 +81,9 @@ std::string subjectOf(const protocol::Request& request, const std::string& toNod
 
 } // namespace
 
-RequestHandler::RequestHandler(NodeMap& nodes, FileActions& actions, RemoteActions& remote)
-    : m_nodes(nodes), m_actions(actions), m_remote(remote)
+RequestHandler::RequestHandler(NodeMap& nodes, FileActions& actions, RemoteActions& remote,
+                               ListingBounds bounds)
+    : m_nodes(nodes), m_actions(actions), m_remote(remote), m_bounds(bounds)
 {
 }
 
@@ -229,15 +230,18 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
     return {};
 }
 
-Listing RequestHandler::listing(const AnyLocation& directory)
+std::shared_ptr<const Listing> RequestHandler::listing(const AnyLocation& directory)
 {
     if (const auto* remote = std::get_if<RemoteLocation>(&directory)) {
-        ListedDirectory listed = m_remote.list(*remote);
-        return {remote->node, nodePathText(remote->path), std::move(listed.entries), listed.leftOut};
+        ListedDirectory listed = m_remote.list(*remote, m_bounds);
+        return std::make_shared<const Listing>(Listing{remote->node, nodePathText(remote->path),
+                                                       std::move(listed.entries), listed.leftOut,
+                                                       listed.longNames});
     }
     const NodeLocation& local = std::get<NodeLocation>(directory);
-    ListedDirectory listed = listDirectory(*local.tree, local.inTree(), describe(local));
-    return {local.node, nodePathText(local.path), std::move(listed.entries), listed.leftOut};
+    ListedDirectory listed = listDirectory(*local.tree, local.inTree(), describe(local), m_bounds);
+    return std::make_shared<const Listing>(Listing{
+        local.node, nodePathText(local.path), std::move(listed.entries), listed.leftOut, listed.longNames});
 }
 
 AnyLocation RequestHandler::locate(const std::string& node, const std::string& path)

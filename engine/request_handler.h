@@ -46,7 +46,7 @@ struct Transfer
 class RequestHandler
 {
   public:
-    RequestHandler(NodeMap& nodes, FileActions& actions, RemoteActions& remote);
+    RequestHandler(NodeMap& nodes, FileActions& actions, RemoteActions& remote, ListingBounds bounds);
 
     Answer handle(const protocol::Request& request, ReturnDatabank& returnDatabank);
 
@@ -80,7 +80,7 @@ class RequestHandler
     // The action's own work; gives the directories it changed.
     std::vector<ChangedDirectory> perform(const protocol::Request& request, ReturnDatabank& returnDatabank,
                                           Answer& answer);
-    Listing listing(const AnyLocation& directory);
+    std::shared_ptr<const Listing> listing(const AnyLocation& directory);
     AnyLocation locate(const std::string& node, const std::string& path);
     // The directory holding location.
     ChangedDirectory directoryOf(const AnyLocation& location);
@@ -91,6 +91,7 @@ class RequestHandler
     NodeMap& m_nodes;
     FileActions& m_actions;
     RemoteActions& m_remote;
+    ListingBounds m_bounds;
 };
 
 } // namespace engine

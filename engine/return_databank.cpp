@@ -14,16 +14,6 @@ namespace engine {
 
 namespace {
 
-protocol::ListingAnswer listingAnswer(const Listing& listing)
-{
-    protocol::ListingAnswer answer{listing.node, listing.directory, {}};
-    answer.entries.reserve(listing.entries.size());
-    for (const ListingEntry& entry : listing.entries)
-        answer.entries.push_back(
-            {entry.name, entry.isDirectory, entry.size, protocol::dateTimeStamp(entry.modifiedSeconds)});
-    return answer;
-}
-
 // A waiting message's number has at most this many digits, so that it always fits an unsigned long.
 constexpr std::size_t MaxNumberDigits = 9;
 
@@ -95,7 +85,17 @@ void ReturnDatabank::writeMessageBox(const MessageBox& message)
 
 void ReturnDatabank::writeListing(const Listing& listing)
 {
-    m_writer.writeListing(listingAnswer(listing));
+    // Each entry is written as it is taken: the listing is held once, as entries.
+    m_writer.writeListing(listing.node, listing.directory, [&listing](const auto& take) {
+        protocol::ListedEntry shown;
+        for (const ListingEntry& entry : listing.entries) {
+            shown.name = entry.name;
+            shown.isDirectory = entry.isDirectory;
+            shown.byteSize = entry.size;
+            shown.dateTimeStamp = protocol::dateTimeStamp(entry.modifiedSeconds);
+            take(shown);
+        }
+    });
 }
 
 bool ReturnDatabank::messageWaiting()

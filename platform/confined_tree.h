@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,7 +84,10 @@ class ConfinedTree
     virtual std::optional<TreeEntry> find(const Path& path) = 0;
     // The entries of a directory, hidden ones included, each with the metadata of what it names. A
     // link is shown as its target when that lies in the tree, and left out otherwise.
-    virtual std::vector<TreeEntry> list(const Path& directory) = 0;
+    std::vector<TreeEntry> list(const Path& directory) { return listAtMost(directory, SIZE_MAX); }
+    // list, reading no further than atMost entries: a caller that takes n asks for n + 1 to learn
+    // that there are more, without holding a directory of any size.
+    virtual std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost) = 0;
     // Opens a regular file for reading; anything else fails with NotRegularFile without waiting
     // (a FIFO without writer, a device).
     virtual std::unique_ptr<TreeFile> openToRead(const Path& file) = 0;

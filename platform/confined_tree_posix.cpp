@@ -346,7 +346,7 @@ class HostConfinedTree : public ConfinedTree
         return TreeEntry{path.empty() ? std::string() : path.back(), typeOf(status), fileStatOf(status)};
     }
 
-    std::vector<TreeEntry> list(const Path& directory) override
+    std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost) override
     {
         Descriptor handle(m_resolver.open(m_root.get(), checked(directory), O_RDONLY | O_DIRECTORY));
         if (!handle.valid())
@@ -360,7 +360,7 @@ class HostConfinedTree : public ConfinedTree
         handle.release(); // the stream owns it now
         std::vector<TreeEntry> entries;
         try {
-            for (;;) {
+            while (entries.size() < atMost) {
                 errno = 0;
                 const dirent* entry = ::readdir(stream);
                 if (entry == nullptr) {

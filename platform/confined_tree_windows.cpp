@@ -168,15 +168,16 @@ class HostConfinedTree : public ConfinedTree
         return entryOf(entry, path.empty() ? std::string() : path.back(), path, "find");
     }
 
-    std::vector<TreeEntry> list(const Path& directory) override
+    std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost) override
     {
         Walk walk;
         if (!walkToDirectory(checked(directory), walk, "list"))
             throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, "list", shown(directory));
         std::vector<TreeEntry> entries;
         const DWORD error = forEachEntry(walk.hostPath.text(), [&](const WIN32_FIND_DATAW& found) {
-            // Links are left out: the tree does not follow them.
-            if (isLink(found.dwFileAttributes))
+            // Links are left out: the tree does not follow them. The search cannot be ended early;
+            // the entries past atMost are passed over unopened.
+            if (entries.size() >= atMost || isLink(found.dwFileAttributes))
                 return;
             Path path = directory;
             path.push_back(utf8Text(found.cFileName));

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace protocol {
+
+// The longest name (in bytes) a listing shows or a request may name: a host's own names are far
+// shorter (255 bytes at most), so a longer one comes from a machine that means harm or is broken, and
+// is refused in words rather than carried.
+inline constexpr std::size_t MaxNameBytes = 1024;
 
 // Whether an entry of that name may be shown in a listing, the engine's and the window's local lists
 // alike. A name is left out when the return databank cannot carry it faithfully or a Windows file

@@ -295,8 +295,37 @@ bool ReturnWriter::messageWaiting()
 
 void ReturnWriter::writeListing(const ListingAnswer& listing)
 {
-    m_data.RewriteLines(
-        m_name, [](const std::string& line) { return !isListingLine(line); }, listingLines(listing));
+    writeListing(listing.node, listing.directory, [&listing](const auto& take) {
+        for (const ListedEntry& entry : listing.entries)
+            take(entry);
+    });
+}
+
+void ReturnWriter::writeListing(const std::string& node, const std::string& directory,
+                                const ListedEntries& entries)
+{
+    const auto newLines = [&](const databank::LineSink& put) {
+        put(std::string(CurrentNode) + "=" + node);
+        put(std::string(CurrentDir) + "=" + directory);
+        std::size_t number = 0;
+        std::string line;
+        // One line at a time, in a buffer that keeps its room from entry to entry.
+        const auto putLine = [&](const char* key, const std::string& n, std::string_view value) {
+            ((line = key) += n) += "=";
+            line += value;
+            put(line);
+        };
+        entries([&](const ListedEntry& entry) {
+            const std::string n = std::to_string(++number);
+            putLine(File, n, entry.name);
+            putLine(IsADir, n, entry.isDirectory ? Yes : No);
+            putLine(ByteSize, n, std::to_string(entry.byteSize));
+            putLine(DateTimeStamp, n, entry.dateTimeStamp);
+        });
+        put(std::string(New) + "=" + Yes);
+    };
+    m_data.RewriteLinesFrom(
+        m_name, [](const std::string& line) { return !isListingLine(line); }, newLines);
 }
 
 std::string ReturnWriter::shownNode()
@@ -316,24 +345,6 @@ bool ReturnWriter::isListingLine(const std::string& line)
     if (line.find('=') == std::string::npos)
         return false;
     return isListingKey(databank::upperCase(databank::Data::KeyOfLine(line)));
-}
-
-std::vector<std::string> ReturnWriter::listingLines(const ListingAnswer& listing)
-{
-    std::vector<std::string> lines;
-    lines.reserve(4 * listing.entries.size() + 3);
-    lines.push_back(std::string(CurrentNode) + "=" + listing.node);
-    lines.push_back(std::string(CurrentDir) + "=" + listing.directory);
-    std::size_t number = 0;
-    for (const ListedEntry& entry : listing.entries) {
-        const std::string n = std::to_string(++number);
-        lines.push_back(File + n + "=" + entry.name);
-        lines.push_back(IsADir + n + "=" + (entry.isDirectory ? Yes : No));
-        lines.push_back(ByteSize + n + "=" + std::to_string(entry.byteSize));
-        lines.push_back(DateTimeStamp + n + "=" + entry.dateTimeStamp);
-    }
-    lines.push_back(std::string(New) + "=" + Yes);
-    return lines;
 }
 
 std::string dateTimeStamp(std::int64_t secondsSinceEpoch)

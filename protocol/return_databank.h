@@ -187,8 +187,14 @@ class ReturnWriter
     // Whether the window has yet to show the message box written last ("MSGBOX" is "Yes"); the next
     // one waits until it has.
     bool messageWaiting();
-    // Replaces the listing (every listing line, see isListingLine) with listing's lines.
+    // Replaces the listing (every listing line, see isListingLine) with listing's lines:
+    // "CurrentNode", "CurrentDir", the numbered entries and, last, "New" = "Yes".
     void writeListing(const ListingAnswer& listing);
+    // The entries of a listing, handed one at a time to take, in the order listed.
+    using ListedEntries = std::function<void(const std::function<void(const ListedEntry&)>& take)>;
+    // writeListing with the entries written as they are handed over, so that a listing is never held
+    // a second time as lines: the same bytes as writeListing of the same entries.
+    void writeListing(const std::string& node, const std::string& directory, const ListedEntries& entries);
 
     // The node and directory of the listing written last; empty when none was.
     std::string shownNode();
@@ -197,9 +203,6 @@ class ReturnWriter
     // Whether a line belongs to a listing (and goes when the next listing is written): the keys
     // "CurrentNode", "CurrentDir", "New" and the numbered entry keys; blank lines go too.
     static bool isListingLine(const std::string& line);
-    // The lines of a listing answer: "CurrentNode", "CurrentDir", the numbered entries and, last,
-    // "New" = "Yes".
-    static std::vector<std::string> listingLines(const ListingAnswer& listing);
 
   private:
     databank::Data& m_data;

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,30 @@ TEST(TextBoundsTest, LongLogLineIsCutWithAMarkerNeverInsideACharacter)
 
     const std::string huge(10'000'000, 'x');
     EXPECT_LT(basics::boundedLogLine(huge, 8192).size(), 8192u + 64);
+}
+
+TEST(TextBoundsTest, BoundsAreNamedWithGroupedDigitsAndWholeUnits)
+{
+    const struct
+    {
+        std::uint64_t number;
+        std::string count, bytes;
+    } cases[] = {
+        {0, "0", "0 bytes"},
+        {1, "1", "1 byte"},
+        {999, "999", "999 bytes"},
+        {1000, "1,000", "1,000 bytes"},
+        {1024, "1,024", "1 KiB"},
+        {1025, "1,025", "1,025 bytes"},
+        {4096, "4,096", "4 KiB"},
+        {1'000'000, "1,000,000", "1,000,000 bytes"},
+        {256ull << 20, "268,435,456", "256 MiB"},
+        {3ull << 30, "3,221,225,472", "3,072 MiB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(basics::countText(c.number), c.count);
+        EXPECT_EQ(basics::byteCountText(c.number), c.bytes);
+    }
 }
 
 } // namespace

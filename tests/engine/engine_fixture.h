@@ -141,9 +141,11 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
 
     engine::Engine& engine()
     {
-        if (!m_engine)
-            m_engine = std::make_unique<engine::Engine>(m_data, engine::readEngineConfig(m_data), m_log,
-                                                        &m_remoteLink);
+        if (!m_engine) {
+            engine::EngineConfig config = engine::readEngineConfig(m_data);
+            config.listingBounds = m_listingBounds;
+            m_engine = std::make_unique<engine::Engine>(m_data, std::move(config), m_log, &m_remoteLink);
+        }
         return *m_engine;
     }
     void pass() { engine().pass(); }
@@ -158,6 +160,8 @@ class EngineTest : public ::testing::Test, public testsupport::DriveC
     std::ostringstream m_errors;
     engine::EngineLog m_log{m_faultyFiles, m_clock, "C:\\mox\\mox-engine.log", m_errors};
     testsupport::FakeRemoteLink m_remoteLink;
+    // The engine's bounds of a listing; a test sets them low before the engine is made.
+    engine::ListingBounds m_listingBounds;
     std::unique_ptr<engine::Engine> m_engine;
 };
 

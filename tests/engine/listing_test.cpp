@@ -230,5 +230,75 @@ TEST_F(ListingTest, TheLogCountsTheEntriesLeftOutOfOneListing)
     EXPECT_EQ(log().find("listing of C:\\clean"), std::string::npos) << "nothing left out, nothing said";
 }
 
+// The whole answer as it lands in the return databank: the old listing's lines go, every other line
+// stays where it stood, and the new listing follows with "New" last.
+TEST_F(ListingTest, AListingReplacesTheOldOneByteForByte)
+{
+    writeHost(nodeA("d/b.txt"), "bb");
+    writeHost(nodeA("d/A.txt"), "a");
+    writeHost(nodeA("d/sub/.keep"), "");
+    for (const char* name : {"d/b.txt", "d/A.txt", "d/sub"})
+        setModified(nodeA(name), 1600000000);
+    write("mox/ret", "Old=Yes\r\nCurrentNode=node-a\r\nCurrentDir=C:\\old\r\nFile1=gone.txt\r\nIsADir1=No\r\n"
+                     "ByteSize1=5\r\nDateTimeStamp1=01.01.2001 00:00:00\r\nMSGBOX=No\r\nNew=No\r\n\r\n"
+                     "MSGBOX_Text=last one\r\n");
+    listOn(*this, "node-a", "C:\\d");
+    pass();
+
+    const std::string stamp = protocol::dateTimeStamp(1600000000);
+    EXPECT_EQ(read("mox/ret"), "Old=Yes\r\nMSGBOX=No\r\nMSGBOX_Text=last one\r\n"
+                               "CurrentNode=node-a\r\nCurrentDir=C:\\d\r\n"
+                               "File1=sub\r\nIsADir1=Yes\r\nByteSize1=0\r\nDateTimeStamp1=" +
+                                   stamp +
+                                   "\r\n"
+                                   "File2=A.txt\r\nIsADir2=No\r\nByteSize2=1\r\nDateTimeStamp2=" +
+                                   stamp +
+                                   "\r\n"
+                                   "File3=b.txt\r\nIsADir3=No\r\nByteSize3=2\r\nDateTimeStamp3=" +
+                                   stamp + "\r\nNew=Yes\r\n");
+}
+
+// A directory holding more entries than a listing takes is refused in words, naming the bound, and
+// the listing on show stays as it was.
+TEST_F(ListingTest, ADirectoryOverTheEntryBoundIsRefusedInWords)
+{
+    m_listingBounds.maxEntries = 3;
+    writeHost(nodeA("shown/x.txt"), "");
+    const struct
+    {
+        int entries;
+        bool listed;
+    } cases[] = {{2, true}, {3, true}, {4, false}, {40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        write("mox/ret", "");
+        listOn(*this, "node-a", "C:\\shown");
+        pass();
+        const std::string directory = "d" + std::to_string(c.entries);
+        for (int i = 0; i < c.entries; ++i) {
+            if (i % 2 == 0)
+                writeHost(nodeA(directory + "/f" + std::to_string(i)), "");
+            else
+                writeHost(nodeA(directory + "/sub" + std::to_string(i) + "/.keep"), "");
+        }
+        listOn(*this, "node-a", "C:\\" + directory);
+        pass();
+        if (c.listed) {
+            EXPECT_EQ(returnedValue("CurrentDir"), "C:\\" + directory);
+            EXPECT_EQ(returnedValue("File" + std::to_string(c.entries)).empty(), false);
+            EXPECT_EQ(returnedValue("MSGBOX_Text"), "");
+        } else {
+            EXPECT_EQ(returnedValue("CurrentDir"), "C:\\shown");
+            EXPECT_EQ(returnedValue("File1"), "x.txt");
+            EXPECT_NE(returnedValue("MSGBOX_Text")
+                          .find("the directory C:\\" + directory +
+                                " on node-a holds more than 3 entries, more than a listing takes"),
+                      std::string::npos)
+                << returnedValue("MSGBOX_Text");
+        }
+        EXPECT_FALSE(requestWaits("1"));
+    }
+}
+
 } // namespace
 } // namespace enginetest

@@ -36,4 +36,34 @@ TEST(NodePathTest, RefusesWhatCouldLeaveTheDriveOrActAsAPattern)
     }
 }
 
+// A name is at most 1,024 bytes wherever it stands in the path; a longer one is refused in words.
+TEST(NodePathTest, RefusesANameLongerThanTheBoundInWords)
+{
+    const std::string longest(1024, 'n');
+    const std::string tooLong(1025, 'n');
+    const struct
+    {
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {"C:\\" + longest, false},
+        {"C:\\" + longest + "\\" + longest, false},
+        {"C:\\" + tooLong, true},
+        {"C:\\a\\" + tooLong + "\\b.txt", true},
+        {"C:\\" + std::string(4096, 'x'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        try {
+            engine::parseNodePath(c.text);
+            EXPECT_FALSE(c.refused);
+        } catch (const engine::RequestFailure& failure) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_NE(std::string(failure.what()).find("names longer than 1,024 bytes are refused"),
+                      std::string::npos)
+                << failure.what();
+        }
+    }
+}
+
 } // namespace

@@ -163,6 +163,25 @@ TEST_F(RcloneLinkTest, AMissingDirectoryIsNotFoundAndNamesTheNode)
     EXPECT_NE(std::string(failure.what()).find("node-s"), std::string::npos) << failure.what();
 }
 
+// The daemon's answer to a listing is read up to a bound: one larger is refused, naming the bound,
+// and not read further.
+TEST_F(RcloneLinkTest, AListingAnswerOverTheBoundIsRefusedNamingIt)
+{
+    engine::RcloneSettings settings = engine::hostRcloneSettings();
+    settings.listingAnswerLimit = 4 * 1024;
+    engine::RcloneLink link(m_clock, settings);
+    m_server->writeServedFile("few/a.txt", "a");
+    m_server->writeServedFile("few/b.txt", "b");
+    for (int i = 0; i < 60; ++i)
+        m_server->writeServedFile("many/a file with a name of some length " + std::to_string(i), "x");
+
+    EXPECT_EQ(link.list(m_machine, served("few")).size(), 2u);
+    const engine::RemoteFailure failure = failureOf([&] { link.list(m_machine, served("many")); });
+    EXPECT_EQ(failure.kind(), Kind::ListingTooLarge);
+    EXPECT_NE(std::string(failure.what()).find("4 KiB"), std::string::npos) << failure.what();
+    EXPECT_EQ(link.list(m_machine, served("few")).size(), 2u) << "the link goes on after a refusal";
+}
+
 TEST_F(RcloneLinkTest, StatGivesTheEntryOrNothing)
 {
     m_server->writeServedFile("a/file.txt", "12345");

@@ -854,6 +854,61 @@ TEST_F(RemoteNodesTest, TheRemoteDirectoryOnShowIsListedAfterAChange)
     EXPECT_EQ(read("mox/ret").find("a.txt"), std::string::npos) << read("mox/ret");
 }
 
+// A machine may give names no host directory holds: one longer than 1,024 bytes is left out of the
+// listing and counted in the log, whatever its kind, and the entries beside it stay.
+TEST_F(RemoteNodesTest, RemoteNamesLongerThanTheBoundAreLeftOutAndCounted)
+{
+    writeHost(onB("d/a.txt"), "a");
+    writeHost(onB("d/z.txt"), "z");
+    const std::string longest = std::string(1020, 'm') + ".txt";
+    m_remoteLink.amendListing = [&](std::vector<engine::ListingEntry>& entries) {
+        entries.push_back({longest, false, 7, 1600000000, std::nullopt});
+        entries.push_back({std::string(1021, 'n') + ".txt", false, 7, 1600000000, std::nullopt});
+        entries.push_back({std::string(1025, 'o'), true, 0, 1600000000, std::nullopt});
+        entries.push_back({std::string(4096, 'p'), false, 1, 1600000000, std::nullopt});
+    };
+    EXPECT_EQ(answer({{"ToName", "node-b"}, {"ToPath", "C:\\d"}, {"moxAction", "Call_Directory"}}), "");
+
+    EXPECT_EQ(returnedValue("File1"), "a.txt");
+    EXPECT_EQ(returnedValue("File2"), longest);
+    EXPECT_EQ(returnedValue("ByteSize2"), "7");
+    EXPECT_EQ(returnedValue("File3"), "z.txt");
+    EXPECT_EQ(returnedValue("File4"), "");
+    EXPECT_NE(
+        log().find("listing of C:\\d on node-b left out 3 entries whose names are longer than 1,024 bytes"),
+        std::string::npos)
+        << log();
+}
+
+// A machine's directory of more entries than a listing takes is refused in words naming the bound.
+TEST_F(RemoteNodesTest, ARemoteDirectoryOverTheEntryBoundIsRefusedInWords)
+{
+    m_listingBounds.maxEntries = 2;
+    for (const char* name : {"d/a.txt", "d/b.txt", "d/c.txt", "two/a.txt", "two/b.txt"})
+        writeHost(onB(name), "");
+    EXPECT_EQ(answer({{"ToName", "node-b"}, {"ToPath", "C:\\two"}, {"moxAction", "Call_Directory"}}), "");
+    EXPECT_EQ(returnedValue("File2"), "b.txt");
+
+    const std::string message =
+        answer({{"ToName", "node-b"}, {"ToPath", "C:\\d"}, {"moxAction", "Call_Directory"}});
+    EXPECT_NE(
+        message.find("the directory C:\\d on node-b holds more than 2 entries, more than a listing takes"),
+        std::string::npos)
+        << message;
+    EXPECT_EQ(returnedValue("CurrentDir"), "");
+
+    // The link's own bound, on the bytes of the machine's answer, is told the same way.
+    m_remoteLink.beforeCall = [](const testsupport::FakeRemoteLink::Call&) {
+        throw RemoteFailure(RemoteFailure::Kind::ListingTooLarge, "its answer passed 256 MiB");
+    };
+    const std::string tooLarge =
+        answer({{"ToName", "node-b"}, {"ToPath", "C:\\two"}, {"moxAction", "Call_Directory"}});
+    EXPECT_NE(tooLarge.find("the directory C:\\two on node-b holds more than a listing takes: its answer "
+                            "passed 256 MiB"),
+              std::string::npos)
+        << tooLarge;
+}
+
 } // namespace
 // A transfer that would leave less than the reserve free on the file system it writes to is refused
 // before anything is written, naming where: a copy into a node's drive, a download into the staging

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -259,6 +260,21 @@ TEST_P(ConfinedTreeTest, FreeSpaceIsWhatTheFileSystemHasFree)
     // Others write beside the test.
     EXPECT_LE(told, seen + (64u << 20));
     EXPECT_GE(told + (64u << 20), seen);
+}
+
+// A listing asked for at most n entries gives no more, whatever the directory holds, and every entry
+// when it holds no more than n.
+TEST_P(ConfinedTreeTest, AListingGivesAtMostTheEntriesAskedFor)
+{
+    for (int i = 0; i < 5; ++i)
+        write("tree/many/f" + std::to_string(i), "");
+    const struct
+    {
+        std::size_t atMost, given;
+    } cases[] = {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {6, 5}, {SIZE_MAX, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m_tree->listAtMost({"many"}, c.atMost).size(), c.given) << c.atMost;
+    EXPECT_EQ(m_tree->list({"many"}).size(), 5u);
 }
 
 TEST_P(ConfinedTreeTest, ListingShowsInsideLinksAsTheirTargetsAndLeavesOutTheRest)

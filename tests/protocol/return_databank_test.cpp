@@ -338,4 +338,34 @@ TEST_F(ReturnDatabankTest, AListingReplacedDuringTheReadingIsReadAgain)
     EXPECT_EQ(coarseFiles.opens(platform::OpenMode::Read, "C:\\ret"), 1);
 }
 
+// A listing larger than the writer's blocks lands as a whole: the old listing's lines (blank lines
+// among them) go, every other line stays where it stood, the new lines follow with "New" last; and
+// a missing databank is made holding the listing alone.
+TEST_F(ReturnDatabankTest, ALongListingReplacesTheOldOneByteForByte)
+{
+    protocol::ListingAnswer listing{"node-b", "C:\\many", {}};
+    std::string expected = "CurrentNode=node-b\r\nCurrentDir=C:\\many\r\n";
+    for (std::size_t n = 1; n <= 3000; ++n) {
+        const bool isDirectory = n % 7 == 0;
+        const std::string name = "entry number " + std::to_string(n) + std::string(n % 50, 'x');
+        listing.entries.push_back(
+            {name, isDirectory, isDirectory ? 0 : n * 1000, "24.12.2023 18:00:0" + std::to_string(n % 10)});
+        const std::string number = std::to_string(n);
+        expected += "File" + number + "=" + name + "\r\nIsADir" + number + "=" +
+                    (isDirectory ? "Yes" : "No") + "\r\nByteSize" + number + "=" +
+                    std::to_string(isDirectory ? 0 : n * 1000) + "\r\nDateTimeStamp" + number +
+                    "=24.12.2023 18:00:0" + std::to_string(n % 10) + "\r\n";
+    }
+    expected += "New=Yes\r\n";
+    ASSERT_GT(expected.size(), 4u * 64 * 1024);
+
+    engine.writeListing(listing);
+    EXPECT_EQ(read("ret"), expected);
+
+    write("ret", "Old=Yes\r\nCurrentNode=node-a\r\nFile1=gone.txt\r\n\r\nMSGBOX_Text=kept\r\nIsADir1=No\r\n"
+                 "Foreign=1\r\nNew=No\r\nMSGBOX=No\r\n");
+    engine.writeListing(listing);
+    EXPECT_EQ(read("ret"), "Old=Yes\r\nMSGBOX_Text=kept\r\nForeign=1\r\nMSGBOX=No\r\n" + expected);
+}
+
 } // namespace

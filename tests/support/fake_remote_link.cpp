@@ -81,6 +81,8 @@ std::vector<engine::ListingEntry> FakeRemoteLink::list(const engine::RemoteMachi
     std::vector<engine::ListingEntry> entries;
     for (const fs::directory_entry& entry : fs::directory_iterator(path))
         entries.push_back(entryOf(entry.path()));
+    if (amendListing)
+        amendListing(entries);
     return entries;
 }
 

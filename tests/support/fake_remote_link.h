@@ -32,6 +32,9 @@ class FakeRemoteLink : public engine::RemoteLink
     std::function<void(const Call&)> beforeCall;
     // Runs after each block a copy writes, with the path written (a host path).
     std::function<void(const std::string&)> afterBlock;
+    // Changes what a listing gives before it is given, as a machine could: names no host directory
+    // can hold (longer than a host's name limit).
+    std::function<void(std::vector<engine::ListingEntry>&)> amendListing;
     // Bytes a copy writes between its asks of the stop check.
     std::size_t blockSize = 4;
 

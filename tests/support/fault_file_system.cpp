@@ -231,10 +231,10 @@ class FaultTree : public platform::ConfinedTree
         m_files.seen(treeCall(Call::TreeFind, path));
         return m_inner->find(path);
     }
-    std::vector<platform::TreeEntry> list(const Path& directory) override
+    std::vector<platform::TreeEntry> listAtMost(const Path& directory, std::size_t atMost) override
     {
         m_files.seen(treeCall(Call::TreeList, directory));
-        return m_inner->list(directory);
+        return m_inner->listAtMost(directory, atMost);
     }
     std::unique_ptr<platform::TreeFile> openToRead(const Path& file) override
     {
