@@ -118,7 +118,11 @@ TEST_F(HostileFolderTest, ALinkPlantedAtTheTargetIsNeverWrittenThrough)
     } cases[] = {
         {"a new name, linked before the write", "new.txt", When::BeforeTheWrite, {}, Outcome::LinkKept},
         {"an existing name, linked while asked", "b.log", When::WhileAsked, {Yes}, Outcome::LinkReplaced},
-        {"an existing name, linked before the write", "b.log", When::BeforeTheWrite, {Yes}, Outcome::LinkKept},
+        {"an existing name, linked before the write",
+         "b.log",
+         When::BeforeTheWrite,
+         {Yes},
+         Outcome::LinkKept},
     };
     startOverTheSeam();
     for (const auto& c : cases) {
