@@ -22,6 +22,14 @@ Failure linkRefused(const std::string& windowsPath)
                    windowsPath + " is a symbolic link, which the local commands do not follow");
 }
 
+Failure linkOnTheWay(const std::string& windowsPath, int osError = 0)
+{
+    return Failure(FailureKind::LeadsOutside,
+                   "Cannot reach " + windowsPath +
+                       ": a symbolic link stands on the way, and the local commands follow none",
+                   osError);
+}
+
 // Runs a step of the tree, telling a link met on the way in the local commands' words.
 template <typename Step> auto onTree(const std::string& windowsPath, Step step)
 {
@@ -30,10 +38,7 @@ template <typename Step> auto onTree(const std::string& windowsPath, Step step)
     } catch (const Failure& failure) {
         if (failure.kind() != FailureKind::LeadsOutside)
             throw;
-        throw Failure(FailureKind::LeadsOutside,
-                      "Cannot reach " + windowsPath +
-                          ": a symbolic link stands on the way, and the local commands follow none",
-                      failure.osError());
+        throw linkOnTheWay(windowsPath, failure.osError());
     }
 }
 
@@ -102,15 +107,14 @@ LocalPlace localPlace(const platform::Services& services, const std::string& win
     ConfinedTree& tree = *place.tree;
     place.path = onTree(windowsPath, [&] { return tree.foundCase(parentOf(components)); });
     place.path.push_back(place.typedName);
-    std::tie(place.standing, place.entry) = onTree(windowsPath, [&] { return standingAt(tree, place.path); });
+    std::tie(place.standing, place.entry) = standingAt(tree, place.path);
     if (place.standing == Standing::Nothing) {
         // Not of that exact name: an entry equal to it regardless of case is the one meant.
         ConfinedTree::Path found = place.path;
         found.back() = onTree(windowsPath, [&] { return tree.foundCase(place.path); }).back();
         if (found.back() != place.path.back()) {
             place.path = std::move(found);
-            std::tie(place.standing, place.entry) =
-                onTree(windowsPath, [&] { return standingAt(tree, place.path); });
+            std::tie(place.standing, place.entry) = standingAt(tree, place.path);
         }
     }
     return place;
@@ -217,6 +221,8 @@ int removeLocalFiles(const platform::Services& services, const std::string& patt
             files.push_back(folder.path);
     } else if (!name.empty()) {
         folder = localPlace(services, full.parent().text());
+        if (folder.standing == Standing::Link)
+            throw linkOnTheWay(pattern);
         if (folder.standing == Standing::Directory) {
             for (const platform::TreeEntry& entry :
                  onTree(pattern, [&] { return folder.tree->list(folder.path); })) {

@@ -243,6 +243,45 @@ TEST_F(HostileFolderTest, AFolderSwappedForALinkBeforeTheDeleteDeletesNothingOut
     }
 }
 
+// A link on the way to a file is never followed, not even one that leads to another folder of the
+// same drive: each command refuses it in words and changes nothing there.
+TEST_F(HostileFolderTest, ALinkOnTheWayIsRefused)
+{
+    write("other/x.txt", "x-ray");
+    ASSERT_TRUE(testsupport::makeLink(hostC("other"), hostC("work/lnk"), true));
+    const struct
+    {
+        const char* button;
+        const char* typed;
+        const char* failure;
+    } cases[] = {
+        {"LCopy", "C:\\work\\lnk\\new.txt",
+         "The local file \"C:\\work\\a.txt\" could not be copied to \"C:\\work\\lnk\\new.txt\"."},
+        {"LRename", "C:\\work\\lnk\\new.txt",
+         "The local file \"C:\\work\\a.txt\" could not be renamed to \"C:\\work\\lnk\\new.txt\"."},
+        {"LDelete", "C:\\work\\lnk\\x.txt", "The local file \"C:\\work\\lnk\\x.txt\" could not be deleted."},
+        {"LDelete", "C:\\work\\lnk\\*.txt", "The local file \"C:\\work\\lnk\\*.txt\" could not be deleted."},
+    };
+    startOverTheSeam();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.typed);
+        m_dialogs = testsupport::FakeDialogs();
+        clickFile("a.txt");
+        type(c.typed);
+        m_dialogs.setNextAnswer(Yes); // for the question of a delete
+
+        click(c.button);
+
+        ASSERT_FALSE(m_dialogs.shown().empty());
+        expectFailureBox(m_dialogs.shown().back(), c.failure);
+        EXPECT_NE(m_dialogs.shown().back().text.find("symbolic link"), std::string::npos)
+            << m_dialogs.shown().back().text;
+        EXPECT_EQ(read("other/x.txt"), "x-ray");
+        EXPECT_FALSE(exists("other/new.txt"));
+        EXPECT_EQ(read("work/a.txt"), "alpha");
+    }
+}
+
 // A FIFO swapped in for the file picked: the copy fails at once, saying why, where opening it would
 // wait for a writer that never comes and freeze the window.
 TEST_F(HostileFolderTest, AFifoAsTheSourceFailsAtOnce)
