@@ -104,7 +104,8 @@ std::shared_ptr<platform::ConfinedTree> NodeMap::treeOf(const Node& node, char d
     try {
         held.tree = m_data.services().files.openTree(hostRoot, driveName,
                                                      node.local ? platform::LinksOnTheWay::Followed
-                                                                : platform::LinksOnTheWay::Refused);
+                                                                : platform::LinksOnTheWay::Refused,
+                                                     platform::TreeResolution::Best);
     } catch (const platform::Failure& failure) {
         held.tree.reset();
         if (failure.kind() == platform::FailureKind::LeadsOutside)

@@ -113,7 +113,8 @@ StagingArea::StagingArea(const platform::Services& services, const std::string& 
     : m_hostDirectory(services.drives.toHost(directory))
 {
     services.files.createPrivateDirectory(directory);
-    m_tree = services.files.openTree(m_hostDirectory, "C:", platform::LinksOnTheWay::Followed);
+    m_tree = services.files.openTree(m_hostDirectory, "C:", platform::LinksOnTheWay::Followed,
+                                     platform::TreeResolution::Best);
     for (const platform::TreeEntry& entry : m_tree->list({}))
         m_tree->removeIfRegular({entry.name});
 }

@@ -127,11 +127,6 @@ foundCaseOf(const ConfinedTree::Path& path,
 // itself with its separator ("C:\").
 std::string shownTreePath(const std::string& shownRoot, const ConfinedTree::Path& path);
 
-enum class TreeResolution {
-    Best,           // beneath the handle by the kernel where it can, else by walking
-    WalkComponents, // component by component, refusing every link
-};
-
 // Opens the tree of an existing host directory. Fails with NotFound when it is no directory, and
 // with LeadsOutside when links are refused and the directory is one or lies under one.
 std::unique_ptr<ConfinedTree> openHostTree(const std::string& hostDirectory, const std::string& shownRoot,

@@ -21,6 +21,13 @@ enum class LinksOnTheWay {
     Refused,  // a link at any component fails with LeadsOutside
 };
 
+// How a confined tree resolves the paths beneath its directory.
+enum class TreeResolution {
+    Best,           // beneath the handle by the kernel where it can (links that stay inside followed),
+                    // else by walking
+    WalkComponents, // component by component, refusing every link (Windows' trees always walk)
+};
+
 // What the file system records about a file. Times have the finest resolution it keeps.
 struct FileStat
 {
@@ -138,7 +145,8 @@ class FileSystem
     // leave it (see ConfinedTree); failures name its paths from shownRoot on. The directory is found
     // once, here: the tree keeps it wherever it is moved to and whatever takes its path later.
     virtual std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory,
-                                                   const std::string& shownRoot, LinksOnTheWay links) = 0;
+                                                   const std::string& shownRoot, LinksOnTheWay links,
+                                                   TreeResolution resolution) = 0;
 
     virtual FileNumbers& fileNumbers() = 0;
 

@@ -36,7 +36,7 @@ class HostFileSystem : public FileSystem
     void createDirectory(const std::string& path) override;
     void createPrivateDirectory(const std::string& path) override;
     std::unique_ptr<ConfinedTree> openTree(const std::string& hostDirectory, const std::string& shownRoot,
-                                           LinksOnTheWay links) override;
+                                           LinksOnTheWay links, TreeResolution resolution) override;
     FileNumbers& fileNumbers() override { return m_numbers; }
 
   private:

@@ -268,9 +268,10 @@ int HostFileSystem::removeMatching(const std::string& pattern)
 }
 
 std::unique_ptr<ConfinedTree> HostFileSystem::openTree(const std::string& hostDirectory,
-                                                       const std::string& shownRoot, LinksOnTheWay links)
+                                                       const std::string& shownRoot, LinksOnTheWay links,
+                                                       TreeResolution resolution)
 {
-    return openHostTree(hostDirectory, shownRoot, TreeResolution::Best, links);
+    return openHostTree(hostDirectory, shownRoot, resolution, links);
 }
 
 } // namespace platform

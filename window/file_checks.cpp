@@ -4,21 +4,33 @@
 
 #include "databank/text.h"
 #include "platform/failure.h"
+#include "window/local_files.h"
 
 namespace window {
 
-platform::FileStat localFileStat(platform::FileSystem& files, const std::string& path)
+platform::FileStat localFileStat(const platform::Services& services, const std::string& path)
 {
-    if (files.isDirectory(path))
+    const LocalPlace place = localPlace(services, path);
+    switch (place.standing) {
+    case Standing::Nothing:
+        throw platform::Failure(platform::FailureKind::NotFound,
+                                "Cannot read the attributes of " + path + ": no such file");
+    case Standing::Directory:
         throw platform::Failure(platform::FailureKind::InvalidArgument, "Not a file: " + path);
-    return files.stat(path);
+    case Standing::Link:
+        throw platform::Failure(platform::FailureKind::LeadsOutside,
+                                path + " is a symbolic link, which the local commands do not follow");
+    case Standing::File:
+        break;
+    }
+    return place.entry->stat;
 }
 
-bool localFileExists(platform::FileSystem& files, const std::string& path)
+bool localFileExists(const platform::Services& services, const std::string& path)
 {
     try {
-        localFileStat(files, path);
-        return true;
+        const Standing standing = localPlace(services, path).standing;
+        return standing == Standing::File || standing == Standing::Link;
     } catch (const platform::Failure& failure) {
         if (failure.kind() == platform::FailureKind::NotFound ||
             failure.kind() == platform::FailureKind::InvalidArgument)

@@ -9,6 +9,7 @@
 #include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
+#include "window/local_files.h"
 #include "window/local_folder_watch.h"
 #include "window/pane_layout.h"
 
@@ -188,21 +189,21 @@ void LocalPane::onLPropertiesClick()
     });
     std::string message = "Filename: " + name + "\r\n";
     guarded([&] {
-        const platform::FileStat stat = localFileStat(m_services.files, path);
+        const platform::FileStat stat = localFileStat(m_services, path);
         message +=
             "Date, time stamp: " + regionalDateTime(platform::localDateTime(stat.modifiedSeconds)) + "\r\n";
     });
     m_dialogs.show(message, style::Ok + style::Information, "Local file properties");
 }
 
-// The text names files as a pattern does: every file it matches is deleted, never a directory.
-// Nothing to delete, as a file the file system refuses, is told to the user.
+// The text names files as a pattern does: every file it matches is deleted, never a directory nor a
+// link. Nothing to delete, as a file the file system refuses, is told to the user.
 void LocalPane::onLDeleteClick()
 {
     const std::string path = typedPath();
     if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path)) {
         try {
-            m_services.files.removeMatching(path);
+            removeLocalFiles(m_services, path);
         } catch (const platform::Failure& failure) {
             showFailure(m_dialogs, "The local file \"" + path + "\" could not be deleted.", failure);
         }
@@ -217,12 +218,13 @@ void LocalPane::moveOrCopyLocalFile(bool copy)
     if (m_controls.LFileList->fileName().empty())
         return;
     const std::string target = typedPath();
-    // A copy replaces what stands at the target, so a file there counts as a clash even when the list
-    // on show cannot name it (another directory); a rename never replaces.
+    // A copy replaces what stands at the target, so a file there (or a link, which the copy would
+    // replace, never write through) counts as a clash even when the list on show cannot name it
+    // (another directory); a rename never replaces.
     const bool due = guardedTest(
         [&] {
             return nameClash(entriesOf(*m_controls.LFileList), target) ||
-                   (copy && localFileExists(m_services.files, target));
+                   (copy && localFileExists(m_services, target));
         },
         true);
     if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", target))
@@ -234,10 +236,12 @@ void LocalPane::moveOrCopyLocalFile(bool copy)
     }
     const std::string source = SelectedLocalPath();
     try {
+        // Only a question answered Yes lets the copy replace what stands at the target by then: a
+        // file that came meanwhile, unasked, stays and the copy fails.
         if (copy)
-            m_services.files.copy(source, target);
+            copyLocalFile(m_services, source, target, due);
         else
-            m_services.files.rename(source, target);
+            renameLocalFile(m_services, source, target);
     } catch (const platform::Failure& failure) {
         showFailure(m_dialogs,
                     "The local file \"" + source + "\" could not be " + (copy ? "copied" : "renamed") +

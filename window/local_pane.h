@@ -18,8 +18,9 @@ class Layout;
 class LocalFolderWatch;
 
 // The Local pane: the drive, directory and file lists of this computer, its name box LFilename and
-// its quick commands on local files, which it carries out itself through the file system. Upload and
-// Compare stand among its buttons but ask the engine: the window hands them to the Remote pane.
+// its quick commands on local files, which it carries out itself beneath each drive's folder,
+// following no link there (local_files.h). Upload and Compare stand among its buttons but ask the
+// engine: the window hands them to the Remote pane.
 class LocalPane : public QObject
 {
     Q_OBJECT

@@ -89,7 +89,7 @@ void RemotePane::onDownloadClick()
     const bool due = guardedTest(
         [&] {
             return nameClash(m_local.entries(), m_controls.RFilename->bytes()) ||
-                   localFileExists(m_services.files, destination);
+                   localFileExists(m_services, destination);
         },
         true);
     if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
@@ -190,13 +190,13 @@ void RemotePane::onCompareClick()
     std::optional<basics::DateTime> localStamp;
     std::int32_t localSize = 0;
     guarded([&] {
-        const platform::FileStat stat = localFileStat(m_services.files, localPath);
+        const platform::FileStat stat = localFileStat(m_services, localPath);
         basics::DateTime modified = platform::localDateTime(stat.modifiedSeconds);
         modified.nanosecond = 0;
         localStamp = modified;
     });
     guarded([&] {
-        const platform::FileStat stat = localFileStat(m_services.files, localPath);
+        const platform::FileStat stat = localFileStat(m_services, localPath);
         // A size beyond 32 bits is not known, as on the remote side.
         if (stat.length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
             throw platform::Failure(platform::FailureKind::InvalidArgument,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window/dialogs.h"
@@ -27,12 +29,16 @@ class FakeDialogs : public window::Dialogs
     // Drops the answers no box took.
     void clearAnswers() { m_answers.clear(); }
     const std::vector<ShownBox>& shown() const { return m_shown; }
+    // Runs act while the next box is on show, before it is answered (what another program does
+    // while the user reads the question).
+    void whileNextShown(std::function<void()> act) { m_whileShown = std::move(act); }
 
     int show(const std::string& text, int style, const std::string& title) override;
 
   private:
     std::deque<int> m_answers;
     std::vector<ShownBox> m_shown;
+    std::function<void()> m_whileShown;
 };
 
 } // namespace testsupport

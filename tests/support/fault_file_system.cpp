@@ -548,10 +548,11 @@ void FaultFileSystem::createPrivateDirectory(const std::string& path)
 
 std::unique_ptr<platform::ConfinedTree> FaultFileSystem::openTree(const std::string& hostDirectory,
                                                                   const std::string& shownRoot,
-                                                                  platform::LinksOnTheWay links)
+                                                                  platform::LinksOnTheWay links,
+                                                                  platform::TreeResolution resolution)
 {
     seenOwn(Call::OpenTree, hostDirectory);
-    return std::make_unique<FaultTree>(m_inner.openTree(hostDirectory, shownRoot, links), *this,
+    return std::make_unique<FaultTree>(m_inner.openTree(hostDirectory, shownRoot, links, resolution), *this,
                                        hostDirectory);
 }
 

@@ -225,7 +225,8 @@ class FaultFileSystem : public platform::FileSystem
     void createPrivateDirectory(const std::string& path) override;
     std::unique_ptr<platform::ConfinedTree> openTree(const std::string& hostDirectory,
                                                      const std::string& shownRoot,
-                                                     platform::LinksOnTheWay links) override;
+                                                     platform::LinksOnTheWay links,
+                                                     platform::TreeResolution resolution) override;
     platform::FileNumbers& fileNumbers() override { return m_inner.fileNumbers(); }
 
     // What the files and trees it opened tell it before each of their calls: whether a hook or the

@@ -1,0 +1,249 @@
+#include "window/local_files.h"
+
+#include <utility>
+
+#include "basics/name_match.h"
+#include "basics/windows_path.h"
+#include "platform/failure.h"
+
+namespace window {
+
+namespace {
+
+using platform::ConfinedTree;
+using platform::Failure;
+using platform::FailureKind;
+
+constexpr std::size_t BlockSize = 1 << 20;
+
+Failure linkRefused(const std::string& windowsPath)
+{
+    return Failure(FailureKind::LeadsOutside,
+                   windowsPath + " is a symbolic link, which the local commands do not follow");
+}
+
+Failure linkOnTheWay(const std::string& windowsPath, int osError = 0)
+{
+    return Failure(FailureKind::LeadsOutside,
+                   "Cannot reach " + windowsPath +
+                       ": a symbolic link stands on the way, and the local commands follow none",
+                   osError);
+}
+
+// Runs a step of the tree, telling a link met on the way in the local commands' words.
+template <typename Step> auto onTree(const std::string& windowsPath, Step step)
+{
+    try {
+        return step();
+    } catch (const Failure& failure) {
+        if (failure.kind() != FailureKind::LeadsOutside)
+            throw;
+        throw linkOnTheWay(windowsPath, failure.osError());
+    }
+}
+
+// What stands at path of tree, seen without following a link: a link at the name itself makes the
+// walk refuse it, while the folder holding it is reached.
+std::pair<Standing, std::optional<platform::TreeEntry>> standingAt(ConfinedTree& tree,
+                                                                   const ConfinedTree::Path& path)
+{
+    try {
+        const std::optional<platform::TreeEntry> entry = tree.find(path);
+        if (!entry)
+            return {Standing::Nothing, std::nullopt};
+        return {entry->type == platform::EntryType::Directory ? Standing::Directory : Standing::File, entry};
+    } catch (const Failure& failure) {
+        if (failure.kind() != FailureKind::LeadsOutside)
+            throw;
+        return {Standing::Link, std::nullopt};
+    }
+}
+
+bool sameFile(const platform::FileStat& a, const platform::FileStat& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
+ConfinedTree::Path parentOf(const ConfinedTree::Path& path)
+{
+    return ConfinedTree::Path(path.begin(), path.end() - (path.empty() ? 0 : 1));
+}
+
+// The place of a file to be read: a regular file.
+LocalPlace sourcePlace(const platform::Services& services, const std::string& from)
+{
+    LocalPlace source = localPlace(services, from);
+    switch (source.standing) {
+    case Standing::Nothing:
+        throw Failure(FailureKind::NotFound, "Cannot open " + from + ": no such file");
+    case Standing::Directory:
+        throw Failure(FailureKind::InvalidArgument, from + " is a directory, not a file");
+    case Standing::Link:
+        throw linkRefused(from);
+    case Standing::File:
+        break;
+    }
+    if (source.entry->type != platform::EntryType::RegularFile)
+        throw Failure(FailureKind::NotRegularFile, from + " is not a regular file");
+    return source;
+}
+
+} // namespace
+
+LocalPlace localPlace(const platform::Services& services, const std::string& windowsPath)
+{
+    const basics::WindowsPath full(services.drives.absolute(windowsPath));
+    LocalPlace place;
+    place.tree =
+        services.files.openTree(services.drives.hostRoot(full.drive()), std::string{full.drive(), ':'},
+                                platform::LinksOnTheWay::Followed, platform::TreeResolution::WalkComponents);
+    const std::vector<std::string>& components = full.components();
+    if (components.empty()) {
+        place.standing = Standing::Directory;
+        place.entry = place.tree->find({});
+        return place;
+    }
+    place.typedName = components.back();
+    ConfinedTree& tree = *place.tree;
+    place.path = onTree(windowsPath, [&] { return tree.foundCase(parentOf(components)); });
+    place.path.push_back(place.typedName);
+    std::tie(place.standing, place.entry) = standingAt(tree, place.path);
+    if (place.standing == Standing::Nothing) {
+        // Not of that exact name: an entry equal to it regardless of case is the one meant.
+        ConfinedTree::Path found = place.path;
+        found.back() = onTree(windowsPath, [&] { return tree.foundCase(place.path); }).back();
+        if (found.back() != place.path.back()) {
+            place.path = std::move(found);
+            std::tie(place.standing, place.entry) = standingAt(tree, place.path);
+        }
+    }
+    return place;
+}
+
+void copyLocalFile(const platform::Services& services, const std::string& from, const std::string& to,
+                   bool replace)
+{
+    const LocalPlace source = sourcePlace(services, from);
+    // Regular files alone, opened without waiting: a FIFO swapped in since fails here at once.
+    const std::unique_ptr<platform::TreeFile> reader =
+        onTree(from, [&] { return source.tree->openToRead(source.path); });
+    const platform::FileStat opened = reader->openedStat();
+
+    LocalPlace target = localPlace(services, to);
+    switch (target.standing) {
+    case Standing::Directory:
+        throw Failure(FailureKind::InvalidArgument,
+                      "Cannot copy " + from + " to " + to + ": it is a directory");
+    case Standing::File:
+        if (sameFile(target.entry->stat, opened))
+            throw Failure(FailureKind::AccessDenied, "Cannot copy " + from + " onto itself");
+        [[fallthrough]];
+    case Standing::Link:
+        if (!replace)
+            throw Failure(FailureKind::AlreadyExists, "Cannot copy " + from + " to " + to + ": it exists");
+        // The entry itself goes, a link never its target; the copy is then made afresh at the name.
+        onTree(to, [&] { target.tree->remove(target.path); });
+        break;
+    case Standing::Nothing:
+        break;
+    }
+    // Exclusive: anything that takes the name meanwhile, a link above all, refuses the copy.
+    const std::unique_ptr<platform::TreeFile> writer =
+        onTree(to, [&] { return target.tree->createNew(target.path, opened.permissions); });
+    try {
+        std::string block(BlockSize, '\0');
+        std::uint64_t copied = 0;
+        for (;;) {
+            const std::size_t count = reader->read(block.data(), block.size());
+            if (count == 0)
+                break;
+            writer->write(std::string_view(block.data(), count));
+            copied += count;
+        }
+        if (copied != opened.length)
+            throw Failure(FailureKind::Io, "Cannot copy " + from + ": it was cut short while it was copied");
+        writer->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, platform::Flush::Skip);
+    } catch (...) {
+        try {
+            writer->discard();
+        } catch (const Failure&) {
+            // Already gone, or no longer ours to delete: the first failure is the one to tell.
+        }
+        throw;
+    }
+}
+
+void renameLocalFile(const platform::Services& services, const std::string& from, const std::string& to)
+{
+    const LocalPlace source = sourcePlace(services, from);
+    const LocalPlace target = localPlace(services, to);
+    const basics::WindowsPath fromPath(services.drives.absolute(from));
+    const basics::WindowsPath toPath(services.drives.absolute(to));
+    if (fromPath.drive() != toPath.drive())
+        throw Failure(FailureKind::InvalidArgument,
+                      "Cannot rename " + from + " to " + to + ": a file is renamed only within its drive");
+    ConfinedTree::Path newPath = parentOf(target.path);
+    newPath.push_back(target.typedName);
+    switch (target.standing) {
+    case Standing::Nothing:
+        break;
+    case Standing::File:
+        // The file itself under a name that differs in letter case only: it takes the case given.
+        if (sameFile(target.entry->stat, source.entry->stat) &&
+            parentOf(target.path) == parentOf(source.path)) {
+            if (newPath == source.path)
+                return;
+            break;
+        }
+        [[fallthrough]];
+    case Standing::Directory:
+    case Standing::Link:
+        throw Failure(FailureKind::AlreadyExists, "Cannot rename " + from + " to " + to + ": it exists");
+    }
+    onTree(to, [&] { source.tree->move(source.path, newPath, false); });
+}
+
+int removeLocalFiles(const platform::Services& services, const std::string& pattern)
+{
+    const basics::WindowsPath full(services.drives.absolute(pattern));
+    const std::string name = full.isRoot() ? std::string() : full.fileName();
+    if (basics::hasWildcards(full.parent().text()))
+        throw Failure(FailureKind::InvalidArgument,
+                      "Wildcards are allowed only in the file name: " + pattern);
+    const auto ordinary = [](const platform::TreeEntry& entry) {
+        return entry.type == platform::EntryType::RegularFile && !basics::isHiddenName(entry.name);
+    };
+    LocalPlace folder;
+    std::vector<ConfinedTree::Path> files;
+    if (!name.empty() && !basics::hasWildcards(name)) {
+        folder = localPlace(services, pattern);
+        if (folder.standing == Standing::File && ordinary(*folder.entry))
+            files.push_back(folder.path);
+    } else if (!name.empty()) {
+        folder = localPlace(services, full.parent().text());
+        if (folder.standing == Standing::Link)
+            throw linkOnTheWay(pattern);
+        if (folder.standing == Standing::Directory) {
+            for (const platform::TreeEntry& entry :
+                 onTree(pattern, [&] { return folder.tree->list(folder.path); })) {
+                if (ordinary(entry) && basics::matchesPattern(entry.name, name)) {
+                    files.push_back(folder.path);
+                    files.back().push_back(entry.name);
+                }
+            }
+        }
+    }
+    if (files.empty())
+        throw Failure(FailureKind::NotFound, "No file matches " + pattern);
+    int removed = 0;
+    for (const ConfinedTree::Path& file : files) {
+        // Through the handle of its folder, walked to afresh, once it is seen there as a regular file.
+        if (onTree(pattern, [&] { return folder.tree->removeIfRegular(file); }))
+            ++removed;
+    }
+    if (removed == 0)
+        throw Failure(FailureKind::NotFound, "No file matches " + pattern + " any longer");
+    return removed;
+}
+
+} // namespace window

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/confined_tree.h"
+#include "platform/services.h"
+
+namespace window {
+
+// The local commands' file operations, on Windows paths. Each path is reached beneath its drive's
+// folder through the drive's tree, which follows no symbolic link below that folder: a link on the
+// way is refused, a link at the name is acted on itself (replaced or refused, never written through),
+// and a folder swapped for a link meanwhile leads nowhere. Only regular files are read, and no open
+// waits (a FIFO or a device fails at once). Every operation throws platform::Failure naming the cause.
+
+// What stands at a local path, looked at without following a link.
+enum class Standing {
+    Nothing,
+    Directory,
+    File, // a regular file, or anything else that is no directory
+    Link,
+};
+
+// A local path on its drive: the drive's tree, the path's components below the drive's folder in the
+// case they have on disk (the last one as given when nothing stands there), and what stands there.
+struct LocalPlace
+{
+    std::unique_ptr<platform::ConfinedTree> tree;
+    platform::ConfinedTree::Path path;
+    std::string typedName; // the last component as it was given
+    Standing standing = Standing::Nothing;
+    std::optional<platform::TreeEntry> entry; // for a directory or a file
+};
+
+// Finds the place of windowsPath. Fails with LeadsOutside, in words, when a link stands on the way.
+LocalPlace localPlace(const platform::Services& services, const std::string& windowsPath);
+
+// Copies the regular file at from to to, created anew (never through what stands there), with the
+// source's permission bits and modification time. What stands at to (a file or a link) is deleted
+// first when replace is true, else the copy fails; a directory there always fails it. A copy cut
+// short deletes what it made.
+void copyLocalFile(const platform::Services& services, const std::string& from, const std::string& to,
+                   bool replace);
+
+// Renames (moves) the regular file at from to to, within its drive; never replaces what stands at to.
+// A new name that differs only in letter case is taken as given.
+void renameLocalFile(const platform::Services& services, const std::string& from, const std::string& to);
+
+// Deletes every ordinary file (regular, not hidden, no link) that pattern names (a name is looked up
+// regardless of case; the last component may hold "*" and "?"), each through its folder's handle
+// once it is seen to be a regular file there. Gives the number deleted; fails with NotFound when the
+// pattern names none.
+int removeLocalFiles(const platform::Services& services, const std::string& pattern);
+
+} // namespace window
