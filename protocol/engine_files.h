@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,12 @@ inline constexpr const char* EngineLockName = "mox-engine.lock"; // locked while
 // protocol/request_states.h).
 inline constexpr const char* EngineStatesName = "mox-engine.states";
 inline constexpr const char* EngineCancelName = "mox-engine.cancel";
+
+// What an engine writes into its lock file once it holds the lock: the number of its process, so
+// that a lock held by another program (one that merely locked the file) is told from an engine's.
+std::string engineLockIdentity(std::int64_t processId);
+// The process number that a lock file's first line names, or nothing when it names none.
+std::optional<std::int64_t> engineOfLockIdentity(const std::string& firstLine);
 
 // The path of name in the directory that holds the input directory (the drive's root for "C:\in").
 std::string besideInputDirectory(const std::string& inputDirectory, std::string_view name);
