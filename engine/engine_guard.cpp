@@ -91,23 +91,11 @@ bool EngineGuard::lockPersistently(platform::File& file)
 
 void EngineGuard::refuse()
 {
-    if (lockHeldByEngine())
-        m_log.write("another engine already serves " + m_config.inputDirectory + "; this one stops");
-    else
+    if (protocol::lockHeldByAnotherProgram(m_files, m_config.lockPath()))
         m_log.write("another program, no engine of this user, holds the lock of " + m_config.inputDirectory +
                     "; this one stops");
-}
-
-bool EngineGuard::lockHeldByEngine()
-{
-    try {
-        std::string firstLine;
-        m_files.open(m_config.lockPath(), platform::OpenMode::Read)->readLine(firstLine);
-        const auto holder = protocol::engineOfLockIdentity(firstLine);
-        return holder && platform::ownProcessRunning(*holder);
-    } catch (const platform::Failure&) {
-        return false;
-    }
+    else
+        m_log.write("another engine already serves " + m_config.inputDirectory + "; this one stops");
 }
 
 } // namespace engine

@@ -42,8 +42,6 @@ class EngineGuard
     std::unique_ptr<platform::File> lockInputDirectory();
     // Logs why the engine stops: another engine holds the lock, or another program does.
     void refuse();
-    // Whether the lock file names a running process of this user, as an engine that holds it does.
-    bool lockHeldByEngine();
     // Takes file's lock, trying again while a look of a window may be what holds it.
     bool lockPersistently(platform::File& file);
 

@@ -6,7 +6,6 @@
 #include "databank/data.h"
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
-#include "platform/process_identity.h"
 #include "basics/date_time_text.h"
 #include "basics/windows_path.h"
 #include "protocol/engine_files.h"
@@ -97,15 +96,7 @@ EngineWatch::LockHolder EngineWatch::lockHolder(const std::string& inputDirector
         guardedTest([&] { return lockedElsewhere(files, lockPath, platform::OpenMode::Read); }, false);
     if (!locked)
         return LockHolder::None;
-    const bool engine = guardedTest(
-        [&] {
-            std::string firstLine;
-            files.open(lockPath, platform::OpenMode::Read)->readLine(firstLine);
-            const auto holder = protocol::engineOfLockIdentity(firstLine);
-            return holder && platform::ownProcessRunning(*holder);
-        },
-        false);
-    return engine ? LockHolder::Engine : LockHolder::Other;
+    return protocol::lockHeldByAnotherProgram(files, lockPath) ? LockHolder::Other : LockHolder::Engine;
 }
 
 EngineWatch::Waiting EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& state)

@@ -5,6 +5,9 @@
 #include <charconv>
 
 #include "basics/windows_path.h"
+#include "platform/failure.h"
+#include "platform/file_system.h"
+#include "platform/process_identity.h"
 
 namespace protocol {
 
@@ -35,6 +38,18 @@ std::optional<std::int64_t> engineOfLockIdentity(const std::string& firstLine)
     if (error != std::errc() || end != last || end == first || processId <= 0)
         return std::nullopt;
     return processId;
+}
+
+bool lockHeldByAnotherProgram(platform::FileSystem& files, const std::string& lockPath)
+{
+    std::string firstLine;
+    try {
+        files.open(lockPath, platform::OpenMode::Read)->readLine(firstLine);
+    } catch (const platform::Failure&) {
+        return false;
+    }
+    const auto holder = engineOfLockIdentity(firstLine);
+    return !holder || !platform::ownProcessRunning(*holder);
 }
 
 bool isRequestName(const std::string& name)

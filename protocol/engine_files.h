@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class FileSystem;
+}
+
 namespace protocol {
 
 // The engine's own files beside its input directory ("VORN_MOX_Input"), which the window reads to
@@ -21,6 +25,10 @@ inline constexpr const char* EngineCancelName = "mox-engine.cancel";
 std::string engineLockIdentity(std::int64_t processId);
 // The process number that a lock file's first line names, or nothing when it names none.
 std::optional<std::int64_t> engineOfLockIdentity(const std::string& firstLine);
+// Whether the lock file at lockPath, found locked, is held by another program than an engine of this
+// user: it can be read, and its first line names no running process of this user. A lock file that
+// cannot be read tells nothing (false), as when it was removed while an engine holds the directory.
+bool lockHeldByAnotherProgram(platform::FileSystem& files, const std::string& lockPath);
 
 // The path of name in the directory that holds the input directory (the drive's root for "C:\in").
 std::string besideInputDirectory(const std::string& inputDirectory, std::string_view name);

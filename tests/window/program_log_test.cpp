@@ -131,6 +131,48 @@ TEST_F(ProgramLogTest, LinesReachTheFileByEachFlushAndWhenTheLogEnds)
     EXPECT_EQ(read("Prog/MOXDESK.LOG"), expected);
 }
 
+// A log that would pass its bound moves aside as MOXDESK.LOG.1 (one older file, replaced each time)
+// and a new MOXDESK.LOG starts; no line is lost or split between the two.
+TEST_F(ProgramLogTest, ALogAtItsBoundRollsOverKeepingOneOlderFile)
+{
+    struct Case
+    {
+        const char* what;
+        int flushes;         // each flush hands "lineN" (7 bytes with its line end) to the file
+        const char* current; // the lines MOXDESK.LOG holds, by number
+        const char* older;   // the lines MOXDESK.LOG.1 holds; "-": none
+    };
+    // A bound of 16 bytes takes two flushes; the third starts a new file.
+    const Case cases[] = {
+        {"within the bound", 2, "12", "-"},
+        {"one past", 3, "3", "12"},
+        {"twice over: only one older file", 5, "5", "34"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(hostC("Prog/MOXDESK.LOG.1"));
+        {
+            window::ProgramLog log(16);
+            log.open(m_files, "C:\\Prog");
+            for (int n = 1; n <= c.flushes; ++n) {
+                log.write("line" + std::to_string(n));
+                log.flush();
+            }
+        }
+        const auto linesOf = [](const std::string& numbers) {
+            std::string text;
+            for (char number : numbers)
+                text += std::string("line") + number + "\r\n";
+            return text;
+        };
+        EXPECT_EQ(read("Prog/MOXDESK.LOG"), linesOf(c.current));
+        if (std::string(c.older) == "-")
+            EXPECT_FALSE(exists("Prog/MOXDESK.LOG.1"));
+        else
+            EXPECT_EQ(read("Prog/MOXDESK.LOG.1"), linesOf(c.older));
+    }
+}
+
 // The window's log is whole after start-up and after each tick.
 TEST_F(ProgramLogTest, WindowLogIsWholeAfterStartUpAndEachTick)
 {
@@ -191,6 +233,20 @@ TEST_F(InstalledProgramLogTest, WhenNeitherPlaceTakesTheLogItStaysClosed)
 
     EXPECT_FALSE(std::filesystem::exists(stateLogHostPath()));
     EXPECT_EQ(m_files.fileNumbers().lowestFree(), 1);
+}
+
+// An installed program writes nothing into its directory, even where it could (root may write into
+// /usr/bin): its log goes to the state directory.
+TEST_F(InstalledProgramLogTest, AnInstalledProgramLogsIntoTheStateDirectoryEvenWhereItsOwnTakesFiles)
+{
+    m_environment.setProgramInstalled(true);
+    window::ProgramLog log;
+    log.openWhereWritable(services());
+    log.write("here");
+    log.flush();
+
+    EXPECT_EQ(testsupport::TempPrefix::readFile(stateLogHostPath()), "here\r\n");
+    EXPECT_FALSE(exists("Prog/MOXDESK.LOG"));
 }
 
 // The window opens its log at start-up: with a program directory it cannot write into, the start-up
