@@ -13,10 +13,10 @@
 #include "platform/directory_watch.h"
 #include "platform/failure.h"
 #include "platform/host_name.h"
-#include "platform/private_directory.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
 #include "protocol/default_location.h"
+#include "protocol/engine_files.h"
 #include "protocol/location.h"
 
 namespace engine {
@@ -80,18 +80,6 @@ bool mayServeInputDirectory(platform::Services services, const EngineConfig& con
     return false;
 }
 
-// The engine's files (its log, lock, states, messages, partials and staging) lie beside the input
-// directory: in a folder that another user may write, that user could plant links in their places or
-// hold the engine's lock. Such a folder, or such an input directory, is refused before anything is
-// written there. Throws platform::Failure naming it.
-void refuseSharedEngineFolders(platform::Services services, const EngineConfig& config)
-{
-    const basics::WindowsPath input(config.inputDirectory);
-    platform::refuseSharedDirectory(services.drives.toHost(input.parent().text()),
-                                    "The folder of the engine's files");
-    platform::refuseSharedDirectory(services.drives.toHost(input.text()), "The input directory");
-}
-
 // Runs the engine's loop until a stop signal, or until another engine has taken the input directory;
 // a look that fails is logged once until the cause changes. False when it stopped for the other
 // engine. Transfers still running at the end are stopped by the engine's destruction.
@@ -121,7 +109,8 @@ int run(const Options& options, std::ostream& errors, const FileSystemKindCheck&
     protocol::makeDefaultLocation(host.services().files, host.services().clock, platform::hostName());
     databank::Data data(host.services());
     const EngineConfig config = readEngineConfig(data);
-    refuseSharedEngineFolders(host.services(), config);
+    // Before anything is written there.
+    protocol::refuseSharedEngineFolders(host.drives(), config.inputDirectory);
     EngineLog log(host.services().files, host.services().clock, config.logPath(), errors);
 
     if (!mayServeInputDirectory(host.services(), config, log, options.allowNetworkInput, networkFileSystemOf))

@@ -58,7 +58,7 @@ Descriptor openOrCreate(const std::string& hostPath, OpenMode mode, bool& create
         created = fd.valid();
         return fd;
     }
-    for (;;) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
         Descriptor fd(retryOnInterrupt(
             [&] { return ::open(hostPath.c_str(), (flags & ~O_TRUNC) | O_EXCL, PrivateFileMode); }));
         if (fd.valid()) {
@@ -72,6 +72,8 @@ Descriptor openOrCreate(const std::string& hostPath, OpenMode mode, bool& create
         if (fd.valid() || errno != ENOENT)
             return fd;
     }
+    // What stands there leads nowhere (a dangling link): opened as any program opens it.
+    return Descriptor(retryOnInterrupt([&] { return ::open(hostPath.c_str(), flags, PrivateFileMode); }));
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <charconv>
 
 #include "basics/windows_path.h"
+#include "platform/drive_map.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/private_directory.h"
 #include "platform/process_identity.h"
 
 namespace protocol {
@@ -50,6 +52,13 @@ bool lockHeldByAnotherProgram(platform::FileSystem& files, const std::string& lo
     }
     const auto holder = engineOfLockIdentity(firstLine);
     return !holder || !platform::ownProcessRunning(*holder);
+}
+
+void refuseSharedEngineFolders(const platform::DriveMap& drives, const std::string& inputDirectory)
+{
+    const basics::WindowsPath input(drives.absolute(inputDirectory));
+    platform::refuseSharedDirectory(drives.toHost(input.parent().text()), "The folder of the engine's files");
+    platform::refuseSharedDirectory(drives.toHost(input.text()), "The input directory");
 }
 
 bool isRequestName(const std::string& name)
