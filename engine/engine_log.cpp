@@ -13,7 +13,8 @@ namespace engine {
 
 EngineLog::EngineLog(platform::FileSystem& files, platform::Clock& clock, std::string path,
                      std::ostream& errors, std::uint64_t rollOverBytes)
-    : m_files(files), m_clock(clock), m_path(std::move(path)), m_errors(errors), m_rollOverBytes(rollOverBytes)
+    : m_files(files), m_clock(clock), m_path(std::move(path)), m_errors(errors),
+      m_rollOverBytes(rollOverBytes)
 {
 }
 

@@ -71,8 +71,8 @@ EngineState EngineWatch::look()
     state.lockHeldElsewhere = holder == LockHolder::Other;
     const Waiting waiting = countWaiting(*inputDirectory, state);
     const bool answered = answeredSinceLastLook(waiting);
-    m_answering = holder == LockHolder::None &&
-                  (answered || m_answering) && state.oldestWaitSeconds.value_or(0) <= UnansweredSeconds;
+    m_answering = holder == LockHolder::None && (answered || m_answering) &&
+                  state.oldestWaitSeconds.value_or(0) <= UnansweredSeconds;
     state.answering = m_answering;
     if (state.running) {
         m_seenRunning = true;
@@ -141,8 +141,9 @@ bool EngineWatch::answeredSinceLastLook(const Waiting& waiting)
     const auto returnFile = guardedRead([&] { return protocol::returnDatabank(m_data); });
     std::optional<platform::FileStat> returnStat;
     if (returnFile && !returnFile->empty())
-        returnStat = guardedRead([&] { return m_data.services().files.ordinaryFileStat(*returnFile); })
-                         .value_or(std::nullopt);
+        returnStat = guardedRead([&] {
+                         return m_data.services().files.ordinaryFileStat(*returnFile);
+                     }).value_or(std::nullopt);
     // A request the window took back (a cancel) leaves the return databank as it was.
     const bool answered = taken && returnStat && returnStat != m_returnSeen;
     m_waitingSeen = waiting;

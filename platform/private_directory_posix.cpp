@@ -70,7 +70,8 @@ void refuseSharedDirectory(const std::string& hostPath, const std::string& what)
                       what + " " + hostPath + " " + shared +
                           ": another user could plant files there or hold the engine's lock. MOXDESK "
                           "keeps its files only where no other user may write; make it yours alone "
-                          "(chmod 700 " + hostPath + ") or name another");
+                          "(chmod 700 " +
+                          hostPath + ") or name another");
 }
 
 void takePrivateDirectory(const std::string& hostPath, const std::string& what)

@@ -23,9 +23,9 @@ TEST_F(EngineLogTest, ALogAtItsBoundRollsOverKeepingOneOlderFile)
     struct Case
     {
         const char* what;
-        int lines;            // "line1", "line2", ... written in turn
-        const char* current;  // the lines the log holds, by number
-        const char* older;    // the lines mox-engine.log.1 holds; "-": none
+        int lines;           // "line1", "line2", ... written in turn
+        const char* current; // the lines the log holds, by number
+        const char* older;   // the lines mox-engine.log.1 holds; "-": none
     };
     // A bound of 60 bytes takes two lines; the third starts a new file.
     const Case cases[] = {

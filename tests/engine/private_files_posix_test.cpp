@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "engine/command_line.h"
 #include "engine/engine_log.h"
@@ -79,8 +78,10 @@ TEST_F(EnginePrivateFilesTest, EveryFileAndFolderTheEngineMakesIsTheUsersAlone)
     ASSERT_EQ(runOnce(), 0) << m_err.str(); // the default location on a new prefix
     // Two requests for a node that does not exist: two message boxes, the second kept waiting in the
     // engine's own databank; one request the engine will not read, set aside.
-    request("1", "ReturnFile=C:\\MOX\\Return\r\nToName=nowhere\r\nToPath=C:\\\r\nmoxAction=Call_Directory\r\n");
-    request("2", "ReturnFile=C:\\MOX\\Return\r\nToName=nowhere\r\nToPath=C:\\\r\nmoxAction=Call_Directory\r\n");
+    request("1",
+            "ReturnFile=C:\\MOX\\Return\r\nToName=nowhere\r\nToPath=C:\\\r\nmoxAction=Call_Directory\r\n");
+    request("2",
+            "ReturnFile=C:\\MOX\\Return\r\nToName=nowhere\r\nToPath=C:\\\r\nmoxAction=Call_Directory\r\n");
     request("3", "ReturnFile=C:\\MOX\\Return\r\nBogus=1\r\nmoxAction=Call_Directory\r\n");
     ASSERT_EQ(runOnce(), 0) << m_err.str();
 

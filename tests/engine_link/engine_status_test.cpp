@@ -264,7 +264,9 @@ TEST(EngineStatusTextTest, EachStateOfTheEngineInPlainEnglish)
          false,
          "Engine not running: another program holds the engine's lock, so no engine can start; "
          "2 requests waiting"},
-        {"an engine answering without a lock", {false, 0, std::nullopt, today, false, true}, true,
+        {"an engine answering without a lock",
+         {false, 0, std::nullopt, today, false, true},
+         true,
          "Engine answering"},
         {"an engine answering, busy",
          {false, 1, 4, today, false, true},

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/drive_map.h"
 #include "platform/environment.h"
@@ -108,8 +107,8 @@ TEST_F(PrivateFilesTest, ANewPrefixAndEveryDirectoryOnTheWayToItAreTheUsersAlone
             const Umask umask(mask);
             platform::DriveMap drives(base + "/home/.moxdesk", platform::HostPathLookups::instance());
         }
-        for (const std::string made : {"/home", "/home/.moxdesk", "/home/.moxdesk/drive_c",
-                                       "/home/.moxdesk/dosdevices"})
+        for (const std::string made :
+             {"/home", "/home/.moxdesk", "/home/.moxdesk/drive_c", "/home/.moxdesk/dosdevices"})
             EXPECT_EQ(modeOf(base + made), 0700u) << made;
     }
 }
@@ -127,7 +126,7 @@ TEST_F(PrivateFilesTest, ADirectoryAnotherUserMayWriteIsRefusedSayingWhy)
     {
         const char* what;
         mode_t mode;
-        bool foreignGroup; // the group is not this user's own
+        bool foreignGroup;   // the group is not this user's own
         const char* refusal; // empty: taken
     };
     const Case cases[] = {

@@ -22,14 +22,14 @@ TEST(DemoLocation, MoxdeskStartsOnItWithThreeNodes)
 {
     testsupport::TempPrefix temporary;
     const std::string prefix = temporary.root() + "/demo";
-    const std::string command =
-        "umask 000; '" + std::string(MOXDESK_SOURCE_DIR) + "/scripts/make-demo-location.sh' '" + prefix + "' >/dev/null";
+    const std::string command = "umask 000; '" + std::string(MOXDESK_SOURCE_DIR) +
+                                "/scripts/make-demo-location.sh' '" + prefix + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     // No other user may read or write what the script made, whatever the umask of its caller.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix)) {
         if (!entry.is_symlink())
-            EXPECT_EQ(entry.status().permissions() & (std::filesystem::perms::group_all |
-                                                       std::filesystem::perms::others_all),
+            EXPECT_EQ(entry.status().permissions() &
+                          (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
                       std::filesystem::perms::none)
                 << entry.path();
     }

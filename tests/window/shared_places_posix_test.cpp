@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/failure.h"
 #include "tests/support/window_fixture.h"
