@@ -58,8 +58,8 @@ bool HostEnvironment::programInstalled() const
         return true;
     }
     const basics::WindowsPath directory(program);
-    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
-        const std::string folder = this->variable(variable);
+    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const std::string folder = variable(name);
         if (folder.empty())
             continue;
         for (basics::WindowsPath at = directory;; at = at.parent()) {
