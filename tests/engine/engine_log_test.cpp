@@ -7,6 +7,7 @@
 #include "engine/engine_log.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/log_rollover.h"
 
 namespace {
 
@@ -17,40 +18,24 @@ class EngineLogTest : public ::testing::Test, public testsupport::DriveC
     std::ostringstream m_errors;
 };
 
-// Each line is "2004-12-11 22:24:05 " and its text and a line end: 20 + 5 + 1 = 26 bytes for "line1".
+// Each line is "2004-12-11 22:24:05 " and its text and a line end: 26 bytes for "line1", so a bound
+// of 60 bytes takes two lines and the third starts a new file.
 TEST_F(EngineLogTest, ALogAtItsBoundRollsOverKeepingOneOlderFile)
 {
-    struct Case
-    {
-        const char* what;
-        int lines;           // "line1", "line2", ... written in turn
-        const char* current; // the lines the log holds, by number
-        const char* older;   // the lines mox-engine.log.1 holds; "-": none
-    };
-    // A bound of 60 bytes takes two lines; the third starts a new file.
-    const Case cases[] = {
-        {"within the bound", 2, "12", "-"},
-        {"one past", 3, "3", "12"},
-        {"twice over: only one older file", 5, "5", "34"},
-    };
-    for (const Case& c : cases) {
+    const auto line = [](char number) { return std::string("2004-12-11 22:24:05 line") + number + "\n"; };
+    for (const testsupport::RollOverCase& c : testsupport::TwoLineLogCases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(hostC("mox-engine.log"));
         std::filesystem::remove(hostC("mox-engine.log.1"));
         engine::EngineLog log(m_files, m_clock, "C:\\mox-engine.log", m_errors, 60);
-        for (int line = 1; line <= c.lines; ++line)
-            log.write("line" + std::to_string(line));
-        const auto linesOf = [](const std::string& numbers) {
-            std::string text;
-            for (char number : numbers)
-                text += std::string("2004-12-11 22:24:05 line") + number + "\n";
-            return text;
-        };
-        EXPECT_EQ(read("mox-engine.log"), linesOf(c.current));
+        for (int n = 1; n <= c.lines; ++n)
+            log.write("line" + std::to_string(n));
+
+        EXPECT_EQ(read("mox-engine.log"), testsupport::numberedLines(c.current, line));
         if (std::string(c.older) == "-")
             EXPECT_FALSE(exists("mox-engine.log.1"));
         else
-            EXPECT_EQ(read("mox-engine.log.1"), linesOf(c.older));
+            EXPECT_EQ(read("mox-engine.log.1"), testsupport::numberedLines(c.older, line));
         EXPECT_FALSE(exists("mox-engine.log.2"));
     }
 }

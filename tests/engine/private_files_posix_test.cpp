@@ -17,6 +17,7 @@
 #include "platform/host_file_system.h"
 #include "platform/path_lookups.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/file_modes_posix.h"
 #include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 
@@ -24,14 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t modeOf(const std::string& hostPath)
-{
-    struct stat status
-    {
-    };
-    EXPECT_EQ(::lstat(hostPath.c_str(), &status), 0) << hostPath;
-    return status.st_mode & 07777;
-}
+using testsupport::modeOf;
 
 // The engine's main over a prefix of the test's own ($MOXDESK_PREFIX), run with no umask at all, so
 // that whatever the engine leaves to the umask comes out writable by everybody.

@@ -15,33 +15,15 @@
 #include "platform/path_lookups.h"
 #include "platform/private_directory.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/file_modes_posix.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-mode_t modeOf(const std::string& hostPath)
-{
-    struct stat status
-    {
-    };
-    EXPECT_EQ(::lstat(hostPath.c_str(), &status), 0) << hostPath;
-    return status.st_mode & 07777;
-}
-
-// The umask the test sets for a while, the one it found put back after.
-class Umask
-{
-  public:
-    explicit Umask(mode_t mask) : m_before(::umask(mask)) {}
-    ~Umask() { ::umask(m_before); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t m_before;
-};
+using testsupport::modeOf;
+using testsupport::Umask;
 
 // Every umask a user may run with: none, the usual ones, and one that takes the owner's own bits.
 const mode_t Umasks[] = {0, 002, 022, 077, 0277};

@@ -10,6 +10,7 @@
 
 #include "platform/failure.h"
 #include "tests/support/fault_file_system.h"
+#include "tests/support/log_rollover.h"
 #include "tests/support/window_fixture.h"
 #include "window/main_window.h"
 #include "window/program_log.h"
@@ -132,44 +133,27 @@ TEST_F(ProgramLogTest, LinesReachTheFileByEachFlushAndWhenTheLogEnds)
 }
 
 // A log that would pass its bound moves aside as MOXDESK.LOG.1 (one older file, replaced each time)
-// and a new MOXDESK.LOG starts; no line is lost or split between the two.
+// and a new MOXDESK.LOG starts; no line is lost or split between the two. Each flush hands "lineN"
+// (7 bytes with its line end) to the file, so a bound of 16 bytes takes two.
 TEST_F(ProgramLogTest, ALogAtItsBoundRollsOverKeepingOneOlderFile)
 {
-    struct Case
-    {
-        const char* what;
-        int flushes;         // each flush hands "lineN" (7 bytes with its line end) to the file
-        const char* current; // the lines MOXDESK.LOG holds, by number
-        const char* older;   // the lines MOXDESK.LOG.1 holds; "-": none
-    };
-    // A bound of 16 bytes takes two flushes; the third starts a new file.
-    const Case cases[] = {
-        {"within the bound", 2, "12", "-"},
-        {"one past", 3, "3", "12"},
-        {"twice over: only one older file", 5, "5", "34"},
-    };
-    for (const Case& c : cases) {
+    const auto line = [](char number) { return std::string("line") + number + "\r\n"; };
+    for (const testsupport::RollOverCase& c : testsupport::TwoLineLogCases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(hostC("Prog/MOXDESK.LOG.1"));
         {
             window::ProgramLog log(16);
             log.open(m_files, "C:\\Prog");
-            for (int n = 1; n <= c.flushes; ++n) {
+            for (int n = 1; n <= c.lines; ++n) {
                 log.write("line" + std::to_string(n));
                 log.flush();
             }
         }
-        const auto linesOf = [](const std::string& numbers) {
-            std::string text;
-            for (char number : numbers)
-                text += std::string("line") + number + "\r\n";
-            return text;
-        };
-        EXPECT_EQ(read("Prog/MOXDESK.LOG"), linesOf(c.current));
+        EXPECT_EQ(read("Prog/MOXDESK.LOG"), testsupport::numberedLines(c.current, line));
         if (std::string(c.older) == "-")
             EXPECT_FALSE(exists("Prog/MOXDESK.LOG.1"));
         else
-            EXPECT_EQ(read("Prog/MOXDESK.LOG.1"), linesOf(c.older));
+            EXPECT_EQ(read("Prog/MOXDESK.LOG.1"), testsupport::numberedLines(c.older, line));
     }
 }
 
