@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -231,6 +232,22 @@ TEST_F(InstalledProgramLogTest, AnInstalledProgramLogsIntoTheStateDirectoryEvenW
 
     EXPECT_EQ(testsupport::TempPrefix::readFile(stateLogHostPath()), "here\r\n");
     EXPECT_FALSE(exists("Prog/MOXDESK.LOG"));
+}
+
+// Where no state directory can be had either, an installed window keeps nothing rather than write
+// into its directory: neither its log nor its size and place.
+TEST_F(InstalledProgramLogTest, AnInstalledWindowWithoutAStateDirectoryWritesNothingIntoItsDirectory)
+{
+    writeCluster({"node-a"});
+    m_environment.setProgramInstalled(true);
+    m_environment.setVariable("HOME", "");
+    m_environment.setVariable("XDG_STATE_HOME", "");
+
+    startWindow();
+    m_window->close();
+    m_window.reset();
+
+    EXPECT_EQ(m_files.listFiles("C:\\Prog\\*"), std::vector<std::string>{});
 }
 
 // The window opens its log at start-up: with a program directory it cannot write into, the start-up
