@@ -27,11 +27,12 @@ TEST(DemoLocation, MoxdeskStartsOnItWithThreeNodes)
     ASSERT_EQ(std::system(command.c_str()), 0);
     // No other user may read or write what the script made, whatever the umask of its caller.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix)) {
-        if (!entry.is_symlink())
+        if (!entry.is_symlink()) {
             EXPECT_EQ(entry.status().permissions() &
                           (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
                       std::filesystem::perms::none)
                 << entry.path();
+        }
     }
 
     platform::DriveMap drives(prefix, platform::HostPathLookups::instance());
