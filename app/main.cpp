@@ -39,6 +39,13 @@ int main(int argc, char** argv)
                      window::style::Ok + window::style::Exclamation, "MOXDESK");
     }
     databank::Data data(host->services());
+    try {
+        window::refuseSharedPlaces(data);
+    } catch (const platform::Failure& failure) {
+        dialogs.show(std::string("MOXDESK does not start: ") + failure.what(),
+                     window::style::Ok + window::style::Stop, "MOXDESK");
+        return 1;
+    }
     window::Window window(data, host->services(), dialogs);
     dialogs.setParent(&window);
     window.load();

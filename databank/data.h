@@ -52,12 +52,13 @@ class Data
     // directory). Operations on a databank leave such a path alone.
     static bool namesNoFile(std::string_view path);
     // Settles TempDir ("Temporary path" of the location databank, else OLM, TEMP, TMP, else the
-    // program's directory; written back when the location databank had none) and RunPath.
+    // program's directory, or for an installed program the user's state directory for MOXDESK;
+    // written back when the location databank had none) and RunPath.
     void InitDatabank();
     // Appends one line, "MM-DD-YYYY HH:MM:SS" + fraction + "| " + text + CR LF, to the trace log,
-    // opening and closing the log for it. The log is Database_IO.log in the program's directory
-    // when that directory takes the file, else (an installed program's directory is not the user's
-    // to write) in the user's state directory for MOXDESK, made when missing; the place is settled
+    // opening and closing the log for it. The log is Database_IO.log where the program's own log
+    // goes: in the program's directory when the program is not installed and that directory takes
+    // the file, else in the user's state directory for MOXDESK, made when missing; the place is settled
     // once, by StartTrace or the first line. Throws Failure when the line cannot be written. The
     // operations' own trace lines never fail them: a line that cannot be written is dropped.
     void TraceLog(const std::string& text);
@@ -216,6 +217,9 @@ class Data
     void trace(const std::string& text);
     // The trace log's path, settled on the first call (see TraceLog).
     const std::string& traceLogPath();
+    // Where the program's own files go when nothing else names a place: its directory, or the
+    // user's state directory for an installed program. Throws Failure.
+    std::string ownFilesFallback();
 
     // --- Reading (query.cpp) -----------------------------------------------------------------
 

@@ -116,7 +116,7 @@ void Data::InitDatabank()
             m_tempDir = windowsFormOf(m_services.drives, m_services.environment.variable(variable));
         }
         if (m_tempDir.empty())
-            m_tempDir = m_services.environment.programDirectory();
+            m_tempDir = ownFilesFallback();
         if (missingInLocation)
             writeBackTempDir();
 
@@ -137,17 +137,27 @@ void Data::InitDatabank()
     m_initializing = false;
 }
 
+// The temporary directory of a location that names none and an environment without one: the
+// program's directory, as it always was, unless the program is installed, which writes nothing there.
+std::string Data::ownFilesFallback()
+{
+    if (!m_services.environment.programInstalled())
+        return m_services.environment.programDirectory();
+    return platform::userStateDirectory(m_services.environment, m_services.drives, "moxdesk");
+}
+
 // --- Trace ------------------------------------------------------------------------------------
 
-// The program's directory keeps the log wherever it takes files, as it always has; an installed
-// program's directory (/usr/bin) takes none from a normal user, whose tracing must still work. When
-// neither place takes the log it stays in the program's directory, where its lines are dropped.
+// The log goes where the program's own log goes: the program's directory of a copy of the user's
+// own, wherever it takes files, as it always has; else the user's state directory. An installed
+// program writes nothing into its directory (/usr/bin), whoever runs it: root could. When no place
+// takes the log it stays in the program's directory, where its lines are dropped.
 const std::string& Data::traceLogPath()
 {
     if (!m_traceLogPath) {
         const std::string inProgramDirectory = traceLogIn(m_services.environment.programDirectory());
         m_traceLogPath = inProgramDirectory;
-        if (!takesLog(m_services.files, inProgramDirectory)) {
+        if (m_services.environment.programInstalled() || !takesLog(m_services.files, inProgramDirectory)) {
             try {
                 m_traceLogPath = traceLogIn(
                     platform::userStateDirectory(m_services.environment, m_services.drives, "moxdesk"));

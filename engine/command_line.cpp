@@ -16,6 +16,7 @@
 #include "platform/services.h"
 #include "platform/stop_signals.h"
 #include "protocol/default_location.h"
+#include "protocol/engine_files.h"
 #include "protocol/location.h"
 
 namespace engine {
@@ -108,6 +109,8 @@ int run(const Options& options, std::ostream& errors, const FileSystemKindCheck&
     protocol::makeDefaultLocation(host.services().files, host.services().clock, platform::hostName());
     databank::Data data(host.services());
     const EngineConfig config = readEngineConfig(data);
+    // Before anything is written there.
+    protocol::refuseSharedEngineFolders(host.drives(), config.inputDirectory);
     EngineLog log(host.services().files, host.services().clock, config.logPath(), errors);
 
     if (!mayServeInputDirectory(host.services(), config, log, options.allowNetworkInput, networkFileSystemOf))

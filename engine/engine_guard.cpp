@@ -1,6 +1,8 @@
 #include "engine/engine_guard.h"
 
 #include "platform/failure.h"
+#include "platform/process_identity.h"
+#include "protocol/engine_files.h"
 
 namespace engine {
 
@@ -26,10 +28,11 @@ EngineGuard::EngineGuard(platform::FileSystem& files, platform::Clock& clock, co
 
 bool EngineGuard::take()
 {
-    if (!m_files.isDirectory(m_config.inputDirectory)) {
-        m_files.createDirectory(m_config.inputDirectory);
+    const bool missing = !m_files.isDirectory(m_config.inputDirectory);
+    // Only this user may enter it, so no other user can lock it or read the requests.
+    m_files.createPrivateDirectory(m_config.inputDirectory);
+    if (missing)
         m_log.write("made the input directory " + m_config.inputDirectory);
-    }
     m_directory = lockInputDirectory();
     if (!m_directory) {
         refuse();
@@ -40,6 +43,8 @@ bool EngineGuard::take()
         refuse();
         return false;
     }
+    m_lockFile->truncate(0);
+    m_lockFile->write(protocol::engineLockIdentity(platform::currentProcessId()));
     return true;
 }
 
@@ -86,7 +91,11 @@ bool EngineGuard::lockPersistently(platform::File& file)
 
 void EngineGuard::refuse()
 {
-    m_log.write("another engine already serves " + m_config.inputDirectory + "; this one stops");
+    if (protocol::lockHeldByAnotherProgram(m_files, m_config.lockPath()))
+        m_log.write("another program, no engine of this user, holds the lock of " + m_config.inputDirectory +
+                    "; this one stops");
+    else
+        m_log.write("another engine already serves " + m_config.inputDirectory + "; this one stops");
 }
 
 } // namespace engine

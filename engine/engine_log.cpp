@@ -1,6 +1,7 @@
 #include "engine/engine_log.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "basics/date_time_text.h"
 #include "basics/text_bounds.h"
@@ -11,8 +12,9 @@
 namespace engine {
 
 EngineLog::EngineLog(platform::FileSystem& files, platform::Clock& clock, std::string path,
-                     std::ostream& errors)
-    : m_files(files), m_clock(clock), m_path(std::move(path)), m_errors(errors)
+                     std::ostream& errors, std::uint64_t rollOverBytes)
+    : m_files(files), m_clock(clock), m_path(std::move(path)), m_errors(errors),
+      m_rollOverBytes(rollOverBytes)
 {
 }
 
@@ -24,7 +26,14 @@ void EngineLog::write(const std::string& text)
     if (m_fileFailed)
         return;
     try {
-        m_files.open(m_path, platform::OpenMode::Append)->write(line);
+        std::unique_ptr<platform::File> file = m_files.open(m_path, platform::OpenMode::Append);
+        const std::uint64_t length = file->stat().length;
+        if (length > 0 && length + line.size() > m_rollOverBytes) {
+            file.reset();
+            m_files.replace(m_path, m_path + ".1");
+            file = m_files.open(m_path, platform::OpenMode::Append);
+        }
+        file->write(line);
     } catch (const platform::Failure& failure) {
         m_fileFailed = true;
         m_errors << "mox-engine: logging to standard error only: " << failure.what() << std::endl;

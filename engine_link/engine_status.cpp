@@ -66,8 +66,14 @@ EngineState EngineWatch::look()
     const auto inputDirectory = guardedRead([&] { return protocol::inputDirectory(m_data); });
     if (!inputDirectory || inputDirectory->empty())
         return state;
-    state.running = engineRunning(*inputDirectory);
-    countWaiting(*inputDirectory, state);
+    const LockHolder holder = lockHolder(*inputDirectory);
+    state.running = holder == LockHolder::Engine;
+    state.lockHeldElsewhere = holder == LockHolder::Other;
+    const Waiting waiting = countWaiting(*inputDirectory, state);
+    const bool answered = answeredSinceLastLook(waiting);
+    m_answering = holder == LockHolder::None && (answered || m_answering) &&
+                  state.oldestWaitSeconds.value_or(0) <= UnansweredSeconds;
+    state.answering = m_answering;
     if (state.running) {
         m_seenRunning = true;
         m_stoppedSince.reset();
@@ -79,27 +85,27 @@ EngineState EngineWatch::look()
     return state;
 }
 
-bool EngineWatch::engineRunning(const std::string& inputDirectory)
+EngineWatch::LockHolder EngineWatch::lockHolder(const std::string& inputDirectory)
 {
     platform::FileSystem& files = m_data.services().files;
+    const std::string lockPath = protocol::besideInputDirectory(inputDirectory, protocol::EngineLockName);
     // The lock file counts as well, for engines that lock only that.
-    return guardedTest([&] { return lockedElsewhere(files, inputDirectory, platform::OpenMode::Directory); },
-                       false) ||
-           guardedTest(
-               [&] {
-                   return lockedElsewhere(
-                       files, protocol::besideInputDirectory(inputDirectory, protocol::EngineLockName),
-                       platform::OpenMode::Read);
-               },
-               false);
+    const bool locked =
+        guardedTest([&] { return lockedElsewhere(files, inputDirectory, platform::OpenMode::Directory); },
+                    false) ||
+        guardedTest([&] { return lockedElsewhere(files, lockPath, platform::OpenMode::Read); }, false);
+    if (!locked)
+        return LockHolder::None;
+    return protocol::lockHeldByAnotherProgram(files, lockPath) ? LockHolder::Other : LockHolder::Engine;
 }
 
-void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& state)
+EngineWatch::Waiting EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& state)
 {
     platform::FileSystem& files = m_data.services().files;
+    Waiting waiting;
     const auto names = guardedRead([&] { return files.listFiles(basics::joinText(inputDirectory, "*")); });
     if (!names)
-        return;
+        return waiting;
     std::optional<std::int64_t> oldest; // nanoseconds since the epoch
     for (const std::string& name : *names) {
         if (!protocol::isRequestName(name))
@@ -114,6 +120,7 @@ void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& s
             continue;
         ++state.waitingRequests;
         const platform::FileStat& found = **stat;
+        waiting.emplace(name, found);
         const std::int64_t written = found.modifiedSeconds * NanosecondsPerSecond + found.modifiedNanoseconds;
         oldest = std::min(oldest.value_or(written), written);
     }
@@ -121,6 +128,27 @@ void EngineWatch::countWaiting(const std::string& inputDirectory, EngineState& s
         const std::int64_t waited = m_data.services().clock.nanosecondsSinceEpoch() - *oldest;
         state.oldestWaitSeconds = std::max<std::int64_t>(0, waited / NanosecondsPerSecond);
     }
+    return waiting;
+}
+
+bool EngineWatch::answeredSinceLastLook(const Waiting& waiting)
+{
+    bool taken = false;
+    for (const auto& [name, seen] : m_waitingSeen) {
+        const auto now = waiting.find(name);
+        taken = taken || now == waiting.end() || now->second.inode != seen.inode;
+    }
+    const auto returnFile = guardedRead([&] { return protocol::returnDatabank(m_data); });
+    std::optional<platform::FileStat> returnStat;
+    if (returnFile && !returnFile->empty())
+        returnStat = guardedRead([&] {
+                         return m_data.services().files.ordinaryFileStat(*returnFile);
+                     }).value_or(std::nullopt);
+    // A request the window took back (a cancel) leaves the return databank as it was.
+    const bool answered = taken && returnStat && returnStat != m_returnSeen;
+    m_waitingSeen = waiting;
+    m_returnSeen = returnStat;
+    return answered;
 }
 
 std::optional<basics::DateTime> EngineWatch::lastWordOfEngine(const std::string& inputDirectory)
@@ -137,12 +165,16 @@ std::optional<basics::DateTime> EngineWatch::lastWordOfEngine(const std::string&
 
 std::string engineStatusText(const EngineState& state, const basics::DateTime& now, bool requestJustWritten)
 {
-    if (state.running) {
+    if (state.running || state.answering) {
+        const std::string serving = state.running ? "Engine running" : "Engine answering";
         if (state.waitingRequests == 0)
-            return "Engine running";
-        return "Engine running, busy: " + requestsWaiting(state.waitingRequests) + ", the oldest for " +
+            return serving;
+        return serving + ", busy: " + requestsWaiting(state.waitingRequests) + ", the oldest for " +
                durationText(state.oldestWaitSeconds.value_or(0));
     }
+    if (state.lockHeldElsewhere)
+        return "Engine not running: another program holds the engine's lock, so no engine can start; " +
+               requestsWaiting(state.waitingRequests);
     std::string text = "Engine not running";
     if (state.stoppedSince)
         text += " since " + momentText(*state.stoppedSince, now);

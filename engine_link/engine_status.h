@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace databank {
 class Data;
@@ -25,29 +27,50 @@ struct EngineState
     // change of the engine's log (it writes "stopped" there as it ends). Nothing when the engine
     // runs or nothing tells.
     std::optional<basics::DateTime> stoppedSince;
+    // The engine's lock is held, but not by an engine of this user (its lock file names no process of
+    // this user that runs): another program took it, and no engine of ours can start. running is
+    // false then.
+    bool lockHeldElsewhere = false;
+    // No lock is held, yet requests are taken and answered: an engine that follows the protocol
+    // without taking our locks. running is false then.
+    bool answering = false;
 };
 
 // Looks at the engine's files. An engine holds kernel locks on its input directory and on
 // "mox-engine.lock" beside it; a look tests them with a shared lock given back at once
 // (platform::File::lockedElsewhere), which an engine that starts at that instant waits out, so a
-// look never keeps an engine from starting. The input directory tells how many requests wait and
-// since when.
+// look never keeps an engine from starting. A lock counts as an engine's when the lock file names a
+// running process of this user (the engine writes its number there). The input directory tells how
+// many requests wait and since when. Without a lock, a request seen waiting at one look and gone at
+// the next while the return databank changed tells of an engine that answers all the same; it is
+// taken to answer until a request waits longer than UnansweredSeconds.
 class EngineWatch
 {
   public:
+    static constexpr std::int64_t UnansweredSeconds = 10;
+
     explicit EngineWatch(databank::Data& data);
 
     // One look. Guarded: what cannot be read counts as absent (no engine, no request).
     EngineState look();
 
   private:
-    bool engineRunning(const std::string& inputDirectory);
-    void countWaiting(const std::string& inputDirectory, EngineState& state);
+    enum class LockHolder { None, Engine, Other };
+    // Requests waiting by name, each as the file system recorded it.
+    using Waiting = std::map<std::string, platform::FileStat>;
+
+    LockHolder lockHolder(const std::string& inputDirectory);
+    Waiting countWaiting(const std::string& inputDirectory, EngineState& state);
+    // Whether requests were taken and answered since the last look, with no lock held.
+    bool answeredSinceLastLook(const Waiting& waiting);
     std::optional<basics::DateTime> lastWordOfEngine(const std::string& inputDirectory);
 
     databank::Data& m_data;
     bool m_seenRunning = false;
     std::optional<basics::DateTime> m_stoppedSince;
+    Waiting m_waitingSeen;
+    std::optional<platform::FileStat> m_returnSeen;
+    bool m_answering = false;
 };
 
 // The status bar's texts, in plain English.

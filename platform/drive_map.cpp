@@ -10,6 +10,7 @@
 #include "basics/slash_path.h"
 #include "platform/failure.h"
 #include "platform/path_lookups.h"
+#include "platform/private_directory.h"
 
 namespace platform {
 
@@ -60,6 +61,7 @@ DriveMap::DriveMap(std::string prefixDirectory, PathLookups& lookups)
         if (!hostpaths::isAbsolute(m_prefix))
             m_prefix = joinHost(m_lookups.workingDirectory(), m_prefix);
         hostpaths::createDrives(m_lookups, m_prefix);
+        takePrivateDirectory(m_prefix, "The prefix");
     }
     try {
         setCurrentDirectory(toWindows(m_lookups.workingDirectory()));

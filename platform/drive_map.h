@@ -20,7 +20,9 @@ namespace platform {
 class DriveMap
 {
   public:
-    // Opens the prefix, creating it when missing with c: -> <prefix>/drive_c and z: -> /.
+    // Opens the prefix, creating it when missing with c: -> <prefix>/drive_c and z: -> /. The prefix
+    // is MOXDESK's own: one that another user may write is refused (Failure, AccessDenied, saying
+    // why), and group and others lose their access to it (see takePrivateDirectory).
     // The current drive and directory start as the Windows form of the working directory, or the root
     // of C: when no drive holds it. Every look-up on the host goes through lookups, which outlive it.
     DriveMap(std::string prefixDirectory, PathLookups& lookups);

@@ -16,6 +16,10 @@ class Environment
     // The directory of the running program in Windows form, without a trailing "\" except for a
     // drive's root (C:\).
     virtual std::string programDirectory() const = 0;
+    // Whether the program is installed (its directory the system's, as /usr/bin or Program Files)
+    // rather than a copy of the user's own: an installed program writes nothing into its directory,
+    // whoever runs it, root too, for whom every directory would take files.
+    virtual bool programInstalled() const = 0;
 };
 
 // The process environment; host paths are shown through the drive map.
@@ -26,6 +30,7 @@ class HostEnvironment : public Environment
 
     std::string variable(const std::string& name) const override;
     std::string programDirectory() const override;
+    bool programInstalled() const override;
 
   private:
     const DriveMap& m_drives;

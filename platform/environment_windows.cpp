@@ -2,6 +2,7 @@
 
 #include "basics/windows_path.h"
 #include "platform/drive_map.h"
+#include "platform/failure.h"
 #include "platform/host_calls_windows.h"
 
 namespace platform {
@@ -44,6 +45,31 @@ std::string HostEnvironment::programDirectory() const
     } catch (const Failure&) {
         return directory;
     }
+}
+
+// Installed programs lie under the program folders the system names; a copy of the user's own lies
+// anywhere else.
+bool HostEnvironment::programInstalled() const
+{
+    std::string program;
+    try {
+        program = programDirectory();
+    } catch (const Failure&) {
+        return true;
+    }
+    const basics::WindowsPath directory(program);
+    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const std::string folder = variable(name);
+        if (folder.empty())
+            continue;
+        for (basics::WindowsPath at = directory;; at = at.parent()) {
+            if (at == basics::WindowsPath(folder))
+                return true;
+            if (at.parent() == at)
+                break;
+        }
+    }
+    return false;
 }
 
 } // namespace platform

@@ -42,6 +42,40 @@ int openFlags(OpenMode mode)
     return O_RDONLY;
 }
 
+// Every file the programs make holds their own data (databanks, logs, requests, locks): only their
+// user may read or write it.
+constexpr mode_t PrivateFileMode = 0600;
+
+// Opens the file as mode asks; created tells whether this open made it. A mode that makes a missing
+// file tries to make it first, so that a file that stood already keeps its mode.
+Descriptor openOrCreate(const std::string& hostPath, OpenMode mode, bool& created)
+{
+    const int flags = openFlags(mode) | O_CLOEXEC;
+    if ((flags & O_CREAT) == 0)
+        return Descriptor(retryOnInterrupt([&] { return ::open(hostPath.c_str(), flags); }));
+    if ((flags & O_EXCL) != 0) {
+        Descriptor fd(retryOnInterrupt([&] { return ::open(hostPath.c_str(), flags, PrivateFileMode); }));
+        created = fd.valid();
+        return fd;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Descriptor fd(retryOnInterrupt(
+            [&] { return ::open(hostPath.c_str(), (flags & ~O_TRUNC) | O_EXCL, PrivateFileMode); }));
+        if (fd.valid()) {
+            created = true;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return fd;
+        fd = Descriptor(retryOnInterrupt([&] { return ::open(hostPath.c_str(), flags & ~O_CREAT); }));
+        // Removed between the two looks: make it after all.
+        if (fd.valid() || errno != ENOENT)
+            return fd;
+    }
+    // What stands there leads nowhere (a dangling link): opened as any program opens it.
+    return Descriptor(retryOnInterrupt([&] { return ::open(hostPath.c_str(), flags, PrivateFileMode); }));
+}
+
 } // namespace
 
 struct HostFile::Native
@@ -52,9 +86,8 @@ struct HostFile::Native
 std::unique_ptr<HostFile> HostFile::open(const std::string& hostPath, const std::string& path, OpenMode mode,
                                          FileNumber number)
 {
-    const mode_t permissions = mode == OpenMode::CreatePrivate ? 0600 : 0666;
-    Descriptor fd(
-        retryOnInterrupt([&] { return ::open(hostPath.c_str(), openFlags(mode) | O_CLOEXEC, permissions); }));
+    bool created = false;
+    Descriptor fd = openOrCreate(hostPath, mode, created);
     if (!fd.valid())
         throw failureFromErrno(errno, "open", path);
     struct stat status
@@ -64,6 +97,9 @@ std::unique_ptr<HostFile> HostFile::open(const std::string& hostPath, const std:
     const bool wrongKind = !statFailed && mode != OpenMode::Directory && S_ISDIR(status.st_mode);
     if (statFailed || wrongKind)
         throw failureFromErrno(wrongKind ? EISDIR : errno, "open", path);
+    // Whatever umask the program was started with: a file it makes is its user's alone.
+    if (created && (status.st_mode & 0777) != PrivateFileMode && ::fchmod(fd.get(), PrivateFileMode) != 0)
+        throw failureFromErrno(errno, "make private", path);
     return std::unique_ptr<HostFile>(
         new HostFile(std::make_unique<Native>(std::move(fd)), path, std::move(number)));
 }

@@ -194,7 +194,10 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
 
 void HostFileSystem::createDirectory(const std::string& path)
 {
-    if (::mkdir(m_drives.toHost(path).c_str(), 0777) != 0)
+    // Every directory the programs make holds their own files: only their user may enter it,
+    // whatever the umask.
+    const std::string hostPath = m_drives.toHost(path);
+    if (::mkdir(hostPath.c_str(), 0700) != 0 || ::chmod(hostPath.c_str(), 0700) != 0)
         throw failureFromErrno(errno, "create the directory", path);
 }
 

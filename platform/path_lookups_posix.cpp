@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "basics/slash_path.h"
@@ -55,12 +56,25 @@ std::string HostPathLookups::workingDirectory()
     return directory;
 }
 
+// Each directory made holds MOXDESK's own files (a prefix, its drive C:, the state directory), so only
+// this user may enter it, whatever the umask; directories that stand already are left as they are.
 void HostPathLookups::createDirectories(const std::string& hostPath)
 {
-    std::error_code error;
-    std::filesystem::create_directories(hostPath, error);
-    if (error)
-        throw failureFromErrno(error.value(), "create the directory", hostPath);
+    const std::filesystem::path path(hostPath);
+    std::filesystem::path partial;
+    for (const std::filesystem::path& component : path) {
+        partial /= component;
+        if (component.empty() || component == "/")
+            continue;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            if (::chmod(partial.c_str(), 0700) != 0)
+                throw failureFromErrno(errno, "create the directory", partial.string());
+        } else if (errno != EEXIST) {
+            throw failureFromErrno(errno, "create the directory", partial.string());
+        }
+    }
+    if (entryKind(hostPath, true) != EntryKind::Directory)
+        throw failureFromErrno(ENOTDIR, "create the directory", hostPath);
 }
 
 void HostPathLookups::createLink(const std::string& target, const std::string& link)

@@ -26,3 +26,13 @@ void makePrivateDirectory(const std::string& hostPath)
 }
 
 } // namespace platform
+
+namespace platform {
+
+// The ACL the user's profile hands down keeps others out of what MOXDESK makes there; a directory
+// elsewhere is as private as its own ACL says, which is the user's to set.
+void refuseSharedDirectory(const std::string&, const std::string&) {}
+
+void takePrivateDirectory(const std::string&, const std::string&) {}
+
+} // namespace platform

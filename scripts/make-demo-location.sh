@@ -11,6 +11,9 @@
 # C: as its folder drive_c (no links), the nodes' drives lie inside drive_c, and node files name them
 # by Windows paths (Wine shows the host's / as Z:).
 set -euo pipefail
+# Everything made here is the user's alone (folders 0700, files 0600), as the programs make theirs:
+# the location names the engine's input directory, and no other user may write or read there.
+umask 077
 
 windows=0
 if [[ ${1:-} == --windows ]]; then
@@ -27,6 +30,7 @@ if [[ -e $prefix && -n $(ls -A "$prefix") ]]; then
     exit 1
 fi
 mkdir -p "$prefix"
+chmod 700 "$prefix"
 prefix=$(cd "$prefix" && pwd)
 c="$prefix/drive_c"
 

@@ -15,6 +15,11 @@ namespace {
 // of this size costs the same as a small one.
 constexpr std::size_t FlushThreshold = 64 * 1024;
 
+std::string pathIn(const std::string& directory)
+{
+    return (basics::WindowsPath(directory) / "MOXDESK.LOG").text();
+}
+
 } // namespace
 
 ProgramLog::~ProgramLog()
@@ -27,18 +32,22 @@ void ProgramLog::open(platform::FileSystem& files, const std::string& programDir
     flush();
     m_file.reset();
     m_directory.clear();
-    m_file = files.open((basics::WindowsPath(programDirectory) / "MOXDESK.LOG").text(),
-                        platform::OpenMode::Create);
+    m_file = files.open(pathIn(programDirectory), platform::OpenMode::Create);
+    m_files = &files;
     m_directory = programDirectory;
+    m_written = 0;
 }
 
 void ProgramLog::openWhereWritable(platform::Services services)
 {
-    try {
-        open(services.files, services.environment.programDirectory());
-    } catch (const platform::Failure&) {
-        open(services.files, platform::userStateDirectory(services.environment, services.drives, "moxdesk"));
+    if (!services.environment.programInstalled()) {
+        try {
+            open(services.files, services.environment.programDirectory());
+            return;
+        } catch (const platform::Failure&) {
+        }
     }
+    open(services.files, platform::userStateDirectory(services.environment, services.drives, "moxdesk"));
 }
 
 void ProgramLog::write(std::string_view line)
@@ -59,8 +68,23 @@ void ProgramLog::flush()
 {
     if (!m_file || m_pending.empty())
         return;
-    engine_link::guarded([&] { m_file->write(m_pending); });
+    if (m_written > 0 && m_written + m_pending.size() > m_rollOverBytes)
+        rollOver();
+    if (m_file) {
+        engine_link::guarded([&] { m_file->write(m_pending); });
+        m_written += m_pending.size();
+    }
     m_pending.clear();
+}
+
+void ProgramLog::rollOver()
+{
+    const std::string path = pathIn(m_directory);
+    m_file.reset();
+    // A log that cannot be moved aside starts again all the same: it stays within its bound.
+    engine_link::guarded([&] { m_files->replace(path, path + ".1"); });
+    engine_link::guarded([&] { m_file = m_files->open(path, platform::OpenMode::Create); });
+    m_written = 0;
 }
 
 // The engine link's poll tick writes numbers into this log too; both follow one rule.

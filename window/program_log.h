@@ -11,17 +11,21 @@
 
 namespace window {
 
-// The program's own log, "\MOXDESK.LOG" in the program's directory (or, for a program installed
-// where it may not write, in the user's state directory). It holds its file (and file
+// The program's own log, "\MOXDESK.LOG" in the program's directory (or, for an installed program
+// or one whose directory takes no file, in the user's state directory). It holds its file (and file
 // number) from start-up to the end of the program. Lines are gathered in memory and reach the file
 // in large writes: when enough have gathered, at flush(), and when the log ends with the program.
+// A log that would pass its size bound rolls over: the file becomes "MOXDESK.LOG.1" (replacing an
+// older one) and a new MOXDESK.LOG starts, so the log never takes more than twice its bound.
 class ProgramLog
 {
   public:
     // A longer line is cut, saying so: lines may quote texts of any length from outside.
     static constexpr std::size_t MaxLineBytes = 8192;
+    // A refresh of 10,000 entries writes about 0.8 MB: this keeps the last few dozen.
+    static constexpr std::uint64_t RollOverBytes = 8 * 1024 * 1024;
 
-    ProgramLog() = default;
+    explicit ProgramLog(std::uint64_t rollOverBytes = RollOverBytes) : m_rollOverBytes(rollOverBytes) {}
     ~ProgramLog();
     ProgramLog(const ProgramLog&) = delete;
     ProgramLog& operator=(const ProgramLog&) = delete;
@@ -50,9 +54,15 @@ class ProgramLog
     static std::string number(std::int64_t value);
 
   private:
+    // Moves the full log aside and starts a new one; the log stays closed when that fails.
+    void rollOver();
+
+    std::uint64_t m_rollOverBytes;
+    platform::FileSystem* m_files = nullptr;
     std::unique_ptr<platform::File> m_file;
     std::string m_directory;
     std::string m_pending;
+    std::uint64_t m_written = 0; // bytes in the file open now
 };
 
 } // namespace window

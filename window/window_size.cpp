@@ -60,9 +60,10 @@ QRect fittedOnScreen(const QRect& kept, QSize least, QMargins border)
 
 std::string Window::placementDatabank() const
 {
-    // Without a log, beside the program, as its other files.
+    // Without a log, beside the program, as its other files; an installed program writes nothing
+    // there, and keeps nothing then (a name of no file, which every databank operation leaves alone).
     if (m_log.directory().empty())
-        return PlacementDatabank;
+        return m_services.environment.programInstalled() ? std::string() : PlacementDatabank;
     return (basics::WindowsPath(m_log.directory()) / PlacementDatabank).text();
 }
 

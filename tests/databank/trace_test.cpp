@@ -219,8 +219,32 @@ TEST_F(TraceLogPlaceTest, ATraceLineThatCannotBeWrittenFailsNoOperation)
         EXPECT_EQ(data.Query("C:\\db", "k"), c.what);
         data.RemoveEntry("C:\\db", "k");
         EXPECT_EQ(data.CountLines("C:\\db"), 0);
+        // A swap file its writer left behind is taken over, which is traced: the write goes ahead.
+        write("TEMP/DSP.C.db.TMP", "stale\r\n");
+        data.Set("C:\\db", "k", "after a takeover");
+        EXPECT_EQ(data.Query("C:\\db", "k"), "after a takeover");
+        EXPECT_FALSE(exists("TEMP/DSP.C.db.TMP"));
         EXPECT_THROW(data.TraceLog("x"), platform::Failure);
+        for (const std::string& name : m_files.listFiles("C:\\TEMP\\DSP.C.db.TMP.*"))
+            m_files.remove("C:\\TEMP\\" + name);
     }
+}
+
+// An installed program writes nothing into its directory, whoever runs it (root may write into
+// /usr/bin): the trace log goes where the program's log goes, the state directory, and so does the
+// temporary directory of a location and an environment that name none.
+TEST_F(TraceLogPlaceTest, AnInstalledProgramKeepsItsFilesOutOfItsDirectoryEvenWhereItTakesFiles)
+{
+    m_environment.setProgramInstalled(true);
+    write("FileLoc", "VORN_MOX_Input=C:\\in\r\n");
+    databank::Data data = dataOver(m_files);
+    data.StartTrace(false);
+    data.Set("C:\\db", "k", "v");
+
+    EXPECT_NE(read(StateLog).find(" Set [k], [v]\r\n"), std::string::npos) << read(StateLog);
+    EXPECT_FALSE(exists("Prog/Database_IO.log"));
+    EXPECT_EQ(data.TempDir(), m_drives.toWindows(hostC("state/moxdesk")));
+    EXPECT_EQ(m_files.listFiles("C:\\Prog\\*"), std::vector<std::string>{});
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "engine/command_line.h"
 #include "engine_fixture.h"
 #include "platform/failure.h"
+#include "platform/process_identity.h"
+#include "protocol/engine_files.h"
 #include "tests/support/host_helpers.h"
 
 namespace enginetest {
@@ -117,8 +119,10 @@ TEST_F(CommandLineTest, WithoutInputDirectoryItSaysSo)
 
 TEST_F(CommandLineTest, SecondEngineOnTheSameInputDirectoryIsRefused)
 {
+    // The test plays the engine that holds the lock: it names its own process there, as one does.
     const auto lock = m_files.open("C:\\mox\\mox-engine.lock", platform::OpenMode::Append);
     ASSERT_TRUE(lock->tryLock());
+    lock->write(protocol::engineLockIdentity(platform::currentProcessId()));
     request("1", {{"ReturnFile", "C:\\mox\\ret"},
                   {"ToName", "node-a"},
                   {"ToPath", "C:"},
@@ -126,6 +130,24 @@ TEST_F(CommandLineTest, SecondEngineOnTheSameInputDirectoryIsRefused)
     EXPECT_EQ(run({"--once"}), 1);
     EXPECT_NE(m_err.str().find("another engine"), std::string::npos) << m_err.str();
     EXPECT_TRUE(requestWaits("1"));
+}
+
+// A program that merely locked the lock file (no engine names itself there, or one that has ended)
+// keeps the engine off all the same, and the engine says who: not another engine.
+TEST_F(CommandLineTest, ALockHeldByAnotherProgramIsToldFromAnotherEngine)
+{
+    const std::string notRunning = protocol::engineLockIdentity(0x7ffffffe);
+    for (const std::string& content : {std::string(), std::string("12345 locked by hand\r\n"), notRunning}) {
+        SCOPED_TRACE(content);
+        const auto lock = m_files.open("C:\\mox\\mox-engine.lock", platform::OpenMode::Create);
+        ASSERT_TRUE(lock->tryLock());
+        lock->write(content);
+        EXPECT_EQ(run({"--once"}), 1);
+        EXPECT_NE(m_err.str().find("another program, no engine of this user, holds the lock of C:\\mox\\in"),
+                  std::string::npos)
+            << m_err.str();
+        EXPECT_EQ(m_err.str().find("another engine"), std::string::npos) << m_err.str();
+    }
 }
 
 // Engines of two desks on one shared input directory would each take the other's requests, as

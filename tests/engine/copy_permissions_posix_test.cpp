@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "engine_fixture.h"
+#include "tests/support/file_modes_posix.h"
 
 namespace enginetest {
 namespace {
@@ -31,18 +32,7 @@ void setPermissions(const std::string& hostPath, unsigned bits)
     fs::permissions(hostPath, static_cast<fs::perms>(bits), fs::perm_options::replace);
 }
 
-// The process's umask for the life of a test, given back after it.
-class Umask
-{
-  public:
-    explicit Umask(mode_t mask) : m_before(::umask(mask)) {}
-    ~Umask() { ::umask(m_before); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t m_before;
-};
+using testsupport::Umask;
 
 // Beside node-a (a folder node), node-b on machine-b (drive C: in /srv/b/c), played by a folder.
 class CopyPermissionsTest : public EngineTest

@@ -10,6 +10,8 @@
 #include "engine/engine_config.h"
 #include "engine/engine_guard.h"
 #include "engine/engine_log.h"
+#include "platform/process_identity.h"
+#include "protocol/engine_files.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/fake_services.h"
 
@@ -88,6 +90,14 @@ TEST_F(EngineGuardTest, AnEngineThatHoldsTheDirectoryKeepsASecondOneOff)
     EXPECT_FALSE(second.take());
     EXPECT_NE(m_errors.str().find("another engine already serves C:\\mox\\in"), std::string::npos);
     EXPECT_GT(m_clock.pauses, 0) << "it tried again before giving up";
+}
+
+TEST_F(EngineGuardTest, TheEngineNamesItsProcessInTheLockFileItHolds)
+{
+    write("mox/mox-engine.lock", "left by an engine of an earlier build, or by hand\r\n");
+    engine::EngineGuard guard(m_files, m_clock, m_config, m_log);
+    ASSERT_TRUE(guard.take());
+    EXPECT_EQ(read("mox/mox-engine.lock"), protocol::engineLockIdentity(platform::currentProcessId()));
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "engine_link/engine_status.h"
 #include "engine_link/return_poller.h"
 #include "engine_link/window_port.h"
+#include "platform/process_identity.h"
 #include "platform/services.h"
+#include "protocol/engine_files.h"
 #include "protocol/return_databank.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/fake_services.h"
@@ -33,14 +35,30 @@ class EngineWatchTest : public ::testing::Test, public testsupport::DriveC
     {
         std::filesystem::create_directories(hostC("Prog"));
         std::filesystem::create_directories(hostC("MOX/In"));
-        write("FileLoc", "Temporary path=C:\\Prog\r\nVORN_MOX_Input=C:\\MOX\\In\r\n");
+        write("FileLoc",
+              "Temporary path=C:\\Prog\r\nVORN_MOX_Input=C:\\MOX\\In\r\nVORN_MOX_Return=C:\\MOX\\Return\r\n");
     }
 
-    // Plays an engine that holds its locks: the input directory, the lock file, or both.
+    // Plays an engine that holds its locks: the input directory, the lock file, or both; it names its
+    // process (this test's, which runs) in the lock file, as an engine does.
     void engineHolds(const std::string& path, platform::OpenMode mode)
+    {
+        programHolds(path, mode);
+        write("MOX/mox-engine.lock", protocol::engineLockIdentity(platform::currentProcessId()));
+    }
+    // Plays another program that holds a lock and writes nothing.
+    void programHolds(const std::string& path, platform::OpenMode mode)
     {
         m_engineLocks.push_back(m_files.open(path, mode));
         ASSERT_TRUE(m_engineLocks.back()->tryLock());
+    }
+    // Plays an engine that takes request number and answers it, without taking any lock.
+    void answerWithoutLock(const std::string& number)
+    {
+        std::filesystem::remove(hostC("MOX/In/" + number));
+        // Each answer longer than the one before, so that it shows within one tick of the file clock.
+        m_answers += "x";
+        write("MOX/Return", "CurrentDir=C:\\\r\nNew=Yes\r\nanswer=" + number + m_answers + "\r\n");
     }
     void engineStops() { m_engineLocks.clear(); }
     // A request file written seconds before the clock's now.
@@ -62,6 +80,7 @@ class EngineWatchTest : public ::testing::Test, public testsupport::DriveC
     databank::Data m_data{{m_drives, m_files, m_clock, m_environment, m_processes}};
     engine_link::EngineWatch m_watch{m_data};
     std::vector<std::unique_ptr<platform::File>> m_engineLocks;
+    std::string m_answers;
 };
 
 TEST_F(EngineWatchTest, AnEngineRunsWhileItHoldsEitherOfItsLocks)
@@ -78,6 +97,85 @@ TEST_F(EngineWatchTest, AnEngineRunsWhileItHoldsEitherOfItsLocks)
     engineHolds("C:\\MOX\\In", platform::OpenMode::Directory);
     engineHolds("C:\\MOX\\mox-engine.lock", platform::OpenMode::Append);
     EXPECT_TRUE(m_watch.look().running) << "the look took no lock that would stand in the engine's way";
+}
+
+// The lock is held, but no engine of this user names itself in the lock file: another program took
+// it (a user's flock, a program of another build), and no engine can start while it holds it.
+TEST_F(EngineWatchTest, ALockHeldByAnotherProgramIsToldFromARunningEngine)
+{
+    struct Case
+    {
+        const char* what;
+        const char* lockFile; // its content; nullptr: the engine's own identity
+        bool lockDirectory;
+        bool running;
+        bool lockHeldElsewhere;
+    };
+    const std::string ended = protocol::engineLockIdentity(0x7ffffffe);
+    const Case cases[] = {
+        {"an engine", nullptr, true, true, false},
+        {"a program that locked the lock file", "", false, false, true},
+        {"a program that locked the input directory", "", true, false, true},
+        {"a lock file naming an engine that ended", ended.c_str(), false, false, true},
+        {"a lock file naming something else", "pid 1\r\n", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.lockFile == nullptr)
+            engineHolds(c.lockDirectory ? "C:\\MOX\\In" : "C:\\MOX\\mox-engine.lock",
+                        c.lockDirectory ? platform::OpenMode::Directory : platform::OpenMode::Append);
+        else {
+            write("MOX/mox-engine.lock", c.lockFile);
+            programHolds(c.lockDirectory ? "C:\\MOX\\In" : "C:\\MOX\\mox-engine.lock",
+                         c.lockDirectory ? platform::OpenMode::Directory : platform::OpenMode::Append);
+        }
+        const EngineState state = m_watch.look();
+        EXPECT_EQ(state.running, c.running);
+        EXPECT_EQ(state.lockHeldElsewhere, c.lockHeldElsewhere);
+        engineStops();
+    }
+    write("MOX/mox-engine.lock", "");
+    EXPECT_FALSE(m_watch.look().lockHeldElsewhere) << "a lock file nobody holds";
+}
+
+// An engine that follows the protocol without our locks takes each request and answers it; the
+// window tells it from no engine at all, where requests only wait.
+TEST_F(EngineWatchTest, RequestsTakenAndAnsweredWithoutALockTellOfAnEngineAnswering)
+{
+    EXPECT_FALSE(m_watch.look().answering) << "nothing seen yet";
+    request("1", 0);
+    EXPECT_FALSE(m_watch.look().answering) << "a request waits";
+    answerWithoutLock("1");
+    EngineState state = m_watch.look();
+    EXPECT_TRUE(state.answering);
+    EXPECT_FALSE(state.running);
+    request("2", 3);
+    EXPECT_TRUE(m_watch.look().answering) << "a request that just came";
+    answerWithoutLock("2");
+    EXPECT_TRUE(m_watch.look().answering);
+
+    request("3", engine_link::EngineWatch::UnansweredSeconds + 1);
+    state = m_watch.look();
+    EXPECT_FALSE(state.answering) << "a request left waiting: the engine is gone";
+    EXPECT_FALSE(state.running);
+}
+
+TEST_F(EngineWatchTest, RequestsThatVanishWithoutAnAnswerTellOfNoEngine)
+{
+    write("MOX/Return", "New=No\r\n");
+    request("1", 0);
+    EXPECT_FALSE(m_watch.look().answering);
+    // The window took its own request back (a cancel): the return databank stands unchanged.
+    std::filesystem::remove(hostC("MOX/In/1"));
+    EXPECT_FALSE(m_watch.look().answering);
+    // Our engine holds the lock: it runs, and answers are its own.
+    request("2", 0);
+    m_watch.look();
+    engineHolds("C:\\MOX\\In", platform::OpenMode::Directory);
+    answerWithoutLock("2");
+    const EngineState state = m_watch.look();
+    EXPECT_TRUE(state.running);
+    EXPECT_FALSE(state.answering);
 }
 
 TEST_F(EngineWatchTest, OnlyRequestsCountAsWaitingAndTheOldestSetsTheWait)
@@ -161,6 +259,19 @@ TEST(EngineStatusTextTest, EachStateOfTheEngineInPlainEnglish)
          {false, 1, 0, today},
          true,
          "Engine not running since 21:05:09: the request waits until an engine starts; 1 request waiting"},
+        {"the lock held by another program",
+         {false, 2, 30, today, true, false},
+         false,
+         "Engine not running: another program holds the engine's lock, so no engine can start; "
+         "2 requests waiting"},
+        {"an engine answering without a lock",
+         {false, 0, std::nullopt, today, false, true},
+         true,
+         "Engine answering"},
+        {"an engine answering, busy",
+         {false, 1, 4, today, false, true},
+         false,
+         "Engine answering, busy: 1 request waiting, the oldest for 4 s"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(engine_link::engineStatusText(c.state, Now, c.requestJustWritten), c.text) << c.what;

@@ -53,13 +53,16 @@ class FakeEnvironment : public platform::Environment
 
     void setVariable(const std::string& name, const std::string& value);
     void setProgramDirectory(std::string directory);
+    void setProgramInstalled(bool installed) { m_programInstalled = installed; }
 
     std::string variable(const std::string& name) const override;
     std::string programDirectory() const override;
+    bool programInstalled() const override { return m_programInstalled; }
 
   private:
     std::map<std::string, std::string> m_variables;
     std::string m_programDirectory;
+    bool m_programInstalled = false;
 };
 
 // The calendar fields of a date and time, for the C library's conversions (daylight saving left for

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -21,9 +22,18 @@ TEST(DemoLocation, MoxdeskStartsOnItWithThreeNodes)
 {
     testsupport::TempPrefix temporary;
     const std::string prefix = temporary.root() + "/demo";
-    const std::string command =
-        "'" + std::string(MOXDESK_SOURCE_DIR) + "/scripts/make-demo-location.sh' '" + prefix + "' >/dev/null";
+    const std::string command = "umask 000; '" + std::string(MOXDESK_SOURCE_DIR) +
+                                "/scripts/make-demo-location.sh' '" + prefix + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    // No other user may read or write what the script made, whatever the umask of its caller.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix)) {
+        if (!entry.is_symlink()) {
+            EXPECT_EQ(entry.status().permissions() &
+                          (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                      std::filesystem::perms::none)
+                << entry.path();
+        }
+    }
 
     platform::DriveMap drives(prefix, platform::HostPathLookups::instance());
     testsupport::FakeClock clock;

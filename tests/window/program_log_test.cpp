@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -10,6 +11,7 @@
 
 #include "platform/failure.h"
 #include "tests/support/fault_file_system.h"
+#include "tests/support/log_rollover.h"
 #include "tests/support/window_fixture.h"
 #include "window/main_window.h"
 #include "window/program_log.h"
@@ -131,6 +133,31 @@ TEST_F(ProgramLogTest, LinesReachTheFileByEachFlushAndWhenTheLogEnds)
     EXPECT_EQ(read("Prog/MOXDESK.LOG"), expected);
 }
 
+// A log that would pass its bound moves aside as MOXDESK.LOG.1 (one older file, replaced each time)
+// and a new MOXDESK.LOG starts; no line is lost or split between the two. Each flush hands "lineN"
+// (7 bytes with its line end) to the file, so a bound of 16 bytes takes two.
+TEST_F(ProgramLogTest, ALogAtItsBoundRollsOverKeepingOneOlderFile)
+{
+    const auto line = [](char number) { return std::string("line") + number + "\r\n"; };
+    for (const testsupport::RollOverCase& c : testsupport::TwoLineLogCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(hostC("Prog/MOXDESK.LOG.1"));
+        {
+            window::ProgramLog log(16);
+            log.open(m_files, "C:\\Prog");
+            for (int n = 1; n <= c.lines; ++n) {
+                log.write("line" + std::to_string(n));
+                log.flush();
+            }
+        }
+        EXPECT_EQ(read("Prog/MOXDESK.LOG"), testsupport::numberedLines(c.current, line));
+        if (std::string(c.older) == "-")
+            EXPECT_FALSE(exists("Prog/MOXDESK.LOG.1"));
+        else
+            EXPECT_EQ(read("Prog/MOXDESK.LOG.1"), testsupport::numberedLines(c.older, line));
+    }
+}
+
 // The window's log is whole after start-up and after each tick.
 TEST_F(ProgramLogTest, WindowLogIsWholeAfterStartUpAndEachTick)
 {
@@ -191,6 +218,36 @@ TEST_F(InstalledProgramLogTest, WhenNeitherPlaceTakesTheLogItStaysClosed)
 
     EXPECT_FALSE(std::filesystem::exists(stateLogHostPath()));
     EXPECT_EQ(m_files.fileNumbers().lowestFree(), 1);
+}
+
+// An installed program writes nothing into its directory, even where it could (root may write into
+// /usr/bin): its log goes to the state directory.
+TEST_F(InstalledProgramLogTest, AnInstalledProgramLogsIntoTheStateDirectoryEvenWhereItsOwnTakesFiles)
+{
+    m_environment.setProgramInstalled(true);
+    window::ProgramLog log;
+    log.openWhereWritable(services());
+    log.write("here");
+    log.flush();
+
+    EXPECT_EQ(testsupport::TempPrefix::readFile(stateLogHostPath()), "here\r\n");
+    EXPECT_FALSE(exists("Prog/MOXDESK.LOG"));
+}
+
+// Where no state directory can be had either, an installed window keeps nothing rather than write
+// into its directory: neither its log nor its size and place.
+TEST_F(InstalledProgramLogTest, AnInstalledWindowWithoutAStateDirectoryWritesNothingIntoItsDirectory)
+{
+    writeCluster({"node-a"});
+    m_environment.setProgramInstalled(true);
+    m_environment.setVariable("HOME", "");
+    m_environment.setVariable("XDG_STATE_HOME", "");
+
+    startWindow();
+    m_window->close();
+    m_window.reset();
+
+    EXPECT_EQ(m_files.listFiles("C:\\Prog\\*"), std::vector<std::string>{});
 }
 
 // The window opens its log at start-up: with a program directory it cannot write into, the start-up

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include "engine_link/engine_status.h"
 #include "protocol/request_states.h"
 #include "protocol/return_databank.h"
 #include "tests/support/window_fixture.h"
@@ -194,6 +195,27 @@ TEST_F(StatusBarTest, TheBarShowsTheListingOnShowAndTheEnginesState)
     EXPECT_EQ(
         status("StatusEngine"),
         "Engine not running since 22:24:05: the request waits until an engine starts; 2 requests waiting");
+}
+
+// An engine that follows the request and return protocol but takes none of our locks answers every
+// click: the bar says it answers, and says "not running" again once a request is left waiting.
+TEST_F(StatusBarTest, AnEngineThatAnswersWithoutALockIsShownAnswering)
+{
+    start();
+    timer()->stop();
+    EXPECT_EQ(status("StatusEngine"),
+              "Engine not running: the request waits until an engine starts; 1 request waiting");
+
+    removeRequests();
+    enginePublishes("C:\\data", {"a.txt"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("a.txt"); }, Patience));
+    tick();
+    EXPECT_EQ(status("StatusEngine"), "Engine answering");
+
+    QTest::mouseClick(control<QWidget>("Lower"), Qt::LeftButton);
+    requestsWrittenAgo(engine_link::EngineWatch::UnansweredSeconds + 1);
+    tick();
+    EXPECT_EQ(status("StatusEngine"), "Engine not running; 1 request waiting") << "nothing took the request";
 }
 
 protocol::RequestState transfer(std::uint64_t id, const std::string& from, const std::string& to,
