@@ -52,7 +52,7 @@ ListedDirectory arrangeListing(std::vector<ListingEntry> entries)
     for (ListingEntry& entry : entries) {
         if (basics::isHiddenName(entry.name))
             continue;
-        if (!protocol::isListableName(entry.name)) {
+        if (entry.nameLost || !protocol::isListableName(entry.name)) {
             ++listed.leftOut;
             continue;
         }

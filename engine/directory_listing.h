@@ -23,12 +23,16 @@ struct ListingEntry
     // The permission bits (0777 at most) where the listing tells them; rclone 1.60 tells none of an
     // SFTP machine's files.
     std::optional<std::uint32_t> permissions;
+    // The transport could not give the name's bytes (it gave another name in their place): the
+    // entry is counted as left out, never shown under a name that is not its own.
+    bool nameLost = false;
 };
 
 struct ListedDirectory
 {
     std::vector<ListingEntry> entries;
-    std::size_t leftOut = 0; // entries whose names may not be listed (protocol::isListableName)
+    // Entries whose names may not be listed (protocol::isListableName) or were lost on the way.
+    std::size_t leftOut = 0;
 };
 
 // The entries of a directory of a tree as a listing answer shows them: directories first, then
@@ -39,7 +43,8 @@ ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<st
                               const std::string& shownPath);
 
 // Entries of a directory (directories and regular files, from any source) arranged as a listing
-// answer shows them: hidden names and names that may not be listed left out (the latter counted),
+// answer shows them: hidden names, names that may not be listed and names lost on the way left out
+// (the latter two counted),
 // directories first, then files, each group sorted by name regardless of case.
 ListedDirectory arrangeListing(std::vector<ListingEntry> entries);
 

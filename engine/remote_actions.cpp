@@ -1,6 +1,7 @@
 #include "engine/remote_actions.h"
 
 #include "basics/slash_path.h"
+#include "basics/utf8_text.h"
 #include "databank/text.h"
 #include "engine/partial_files.h"
 #include "platform/confined_tree.h"
@@ -33,6 +34,14 @@ template <typename Call> auto onMachine(const RemoteMachine& machine, Call call)
 RequestFailure targetExists(const RemoteLocation& target)
 {
     return RequestFailure("the target " + describe(target) + " exists; nothing was changed");
+}
+
+// The link passes UTF-8 names only (RemoteLink): any other would reach another file or none.
+void requirePassable(const RemoteLocation& location)
+{
+    if (!basics::isUtf8(location.remotePath.text()))
+        throw RequestFailure("the name of " + describe(location) + " cannot be passed to node " +
+                             location.node + " exactly: it is not UTF-8; nothing was changed");
 }
 
 // A file in staging for one transfer, removed however the transfer ends.
@@ -137,6 +146,7 @@ void RemoteActions::setHooks(const WorkHooks& hooks)
 
 ListedDirectory RemoteActions::list(const RemoteLocation& directory)
 {
+    requirePassable(directory);
     try {
         return arrangeListing(m_link.list(directory.machine, directory.remotePath.text()));
     } catch (const RemoteFailure& failure) {
@@ -148,6 +158,7 @@ ListedDirectory RemoteActions::list(const RemoteLocation& directory)
 
 ListingEntry RemoteActions::requireFile(const RemoteLocation& file)
 {
+    requirePassable(file);
     const auto entry =
         onMachine(file.machine, [&] { return m_link.stat(file.machine, file.remotePath.text()); });
     if (!entry)
@@ -159,6 +170,7 @@ ListingEntry RemoteActions::requireFile(const RemoteLocation& file)
 
 void RemoteActions::requireTargetPlace(const RemoteLocation& target, Replace replace)
 {
+    requirePassable(target);
     if (target.path.isRoot())
         throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
     const auto entry =

@@ -56,7 +56,8 @@ using AnyLocation = std::variant<NodeLocation, RemoteLocation>;
 // final name on a remote machine only whole: it is written under a hidden partial name beside the
 // target (recorded in the partials record, so that the next start removes what a killed engine
 // left), checked against what stands at the target, and moved into place. Failures of the link
-// become RequestFailure naming the node and the cause.
+// become RequestFailure naming the node and the cause; a path the link cannot pass exactly (one that
+// is not UTF-8) is refused in words before the link is asked.
 class RemoteActions
 {
   public:

@@ -543,7 +543,7 @@ TEST_F(NameBytesTest, ANameThatCannotBeCarriedNeverLandsOnAnother)
 
     EXPECT_NE(copy("node-a", "C:\\" + other, "node-s", "C:\\d\\" + other).find("is not UTF-8"),
               std::string::npos);
-    EXPECT_EQ(hostNames(served("d")), (std::vector<std::string>{other, real}));
+    EXPECT_EQ(hostNames(served("d")), (std::vector<std::string>{real, other}));
     EXPECT_EQ(contentsOf(served("d/" + real)), "the real one");
     EXPECT_EQ(contentsOf(served("d/" + other)), "the other, longer one");
 }
