@@ -200,7 +200,7 @@ void RemoteActions::sendToPlace(const TransferEnd& from, const RemoteLocation& t
     const basics::WindowsPath partial = to.path.parent() / partialName;
     const std::string remotePartial = (to.remotePath.parent() / partialName).text();
     if (m_partials)
-        m_partials->note(to.node, partial);
+        m_partials->note(to.node, partial, to.path);
     const auto forgetPartial = [&] {
         if (m_partials)
             m_partials->forget(to.node, partial);
