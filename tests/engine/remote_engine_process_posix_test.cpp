@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "engine/partial_files.h"
 #include "engine/rclone_link.h"
 #include "engine_fixture.h"
 #include "engine_program.h"
@@ -266,11 +267,11 @@ TEST_F(RemoteEngineProcessTest, TermDuringARemoteCopyStopsWithinSecondsAndLeaves
     ChildProgram engine = startEngine({});
     ASSERT_TRUE(engine.started());
     // Under way once the hidden partial stands on the machine.
+    const std::string partial = served("d/" + engine::PartialFiles::partialName("target.bin", 0));
     const auto until = Clock::now() + Generous;
-    while (!existsHost(served("d/.target.bin.mox-part")) && Clock::now() < until &&
-           !engine.waitFor(std::chrono::milliseconds(0)))
+    while (!existsHost(partial) && Clock::now() < until && !engine.waitFor(std::chrono::milliseconds(0)))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(existsHost(served("d/.target.bin.mox-part")))
+    ASSERT_TRUE(existsHost(partial))
         << "the upload never began: " << read("mox/mox-engine.log");
     engine.stop();
     const auto status = engine.waitFor(std::chrono::seconds(10));
