@@ -84,7 +84,8 @@ json fsAndRemote(const TransferEnd& end)
     if (!basics::isUtf8(end.path))
         throw RemoteFailure(RemoteFailure::Kind::Other,
                             (end.machine != nullptr ? end.machine->node : std::string("this machine")) +
-                                ": the name " + end.path + " is not UTF-8, and rclone passes no other name exactly");
+                                ": the name " + end.path +
+                                " is not UTF-8, and rclone passes no other name exactly");
     if (end.machine != nullptr) {
         // rclone's paths within a file system have no slash at either end ("dir/" lists nothing).
         std::string remote = basics::RemotePath(end.path).withoutTrailingSeparators().text();
@@ -528,8 +529,7 @@ void RcloneLink::markLostNames(const RemoteMachine& machine, const std::string& 
         // A server that gives ever more such names is not asked about each of them.
         if (++looked > ReplacedNamesLookedAt)
             continue;
-        const std::optional<ListingEntry> real =
-            stat(machine, (basics::RemotePath(directory) / name).text());
+        const std::optional<ListingEntry> real = stat(machine, (basics::RemotePath(directory) / name).text());
         if (real && real->name == name) {
             *group.front() = *real;
             group.front()->nameLost = false;

@@ -127,7 +127,8 @@ std::wstring hostWidePath(const std::string& hostPath)
 {
     // wideText would make U+FFFD of such bytes: the call would reach another file, or make one.
     if (!basics::isUtf8(hostPath))
-        throw Failure(FailureKind::InvalidArgument, "A name that is not UTF-8 has no Windows form: " + hostPath);
+        throw Failure(FailureKind::InvalidArgument,
+                      "A name that is not UTF-8 has no Windows form: " + hostPath);
     for (std::size_t start = 0; start <= hostPath.size();) {
         const std::size_t end = std::min(hostPath.find_first_of("/\\", start), hostPath.size());
         if (isDeviceName(std::string_view(hostPath).substr(start, end - start)))

@@ -12,6 +12,7 @@
 // delete and a listing each), seconds (for each mode), copies of the timed mode (default: rounds).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,6 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>

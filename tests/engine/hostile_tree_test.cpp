@@ -238,16 +238,19 @@ TEST_F(HostileTreeTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
     writeHost(nodeA("d/" + partialOf("e.txt")), "half");
     writeHost(nodeA("d/" + partialOf("f.txt", 2)), "half");
     writeHost(nodeA("d/.mox-part-notes"), "a user's file");
-    write("mox/mox-engine.partials", "Node=node-a\r\nPartial=C:\\d\\.a.txt.mox-part\r\n"
-                                     "Node=node-a\r\nPartial=C:\\d\\.b.txt.mox-part.3\r\n"
-                                     "Node=node-a\r\nPartial=C:\\d\\c.txt\r\n"
-                                     "Node=node-a\r\nPartial=C:\\d\\.dir.mox-part\r\n"
-                                     "Node=node-z\r\nPartial=C:\\d\\.x.mox-part\r\n"
-                                     "Node=node-a\r\nPartial=C:\\d\\" + partialOf("e.txt") +
-                                         "\r\nTarget=C:\\d\\e.txt\r\n"
-                                         "Node=node-a\r\nPartial=C:\\d\\" + partialOf("f.txt", 2) +
-                                         "\r\nTarget=C:\\d\\f.txt\r\n"
-                                         "Node=node-a\r\nPartial=C:\\d\\.mox-part-notes\r\nTarget=C:\\d\\n.txt\r\n");
+    write("mox/mox-engine.partials",
+          "Node=node-a\r\nPartial=C:\\d\\.a.txt.mox-part\r\n"
+          "Node=node-a\r\nPartial=C:\\d\\.b.txt.mox-part.3\r\n"
+          "Node=node-a\r\nPartial=C:\\d\\c.txt\r\n"
+          "Node=node-a\r\nPartial=C:\\d\\.dir.mox-part\r\n"
+          "Node=node-z\r\nPartial=C:\\d\\.x.mox-part\r\n"
+          "Node=node-a\r\nPartial=C:\\d\\" +
+              partialOf("e.txt") +
+              "\r\nTarget=C:\\d\\e.txt\r\n"
+              "Node=node-a\r\nPartial=C:\\d\\" +
+              partialOf("f.txt", 2) +
+              "\r\nTarget=C:\\d\\f.txt\r\n"
+              "Node=node-a\r\nPartial=C:\\d\\.mox-part-notes\r\nTarget=C:\\d\\n.txt\r\n");
     engine();
 
     EXPECT_FALSE(existsHost(nodeA("d/" + partialOf("e.txt"))));
@@ -283,7 +286,8 @@ TEST_F(HostileTreeTest, APartialIsRecordedWithItsTargetWhileTheCopyRuns)
 
     EXPECT_EQ(recorded, "Node=node-a\r\nPartial=C:\\d\\" + partialOf(longest) + "\r\nTarget=C:\\d\\" +
                             longest + "\r\n");
-    EXPECT_TRUE(readHost(nodeA("d/" + longest)) == readHost(nodeA("big.bin"))) << returnedValue("MSGBOX_Text");
+    EXPECT_TRUE(readHost(nodeA("d/" + longest)) == readHost(nodeA("big.bin")))
+        << returnedValue("MSGBOX_Text");
     EXPECT_EQ(read("mox/mox-engine.partials"), "");
 }
 

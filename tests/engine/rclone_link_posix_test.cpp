@@ -179,15 +179,24 @@ TEST_F(RcloneLinkTest, NamesThatAreNotUtf8AreNeverTakenForOthers)
         {"remove", [&] { m_link.remove(m_machine, bad); }},
         {"move away", [&] { m_link.move(m_machine, bad, served("d/moved.txt")); }},
         {"move onto", [&] { m_link.move(m_machine, served("d/plain.txt"), bad); }},
-        {"upload", [&] { m_link.copy({nullptr, local("up.txt")}, {&m_machine, bad}, {}); }},
-        {"download", [&] { m_link.copy({&m_machine, bad}, {nullptr, local("down.txt")}, {}); }},
+        {"upload",
+         [&] {
+             m_link.copy({nullptr, local("up.txt")}, {&m_machine, bad}, {});
+         }},
+        {"download",
+         [&] {
+             m_link.copy({&m_machine, bad}, {nullptr, local("down.txt")}, {});
+         }},
         {"download to a local name that is not UTF-8",
-         [&] { m_link.copy({&m_machine, served("d/plain.txt")}, {nullptr, local("down\xFF.txt")}, {}); }},
+         [&] {
+             m_link.copy({&m_machine, served("d/plain.txt")}, {nullptr, local("down\xFF.txt")}, {});
+         }},
     };
     TempPrefix::writeFile(local("up.txt"), "uploaded");
     for (const auto& c : calls) {
         const engine::RemoteFailure failure = failureOf(c.call);
-        EXPECT_NE(std::string(failure.what()).find("is not UTF-8"), std::string::npos) << c.what << ": " << failure.what();
+        EXPECT_NE(std::string(failure.what()).find("is not UTF-8"), std::string::npos)
+            << c.what << ": " << failure.what();
         EXPECT_EQ(TempPrefix::readFile(served("d/" + real)), "real") << c.what;
         EXPECT_EQ(TempPrefix::readFile(served("d/plain.txt")), "plain") << c.what;
         EXPECT_FALSE(TempPrefix::fileExists(served("d/moved.txt"))) << c.what;

@@ -271,8 +271,7 @@ TEST_F(RemoteEngineProcessTest, TermDuringARemoteCopyStopsWithinSecondsAndLeaves
     const auto until = Clock::now() + Generous;
     while (!existsHost(partial) && Clock::now() < until && !engine.waitFor(std::chrono::milliseconds(0)))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(existsHost(partial))
-        << "the upload never began: " << read("mox/mox-engine.log");
+    ASSERT_TRUE(existsHost(partial)) << "the upload never began: " << read("mox/mox-engine.log");
     engine.stop();
     const auto status = engine.waitFor(std::chrono::seconds(10));
     ASSERT_TRUE(status) << "the engine did not stop within seconds";

@@ -163,8 +163,10 @@ TEST_F(WindowsHostTest, NamesThatAreNotUtf8AreRefusedRatherThanReplaced)
     const std::string replaced = "a\xEF\xBF\xBD.txt";
     m_files.open("C:\\dir\\" + replaced, OpenMode::Create)->write("the file with U+FFFD");
     for (const OpenMode mode : {OpenMode::Read, OpenMode::Create}) {
-        EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\dir\\a\xFF.txt", mode); }), FailureKind::InvalidArgument);
-        EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\dir\\b\xFF.txt", mode); }), FailureKind::InvalidArgument);
+        EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\dir\\a\xFF.txt", mode); }),
+                  FailureKind::InvalidArgument);
+        EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\dir\\b\xFF.txt", mode); }),
+                  FailureKind::InvalidArgument);
     }
     EXPECT_EQ(failureKindOf([&] { m_files.remove("C:\\dir\\a\xFF.txt"); }), FailureKind::InvalidArgument);
     EXPECT_EQ(m_files.listFiles("C:\\dir\\*"), std::vector<std::string>{replaced});
