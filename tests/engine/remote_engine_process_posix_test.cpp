@@ -20,6 +20,7 @@
 #include "engine_fixture.h"
 #include "engine_program.h"
 #include "platform/clock.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/sftp_server.h"
 
 namespace enginetest {
@@ -438,16 +439,6 @@ class NameBytesTest : public RemoteEngineProcessTest
     {
         return existsHost(hostPath) ? readHost(hostPath) : "(missing)";
     }
-    static std::vector<std::string> hostNames(const std::string& hostDirectory)
-    {
-        std::vector<std::string> names;
-        if (fs::exists(hostDirectory)) {
-            for (const auto& entry : fs::directory_iterator(hostDirectory))
-                names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
     platform::SystemClock m_hostClockForLink;
     engine::RcloneLink m_link{m_hostClockForLink, engine::hostRcloneSettings()};
@@ -493,7 +484,7 @@ TEST_F(NameBytesTest, NamesAreListedAndCopiedByteForByteOrRefusedInWords)
         const std::string copiedThere = copy("node-s", remote, "node-s", "C:\\" + dir + "-copy\\" + c.name);
         EXPECT_EQ(copy("node-a", "C:\\" + dir + "\\" + c.name, "node-a", "C:\\" + dir + "-copy\\" + c.name),
                   "");
-        EXPECT_EQ(hostNames(nodeA(dir + "-copy")), (std::vector<std::string>{".keep", c.name}));
+        EXPECT_EQ(testsupport::namesIn(nodeA(dir + "-copy")), (std::vector<std::string>{".keep", c.name}));
         EXPECT_EQ(contentsOf(nodeA(dir + "-copy/" + c.name)), contents);
         EXPECT_EQ(listed("node-a", "C:\\" + dir), std::vector<std::string>{c.name});
 
@@ -502,10 +493,12 @@ TEST_F(NameBytesTest, NamesAreListedAndCopiedByteForByteOrRefusedInWords)
             EXPECT_EQ(downloaded, "");
             EXPECT_EQ(uploaded, "");
             EXPECT_EQ(copiedThere, "");
-            EXPECT_EQ(hostNames(nodeA(dir + "-down")), (std::vector<std::string>{".keep", c.name}));
+            EXPECT_EQ(testsupport::namesIn(nodeA(dir + "-down")),
+                      (std::vector<std::string>{".keep", c.name}));
             EXPECT_EQ(contentsOf(nodeA(dir + "-down/" + c.name)), contents);
             for (const std::string& target : {dir + "-up", dir + "-copy"}) {
-                EXPECT_EQ(hostNames(served(target)), (std::vector<std::string>{".keep", c.name})) << target;
+                EXPECT_EQ(testsupport::namesIn(served(target)), (std::vector<std::string>{".keep", c.name}))
+                    << target;
                 EXPECT_EQ(contentsOf(served(target + "/" + c.name)), contents) << target;
             }
             continue;
@@ -516,9 +509,9 @@ TEST_F(NameBytesTest, NamesAreListedAndCopiedByteForByteOrRefusedInWords)
         const std::string refusal = "cannot be passed to node node-s exactly: it is not UTF-8";
         for (const std::string& said : {downloaded, uploaded, copiedThere})
             EXPECT_NE(said.find(refusal), std::string::npos) << said;
-        EXPECT_EQ(hostNames(nodeA(dir + "-down")), std::vector<std::string>{".keep"});
-        EXPECT_EQ(hostNames(served(dir + "-up")), std::vector<std::string>{".keep"});
-        EXPECT_EQ(hostNames(served(dir + "-copy")), std::vector<std::string>{".keep"});
+        EXPECT_EQ(testsupport::namesIn(nodeA(dir + "-down")), std::vector<std::string>{".keep"});
+        EXPECT_EQ(testsupport::namesIn(served(dir + "-up")), std::vector<std::string>{".keep"});
+        EXPECT_EQ(testsupport::namesIn(served(dir + "-copy")), std::vector<std::string>{".keep"});
     }
 }
 
@@ -543,7 +536,7 @@ TEST_F(NameBytesTest, ANameThatCannotBeCarriedNeverLandsOnAnother)
 
     EXPECT_NE(copy("node-a", "C:\\" + other, "node-s", "C:\\d\\" + other).find("is not UTF-8"),
               std::string::npos);
-    EXPECT_EQ(hostNames(served("d")), (std::vector<std::string>{real, other}));
+    EXPECT_EQ(testsupport::namesIn(served("d")), (std::vector<std::string>{real, other}));
     EXPECT_EQ(contentsOf(served("d/" + real)), "the real one");
     EXPECT_EQ(contentsOf(served("d/" + other)), "the other, longer one");
 }

@@ -22,17 +22,7 @@ using engine::RemoteFailure;
 constexpr const char* MachineB = "Transport=sftp\r\nHost=machine-b\r\nUser=mox\r\n"
                                  "Known Hosts File=/home/mox/known_hosts\r\nDrive C=/srv/b/c\r\n";
 
-// The names in a host directory, hidden ones included, sorted.
-std::vector<std::string> namesIn(const std::string& hostDirectory)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(hostDirectory)) {
-        for (const auto& entry : fs::directory_iterator(hostDirectory))
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testsupport::namesIn;
 
 // Beside the local node local-pc and the folder node node-a: node-b on machine-b (drive C: in
 // /srv/b/c) and node-c on machine-c (drive C: in /srv/c/c), played by folders of the prefix.
@@ -674,9 +664,10 @@ TEST_F(RemoteNodesTest, AFileWrittenToWhileStagedIsNotSent)
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, [&](const testsupport::CallSeen&) {
         std::ofstream(nodeA("a.txt"), std::ios::app) << " and more written since";
     });
-    EXPECT_EQ(copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
-              "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
-              "while it was copied; nothing was changed");
+    EXPECT_EQ(
+        copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
+        "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
+        "while it was copied; nothing was changed");
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, nullptr);
     EXPECT_FALSE(existsHost(onB("a.txt")));
     EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);

@@ -1,5 +1,6 @@
 #include "tests/support/host_helpers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -101,6 +102,17 @@ bool makeLink(const std::string& target, const std::string& link, bool directory
         throw std::runtime_error("Cannot make the link " + link + ": " + error.message());
     return true;
 #endif
+}
+
+std::vector<std::string> namesIn(const std::string& hostDirectory)
+{
+    std::vector<std::string> names;
+    if (std::filesystem::is_directory(hostDirectory)) {
+        for (const auto& entry : std::filesystem::directory_iterator(hostDirectory))
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool isLink(const std::string& path)

@@ -42,6 +42,9 @@ bool isLink(const std::string& path);
 // Removes the symbolic link at path itself, never what it leads to; nothing when no link stands there.
 void removeLink(const std::string& path);
 
+// The names in a host directory, hidden ones included, sorted; none when it is no directory.
+std::vector<std::string> namesIn(const std::string& hostDirectory);
+
 // Whether a handler of this program stands for SIGTERM in place of the default that ends it, so
 // that raising the signal no longer ends the program. Only the thread that raises it may ask.
 bool terminationHandled();
