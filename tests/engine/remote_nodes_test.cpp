@@ -664,10 +664,9 @@ TEST_F(RemoteNodesTest, AFileWrittenToWhileStagedIsNotSent)
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, [&](const testsupport::CallSeen&) {
         std::ofstream(nodeA("a.txt"), std::ios::app) << " and more written since";
     });
-    EXPECT_EQ(
-        copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
-        "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
-        "while it was copied; nothing was changed");
+    EXPECT_EQ(copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
+              "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
+              "while it was copied; nothing was changed");
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, nullptr);
     EXPECT_FALSE(existsHost(onB("a.txt")));
     EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);
