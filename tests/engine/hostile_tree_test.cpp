@@ -238,19 +238,17 @@ TEST_F(HostileTreeTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
     writeHost(nodeA("d/" + partialOf("e.txt")), "half");
     writeHost(nodeA("d/" + partialOf("f.txt", 2)), "half");
     writeHost(nodeA("d/.mox-part-notes"), "a user's file");
-    write("mox/mox-engine.partials",
-          "Node=node-a\r\nPartial=C:\\d\\.a.txt.mox-part\r\n"
-          "Node=node-a\r\nPartial=C:\\d\\.b.txt.mox-part.3\r\n"
-          "Node=node-a\r\nPartial=C:\\d\\c.txt\r\n"
-          "Node=node-a\r\nPartial=C:\\d\\.dir.mox-part\r\n"
-          "Node=node-z\r\nPartial=C:\\d\\.x.mox-part\r\n"
-          "Node=node-a\r\nPartial=C:\\d\\" +
-              partialOf("e.txt") +
-              "\r\nTarget=C:\\d\\e.txt\r\n"
-              "Node=node-a\r\nPartial=C:\\d\\" +
-              partialOf("f.txt", 2) +
-              "\r\nTarget=C:\\d\\f.txt\r\n"
-              "Node=node-a\r\nPartial=C:\\d\\.mox-part-notes\r\nTarget=C:\\d\\n.txt\r\n");
+    const auto recordOf = [](const std::string& partial, const std::string& target) {
+        return "Node=node-a\r\nPartial=C:\\d\\" + partial + "\r\nTarget=C:\\d\\" + target + "\r\n";
+    };
+    write("mox/mox-engine.partials", "Node=node-a\r\nPartial=C:\\d\\.a.txt.mox-part\r\n"
+                                     "Node=node-a\r\nPartial=C:\\d\\.b.txt.mox-part.3\r\n"
+                                     "Node=node-a\r\nPartial=C:\\d\\c.txt\r\n"
+                                     "Node=node-a\r\nPartial=C:\\d\\.dir.mox-part\r\n"
+                                     "Node=node-z\r\nPartial=C:\\d\\.x.mox-part\r\n" +
+                                         recordOf(partialOf("e.txt"), "e.txt") +
+                                         recordOf(partialOf("f.txt", 2), "f.txt") +
+                                         recordOf(".mox-part-notes", "n.txt"));
     engine();
 
     EXPECT_FALSE(existsHost(nodeA("d/" + partialOf("e.txt"))));
