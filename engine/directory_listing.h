@@ -44,8 +44,8 @@ ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<st
 
 // Entries of a directory (directories and regular files, from any source) arranged as a listing
 // answer shows them: hidden names, names that may not be listed and names lost on the way left out
-// (the latter two counted),
-// directories first, then files, each group sorted by name regardless of case.
+// (the latter two counted), directories first, then files, each group sorted by name regardless of
+// case.
 ListedDirectory arrangeListing(std::vector<ListingEntry> entries);
 
 } // namespace engine
