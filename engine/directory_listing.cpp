@@ -86,7 +86,7 @@ ListedDirectory arrangeListing(std::vector<ListingEntry> entries, const std::str
         }
         if (basics::isHiddenName(entry.name))
             continue;
-        if (!protocol::isListableName(entry.name)) {
+        if (entry.nameLost || !protocol::isListableName(entry.name)) {
             ++listed.leftOut;
             continue;
         }

@@ -23,6 +23,9 @@ struct ListingEntry
     // The permission bits (0777 at most) where the listing tells them; rclone 1.60 tells none of an
     // SFTP machine's files.
     std::optional<std::uint32_t> permissions;
+    // The transport could not give the name's bytes (it gave another name in their place): the
+    // entry is counted as left out, never shown under a name that is not its own.
+    bool nameLost = false;
 };
 
 // What a listing takes at most. A directory over the bound is refused in words rather than held:
@@ -35,7 +38,8 @@ struct ListingBounds
 struct ListedDirectory
 {
     std::vector<ListingEntry> entries;
-    std::size_t leftOut = 0;   // entries whose names may not be listed (protocol::isListableName)
+    // Entries whose names may not be listed (protocol::isListableName) or were lost on the way.
+    std::size_t leftOut = 0;
     std::size_t longNames = 0; // entries whose names are longer than protocol::MaxNameBytes
 };
 
@@ -48,10 +52,10 @@ ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<st
                               const std::string& shownPath, const ListingBounds& bounds);
 
 // Entries of a directory (directories and regular files, from any source) arranged as a listing
-// answer shows them: hidden names, names that may not be listed and names longer than
-// protocol::MaxNameBytes left out (the latter two counted), directories first, then files, each
-// group sorted by name regardless of case. Throws RequestFailure, naming shownPath, for more entries
-// than bounds take.
+// answer shows them: hidden names, names that may not be listed, names lost on the way and names
+// longer than protocol::MaxNameBytes left out (all but the hidden ones counted), directories first,
+// then files, each group sorted by name regardless of case. Throws RequestFailure, naming shownPath,
+// for more entries than bounds take.
 ListedDirectory arrangeListing(std::vector<ListingEntry> entries, const std::string& shownPath,
                                const ListingBounds& bounds);
 

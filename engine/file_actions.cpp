@@ -127,7 +127,7 @@ FileActions::createPartial(const NodeLocation& target, std::uint32_t permissions
         const basics::WindowsPath partial =
             target.path.parent() / PartialFiles::partialName(target.path.fileName(), attempt);
         if (m_partials)
-            m_partials->note(target.node, partial);
+            m_partials->note(target.node, partial, target.path);
         try {
             return {partial, onTree(target, [&] {
                         return target.tree->createNew(partial.components(), permissions);

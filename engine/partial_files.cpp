@@ -1,6 +1,7 @@
 #include "engine/partial_files.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "databank/data.h"
 #include "databank/text.h"
@@ -15,12 +16,33 @@ namespace engine {
 
 namespace {
 
-constexpr std::string_view PartialSuffix = ".mox-part";
+constexpr std::string_view PartialStart = ".mox-part-";
+constexpr std::size_t HashDigits = 16;
+// Engines before wrote ".<target>.mox-part": the record of one may still name such files.
+constexpr std::string_view OldPartialSuffix = ".mox-part";
 
-// Each partial file is two lines, its node and then its path on the node: "Node=node-a" and
-// "Partial=C:\d\.b.txt.mox-part".
+// Each partial file is three lines, its node, its path on the node and the target it is written
+// for: "Node=node-a", "Partial=C:\d\.mox-part-0123456789abcdef" and "Target=C:\d\b.txt". A record
+// of an engine before has no target lines.
 constexpr const char* NodeKey = "Node";
 constexpr const char* PartialKey = "Partial";
+constexpr const char* TargetKey = "Target";
+
+// 64-bit FNV-1a: small, fixed across builds and platforms.
+std::uint64_t nameHash(std::string_view name)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
 
 } // namespace
 
@@ -32,13 +54,19 @@ PartialFiles::PartialFiles(const platform::Services& services, std::string recor
         if (databank::equalsIgnoringCase(entry.Key, NodeKey))
             node = entry.Value;
         else if (databank::equalsIgnoringCase(entry.Key, PartialKey) && !node.empty())
-            m_entries.push_back({node, basics::WindowsPath(entry.Value)});
+            m_entries.push_back({node, basics::WindowsPath(entry.Value), {}});
+        else if (databank::equalsIgnoringCase(entry.Key, TargetKey) && !m_entries.empty())
+            m_entries.back().target = basics::WindowsPath(entry.Value);
     }
 }
 
 std::string PartialFiles::partialName(const std::string& target, int attempt)
 {
-    std::string name = "." + target + std::string(PartialSuffix);
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string name(PartialStart);
+    const std::uint64_t hash = nameHash(target);
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += Digits[(hash >> shift) & 0xF];
     return attempt == 0 ? name : name + "." + std::to_string(attempt);
 }
 
@@ -50,15 +78,20 @@ bool PartialFiles::isPartialName(const std::string& name)
         std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(lastDot) + 1, rest.end(),
                     [](char c) { return c >= '0' && c <= '9'; }))
         rest = rest.substr(0, lastDot);
-    return rest.size() > PartialSuffix.size() + 1 && rest.front() == '.' && rest.ends_with(PartialSuffix);
+    if (rest.starts_with(PartialStart) && rest.size() == PartialStart.size() + HashDigits)
+        return std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(PartialStart.size()), rest.end(),
+                           isHexDigit);
+    return rest.size() > OldPartialSuffix.size() + 1 && rest.front() == '.' &&
+           rest.ends_with(OldPartialSuffix);
 }
 
 PartialFiles::~PartialFiles() = default;
 
-void PartialFiles::note(const std::string& node, const basics::WindowsPath& partial)
+void PartialFiles::note(const std::string& node, const basics::WindowsPath& partial,
+                        const basics::WindowsPath& target)
 {
     const std::lock_guard lock(m_mutex);
-    m_entries.push_back({node, partial});
+    m_entries.push_back({node, partial, target});
     try {
         save();
     } catch (...) {
@@ -90,6 +123,8 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
     std::vector<Entry> unreached; // on machines that could not be reached: tried again next start
     for (const Entry& entry : m_entries) {
         const std::string where = nodePathText(entry.path) + " on " + entry.node;
+        const std::string ofCopy =
+            " of an earlier copy" + (entry.target.isEmpty() ? "" : " to " + nodePathText(entry.target));
         if (!entry.path.isAbsolute() || entry.path.isRoot() || !isPartialName(entry.path.fileName())) {
             lines.push_back("left " + where + ": not a partial file's name");
             continue;
@@ -102,7 +137,7 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
                     const auto found = link.stat(partial.machine, partial.remotePath.text());
                     if (found && !found->isDirectory) {
                         link.remove(partial.machine, partial.remotePath.text());
-                        lines.push_back("removed the partial file " + where + " of an earlier copy");
+                        lines.push_back("removed the partial file " + where + ofCopy);
                     }
                 } catch (const RemoteFailure& failure) {
                     unreached.push_back(entry);
@@ -118,7 +153,7 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
             }
             const auto tree = nodes.treeOf(node, entry.path.drive());
             if (tree->removeIfRegular(entry.path.components()))
-                lines.push_back("removed the partial file " + where + " of an earlier copy");
+                lines.push_back("removed the partial file " + where + ofCopy);
         } catch (const std::runtime_error& failure) {
             lines.push_back("left the partial file " + where + ": " + failure.what());
         }
@@ -136,6 +171,10 @@ void PartialFiles::save()
     for (const Entry& entry : m_entries) {
         lines.push_back(std::string(NodeKey) + "=" + entry.node);
         lines.push_back(std::string(PartialKey) + "=" + nodePathText(entry.path));
+        // Only for the log: a target whose name would break the line is left out.
+        const std::string target = nodePathText(entry.target);
+        if (!entry.target.isEmpty() && target.find_first_of("\r\n") == std::string::npos)
+            lines.push_back(std::string(TargetKey) + "=" + target);
     }
     m_data->RewriteLines(
         m_path, [](const std::string&) { return false; }, lines);

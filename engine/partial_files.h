@@ -21,8 +21,9 @@ class NodeMap;
 class RemoteLink;
 
 // The partial files that copies are writing, recorded in a databank of the engine's own (beside the
-// input directory) before each is created and forgotten once it is moved into place or removed, so
-// that the next start removes the ones a killed engine left behind.
+// input directory) with the target each is written for, before each is created, and forgotten once
+// it is moved into place or removed, so that the next start removes the ones a killed engine left
+// behind.
 //
 // Copies on several threads note and forget at once: the record has a databank instance of its own
 // (the databank library is used by one thread at a time) and a lock around it.
@@ -36,13 +37,16 @@ class PartialFiles
     PartialFiles(const platform::Services& services, std::string recordPath);
     ~PartialFiles();
 
-    // The hidden name beside target under which a copy is written: ".<target>.mox-part", then
-    // ".<target>.mox-part.1", ".2", ... for attempt 1, 2, ... when the name before was taken.
+    // The hidden name beside target under which a copy is written: ".mox-part-" and 16 hexadecimal
+    // digits of a hash of the target's name, then the same with ".1", ".2", ... for attempt 1, 2, ...
+    // when the name before was taken. Short whatever the target's length, so that it fits wherever
+    // the target does; copies to different targets in one directory take different names.
     static std::string partialName(const std::string& target, int attempt);
-    // Whether a name is one that partialName gives.
+    // Whether a name is one that partialName gives, or one that engines before gave
+    // (".<target>.mox-part", with ".1", ".2", ... after it).
     static bool isPartialName(const std::string& name);
 
-    void note(const std::string& node, const basics::WindowsPath& partial);
+    void note(const std::string& node, const basics::WindowsPath& partial, const basics::WindowsPath& target);
     void forget(const std::string& node, const basics::WindowsPath& partial);
     // Removes each recorded file that is still a regular file of a partial name (never through a
     // link; on a remote node, a file that is no directory, through the link), then empties the
@@ -54,6 +58,7 @@ class PartialFiles
     {
         std::string node;
         basics::WindowsPath path;
+        basics::WindowsPath target; // empty in a record of an engine before
     };
 
     void save();

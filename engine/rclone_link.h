@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -117,6 +118,10 @@ class RcloneLink : public RemoteLink
     // The largest key or known-hosts file handed to rclone: either is a few KiB at most, and rclone
     // reads it whole.
     static constexpr std::uint64_t HandedFileLimit = 64 * 1024;
+    // U+FFFD, what rclone's answers make of a byte of a name that is not UTF-8, and the most names
+    // holding it that one listing looks up one by one to tell a real one from a lost one.
+    static constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+    static constexpr std::size_t ReplacedNamesLookedAt = 64;
 
     // Throws std::invalid_argument when settings lack a function of the host. stopRequested, when
     // given, is the link's stop check (above), asked on every thread that calls.
@@ -125,6 +130,8 @@ class RcloneLink : public RemoteLink
     RcloneLink(const RcloneLink&) = delete;
     RcloneLink& operator=(const RcloneLink&) = delete;
 
+    // An entry whose name rclone could not give as it is (not UTF-8) is marked lost, never given
+    // under the name rclone made of it. Paths that are not UTF-8 are refused (RemoteFailure).
     std::vector<ListingEntry> list(const RemoteMachine& machine, const std::string& directory) override;
     std::optional<ListingEntry> stat(const RemoteMachine& machine, const std::string& path) override;
     // Progress comes from the daemon's statistics about five times a second. A copy that fails has
@@ -143,6 +150,9 @@ class RcloneLink : public RemoteLink
     class Starter;
     struct Connection;
 
+    // Marks the entries of a listing of directory whose names were lost on the way (see list).
+    void markLostNames(const RemoteMachine& machine, const std::string& directory,
+                       std::vector<ListingEntry>& entries);
     // The look before any work on machine (see above).
     void prepare(const RemoteMachine& machine);
     // The stamp of a key file (isKey) or known-hosts file of machine that may be handed to rclone: a

@@ -14,6 +14,7 @@
 
 #include "basics/slash_path.h"
 #include "basics/text_bounds.h"
+#include "basics/utf8_text.h"
 #include "engine/rc_client.h"
 #include "engine/rclone_terms.h"
 #include "engine/request_failure.h"
@@ -76,9 +77,16 @@ bool namesAnAgent(const std::vector<std::string>& environment)
     });
 }
 
-// An end of a transfer as rclone names it: a file system and a path within it.
+// An end of a transfer as rclone names it: a file system and a path within it. rclone reads every
+// text of a call as UTF-8 and makes U+FFFD of each byte that is not: a path that is not UTF-8 would
+// name another file, so it is refused.
 json fsAndRemote(const TransferEnd& end)
 {
+    if (!basics::isUtf8(end.path))
+        throw RemoteFailure(RemoteFailure::Kind::Other,
+                            (end.machine != nullptr ? end.machine->node : std::string("this machine")) +
+                                ": the name " + end.path +
+                                " is not UTF-8, and rclone passes no other name exactly");
     if (end.machine != nullptr) {
         // rclone's paths within a file system have no slash at either end ("dir/" lists nothing).
         std::string remote = basics::RemotePath(end.path).withoutTrailingSeparators().text();
@@ -532,7 +540,34 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
         // Freed as it is taken, so that the answer and its entries are not held whole at once.
         item = nullptr;
     }
+    markLostNames(machine, directory, entries);
     return entries;
+}
+
+void RcloneLink::markLostNames(const RemoteMachine& machine, const std::string& directory,
+                               std::vector<ListingEntry>& entries)
+{
+    // rclone answers in JSON, where each byte of a name that is not UTF-8 became U+FFFD: such a
+    // name reads as one holding U+FFFD, and two names may read alike. Which of them exists by its
+    // name as read, only a look at that name tells; every other one is lost.
+    std::map<std::string, std::vector<ListingEntry*>> alike;
+    for (ListingEntry& entry : entries) {
+        if (entry.name.find(Replacement) != std::string::npos)
+            alike[entry.name].push_back(&entry);
+    }
+    std::size_t looked = 0;
+    for (auto& [name, group] : alike) {
+        for (ListingEntry* entry : group)
+            entry->nameLost = true;
+        // A server that gives ever more such names is not asked about each of them.
+        if (++looked > ReplacedNamesLookedAt)
+            continue;
+        const std::optional<ListingEntry> real = stat(machine, (basics::RemotePath(directory) / name).text());
+        if (real && real->name == name) {
+            *group.front() = *real;
+            group.front()->nameLost = false;
+        }
+    }
 }
 
 std::optional<ListingEntry> RcloneLink::stat(const RemoteMachine& machine, const std::string& path)

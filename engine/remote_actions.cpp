@@ -1,6 +1,7 @@
 #include "engine/remote_actions.h"
 
 #include "basics/slash_path.h"
+#include "basics/utf8_text.h"
 #include "databank/text.h"
 #include "engine/partial_files.h"
 #include "engine/transfer_watch.h"
@@ -48,6 +49,14 @@ std::optional<std::uint64_t> regularFileSize(const NodeLocation& location)
 RequestFailure targetExists(const RemoteLocation& target)
 {
     return RequestFailure("the target " + describe(target) + " exists; nothing was changed");
+}
+
+// The link passes UTF-8 names only (RemoteLink): any other would reach another file or none.
+void requirePassable(const RemoteLocation& location)
+{
+    if (!basics::isUtf8(location.remotePath.text()))
+        throw RequestFailure("the name of " + describe(location) + " cannot be passed to node " +
+                             location.node + " exactly: it is not UTF-8; nothing was changed");
 }
 
 // A file in staging for one transfer, removed however the transfer ends.
@@ -157,6 +166,7 @@ void RemoteActions::setHooks(const WorkHooks& hooks)
 
 ListedDirectory RemoteActions::list(const RemoteLocation& directory, const ListingBounds& bounds)
 {
+    requirePassable(directory);
     try {
         return arrangeListing(m_link.list(directory.machine, directory.remotePath.text()),
                               describe(directory), bounds);
@@ -172,6 +182,7 @@ ListedDirectory RemoteActions::list(const RemoteLocation& directory, const Listi
 
 ListingEntry RemoteActions::requireFile(const RemoteLocation& file)
 {
+    requirePassable(file);
     const auto entry =
         onMachine(file.machine, [&] { return m_link.stat(file.machine, file.remotePath.text()); });
     if (!entry)
@@ -183,6 +194,7 @@ ListingEntry RemoteActions::requireFile(const RemoteLocation& file)
 
 void RemoteActions::requireTargetPlace(const RemoteLocation& target, Replace replace)
 {
+    requirePassable(target);
     if (target.path.isRoot())
         throw RequestFailure("the target " + describe(target) + " is a directory, not a file name");
     const auto entry =
@@ -241,7 +253,7 @@ void RemoteActions::sendToPlace(const TransferEnd& from, const std::string& sour
     const basics::WindowsPath partial = to.path.parent() / partialName;
     const std::string remotePartial = (to.remotePath.parent() / partialName).text();
     if (m_partials)
-        m_partials->note(to.node, partial);
+        m_partials->note(to.node, partial, to.path);
     const auto forgetPartial = [&] {
         if (m_partials)
             m_partials->forget(to.node, partial);

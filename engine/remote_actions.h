@@ -59,7 +59,8 @@ using AnyLocation = std::variant<NodeLocation, RemoteLocation>;
 // final name on a remote machine only whole: it is written under a hidden partial name beside the
 // target (recorded in the partials record, so that the next start removes what a killed engine
 // left), checked against what stands at the target, and moved into place. Failures of the link
-// become RequestFailure naming the node and the cause.
+// become RequestFailure naming the node and the cause; a path the link cannot pass exactly (one that
+// is not UTF-8) is refused in words before the link is asked.
 //
 // Every transfer through the link is bounded (TransferWatch): it fails naming the node once no byte
 // has moved for noProgressLimit on the clock, and naming the file once it has moved, or written into

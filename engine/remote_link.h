@@ -54,9 +54,11 @@ class RemoteFailure : public std::runtime_error
 };
 
 // The engine's link to remote machines. Every call blocks until its work is done and throws
-// RemoteFailure for what the transport refuses. An implementation takes calls from several threads at
-// once, any of them in any mix: the engine lists, renames and deletes on its own thread while copies
-// run on workers, and a call never waits for another's work to end.
+// RemoteFailure for what the transport refuses. Paths are UTF-8 (basics::isUtf8): a link may refuse
+// any other, and an entry whose name it cannot give as it is comes marked ListingEntry::nameLost. An
+// implementation takes calls from several threads at once, any of them in any mix: the engine lists, renames
+// and deletes on its own thread while copies run on workers, and a call never waits for another's work to
+// end.
 class RemoteLink
 {
   public:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "basics/name_match.h"
+#include "basics/utf8_text.h"
 
 namespace platform {
 
@@ -124,6 +125,10 @@ bool isDeviceName(std::string_view name)
 
 std::wstring hostWidePath(const std::string& hostPath)
 {
+    // wideText would make U+FFFD of such bytes: the call would reach another file, or make one.
+    if (!basics::isUtf8(hostPath))
+        throw Failure(FailureKind::InvalidArgument,
+                      "A name that is not UTF-8 has no Windows form: " + hostPath);
     for (std::size_t start = 0; start <= hostPath.size();) {
         const std::size_t end = std::min(hostPath.find_first_of("/\\", start), hostPath.size());
         if (isDeviceName(std::string_view(hostPath).substr(start, end - start)))

@@ -25,7 +25,8 @@ std::string quotedCommandWord(const std::string& word);
 // A host path made ready for the wide calls: "/" made "\", and the long-path prefix for a fully
 // qualified path, so that neither the 260-character limit nor the system's tidying (trailing dots
 // and blanks dropped) changes which entry a path names. A component that is a device name ("CON",
-// "nul.txt") fails with InvalidArgument: no path of the program ever reaches a device.
+// "nul.txt") fails with InvalidArgument: no path of the program ever reaches a device. So does a path
+// that is not UTF-8: Windows names are UTF-16, and it has no form there but another name's.
 std::wstring hostWidePath(const std::string& hostPath);
 
 // A Windows handle, closed when the object goes.

@@ -12,6 +12,7 @@
 // delete and a listing each), seconds (for each mode), copies of the timed mode (default: rounds).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,6 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,6 +38,7 @@
 #include "engine/engine.h"
 #include "engine/engine_config.h"
 #include "engine/engine_log.h"
+#include "engine/partial_files.h"
 #include "protocol/request.h"
 #include "stress/stress_support.h"
 
@@ -50,7 +51,12 @@ constexpr const char* ReturnDatabank = "C:\\Data\\ret";
 constexpr const char* Node = "node-a";
 // Found only outside: a listing that shows it listed the outside folder.
 constexpr const char* OutsideMarker = "outside-marker";
-constexpr const char* PartialEnding = ".mox-part";
+
+// The hidden name a copy to target writes first.
+std::string partialOf(const std::string& target)
+{
+    return engine::PartialFiles::partialName(target, 0);
+}
 
 std::string sentinelOf(const std::string& name)
 {
@@ -273,7 +279,7 @@ class Campaign
     {
         const std::string n = std::to_string(round);
         // A copy into the directory: a write outside would land on the sentinel of its name.
-        carryOut("copies", {"copy-" + n, ".copy-" + n + PartialEnding},
+        carryOut("copies", {"copy-" + n, partialOf("copy-" + n)},
                  protocol::remoteCopyRequest(ReturnDatabank, Node, "C:\\data\\src", "C:\\work\\copy-" + n));
         m_work.remove("copy-" + n);
 
@@ -306,7 +312,7 @@ class Campaign
     {
         const std::string n = std::to_string(round);
         swap.arm("src");
-        carryOut("timed copies", {"tcopy-" + n, ".tcopy-" + n + PartialEnding},
+        carryOut("timed copies", {"tcopy-" + n, partialOf("tcopy-" + n)},
                  protocol::remoteCopyRequest(ReturnDatabank, Node, "C:\\work\\src", "C:\\work\\tcopy-" + n),
                  [&] {
                      if (swap.disarm())
@@ -322,7 +328,7 @@ class Campaign
         for (const std::string& root : {m_nodeRoot, m_site.host("outside")}) {
             for (const auto& entry : fs::recursive_directory_iterator(root)) {
                 const std::string name = entry.path().filename().string();
-                if (name.ends_with(PartialEnding))
+                if (engine::PartialFiles::isPartialName(name))
                     ++left;
             }
         }
@@ -386,7 +392,7 @@ class Campaign
             if (expected.contains(name))
                 continue;
             m_figures.add("creations outside");
-            if (name.ends_with(PartialEnding))
+            if (engine::PartialFiles::isPartialName(name))
                 m_figures.add("partial files left outside");
             m_figures.violation(requestText(kind) + " created " + name + " outside");
             changed = true;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/partial_files.h"
 #include "engine_fixture.h"
 #include "tests/support/fifos.h"
 #include "tests/support/host_helpers.h"
@@ -16,6 +17,12 @@ namespace enginetest {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The hidden name a copy to target writes first, at the given attempt.
+std::string partialOf(const std::string& target, int attempt = 0)
+{
+    return engine::PartialFiles::partialName(target, attempt);
+}
 
 // A node whose owner plants links and special files: C:\outside of the local node stands for
 // everything beyond node-a's drive, and must come out of every request untouched. Most plants are
@@ -75,9 +82,9 @@ TEST_F(HostileTreeTest, LinkPlantedAtThePartialNameIsNeverWrittenThrough)
         {"dangling link", "created.txt"},
     };
     for (const auto& c : cases) {
-        testsupport::removeLink(nodeA(".payload-copy.txt.mox-part"));
+        testsupport::removeLink(nodeA(partialOf("payload-copy.txt")));
         fs::remove(nodeA("payload-copy.txt"));
-        link(outside(c.linkTarget), nodeA(".payload-copy.txt.mox-part"));
+        link(outside(c.linkTarget), nodeA(partialOf("payload-copy.txt")));
         copy("C:\\src.txt", "C:\\payload-copy.txt");
 
         EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim.txt"}) << c.what;
@@ -85,7 +92,7 @@ TEST_F(HostileTreeTest, LinkPlantedAtThePartialNameIsNeverWrittenThrough)
         EXPECT_FALSE(testsupport::isLink(nodeA("payload-copy.txt"))) << c.what;
         EXPECT_EQ(readHost(nodeA("payload-copy.txt")), "payload")
             << c.what << ": the copy is made all the same";
-        EXPECT_TRUE(testsupport::isLink(nodeA(".payload-copy.txt.mox-part")))
+        EXPECT_TRUE(testsupport::isLink(nodeA(partialOf("payload-copy.txt"))))
             << c.what << ": the owner's link stays";
         EXPECT_EQ(returnedValue("MSGBOX"), "") << c.what << ": " << returnedValue("MSGBOX_Text");
     }
@@ -228,12 +235,30 @@ TEST_F(HostileTreeTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
     writeHost(nodeA("d/.b.txt.mox-part.3"), "half");
     writeHost(nodeA("d/c.txt"), "a user's file");
     writeHost(nodeA("d/.dir.mox-part/.keep"), "");
+    // Today's form, with the target beside each, next to the form of engines before.
+    writeHost(nodeA("d/" + partialOf("e.txt")), "half");
+    writeHost(nodeA("d/" + partialOf("f.txt", 2)), "half");
+    writeHost(nodeA("d/.mox-part-notes"), "a user's file");
+    const auto recordOf = [](const std::string& partial, const std::string& target) {
+        return "Node=node-a\r\nPartial=C:\\d\\" + partial + "\r\nTarget=C:\\d\\" + target + "\r\n";
+    };
     write("mox/mox-engine.partials", "Node=node-a\r\nPartial=C:\\d\\.a.txt.mox-part\r\n"
                                      "Node=node-a\r\nPartial=C:\\d\\.b.txt.mox-part.3\r\n"
                                      "Node=node-a\r\nPartial=C:\\d\\c.txt\r\n"
                                      "Node=node-a\r\nPartial=C:\\d\\.dir.mox-part\r\n"
-                                     "Node=node-z\r\nPartial=C:\\d\\.x.mox-part\r\n");
+                                     "Node=node-z\r\nPartial=C:\\d\\.x.mox-part\r\n" +
+                                         recordOf(partialOf("e.txt"), "e.txt") +
+                                         recordOf(partialOf("f.txt", 2), "f.txt") +
+                                         recordOf(".mox-part-notes", "n.txt"));
     engine();
+
+    EXPECT_FALSE(existsHost(nodeA("d/" + partialOf("e.txt"))));
+    EXPECT_FALSE(existsHost(nodeA("d/" + partialOf("f.txt", 2))));
+    EXPECT_EQ(readHost(nodeA("d/.mox-part-notes")), "a user's file") << "not a partial file's name";
+    EXPECT_NE(log().find("removed the partial file C:\\d\\" + partialOf("e.txt") +
+                         " on node-a of an earlier copy to C:\\d\\e.txt"),
+              std::string::npos)
+        << log();
 
     EXPECT_FALSE(existsHost(nodeA("d/.a.txt.mox-part")));
     EXPECT_FALSE(existsHost(nodeA("d/.b.txt.mox-part.3")));
@@ -242,6 +267,27 @@ TEST_F(HostileTreeTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
     EXPECT_NE(log().find("removed the partial file C:\\d\\.a.txt.mox-part on node-a"), std::string::npos)
         << log();
     EXPECT_EQ(read("mox/mox-engine.partials"), "") << "the record is done with";
+}
+
+// While a copy runs, the record names its partial file and the target it is for; a target of the
+// longest name gets a partial name that fits beside it.
+TEST_F(HostileTreeTest, APartialIsRecordedWithItsTargetWhileTheCopyRuns)
+{
+    const std::string longest(255, 'x');
+    writeHost(nodeA("big.bin"), std::string(2 * engine::FileActions::BlockSize, 'b'));
+    std::string recorded;
+    m_faultyFiles.before(testsupport::Call::TreeRead, [&](const testsupport::CallSeen& call) {
+        if (call.nthOnFile == 2)
+            recorded = read("mox/mox-engine.partials");
+    });
+    copy("C:\\big.bin", "C:\\d\\" + longest);
+    m_faultyFiles.clear(testsupport::Call::TreeRead);
+
+    EXPECT_EQ(recorded, "Node=node-a\r\nPartial=C:\\d\\" + partialOf(longest) + "\r\nTarget=C:\\d\\" +
+                            longest + "\r\n");
+    EXPECT_TRUE(readHost(nodeA("d/" + longest)) == readHost(nodeA("big.bin")))
+        << returnedValue("MSGBOX_Text");
+    EXPECT_EQ(read("mox/mox-engine.partials"), "");
 }
 
 // A link at a recorded partial name, or on the way to one, is the owner's: it stays, and nothing is
@@ -270,13 +316,13 @@ TEST_F(HostileTreeTest, LinksInTheRecordOfPartialFilesAreNeverFollowedAtStart)
 // the next free name.
 TEST_F(HostileTreeTest, TakenPartialNamesAreLeftAlone)
 {
-    writeHost(nodeA("d/.x.txt.mox-part"), "a user's file");
-    writeHost(nodeA("d/.x.txt.mox-part.1/.keep"), "");
+    writeHost(nodeA("d/" + partialOf("x.txt")), "a user's file");
+    writeHost(nodeA("d/" + partialOf("x.txt", 1) + "/.keep"), "");
     copy("C:\\src.txt", "C:\\d\\x.txt");
     EXPECT_EQ(readHost(nodeA("d/x.txt")), "payload") << returnedValue("MSGBOX_Text");
-    EXPECT_EQ(readHost(nodeA("d/.x.txt.mox-part")), "a user's file");
-    EXPECT_TRUE(existsHost(nodeA("d/.x.txt.mox-part.1/.keep")));
-    EXPECT_FALSE(existsHost(nodeA("d/.x.txt.mox-part.2")));
+    EXPECT_EQ(readHost(nodeA("d/" + partialOf("x.txt"))), "a user's file");
+    EXPECT_TRUE(existsHost(nodeA("d/" + partialOf("x.txt", 1) + "/.keep")));
+    EXPECT_FALSE(existsHost(nodeA("d/" + partialOf("x.txt", 2))));
     EXPECT_EQ(read("mox/mox-engine.partials"), "");
 }
 
@@ -311,7 +357,7 @@ TEST_F(HostileTreeTest, StopCutsACopyOrACompareShort)
         EXPECT_TRUE(requestWaits("1")) << c.action;
         EXPECT_EQ(returnedValue("MSGBOX"), "") << c.action << ": " << returnedValue("MSGBOX_Text");
         EXPECT_TRUE(readHost(nodeA("d/target.bin")) == targetBefore) << c.action << ": the target as it was";
-        EXPECT_FALSE(existsHost(nodeA("d/.target.bin.mox-part"))) << c.action;
+        EXPECT_FALSE(existsHost(nodeA("d/" + partialOf("target.bin")))) << c.action;
         EXPECT_NE(log().find("request 1 left waiting: stopped"), std::string::npos) << log();
         pass();
         EXPECT_FALSE(requestWaits("1")) << c.action << ": done by the next pass";
@@ -364,7 +410,7 @@ TEST_F(HostileTreeTest, ASourceThatChangesDuringACopyFailsItAndTheTargetStays)
         EXPECT_TRUE(changed) << c.what;
         EXPECT_LE(written, size) << c.what;
         EXPECT_TRUE(readHost(nodeA("d/target.bin")) == "old target") << c.what;
-        EXPECT_FALSE(existsHost(nodeA("d/.target.bin.mox-part"))) << c.what;
+        EXPECT_FALSE(existsHost(nodeA("d/" + partialOf("target.bin")))) << c.what;
         EXPECT_EQ(returnedValue("MSGBOX_Type"), "16") << c.what;
         EXPECT_NE(
             returnedValue("MSGBOX_Text")

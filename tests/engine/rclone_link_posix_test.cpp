@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <latch>
 #include <optional>
@@ -153,6 +154,67 @@ TEST_F(RcloneLinkTest, ListingGivesNamesKindsSizesAndTimes)
         EXPECT_EQ(entries[i].isDirectory, expected[i].isDirectory) << expected[i].name;
         EXPECT_EQ(entries[i].size, expected[i].size) << expected[i].name;
         EXPECT_EQ(entries[i].modifiedSeconds, aTime) << expected[i].name;
+    }
+}
+
+// rclone makes U+FFFD of each byte of a name that is not UTF-8, in its answers and in the paths it is
+// given: a listed name it mangled is marked lost unless a file of that very name exists, and a path
+// that is not UTF-8 is refused before it could reach the file whose name holds U+FFFD.
+TEST_F(RcloneLinkTest, NamesThatAreNotUtf8AreNeverTakenForOthers)
+{
+    const std::string real = "a\xEF\xBF\xBD.txt";
+    m_server->writeServedFile("d/" + real, "real");
+    m_server->writeServedFile("d/a\xFF.txt", "mangled a");
+    m_server->writeServedFile("d/b\xFE.txt", "mangled b");
+    m_server->writeServedFile("d/plain.txt", "plain");
+
+    std::vector<engine::ListingEntry> entries = m_link.list(m_machine, served("d"));
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    ASSERT_EQ(entries.size(), 4u);
+    const auto kept = std::count_if(entries.begin(), entries.end(), [&](const engine::ListingEntry& entry) {
+        return entry.name == real && !entry.nameLost;
+    });
+    EXPECT_EQ(kept, 1);
+    for (const engine::ListingEntry& entry : entries) {
+        if (entry.name == real && !entry.nameLost)
+            EXPECT_EQ(entry.size, 4u) << "the real file's facts";
+        else
+            EXPECT_EQ(entry.nameLost, entry.name != "plain.txt") << entry.name;
+    }
+
+    const std::string bad = served("d/a\xFF.txt");
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+    } calls[] = {
+        {"stat", [&] { m_link.stat(m_machine, bad); }},
+        {"list", [&] { m_link.list(m_machine, served("d\xFF")); }},
+        {"remove", [&] { m_link.remove(m_machine, bad); }},
+        {"move away", [&] { m_link.move(m_machine, bad, served("d/moved.txt")); }},
+        {"move onto", [&] { m_link.move(m_machine, served("d/plain.txt"), bad); }},
+        {"upload",
+         [&] {
+             m_link.copy({nullptr, local("up.txt")}, {&m_machine, bad}, {});
+         }},
+        {"download",
+         [&] {
+             m_link.copy({&m_machine, bad}, {nullptr, local("down.txt")}, {});
+         }},
+        {"download to a local name that is not UTF-8",
+         [&] {
+             m_link.copy({&m_machine, served("d/plain.txt")}, {nullptr, local("down\xFF.txt")}, {});
+         }},
+    };
+    TempPrefix::writeFile(local("up.txt"), "uploaded");
+    for (const auto& c : calls) {
+        const engine::RemoteFailure failure = failureOf(c.call);
+        EXPECT_NE(std::string(failure.what()).find("is not UTF-8"), std::string::npos)
+            << c.what << ": " << failure.what();
+        EXPECT_EQ(TempPrefix::readFile(served("d/" + real)), "real") << c.what;
+        EXPECT_EQ(TempPrefix::readFile(served("d/plain.txt")), "plain") << c.what;
+        EXPECT_FALSE(TempPrefix::fileExists(served("d/moved.txt"))) << c.what;
+        EXPECT_FALSE(TempPrefix::fileExists(local("down.txt"))) << c.what;
     }
 }
 

@@ -17,11 +17,14 @@
 #include <unistd.h>
 
 #include "engine/engine.h"
+#include "engine/partial_files.h"
 #include "engine/rclone_link.h"
 #include "engine_fixture.h"
 #include "engine_program.h"
+#include "platform/clock.h"
 #include "protocol/request_states.h"
 #include "tests/support/fifos.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/sftp_server.h"
 
@@ -313,12 +316,11 @@ TEST_F(RemoteEngineProcessTest, TermDuringARemoteCopyStopsWithinSecondsAndLeaves
     ChildProgram engine = startEngine({});
     ASSERT_TRUE(engine.started());
     // Under way once the hidden partial stands on the machine.
+    const std::string partial = served("d/" + engine::PartialFiles::partialName("target.bin", 0));
     const auto until = Clock::now() + Generous;
-    while (!existsHost(served("d/.target.bin.mox-part")) && Clock::now() < until &&
-           !engine.waitFor(std::chrono::milliseconds(0)))
+    while (!existsHost(partial) && Clock::now() < until && !engine.waitFor(std::chrono::milliseconds(0)))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(existsHost(served("d/.target.bin.mox-part")))
-        << "the upload never began: " << read("mox/mox-engine.log");
+    ASSERT_TRUE(existsHost(partial)) << "the upload never began: " << read("mox/mox-engine.log");
     engine.stop();
     const auto status = engine.waitFor(std::chrono::seconds(10));
     ASSERT_TRUE(status) << "the engine did not stop within seconds";
@@ -573,6 +575,156 @@ TEST_F(RemoteEngineProcessTest, AStopEndsTheEngineWhileAListingWaitsOnASilentMac
     EXPECT_LT(took, std::chrono::seconds(3)) << read("mox/mox-engine.log");
     EXPECT_TRUE(requestWaits("1"));
     EXPECT_EQ(returnedValue("MSGBOX_Text"), "");
+}
+
+// Names that are not plain text, each in its own folder on both sides: listed, downloaded, uploaded,
+// copied on the machine and copied locally by the engine in this process (one daemon for them all).
+// A name whose bytes the transfer program can carry arrives byte for byte; one it cannot (not
+// UTF-8) is left out of the listing and counted, and refused in words rather than sent under another
+// name.
+class NameBytesTest : public RemoteEngineProcessTest
+{
+  public:
+    // Answers one request; gives the message it was answered with.
+    std::string answer(const testsupport::Entries& entries)
+    {
+        if (!m_engine)
+            m_engine =
+                std::make_unique<engine::Engine>(m_data, engine::readEngineConfig(m_data), m_log, &m_link);
+        write("mox/ret", "");
+        testsupport::Entries all{{"ReturnFile", "C:\\mox\\ret"}};
+        all.insert(all.end(), entries.begin(), entries.end());
+        request("1", all);
+        m_engine->pass();
+        EXPECT_FALSE(requestWaits("1"));
+        return returnedValue("MSGBOX_Text");
+    }
+    std::string copy(const std::string& fromNode, const std::string& fromPath, const std::string& toNode,
+                     const std::string& toPath)
+    {
+        return answer({{"FromName", fromNode},
+                       {"FromPath", fromPath},
+                       {"ToName", toNode},
+                       {"ToPath", toPath},
+                       {"Overwrite", "Yes"},
+                       {"moxAction", "Copy"}});
+    }
+    // The listed names of a directory, in order.
+    std::vector<std::string> listed(const std::string& node, const std::string& directory)
+    {
+        const std::string said =
+            answer({{"ToName", node}, {"ToPath", directory}, {"moxAction", "Call_Directory"}});
+        EXPECT_EQ(said, "") << directory;
+        std::vector<std::string> names;
+        for (int n = 1; !returnedValue("File" + std::to_string(n)).empty(); ++n)
+            names.push_back(returnedValue("File" + std::to_string(n)));
+        return names;
+    }
+    // The bytes of a host file, or a note that it is missing.
+    static std::string contentsOf(const std::string& hostPath)
+    {
+        return existsHost(hostPath) ? readHost(hostPath) : "(missing)";
+    }
+
+    platform::SystemClock m_hostClockForLink;
+    engine::RcloneLink m_link{m_hostClockForLink, engine::hostRcloneSettings()};
+    std::unique_ptr<engine::Engine> m_engine;
+};
+
+const struct NameCase
+{
+    const char* what;
+    std::string name;
+    bool carried; // the transfer program carries its bytes
+} nameCases[] = {
+    {"bytes that are no UTF-8", "bad\xFF\xFE.txt", false},
+    {"a Latin-1 letter", "caf\xE9.txt", false},
+    {"250 bytes", std::string(246, 'n') + ".txt", true},
+    {"255 bytes, the longest name", std::string(251, 'm') + ".txt", true},
+    {"a right-to-left override", "rtl\xE2\x80\xAEtxt.exe", true},
+    {"a line separator", "line\xE2\x80\xA8next.txt", true},
+    {"a zero-width space", "zero\xE2\x80\x8Bwidth.txt", true},
+    {"C1 controls", "c1\xC2\x85next\xC2\x9B.txt", true},
+    {"a replacement character of its own", "real\xEF\xBF\xBD.txt", true},
+};
+
+TEST_F(NameBytesTest, NamesAreListedAndCopiedByteForByteOrRefusedInWords)
+{
+    int folder = 0;
+    for (const NameCase& c : nameCases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = "n" + std::to_string(++folder);
+        const std::string contents = std::string("contents of ") + c.what;
+        m_server->writeServedFile(dir + "/" + c.name, contents);
+        m_server->writeServedFile(dir + "-up/.keep", "");
+        m_server->writeServedFile(dir + "-copy/.keep", "");
+        writeHost(nodeA(dir + "/" + c.name), contents);
+        writeHost(nodeA(dir + "-down/.keep"), "");
+        writeHost(nodeA(dir + "-copy/.keep"), "");
+        const std::string remote = "C:\\" + dir + "\\" + c.name;
+
+        const std::vector<std::string> names = listed("node-s", "C:\\" + dir);
+        const std::string downloaded = copy("node-s", remote, "node-a", "C:\\" + dir + "-down\\" + c.name);
+        const std::string uploaded =
+            copy("node-a", "C:\\" + dir + "\\" + c.name, "node-s", "C:\\" + dir + "-up\\" + c.name);
+        const std::string copiedThere = copy("node-s", remote, "node-s", "C:\\" + dir + "-copy\\" + c.name);
+        EXPECT_EQ(copy("node-a", "C:\\" + dir + "\\" + c.name, "node-a", "C:\\" + dir + "-copy\\" + c.name),
+                  "");
+        EXPECT_EQ(testsupport::namesIn(nodeA(dir + "-copy")), (std::vector<std::string>{".keep", c.name}));
+        EXPECT_EQ(contentsOf(nodeA(dir + "-copy/" + c.name)), contents);
+        EXPECT_EQ(listed("node-a", "C:\\" + dir), std::vector<std::string>{c.name});
+
+        if (c.carried) {
+            EXPECT_EQ(names, std::vector<std::string>{c.name});
+            EXPECT_EQ(downloaded, "");
+            EXPECT_EQ(uploaded, "");
+            EXPECT_EQ(copiedThere, "");
+            EXPECT_EQ(testsupport::namesIn(nodeA(dir + "-down")),
+                      (std::vector<std::string>{".keep", c.name}));
+            EXPECT_EQ(contentsOf(nodeA(dir + "-down/" + c.name)), contents);
+            for (const std::string& target : {dir + "-up", dir + "-copy"}) {
+                EXPECT_EQ(testsupport::namesIn(served(target)), (std::vector<std::string>{".keep", c.name}))
+                    << target;
+                EXPECT_EQ(contentsOf(served(target + "/" + c.name)), contents) << target;
+            }
+            continue;
+        }
+        EXPECT_EQ(names, std::vector<std::string>{}) << "never shown under another name";
+        EXPECT_NE(log().find("listing of C:\\" + dir + " on node-s left out 1 entry"), std::string::npos)
+            << log();
+        const std::string refusal = "cannot be passed to node node-s exactly: it is not UTF-8";
+        for (const std::string& said : {downloaded, uploaded, copiedThere})
+            EXPECT_NE(said.find(refusal), std::string::npos) << said;
+        EXPECT_EQ(testsupport::namesIn(nodeA(dir + "-down")), std::vector<std::string>{".keep"});
+        EXPECT_EQ(testsupport::namesIn(served(dir + "-up")), std::vector<std::string>{".keep"});
+        EXPECT_EQ(testsupport::namesIn(served(dir + "-copy")), std::vector<std::string>{".keep"});
+    }
+}
+
+// A name that is not UTF-8 beside the name the transfer program would make of it (U+FFFD for the
+// byte): the listing shows the real one once, with its own size; a download of that name gets the
+// real one; an upload of the other, with Overwrite, is refused and replaces nothing.
+TEST_F(NameBytesTest, ANameThatCannotBeCarriedNeverLandsOnAnother)
+{
+    const std::string real = "a\xEF\xBF\xBD.txt";
+    const std::string other = "a\xFF.txt";
+    m_server->writeServedFile("d/" + real, "the real one");
+    m_server->writeServedFile("d/" + other, "the other, longer one");
+    writeHost(nodeA(other), "a local file");
+    writeHost(nodeA("down/.keep"), "");
+
+    EXPECT_EQ(listed("node-s", "C:\\d"), std::vector<std::string>{real});
+    EXPECT_EQ(returnedValue("ByteSize1"), "12");
+    EXPECT_NE(log().find("listing of C:\\d on node-s left out 1 entry"), std::string::npos) << log();
+
+    EXPECT_EQ(copy("node-s", "C:\\d\\" + real, "node-a", "C:\\down\\" + real), "");
+    EXPECT_EQ(contentsOf(nodeA("down/" + real)), "the real one");
+
+    EXPECT_NE(copy("node-a", "C:\\" + other, "node-s", "C:\\d\\" + other).find("is not UTF-8"),
+              std::string::npos);
+    EXPECT_EQ(testsupport::namesIn(served("d")), (std::vector<std::string>{real, other}));
+    EXPECT_EQ(contentsOf(served("d/" + real)), "the real one");
+    EXPECT_EQ(contentsOf(served("d/" + other)), "the other, longer one");
 }
 
 } // namespace

@@ -23,17 +23,7 @@ using engine::RemoteFailure;
 constexpr const char* MachineB = "Transport=sftp\r\nHost=machine-b\r\nUser=mox\r\n"
                                  "Known Hosts File=/home/mox/known_hosts\r\nDrive C=/srv/b/c\r\n";
 
-// The names in a host directory, hidden ones included, sorted.
-std::vector<std::string> namesIn(const std::string& hostDirectory)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(hostDirectory)) {
-        for (const auto& entry : fs::directory_iterator(hostDirectory))
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testsupport::namesIn;
 
 // Beside the local node local-pc and the folder node node-a: node-b on machine-b (drive C: in
 // /srv/b/c) and node-c on machine-c (drive C: in /srv/c/c), played by folders of the prefix.

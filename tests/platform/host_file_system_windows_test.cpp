@@ -155,6 +155,23 @@ TEST_F(WindowsHostTest, DeviceNamesAreRefusedWhereverThePathPutsThem)
     EXPECT_EQ(names, (std::vector<std::string>{"COM10", "CONSOLE.txt", "LPT0", "nullish"}));
 }
 
+// A name that is not UTF-8 has no UTF-16 form: it is refused, never taken for the name with U+FFFD
+// in its place.
+TEST_F(WindowsHostTest, NamesThatAreNotUtf8AreRefusedRatherThanReplaced)
+{
+    fs::create_directories(hostC("dir"));
+    const std::string replaced = "a\xEF\xBF\xBD.txt";
+    m_files.open("C:\\dir\\" + replaced, OpenMode::Create)->write("the file with U+FFFD");
+    for (const OpenMode mode : {OpenMode::Read, OpenMode::Create}) {
+        EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\dir\\a\xFF.txt", mode); }),
+                  FailureKind::InvalidArgument);
+        EXPECT_EQ(failureKindOf([&] { m_files.open("C:\\dir\\b\xFF.txt", mode); }),
+                  FailureKind::InvalidArgument);
+    }
+    EXPECT_EQ(failureKindOf([&] { m_files.remove("C:\\dir\\a\xFF.txt"); }), FailureKind::InvalidArgument);
+    EXPECT_EQ(m_files.listFiles("C:\\dir\\*"), std::vector<std::string>{replaced});
+}
+
 TEST_F(WindowsHostTest, HiddenAndSystemFilesStayOutOfListings)
 {
     for (const std::string name : {"plain.txt", "hidden.txt", "system.txt"})

@@ -105,6 +105,17 @@ bool makeLink(const std::string& target, const std::string& link, bool directory
 #endif
 }
 
+std::vector<std::string> namesIn(const std::string& hostDirectory)
+{
+    std::vector<std::string> names;
+    if (std::filesystem::is_directory(hostDirectory)) {
+        for (const auto& entry : std::filesystem::directory_iterator(hostDirectory))
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool isLink(const std::string& path)
 {
 #ifdef _WIN32

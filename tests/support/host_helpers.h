@@ -51,6 +51,8 @@ std::string makeSparseFile(const std::string& hostPath, std::uintmax_t bytes);
 // for a copy to keep). Gives why it cannot, as makeSparseFile does, or when the disk lacks the room
 // a copy of it takes.
 std::string makeLastingFile(const std::string& hostPath, std::uintmax_t bytes);
+// The names in a host directory, hidden ones included, sorted; none when it is no directory.
+std::vector<std::string> namesIn(const std::string& hostDirectory);
 
 // Whether a handler of this program stands for SIGTERM in place of the default that ends it, so
 // that raising the signal no longer ends the program. Only the thread that raises it may ask.
