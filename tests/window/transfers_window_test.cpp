@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -55,9 +56,9 @@ protocol::RequestState transfer(std::uint64_t id, RequestPhase phase)
 }
 
 // What the target column shows for request id: unique to each row.
-QString targetOf(std::uint64_t id)
+std::string targetOf(std::uint64_t id)
 {
-    return QStringLiteral("C:\\Documents\\file-%1.txt on Desk One").arg(id);
+    return "C:\\Documents\\file-" + std::to_string(id) + ".txt on Desk One";
 }
 
 class TransfersWindowTest : public windowtest::WindowTest
@@ -99,9 +100,9 @@ class TransfersWindowTest : public windowtest::WindowTest
     QTableView* list() const { return m_transfers->findChild<QTableView*>(QStringLiteral("TransfersList")); }
     QAbstractItemModel* model() const { return list()->model(); }
     int rows() const { return model()->rowCount(); }
-    QString text(int row, int column, int role = Qt::DisplayRole) const
+    std::string text(int row, int column, int role = Qt::DisplayRole) const
     {
-        return model()->data(model()->index(row, column), role).toString();
+        return model()->data(model()->index(row, column), role).toString().toStdString();
     }
     int rowOf(std::uint64_t id) const
     {
@@ -120,7 +121,8 @@ class TransfersWindowTest : public windowtest::WindowTest
 struct RowSignals
 {
     explicit RowSignals(QAbstractItemModel* model)
-        : dataChanged(model, &QAbstractItemModel::dataChanged), reset(model, &QAbstractItemModel::modelAboutToBeReset),
+        : dataChanged(model, &QAbstractItemModel::dataChanged),
+          reset(model, &QAbstractItemModel::modelAboutToBeReset),
           inserted(model, &QAbstractItemModel::rowsAboutToBeInserted),
           removed(model, &QAbstractItemModel::rowsAboutToBeRemoved),
           moved(model, &QAbstractItemModel::rowsAboutToBeMoved),
@@ -161,27 +163,28 @@ TEST_F(TransfersWindowTest, ProgressOfOneAmongTenThousandChangesThatRowAlone)
 // opened afresh on the same states shows it.
 TEST_F(TransfersWindowTest, SelectionAndPlaceSurviveRowsComingGoingAndFinishing)
 {
-    const QModelIndex top = model()->index(5000, 0);
-    list()->scrollTo(top, QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents(); // the list laid out, as the user sees it
+    list()->scrollTo(model()->index(5000, 0), QAbstractItemView::PositionAtTop);
     const int topRow = list()->rowAt(0);
     ASSERT_GT(topRow, 4000);
-    const QString topTarget = text(topRow, TargetColumn);
-    const QString pickedTarget = text(topRow + 3, TargetColumn);
-    list()->setCurrentIndex(model()->index(topRow + 3, OutcomeColumn));
+    const std::string topTarget = text(topRow, TargetColumn);
+    const std::string pickedTarget = text(topRow + 3, TargetColumn);
     list()->selectRow(topRow + 3);
+    list()->selectionModel()->setCurrentIndex(model()->index(topRow + 3, OutcomeColumn),
+                                              QItemSelectionModel::NoUpdate);
     RowSignals spies(model());
 
     request(1).phase = RequestPhase::Done; // the first running one ends and moves down
     request(6).phase = RequestPhase::Cancelled;
-    m_states.requests.erase(m_states.requests.begin() + LastLive); // the oldest finished one goes
-    m_states.requests.push_back(transfer(Transfers + 1, RequestPhase::Waiting));
-    m_states.requests.push_back(transfer(Transfers + 2, RequestPhase::Waiting));
-    m_states.nextId = Transfers + 3;
+    m_states.requests.erase(m_states.requests.begin() + LastLive);    // the oldest finished one goes
+    for (std::uint64_t id = Transfers + 1; id <= Transfers + 3; ++id) // above the top row: one more
+        m_states.requests.push_back(transfer(id, RequestPhase::Waiting));
+    m_states.nextId = Transfers + 4;
     publish();
     m_transfers->poll();
 
     EXPECT_EQ(spies.reset.count(), 0);
-    EXPECT_EQ(rows(), Transfers + 1);
+    EXPECT_EQ(rows(), Transfers + 2);
     EXPECT_EQ(text(list()->rowAt(0), TargetColumn), topTarget) << "the list stays where it was scrolled to";
     const QModelIndexList picked = list()->selectionModel()->selectedRows();
     ASSERT_EQ(picked.size(), 1);
@@ -191,21 +194,22 @@ TEST_F(TransfersWindowTest, SelectionAndPlaceSurviveRowsComingGoingAndFinishing)
 
     window::TransfersWindow fresh(m_data, m_clock, m_dialogs, nullptr);
     fresh.poll();
-    const QAbstractItemModel* expected = fresh.findChild<QTableView*>(QStringLiteral("TransfersList"))->model();
+    const QAbstractItemModel* expected =
+        fresh.findChild<QTableView*>(QStringLiteral("TransfersList"))->model();
     ASSERT_EQ(expected->rowCount(), rows());
     for (int row = 0; row < rows(); ++row) {
         for (int column = 0; column < ColumnCount; ++column) {
             for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
                 const QModelIndex index = expected->index(row, column);
-                ASSERT_EQ(text(row, column, role), expected->data(index, role).toString())
+                ASSERT_EQ(text(row, column, role), expected->data(index, role).toString().toStdString())
                     << "row " << row << ", column " << column << ", role " << role;
             }
         }
     }
-    EXPECT_EQ(text(rowOf(1), OutcomeColumn), QStringLiteral("Done"));
-    EXPECT_EQ(text(rowOf(6), OutcomeColumn), QStringLiteral("Cancelled"));
+    EXPECT_EQ(text(rowOf(1), OutcomeColumn), "Done");
+    EXPECT_EQ(text(rowOf(6), OutcomeColumn), "Cancelled");
     EXPECT_EQ(rowOf(LastLive + 1), -1);
-    EXPECT_EQ(text(rowOf(Transfers + 2), OutcomeColumn), QStringLiteral("Waiting"));
+    EXPECT_EQ(text(rowOf(Transfers + 3), OutcomeColumn), "Waiting");
 }
 
 // The Cancel in a waiting transfer's row asks the engine to stop it; a finished one has none.
@@ -216,11 +220,11 @@ TEST_F(TransfersWindowTest, TheCancelOfARowCancelsItsTransfer)
         list()->scrollTo(cell);
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(cell).center());
     };
-    EXPECT_EQ(text(rowOf(LastLive + 1), CancelColumn), QString());
+    EXPECT_EQ(text(rowOf(LastLive + 1), CancelColumn), "");
     click(LastLive + 1);
     EXPECT_FALSE(exists("MOX/mox-engine.cancel"));
 
-    EXPECT_EQ(text(rowOf(7), CancelColumn), QStringLiteral("Cancel"));
+    EXPECT_EQ(text(rowOf(7), CancelColumn), "Cancel");
     click(7);
     ASSERT_TRUE(exists("MOX/mox-engine.cancel"));
     EXPECT_EQ(read("MOX/mox-engine.cancel"), "Cancel1=7\r\n");
