@@ -212,7 +212,8 @@ TEST_F(TransfersWindowTest, SelectionAndPlaceSurviveRowsComingGoingAndFinishing)
     EXPECT_EQ(text(rowOf(Transfers + 3), OutcomeColumn), "Waiting");
 }
 
-// The Cancel in a waiting transfer's row asks the engine to stop it; a finished one has none.
+// The Cancel in a waiting transfer's row, clicked or pressed with Space, asks the engine to stop it;
+// a finished one has none.
 TEST_F(TransfersWindowTest, TheCancelOfARowCancelsItsTransfer)
 {
     const auto click = [&](std::uint64_t id) {
@@ -228,6 +229,12 @@ TEST_F(TransfersWindowTest, TheCancelOfARowCancelsItsTransfer)
     click(7);
     ASSERT_TRUE(exists("MOX/mox-engine.cancel"));
     EXPECT_EQ(read("MOX/mox-engine.cancel"), "Cancel1=7\r\n");
+
+    // From the keyboard: Space on the Cancel cell.
+    list()->setFocus();
+    list()->setCurrentIndex(model()->index(rowOf(8), CancelColumn));
+    QTest::keyClick(list(), Qt::Key_Space);
+    EXPECT_EQ(read("MOX/mox-engine.cancel"), "Cancel1=7\r\nCancel2=8\r\n");
 }
 
 } // namespace
