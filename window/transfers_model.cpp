@@ -4,7 +4,6 @@
 #include <iterator>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine_link/transfers.h"
 #include "window/display_text.h"
@@ -14,15 +13,10 @@ namespace window {
 namespace {
 
 // The transfers of a reading in the order the rows show them, each request once.
-std::vector<protocol::RequestState> inShowingOrder(const protocol::RequestStates& states)
+std::vector<protocol::RequestState> inShowingOrder(protocol::RequestStates states)
 {
-    std::vector<protocol::RequestState> rows;
-    rows.reserve(states.requests.size());
-    std::unordered_set<std::uint64_t> ids;
-    for (const protocol::RequestState& request : states.requests) {
-        if (engine_link::isTransfer(request) && ids.insert(request.id).second)
-            rows.push_back(request);
-    }
+    std::vector<protocol::RequestState> rows = std::move(states.requests);
+    std::erase_if(rows, [](const auto& request) { return !engine_link::isTransfer(request); });
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         const bool aLive = engine_link::isCancellable(a);
         const bool bLive = engine_link::isCancellable(b);
@@ -61,26 +55,34 @@ std::string cellText(const protocol::RequestState& request, int column)
 
 TransfersModel::TransfersModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TransfersModel::show(const protocol::RequestStates& states)
+void TransfersModel::show(protocol::RequestStates states)
 {
-    std::vector<protocol::RequestState> rows = inShowingOrder(states);
-    removeGone(rows);
-    reorder(rows);
+    std::vector<protocol::RequestState> rows = inShowingOrder(std::move(states));
+    // Each request's place among the new rows; a request read twice shows once.
+    Places places;
+    places.reserve(rows.size());
+    std::size_t kept = 0;
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        if (!places.emplace(rows[n].id, kept).second)
+            continue;
+        if (kept != n)
+            rows[kept] = std::move(rows[n]);
+        ++kept;
+    }
+    rows.resize(kept);
+    removeGone(places);
+    reorder(places);
     insertNewAndUpdate(rows);
 }
 
-void TransfersModel::removeGone(const std::vector<protocol::RequestState>& rows)
+void TransfersModel::removeGone(const Places& places)
 {
-    std::unordered_set<std::uint64_t> kept;
-    kept.reserve(rows.size());
-    for (const protocol::RequestState& request : rows)
-        kept.insert(request.id);
     // From the bottom up, a run of gone rows at a time, so that the rows above keep their numbers.
     for (int last = static_cast<int>(m_rows.size()) - 1; last >= 0; --last) {
-        if (kept.contains(m_rows[static_cast<std::size_t>(last)].id))
+        if (places.contains(m_rows[static_cast<std::size_t>(last)].id))
             continue;
         int first = last;
-        while (first > 0 && !kept.contains(m_rows[static_cast<std::size_t>(first - 1)].id))
+        while (first > 0 && !places.contains(m_rows[static_cast<std::size_t>(first - 1)].id))
             --first;
         beginRemoveRows({}, first, last);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
@@ -89,13 +91,9 @@ void TransfersModel::removeGone(const std::vector<protocol::RequestState>& rows)
     }
 }
 
-void TransfersModel::reorder(const std::vector<protocol::RequestState>& rows)
+void TransfersModel::reorder(const Places& places)
 {
-    std::unordered_map<std::uint64_t, std::size_t> place;
-    place.reserve(rows.size());
-    for (std::size_t n = 0; n < rows.size(); ++n)
-        place.emplace(rows[n].id, n);
-    const auto before = [&](const auto& a, const auto& b) { return place.at(a.id) < place.at(b.id); };
+    const auto before = [&](const auto& a, const auto& b) { return places.at(a.id) < places.at(b.id); };
     if (std::is_sorted(m_rows.begin(), m_rows.end(), before))
         return;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -40,7 +41,7 @@ class TransfersModel : public QAbstractTableModel
     explicit TransfersModel(QObject* parent);
 
     // Shows the transfers of a new reading of the states.
-    void show(const protocol::RequestStates& states);
+    void show(protocol::RequestStates states);
     // The request a row shows; nothing for a row that does not exist.
     const protocol::RequestState* request(int row) const;
     // The row that shows request id; nothing when none does.
@@ -52,8 +53,11 @@ class TransfersModel : public QAbstractTableModel
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
-    void removeGone(const std::vector<protocol::RequestState>& rows);
-    void reorder(const std::vector<protocol::RequestState>& rows);
+    // Request ids by their place among the new rows.
+    using Places = std::unordered_map<std::uint64_t, std::size_t>;
+
+    void removeGone(const Places& places);
+    void reorder(const Places& places);
     void insertNewAndUpdate(std::vector<protocol::RequestState>& rows);
     void tellChanged(std::optional<int>& first, int last);
 

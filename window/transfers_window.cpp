@@ -60,19 +60,20 @@ void TransfersWindow::open()
 
 void TransfersWindow::poll()
 {
-    const auto states = m_link.readIfChanged();
+    auto states = m_link.readIfChanged();
+    const std::vector<protocol::RequestState> finished = m_finishes.newlyFinished(states);
     if (states) {
-        showStates(*states);
         noteRunning(*states);
+        showStates(std::move(*states));
     }
-    for (const protocol::RequestState& request : m_finishes.newlyFinished(states)) {
+    for (const protocol::RequestState& request : finished) {
         if (engine_link::isTransfer(request))
             emit transferFinished(request);
     }
     openForLongTransfers();
 }
 
-void TransfersWindow::showStates(const protocol::RequestStates& states)
+void TransfersWindow::showStates(protocol::RequestStates states)
 {
     // A list scrolled down keeps the transfer at its top in sight while rows come and go above it;
     // one at its top shows what comes there.
@@ -81,7 +82,7 @@ void TransfersWindow::showStates(const protocol::RequestStates& states)
     const protocol::RequestState* top = scroll->value() > 0 ? m_model->request(topRow) : nullptr;
     const std::optional<std::uint64_t> topId = top ? std::optional(top->id) : std::nullopt;
 
-    m_model->show(states);
+    m_model->show(std::move(states));
 
     if (!topId)
         return;

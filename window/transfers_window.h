@@ -50,7 +50,7 @@ class TransfersWindow : public QWidget
     void transferFinished(const protocol::RequestState& request);
 
   private:
-    void showStates(const protocol::RequestStates& states);
+    void showStates(protocol::RequestStates states);
     void noteRunning(const protocol::RequestStates& states);
     void openForLongTransfers();
     void cancel(int row);
