@@ -1,4 +1,5 @@
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,13 @@
 namespace {
 
 constexpr int Columns = 8;
+
+// Processor time (user and system) of the program: the machine is shared, and time spent waiting
+// for the processor belongs to neither side.
+double cpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
 
 double wallSeconds()
 {
@@ -154,7 +162,7 @@ class FilledTable
 // window painted: the progress of one running transfer (ending = 0), or one that ends or starts
 // again and so moves between the live and the finished rows (ending = 1). Right beside it in each
 // iteration, one fill of a table widget with the same rows. Iteration time is the window's (wall);
-// the counters give the fill's and the ratio.
+// the counters give the fill's and the ratios, in wall and in processor time.
 void BM_TransfersChange(benchmark::State& state)
 {
     const int transfers = static_cast<int>(state.range(0));
@@ -162,12 +170,16 @@ void BM_TransfersChange(benchmark::State& state)
     TransfersBench window(transfers);
     FilledTable table;
     double windowWall = 0;
+    double windowCpu = 0;
     double fillWall = 0;
+    double fillCpu = 0;
     for (auto _ : state) {
         window.change(ending);
         const double start = wallSeconds();
+        const double cpuStart = cpuSeconds();
         window.pollAndShow();
         const double wall = wallSeconds() - start;
+        windowCpu += cpuSeconds() - cpuStart;
         windowWall += wall;
         state.SetIterationTime(wall);
         if (window.rows() != transfers) {
@@ -176,13 +188,18 @@ void BM_TransfersChange(benchmark::State& state)
         }
 
         const double fillStart = wallSeconds();
+        const double fillCpuStart = cpuSeconds();
         table.fill(window.states());
+        fillCpu += cpuSeconds() - fillCpuStart;
         fillWall += wallSeconds() - fillStart;
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["window_ms"] = windowWall / iterations * 1e3;
     state.counters["table_fill_ms"] = fillWall / iterations * 1e3;
     state.counters["window_per_fill"] = windowWall / fillWall;
+    state.counters["window_cpu_ms"] = windowCpu / iterations * 1e3;
+    state.counters["fill_cpu_ms"] = fillCpu / iterations * 1e3;
+    state.counters["cpu_per_fill"] = windowCpu / fillCpu;
 }
 BENCHMARK(BM_TransfersChange)
     ->ArgNames({"rows", "ending"})
