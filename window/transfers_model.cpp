@@ -15,15 +15,24 @@ namespace {
 // The transfers of a reading in the order the rows show them, each request once.
 std::vector<protocol::RequestState> inShowingOrder(protocol::RequestStates states)
 {
-    std::vector<protocol::RequestState> rows = std::move(states.requests);
-    std::erase_if(rows, [](const auto& request) { return !engine_link::isTransfer(request); });
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        const bool aLive = engine_link::isCancellable(a);
-        const bool bLive = engine_link::isCancellable(b);
+    // Sorted by reference, so that each request moves once.
+    std::vector<protocol::RequestState*> order;
+    order.reserve(states.requests.size());
+    for (protocol::RequestState& request : states.requests) {
+        if (engine_link::isTransfer(request))
+            order.push_back(&request);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+        const bool aLive = engine_link::isCancellable(*a);
+        const bool bLive = engine_link::isCancellable(*b);
         if (aLive != bLive)
             return aLive;
-        return aLive ? a.id < b.id : a.id > b.id;
+        return aLive ? a->id < b->id : a->id > b->id;
     });
+    std::vector<protocol::RequestState> rows;
+    rows.reserve(order.size());
+    for (protocol::RequestState* request : order)
+        rows.push_back(std::move(*request));
     return rows;
 }
 

@@ -35,6 +35,10 @@ TransfersWindow::TransfersWindow(databank::Data& bank, platform::Clock& clock, D
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     QHeaderView* header = m_list->horizontalHeader();
+    // Columns fitted to their texts are measured again at every change, on a thousand rows unless
+    // told otherwise, which cost more than all the rest of a change: the rows in sight and those
+    // around them are enough.
+    header->setResizeContentsPrecision(FittedRows);
     for (const int column :
          {TransfersModel::ActionColumn, TransfersModel::SpeedColumn, TransfersModel::TimeLeftColumn})
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);

@@ -36,6 +36,8 @@ class TransfersWindow : public QWidget
   public:
     static constexpr int PollIntervalMs = 250;
     static constexpr double AutoOpenSeconds = 1.0;
+    // The rows that the columns fitted to their texts are measured on.
+    static constexpr int FittedRows = 100;
 
     TransfersWindow(databank::Data& bank, platform::Clock& clock, Dialogs& dialogs, QWidget* parent);
 
