@@ -13,6 +13,7 @@
 #include "protocol/request_states.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/transfer_states.h"
 #include "window/transfers_window.h"
 #include "window_bench_support.h"
 
@@ -45,22 +46,10 @@ class TransfersBench
         write("MOX/Temp/.keep", "");
         write("Prog/.keep", "");
         for (int n = 1; n <= transfers; ++n) {
-            protocol::RequestState state;
-            state.id = static_cast<std::uint64_t>(n);
-            state.spoolNumber = std::to_string(n);
-            state.action = "Copy";
-            state.fromNode = "node-a";
-            state.fromPath = "C:\\data\\file-" + std::to_string(n) + ".bin";
-            state.toNode = "Desk One";
-            state.toPath = "C:\\Documents\\file-" + std::to_string(n) + ".bin";
-            state.phase = n <= 4    ? protocol::RequestPhase::Running
-                          : n <= 10 ? protocol::RequestPhase::Waiting
-                                    : protocol::RequestPhase::Done;
-            if (n <= 4) {
-                state.bytesTotal = 1 << 30;
-                state.bytesPerSecond = 50e6;
-            }
-            m_states.requests.push_back(state);
+            const protocol::RequestPhase phase = n <= 4    ? protocol::RequestPhase::Running
+                                                 : n <= 10 ? protocol::RequestPhase::Waiting
+                                                           : protocol::RequestPhase::Done;
+            m_states.requests.push_back(testsupport::copyState(static_cast<std::uint64_t>(n), phase));
         }
         m_states.nextId = static_cast<std::uint64_t>(transfers) + 1;
         publish();
@@ -77,7 +66,7 @@ class TransfersBench
             third.phase = third.phase == protocol::RequestPhase::Running ? protocol::RequestPhase::Done
                                                                          : protocol::RequestPhase::Running;
         } else {
-            third.bytesDone += 1 << 20;
+            third.bytesDone += 1000;
         }
         publish();
     }

@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 
 #include "protocol/request_states.h"
+#include "tests/support/transfer_states.h"
 #include "window/transfers_model.h"
 
 // The rows of the Transfers window follow each reading of the states with the least change: each
@@ -21,23 +22,7 @@ using window::TransfersModel;
 
 protocol::RequestState request(std::uint64_t id, RequestPhase phase, std::uint64_t bytesDone = 0)
 {
-    protocol::RequestState state;
-    state.id = id;
-    state.spoolNumber = std::to_string(id);
-    state.action = "Copy";
-    state.fromNode = "node-a";
-    state.fromPath = "C:\\data\\" + std::to_string(id) + ".bin";
-    state.toNode = "Desk One";
-    state.toPath = "C:\\Documents\\" + std::to_string(id) + ".bin";
-    state.phase = phase;
-    if (phase == RequestPhase::Running) {
-        state.bytesDone = bytesDone;
-        state.bytesTotal = 4000;
-        state.bytesPerSecond = 1500;
-    }
-    if (phase == RequestPhase::Failed)
-        state.reason = "The disk is full";
-    return state;
+    return testsupport::copyState(id, phase, bytesDone);
 }
 
 constexpr auto Waiting = RequestPhase::Waiting;
@@ -221,7 +206,7 @@ TEST(TransfersModel, CellsSayWhatEachTransferDoes)
     auto failed = request(2, Failed);
     failed.reason = "No <b>room</b>";
     TransfersModel model(nullptr);
-    model.show({10, {request(1, Running, 1000), failed, request(3, Done)}});
+    model.show({10, {request(1, Running, 1000000), failed, request(3, Done)}});
 
     const auto row = [&](int n, int role = Qt::DisplayRole) {
         std::vector<std::string> texts;
@@ -230,12 +215,14 @@ TEST(TransfersModel, CellsSayWhatEachTransferDoes)
         return texts;
     };
     using Texts = std::vector<std::string>;
-    EXPECT_EQ(row(0), (Texts{"Copy", "C:\\data\\1.bin on node-a", "C:\\Documents\\1.bin on Desk One", "25%",
-                             "1.5 KB/s", "2 s", "Running", "Cancel"}));
-    EXPECT_EQ(row(1), (Texts{"Copy", "C:\\data\\3.bin on node-a", "C:\\Documents\\3.bin on Desk One", "100%",
-                             "", "", "Done", ""}));
-    EXPECT_EQ(row(2), (Texts{"Copy", "C:\\data\\2.bin on node-a", "C:\\Documents\\2.bin on Desk One", "0%",
-                             "", "", "Failed: No <b>room</b>", ""}));
+    EXPECT_EQ(row(0),
+              (Texts{"Copy", "C:\\data\\file-1.bin on node-a", "C:\\Documents\\file-1.bin on Desk One", "25%",
+                     "1.5 MB/s", "2 s", "Running", "Cancel"}));
+    EXPECT_EQ(row(1), (Texts{"Copy", "C:\\data\\file-3.bin on node-a",
+                             "C:\\Documents\\file-3.bin on Desk One", "100%", "", "", "Done", ""}));
+    EXPECT_EQ(row(2),
+              (Texts{"Copy", "C:\\data\\file-2.bin on node-a", "C:\\Documents\\file-2.bin on Desk One", "0%",
+                     "", "", "Failed: No <b>room</b>", ""}));
     EXPECT_EQ(row(2, Qt::ToolTipRole)[TransfersModel::OutcomeColumn],
               "<qt>Failed: No &lt;b&gt;room&lt;/b&gt;</qt>");
     EXPECT_EQ(model.index(0, TransfersModel::ProgressColumn).data(TransfersModel::PercentRole).toInt(), 25);

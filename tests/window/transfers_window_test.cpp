@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "protocol/request_states.h"
+#include "tests/support/transfer_states.h"
 #include "tests/support/window_fixture.h"
 #include "window/transfers_window.h"
 
@@ -34,31 +35,10 @@ constexpr std::uint64_t LastLive = 10;
 
 const std::string StatesFile = "C:\\MOX\\mox-engine.states";
 
-protocol::RequestState transfer(std::uint64_t id, RequestPhase phase)
-{
-    protocol::RequestState state;
-    state.id = id;
-    state.spoolNumber = std::to_string(id);
-    state.action = "Copy";
-    state.fromNode = "node-a";
-    state.fromPath = "C:\\data\\file-" + std::to_string(id) + ".txt";
-    state.toNode = "Desk One";
-    state.toPath = "C:\\Documents\\file-" + std::to_string(id) + ".txt";
-    state.phase = phase;
-    if (phase == RequestPhase::Running) {
-        state.bytesDone = 1000 * id;
-        state.bytesTotal = 1000000;
-        state.bytesPerSecond = 2000;
-    }
-    if (phase == RequestPhase::Failed)
-        state.reason = "The disk is full";
-    return state;
-}
-
 // What the target column shows for request id: unique to each row.
 std::string targetOf(std::uint64_t id)
 {
-    return "C:\\Documents\\file-" + std::to_string(id) + ".txt on Desk One";
+    return "C:\\Documents\\file-" + std::to_string(id) + ".bin on Desk One";
 }
 
 class TransfersWindowTest : public windowtest::WindowTest
@@ -73,7 +53,7 @@ class TransfersWindowTest : public windowtest::WindowTest
                                        : id <= LastLive  ? RequestPhase::Waiting
                                        : id % 7 == 0     ? RequestPhase::Failed
                                                          : RequestPhase::Done;
-            m_states.requests.push_back(transfer(id, phase));
+            m_states.requests.push_back(testsupport::copyState(id, phase));
         }
         m_states.nextId = Transfers + 1;
     }
@@ -178,7 +158,7 @@ TEST_F(TransfersWindowTest, SelectionAndPlaceSurviveRowsComingGoingAndFinishing)
     request(6).phase = RequestPhase::Cancelled;
     m_states.requests.erase(m_states.requests.begin() + LastLive);    // the oldest finished one goes
     for (std::uint64_t id = Transfers + 1; id <= Transfers + 3; ++id) // above the top row: one more
-        m_states.requests.push_back(transfer(id, RequestPhase::Waiting));
+        m_states.requests.push_back(testsupport::copyState(id, RequestPhase::Waiting));
     m_states.nextId = Transfers + 4;
     publish();
     m_transfers->poll();
