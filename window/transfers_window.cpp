@@ -1,5 +1,9 @@
 #include "window/transfers_window.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
