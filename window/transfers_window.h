@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <map>
 #include <set>
-#include <vector>
 
 #include <QWidget>
 
 #include "engine_link/transfers.h"
 #include "protocol/request_states.h"
 
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 namespace databank {
@@ -24,6 +23,7 @@ class Clock;
 namespace window {
 
 class Dialogs;
+class TransfersModel;
 
 // The Transfers window, beside the main window and not modal: the engine's waiting, running and
 // finished transfers with their source and target, progress, speed, time left and outcome, and a
@@ -36,6 +36,8 @@ class TransfersWindow : public QWidget
   public:
     static constexpr int PollIntervalMs = 250;
     static constexpr double AutoOpenSeconds = 1.0;
+    // The rows that the columns fitted to their texts are measured on.
+    static constexpr int FittedRows = 100;
 
     TransfersWindow(databank::Data& bank, platform::Clock& clock, Dialogs& dialogs, QWidget* parent);
 
@@ -50,20 +52,18 @@ class TransfersWindow : public QWidget
     void transferFinished(const protocol::RequestState& request);
 
   private:
-    // The row order: running and waiting ones first, oldest first, then finished ones, newest first.
-    static std::vector<protocol::RequestState> inShowingOrder(const protocol::RequestStates& states);
-    void showRows(std::vector<protocol::RequestState> rows);
-    void fillRow(int row, const protocol::RequestState& request);
+    void showStates(protocol::RequestStates states);
+    void noteRunning(const protocol::RequestStates& states);
     void openForLongTransfers();
-    void cancel(std::uint64_t id);
+    void cancel(int row);
 
     engine_link::TransferLink m_link;
     engine_link::FinishWatch m_finishes;
     platform::Clock& m_clock;
     Dialogs& m_dialogs;
-    QTableWidget* m_table;
+    TransfersModel* m_model;
+    QTableView* m_list;
     QTimer* m_timer;
-    std::vector<protocol::RequestState> m_rows;
     std::map<std::uint64_t, double> m_runningSince; // running ids, by when this window first saw them
     std::set<std::uint64_t> m_openedFor;            // ids the window has opened by itself for
 };

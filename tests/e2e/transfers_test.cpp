@@ -8,20 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "databank/data.h"
 #include "protocol/request.h"
-#include "protocol/request_states.h"
 #include "tests/support/engine_process.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/host_helpers.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
 #include "window/main_window.h"
+#include "window/transfers_model.h"
 #include "window/transfers_window.h"
 
 namespace {
@@ -32,11 +31,14 @@ namespace fs = std::filesystem;
 // is awaited, and give up only after this long.
 constexpr int WaitMs = 60000;
 
-// Columns of TransfersList.
-constexpr int TargetColumn = 2;
-constexpr int SpeedColumn = 4;
-constexpr int TimeLeftColumn = 5;
-constexpr int OutcomeColumn = 6;
+using Column = window::TransfersModel::Column;
+constexpr int SourceColumn = Column::SourceColumn;
+constexpr int TargetColumn = Column::TargetColumn;
+constexpr int ProgressColumn = Column::ProgressColumn;
+constexpr int SpeedColumn = Column::SpeedColumn;
+constexpr int TimeLeftColumn = Column::TimeLeftColumn;
+constexpr int OutcomeColumn = Column::OutcomeColumn;
+constexpr int CancelColumn = Column::CancelColumn;
 
 // A copy that lasts: the source takes little room (see testsupport::makeLastingFile), and is far
 // larger than any copy gets before the test cancels it.
@@ -111,52 +113,45 @@ class TransfersTest : public ::testing::Test
         ASSERT_FALSE(written.empty());
     }
 
-    QTableWidget* list() const
-    {
-        return m_transfers->findChild<QTableWidget*>(QStringLiteral("TransfersList"));
-    }
+    QTableView* list() const { return m_transfers->findChild<QTableView*>(QStringLiteral("TransfersList")); }
+    const QAbstractItemModel* rows() const { return list()->model(); }
 
     // The row of the download to C:\Documents\name, when the window shows one.
     std::optional<int> rowOf(const std::string& name) const
     {
         const QString target = QString::fromStdString("C:\\Documents\\" + name + " on Desk One");
-        for (int row = 0; row < list()->rowCount(); ++row) {
-            if (list()->item(row, TargetColumn) && list()->item(row, TargetColumn)->text() == target)
+        for (int row = 0; row < rows()->rowCount(); ++row) {
+            if (rows()->index(row, TargetColumn).data().toString() == target)
                 return row;
         }
         return std::nullopt;
     }
 
-    std::string cell(const std::string& name, int column) const
+    QVariant data(const std::string& name, int column, int role = Qt::DisplayRole) const
     {
         const auto row = rowOf(name);
-        return row && list()->item(*row, column) ? list()->item(*row, column)->text().toStdString() : "";
+        return row ? rows()->index(*row, column).data(role) : QVariant();
     }
-
-    // The id the engine gave the download to name, from its states.
-    std::uint64_t idOf(const std::string& name)
+    std::string cell(const std::string& name, int column) const
     {
-        for (const protocol::RequestState& state :
-             protocol::readStates(m_data, "C:\\MOX\\mox-engine.states").requests) {
-            if (state.toPath == "C:\\Documents\\" + name)
-                return state.id;
-        }
-        ADD_FAILURE() << "no state for " << name;
-        return 0;
+        return data(name, column).toString().toStdString();
     }
-
-    template <typename Control> Control* control(const QString& name) const
+    // How far the row's progress bar shows the download to name; -1 without a row.
+    int percent(const std::string& name) const
     {
-        auto* found = m_transfers->findChild<Control*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        const QVariant shown = data(name, ProgressColumn, window::TransfersModel::PercentRole);
+        return shown.isValid() ? shown.toInt() : -1;
     }
 
+    // Clicks the Cancel in the row of the download to name, as the user does.
     void cancel(const std::string& name)
     {
-        auto* button = control<QPushButton>(QStringLiteral("CancelTransfer") + QString::number(idOf(name)));
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(cell(name, CancelColumn), "Cancel");
+        m_transfers->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_transfers));
+        const QModelIndex button = rows()->index(*rowOf(name), CancelColumn);
+        list()->scrollTo(button);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(button).center());
     }
 
     bool partialsLeft() const
@@ -186,14 +181,9 @@ TEST_F(TransfersTest, TheStatusBarOpensTheWindowAndItShowsAFinishedDownload)
     EXPECT_TRUE(QTest::qWaitFor([&] { return cell("small.txt", OutcomeColumn) == "Done"; }, WaitMs))
         << cell("small.txt", OutcomeColumn);
     EXPECT_EQ(testsupport::TempPrefix::readFile(hostC("Documents/small.txt")), "small\r\n");
-    EXPECT_EQ(cell("small.txt", 1), "C:\\small.txt on node-a");
-    EXPECT_EQ(control<QProgressBar>(QStringLiteral("TransferProgress") + QString::number(idOf("small.txt")))
-                  ->value(),
-              100);
-    EXPECT_EQ(m_transfers->findChild<QPushButton*>(QStringLiteral("CancelTransfer") +
-                                                   QString::number(idOf("small.txt"))),
-              nullptr)
-        << "a finished transfer cannot be cancelled";
+    EXPECT_EQ(cell("small.txt", SourceColumn), "C:\\small.txt on node-a");
+    EXPECT_EQ(percent("small.txt"), 100);
+    EXPECT_EQ(cell("small.txt", CancelColumn), "") << "a finished transfer cannot be cancelled";
 
     // A failure shows its reason.
     download("missing.txt", false);
@@ -219,10 +209,7 @@ TEST_F(TransfersTest, ALongTransferShowsItsProgressAndBothCancelsWork)
         },
         WaitMs))
         << cell("large.bin", OutcomeColumn) << " / " << cell("small.txt", OutcomeColumn);
-    auto* bar =
-        control<QProgressBar>(QStringLiteral("TransferProgress") + QString::number(idOf("large.bin")));
-    ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, WaitMs)) << "the progress moves";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return percent("large.bin") > 0; }, WaitMs)) << "the progress moves";
     if (const char* directory = std::getenv("MOXDESK_SCREENSHOT_DIR")) {
         fs::create_directories(directory);
         EXPECT_TRUE(
@@ -262,14 +249,14 @@ TEST_F(TransfersSideBySideTest, TwoLongTransfersRunTogetherEachWithItsOwnProgres
     // memory), so the test cancels them as soon as both have shown it.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return cell("large.bin", OutcomeColumn) == "Running" && cell("second.bin", OutcomeColumn) == "Running" &&
+            return cell("large.bin", OutcomeColumn) == "Running" &&
+                   cell("second.bin", OutcomeColumn) == "Running" &&
                    !cell("large.bin", SpeedColumn).empty() && !cell("second.bin", SpeedColumn).empty();
         },
         WaitMs))
         << cell("large.bin", OutcomeColumn) << " / " << cell("second.bin", OutcomeColumn);
     for (const char* name : {"large.bin", "second.bin"})
-        EXPECT_NE(control<QProgressBar>(QStringLiteral("TransferProgress") + QString::number(idOf(name))), nullptr)
-            << name;
+        EXPECT_GE(percent(name), 0) << name;
 
     cancel("second.bin");
     EXPECT_TRUE(QTest::qWaitFor([&] { return cell("second.bin", OutcomeColumn) == "Cancelled"; }, WaitMs))

@@ -4,7 +4,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 
@@ -38,7 +38,9 @@ const Hostile renderingCharacters[] = {
     {"rtl\xE2\x80\xAEtxt.exe", "rtl\\u202Etxt.exe"},
     {"line\xE2\x80\xA8sep.txt", "line\\u2028sep.txt"},
     {"zero\xE2\x80\x8Djoiner.txt", "zero\\u200Djoiner.txt"},
-    {"c1\xC2\x85" "control.txt", "c1\\u0085control.txt"},
+    {"c1\xC2\x85"
+     "control.txt",
+     "c1\\u0085control.txt"},
 };
 
 std::vector<Hostile> everyHostileText()
@@ -125,23 +127,23 @@ TEST_F(TransfersPlainTextTest, CellsAndTheirToolTipsShowPathsAndReasonsAsTheySta
     databank::Data engine{services()};
     protocol::writeStates(engine, "C:\\MOX\\mox-engine.states", {texts.size() + 1, requests});
     startWindow();
-    auto* list = m_window->findChild<QTableWidget*>(QStringLiteral("TransfersList"));
+    auto* list = m_window->findChild<QTableView*>(QStringLiteral("TransfersList"));
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == static_cast<int>(texts.size()); }, 20000));
+    const QAbstractItemModel* rows = list->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == static_cast<int>(texts.size()); }, 20000));
 
     // Finished transfers come newest first.
     constexpr int SourceColumn = 1, TargetColumn = 2, OutcomeColumn = 6;
-    for (int row = 0; row < list->rowCount(); ++row) {
+    for (int row = 0; row < rows->rowCount(); ++row) {
         const Hostile& text = texts[texts.size() - 1 - static_cast<std::size_t>(row)];
         for (const int column : {SourceColumn, TargetColumn, OutcomeColumn}) {
-            const QTableWidgetItem* item = list->item(row, column);
-            ASSERT_NE(item, nullptr);
-            const std::string cell = item->text().toStdString();
+            const QModelIndex item = rows->index(row, column);
+            const std::string cell = item.data().toString().toStdString();
             EXPECT_NE(cell.find(text.shown), std::string::npos) << cell;
             if (text.shown != text.bytes) {
                 EXPECT_EQ(cell.find(text.bytes), std::string::npos) << cell;
             }
-            EXPECT_EQ(renderedAsRichText(item->toolTip()), cell);
+            EXPECT_EQ(renderedAsRichText(item.data(Qt::ToolTipRole).toString()), cell);
         }
     }
 }

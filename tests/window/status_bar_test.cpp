@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
@@ -248,8 +248,9 @@ TEST_F(StatusBarTest, SaysWhenATransferEnds)
     const auto old = transfer(1, "node-a", "Desk One", RequestPhase::Done, "old.txt");
     publish(2, {old});
     start();
-    auto* list = m_window->findChild<QTableWidget*>("TransfersList");
-    ASSERT_NE(list, nullptr);
+    auto* view = m_window->findChild<QTableView*>("TransfersList");
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* list = view->model();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == 1; }, Patience)) << "the window looked";
     EXPECT_EQ(status("StatusNotice"), "");
 
