@@ -1,5 +1,7 @@
 #include "window/local_files.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "basics/name_match.h"
@@ -15,6 +17,7 @@ using platform::Failure;
 using platform::FailureKind;
 
 constexpr std::size_t BlockSize = 1 << 20;
+constexpr int PartialNamesTried = 100;
 
 Failure linkRefused(const std::string& windowsPath)
 {
@@ -88,6 +91,27 @@ LocalPlace sourcePlace(const platform::Services& services, const std::string& fr
     return source;
 }
 
+// A file of a hidden name of its own in folder of tree, for a copy to to: made exclusively, so that
+// nothing that stands there, a link above all, is written through.
+std::pair<ConfinedTree::Path, std::unique_ptr<platform::TreeFile>>
+createPartial(ConfinedTree& tree, const ConfinedTree::Path& folder, const std::string& to,
+              std::uint32_t permissions)
+{
+    ConfinedTree::Path partial = folder;
+    partial.emplace_back();
+    for (int attempt = 1; attempt <= PartialNamesTried; ++attempt) {
+        partial.back() = ".moxdesk-part-" + std::to_string(attempt);
+        try {
+            return {partial, onTree(to, [&] { return tree.createNew(partial, permissions); })};
+        } catch (const Failure& failure) {
+            if (failure.kind() != FailureKind::AlreadyExists)
+                throw;
+        }
+    }
+    throw Failure(FailureKind::AlreadyExists,
+                  "Cannot copy to " + to + ": the names for a partial copy beside it are all taken");
+}
+
 } // namespace
 
 LocalPlace localPlace(const platform::Services& services, const std::string& windowsPath)
@@ -141,20 +165,21 @@ void copyLocalFile(const platform::Services& services, const std::string& from, 
     case Standing::Link:
         if (!replace)
             throw Failure(FailureKind::AlreadyExists, "Cannot copy " + from + " to " + to + ": it exists");
-        // The entry itself goes, a link never its target; the copy is then made afresh at the name.
-        onTree(to, [&] { target.tree->remove(target.path); });
         break;
     case Standing::Nothing:
         break;
     }
-    // Exclusive: anything that takes the name meanwhile, a link above all, refuses the copy.
-    const std::unique_ptr<platform::TreeFile> writer =
-        onTree(to, [&] { return target.tree->createNew(target.path, opened.permissions); });
+    // Written beside the target under a hidden name of its own, created exclusively, and then moved
+    // into place: the old file stays whole until the copy is, and what stands at the name (a link
+    // itself, never its target) is replaced only when the user said so.
+    auto [partial, writer] = createPartial(*target.tree, parentOf(target.path), to, opened.permissions);
     try {
         std::string block(BlockSize, '\0');
         std::uint64_t copied = 0;
-        for (;;) {
-            const std::size_t count = reader->read(block.data(), block.size());
+        while (copied < opened.length) {
+            const std::size_t count = reader->read(
+                block.data(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), opened.length - copied)));
             if (count == 0)
                 break;
             writer->write(std::string_view(block.data(), count));
@@ -163,6 +188,14 @@ void copyLocalFile(const platform::Services& services, const std::string& from, 
         if (copied != opened.length)
             throw Failure(FailureKind::Io, "Cannot copy " + from + ": it was cut short while it was copied");
         writer->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, platform::Flush::Skip);
+        try {
+            onTree(to, [&] { target.tree->move(partial, target.path, replace); });
+        } catch (const Failure& failure) {
+            if (failure.kind() == FailureKind::AlreadyExists)
+                throw Failure(FailureKind::AlreadyExists,
+                              "Cannot copy " + from + " to " + to + ": it exists");
+            throw;
+        }
     } catch (...) {
         try {
             writer->discard();

@@ -37,10 +37,11 @@ struct LocalPlace
 // Finds the place of windowsPath. Fails with LeadsOutside, in words, when a link stands on the way.
 LocalPlace localPlace(const platform::Services& services, const std::string& windowsPath);
 
-// Copies the regular file at from to to, created anew (never through what stands there), with the
-// source's permission bits and modification time. What stands at to (a file or a link) is deleted
-// first when replace is true, else the copy fails; a directory there always fails it. A copy cut
-// short deletes what it made.
+// Copies the regular file at from to to, with the source's permission bits and modification time:
+// written under a hidden name beside to (never through what stands anywhere) and then moved into
+// place. What stands at to (a file or a link itself) is replaced when replace is true, else the copy
+// fails; a directory there always fails it. A copy that fails deletes what it made and leaves what
+// stood at to as it was.
 void copyLocalFile(const platform::Services& services, const std::string& from, const std::string& to,
                    bool replace);
 

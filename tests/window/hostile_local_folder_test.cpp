@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -122,7 +123,7 @@ TEST_F(HostileFolderTest, ALinkPlantedAtTheTargetIsNeverWrittenThrough)
          "b.log",
          When::BeforeTheWrite,
          {Yes},
-         Outcome::LinkKept},
+         Outcome::LinkReplaced},
     };
     startOverTheSeam();
     for (const auto& c : cases) {
@@ -165,6 +166,28 @@ TEST_F(HostileFolderTest, ALinkPlantedAtTheTargetIsNeverWrittenThrough)
         }
         std::filesystem::remove(hostC(relative));
     }
+}
+
+// A copy answered Yes that fails half way leaves the file it was to replace as it was, and no partial
+// copy beside it.
+TEST_F(HostileFolderTest, ACopyThatFailsKeepsTheFileItWasToReplace)
+{
+    startOverTheSeam();
+    write("work/b.log", "bravo");
+    fileList()->refresh();
+    clickFile("a.txt");
+    type("C:\\work\\b.log");
+    m_dialogs.setNextAnswer(Yes);
+    m_seam.fail(Call::TreeWrite, platform::Failure(platform::FailureKind::Io, "the disk failed", EIO));
+
+    click("LCopy");
+    m_seam.clear(Call::TreeWrite);
+
+    std::vector<ShownBox> shown = m_dialogs.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    expectFailureBox(shown.back(), "The local file \"C:\\work\\a.txt\" could not be copied to \"C:\\work\\b.log\".");
+    EXPECT_EQ(read("work/b.log"), "bravo");
+    EXPECT_EQ(testsupport::namesIn(hostC("work")), (std::vector<std::string>{"a.txt", "b.log"}));
 }
 
 // A link standing at the target all along: the question names the link, and Yes replaces the link
