@@ -270,10 +270,19 @@ void FileActions::rename(const NodeLocation& from, const NodeLocation& to, Repla
     }
 }
 
-void FileActions::remove(const NodeLocation& file)
+void FileActions::remove(const NodeLocation& location)
 {
-    requireFile(file);
-    onTree(file, [&] { file.tree->remove(file.inTree()); });
+    const auto entry = onTree(location, [&] { return location.tree->find(location.inTree()); });
+    if (!entry)
+        throw RequestFailure("the file " + describe(location) + " does not exist");
+    if (entry->type != platform::EntryType::Directory) {
+        onTree(location, [&] { location.tree->remove(location.inTree()); });
+        return;
+    }
+    if (location.path.isRoot())
+        throw RequestFailure(describe(location) + " is the drive's own folder, which is never deleted");
+    if (!onTree(location, [&] { return location.tree->removeTree(location.inTree(), m_hooks.stopRequested); }))
+        throw WorkStopped();
 }
 
 std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)

@@ -21,7 +21,8 @@ enum class Replace { Never, Allowed };
 // The file actions of requests, on locations on their nodes' drives; every step goes through the
 // drive's tree, so nothing is read, written or deleted outside it. Only regular files are read or
 // written. Each throws RequestFailure (or platform::Failure for what the system refuses) naming the
-// cause, and WorkStopped when the stop check says so half way through a copy or a compare.
+// cause, and WorkStopped when the stop check says so half way through a copy, a compare or the
+// deletion of a folder.
 class FileActions
 {
   public:
@@ -54,8 +55,9 @@ class FileActions
     // Renames (moves) a file within its drive. With Replace::Never an existing target stays as it
     // is and the rename fails; a change of letter case alone is always made.
     void rename(const NodeLocation& from, const NodeLocation& to, Replace replace);
-    // Deletes a file; directories are refused.
-    void remove(const NodeLocation& file);
+    // Deletes a file, or a folder and everything beneath it (a link inside deleted as itself, never
+    // followed), asking the stop check between entries; the drive's own folder is refused.
+    void remove(const NodeLocation& location);
     // Compares two files by size, modification time and contents; gives the verdict as one line.
     std::string compare(const NodeLocation& a, const NodeLocation& b);
 

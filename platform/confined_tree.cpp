@@ -1,5 +1,7 @@
 #include "platform/confined_tree.h"
 
+#include "platform/failure.h"
+
 namespace platform {
 
 ConfinedTree::Path
@@ -25,6 +27,21 @@ std::string shownTreePath(const std::string& shownRoot, const ConfinedTree::Path
     for (const std::string& component : path)
         text += "\\" + component;
     return path.empty() ? text + "\\" : text;
+}
+
+void EntriesLeft::add(const std::string& shownPath, const std::string& reason)
+{
+    if (count++ == 0)
+        first = shownPath + ": " + reason;
+}
+
+void EntriesLeft::throwIfAny(const std::string& shownDirectory) const
+{
+    if (count == 0)
+        return;
+    throw Failure(FailureKind::Io, "Cannot delete " + shownDirectory + " whole: " + std::to_string(count) +
+                                       (count == 1 ? " entry" : " entries") + " could not be deleted, the first " +
+                                       first);
 }
 
 } // namespace platform

@@ -58,6 +58,20 @@ class TreeFile
     virtual void discard() = 0;
 };
 
+// How deep ConfinedTree::removeTree goes below the directory it deletes.
+inline constexpr int MaxRemovalDepth = 256;
+
+// What ConfinedTree::removeTree could not delete: the count and the first, as failures name them.
+struct EntriesLeft
+{
+    int count = 0;
+    std::string first; // "C:\d\x: Permission denied"
+
+    void add(const std::string& shownPath, const std::string& reason);
+    // Fails with the count and the first when anything was left.
+    void throwIfAny(const std::string& shownDirectory) const;
+};
+
 // Permission bits for ConfinedTree::createNew: those of any new file, and those of a file only its
 // owner may read and write.
 inline constexpr std::uint32_t NewFilePermissions = 0666;
@@ -109,6 +123,14 @@ class ConfinedTree
     virtual void remove(const Path& file) = 0;
     // Deletes the entry at the path when it is a regular file (not a link); gives whether it did.
     virtual bool removeIfRegular(const Path& file) = 0;
+    // Deletes the directory at the path and everything beneath it, walking beneath handles on the
+    // directories themselves: a link inside is deleted as itself, never followed, and a directory
+    // swapped for a link meanwhile is deleted as that link or left, never walked into. A link at the
+    // path itself is deleted as a link. Asks stopRequested between entries and gives false, having
+    // deleted a part, when it says so. Entries that could not be deleted (and directories deeper than
+    // MaxRemovalDepth levels, which are not entered) fail it at the end with their count and the first
+    // of them. The tree's own directory (the empty path) is refused.
+    virtual bool removeTree(const Path& directory, const std::function<bool()>& stopRequested) = 0;
     // Whether the tree's directory has been deleted since it was opened (moving it does not count).
     virtual bool rootDeleted() = 0;
     // The bytes this user may still write on the file system that holds the tree's directory.

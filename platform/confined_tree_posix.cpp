@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include <dirent.h>
@@ -492,6 +493,30 @@ class HostConfinedTree : public ConfinedTree
         return true;
     }
 
+    bool removeTree(const Path& directory, const std::function<bool()>& stopRequested) override
+    {
+        const Descriptor parent = parentOf(directory, "delete");
+        const std::string& name = directory.back();
+        Descriptor handle(retryOnInterrupt([&] {
+            return ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }));
+        if (!handle.valid()) {
+            // A link (or a file swapped in) goes as itself, as remove would take it.
+            if (errno != ELOOP && errno != ENOTDIR)
+                throw failure(errno, "delete", directory);
+            if (::unlinkat(parent.get(), name.c_str(), 0) != 0)
+                throw failure(errno, "delete", directory);
+            return true;
+        }
+        EntriesLeft left;
+        if (!emptyDirectory(std::move(handle), directory, 1, stopRequested, left))
+            return false;
+        if (left.count == 0 && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0)
+            throw failure(errno, "delete", directory);
+        left.throwIfAny(shown(directory));
+        return true;
+    }
+
     bool rootDeleted() override
     {
         struct stat status
@@ -568,6 +593,79 @@ class HostConfinedTree : public ConfinedTree
                 return std::nullopt;
         }
         return TreeEntry{name, typeOf(status), fileStatOf(status)};
+    }
+
+    static std::string reason(int osError) { return std::system_category().message(osError); }
+
+    // Deletes every entry of the directory open as handle (at path, depth levels below the one being
+    // deleted), each by its name beneath that handle; gives false when stopRequested said so.
+    bool emptyDirectory(Descriptor handle, const Path& path, int depth,
+                        const std::function<bool()>& stopRequested, EntriesLeft& left) const
+    {
+        std::vector<std::string> names;
+        {
+            Descriptor reading(::dup(handle.get())); // the stream reads through a copy
+            DIR* stream = reading.valid() ? ::fdopendir(reading.get()) : nullptr;
+            if (stream == nullptr)
+                throw failure(errno, "list", path);
+            reading.release(); // the stream owns it now
+            while (true) {
+                errno = 0;
+                const dirent* entry = ::readdir(stream);
+                if (entry == nullptr)
+                    break;
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    names.push_back(name);
+            }
+            const int error = errno;
+            ::closedir(stream);
+            if (error != 0)
+                throw failure(error, "read the directory", path);
+        }
+        for (const std::string& name : names) {
+            if (stopRequested())
+                return false;
+            Path entryPath = path;
+            entryPath.push_back(name);
+            struct stat status
+            {
+            };
+            if (::fstatat(handle.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) // gone meanwhile is as good as deleted
+                    left.add(shown(entryPath), reason(errno));
+                continue;
+            }
+            if (S_ISDIR(status.st_mode)) {
+                Descriptor sub(retryOnInterrupt([&] {
+                    return ::openat(handle.get(), name.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                }));
+                if (sub.valid()) {
+                    if (depth >= MaxRemovalDepth) {
+                        left.add(shown(entryPath),
+                                 "it lies deeper than " + std::to_string(MaxRemovalDepth) + " levels");
+                        continue;
+                    }
+                    const int before = left.count;
+                    if (!emptyDirectory(std::move(sub), entryPath, depth + 1, stopRequested, left))
+                        return false;
+                    if (left.count == before && ::unlinkat(handle.get(), name.c_str(), AT_REMOVEDIR) != 0 &&
+                        errno != ENOENT)
+                        left.add(shown(entryPath), reason(errno));
+                    continue;
+                }
+                // Swapped for a link or a file since it was looked at: deleted as that, below.
+                if (errno != ELOOP && errno != ENOTDIR) {
+                    if (errno != ENOENT)
+                        left.add(shown(entryPath), reason(errno));
+                    continue;
+                }
+            }
+            if (::unlinkat(handle.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+                left.add(shown(entryPath), reason(errno));
+        }
+        return true;
     }
 
     std::optional<std::string> entryRegardlessOfCase(const Path& directory, const std::string& name)

@@ -49,21 +49,6 @@ FailureKind kindOf(DWORD osError)
     }
 }
 
-std::string messageOf(DWORD osError)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, osError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0 || text == nullptr)
-        return "error " + std::to_string(osError);
-    std::wstring message(text, length);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
-        message.pop_back();
-    return utf8Text(message);
-}
-
 } // namespace
 
 // Backslashes are ordinary characters except right before a quote, the closing one included: only
@@ -168,6 +153,21 @@ Handle::~Handle()
 {
     if (valid())
         CloseHandle(m_handle);
+}
+
+std::string messageOf(DWORD osError)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, osError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr)
+        return "error " + std::to_string(osError);
+    std::wstring message(text, length);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
+        message.pop_back();
+    return utf8Text(message);
 }
 
 Failure failureFromWindowsError(DWORD osError, const std::string& operation, const std::string& path)

@@ -47,6 +47,8 @@ class Handle
     HANDLE m_handle;
 };
 
+// The system's words for Windows error code osError, without the closing full stop.
+std::string messageOf(DWORD osError);
 // Builds the failure for Windows error code osError met while doing operation on path.
 Failure failureFromWindowsError(DWORD osError, const std::string& operation, const std::string& path);
 // The failure of the calling thread's last Windows error.

@@ -227,6 +227,123 @@ TEST_F(HostileTreeTest, DirectorySwappedForAnOutsideLinkBetweenLocateAndUse)
     }
 }
 
+// A folder is deleted with everything beneath it; links inside go as links, whatever they lead to,
+// and what they lead to outside the drive stays.
+TEST_F(HostileTreeTest, FolderDeleteTakesLinksInsideAsLinksNeverTheirTargets)
+{
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    write("outside/kept/inner.txt", "inner");
+    writeHost(nodeA("d/tree/a.txt"), "a");
+    writeHost(nodeA("d/tree/sub/deeper/b.txt"), "b");
+    fs::create_directories(nodeA("d/tree/empty"));
+    link(outside("victim.txt"), nodeA("d/tree/to-file"));
+    link(hostC("outside/kept"), nodeA("d/tree/sub/to-folder"), true);
+    link(outside("none.txt"), nodeA("d/tree/sub/deeper/dangling"));
+    link(nodeA("src.txt"), nodeA("d/tree/to-inside"));
+
+    act("Delete", "", "C:\\d\\tree");
+
+    EXPECT_EQ(returnedValue("MSGBOX"), "") << returnedValue("MSGBOX_Text");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nodeA("d/tree"))));
+    EXPECT_EQ(outsideNames(), (std::vector<std::string>{"kept", "victim.txt"}));
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+    EXPECT_EQ(read("outside/kept/inner.txt"), "inner");
+    EXPECT_EQ(readHost(nodeA("src.txt")), "payload");
+    EXPECT_TRUE(existsHost(nodeA("d/.keep")));
+}
+
+// The owner swaps a folder for a link to the outside while the deletion walks: the walk never follows
+// it, so nothing outside goes, whichever folder was swapped.
+TEST_F(HostileTreeTest, FolderSwappedForAnOutsideLinkDuringAFolderDelete)
+{
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    write("outside/a.txt", "outside a");
+    const struct
+    {
+        std::string what, swapped;
+        bool treeGone;
+    } cases[] = {
+        {"a folder beneath", "d/tree/sub", true},
+        {"a folder deeper down", "d/tree/sub/inner", true},
+        // Its handle keeps leading to the folder that was moved away; the link at its name stays.
+        {"the folder deleted", "d/tree", false},
+    };
+    for (const auto& c : cases) {
+        testsupport::removeLink(nodeA(c.swapped));
+        fs::remove_all(nodeA("d/tree"));
+        fs::remove_all(nodeA("away"));
+        writeHost(nodeA("d/tree/1.txt"), "1");
+        writeHost(nodeA("d/tree/sub/2.txt"), "2");
+        writeHost(nodeA("d/tree/sub/inner/3.txt"), "3");
+        int asked = 0;
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"ToName", "node-a"},
+                      {"ToPath", "C:\\d\\tree"},
+                      {"moxAction", "Delete"}});
+        // The first ask comes before the request, the next ones between the entries of the walk.
+        engine().pass([&] {
+            if (++asked == 2) {
+                fs::rename(nodeA(c.swapped), nodeA("away"));
+                link(hostC("outside"), nodeA(c.swapped), true);
+            }
+            return false;
+        });
+
+        EXPECT_GE(asked, 2) << c.what;
+        EXPECT_EQ(outsideNames(), (std::vector<std::string>{"a.txt", "victim.txt"})) << c.what;
+        EXPECT_EQ(read("outside/a.txt"), "outside a") << c.what;
+        EXPECT_EQ(read("outside/victim.txt"), "victim") << c.what;
+        EXPECT_EQ(!fs::exists(fs::symlink_status(nodeA("d/tree"))), c.treeGone)
+            << c.what << ": " << returnedValue("MSGBOX_Text");
+        EXPECT_TRUE(existsHost(nodeA("away"))) << c.what << ": the folder moved away is not reached";
+        write("mox/ret", "");
+    }
+    testsupport::removeLink(nodeA("d/tree"));
+}
+
+// The drive's own folder is never deleted; a folder deeper than the walk goes is refused in words
+// for what lies too deep, and one within the bound goes whole.
+TEST_F(HostileTreeTest, FolderDeleteRefusesTheDriveAndTreesBeyondItsDepth)
+{
+    const auto nested = [](int levels) {
+        std::string path = "d/deep";
+        for (int i = 0; i < levels; ++i)
+            path += "/n";
+        return path;
+    };
+    const struct
+    {
+        std::string what, toPath;
+        int levels;
+        std::vector<std::string> message; // its parts; none: deleted whole
+    } cases[] = {
+        {"the drive's own folder", "C:\\", 0, {"C: on node-a is the drive's own folder"}},
+        {"a tree within the bound", "C:\\d\\deep", platform::MaxRemovalDepth - 1, {}},
+        {"a tree beyond the bound",
+         "C:\\d\\deep",
+         platform::MaxRemovalDepth + 4,
+         {"1 entry could not be deleted, the first C:\\d\\deep\\n\\", "lies deeper than 256 levels"}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(nodeA("d/deep"));
+        writeHost(nodeA(nested(c.levels) + "/leaf.txt"), "leaf");
+        act("Delete", "", c.toPath);
+        const std::string text = returnedValue("MSGBOX_Text");
+        if (c.message.empty()) {
+            EXPECT_EQ(text, "") << c.what;
+            EXPECT_FALSE(existsHost(nodeA("d/deep"))) << c.what;
+        } else {
+            for (const std::string& part : c.message)
+                EXPECT_NE(text.find(part), std::string::npos) << c.what << ": " << text;
+            EXPECT_TRUE(existsHost(nodeA(nested(c.levels) + "/leaf.txt"))) << c.what;
+        }
+        EXPECT_EQ(readHost(nodeA("src.txt")), "payload") << c.what;
+        write("mox/ret", "");
+    }
+}
+
 // The record of partial files names what a killed copy left; at start the engine removes those that
 // are still regular files of a partial name, and nothing else.
 TEST_F(HostileTreeTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)

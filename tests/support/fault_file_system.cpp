@@ -269,6 +269,11 @@ class FaultTree : public platform::ConfinedTree
         m_files.seen(treeCall(Call::TreeRemoveIfRegular, file));
         return m_inner->removeIfRegular(file);
     }
+    bool removeTree(const Path& directory, const std::function<bool()>& stopRequested) override
+    {
+        m_files.seen(treeCall(Call::TreeRemoveTree, directory));
+        return m_inner->removeTree(directory, stopRequested);
+    }
     bool rootDeleted() override { return m_inner->rootDeleted(); }
     std::uint64_t freeSpace() override
     {

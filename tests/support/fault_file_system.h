@@ -60,6 +60,7 @@ enum class Call {
     TreeMove,
     TreeRemove,
     TreeRemoveIfRegular,
+    TreeRemoveTree,
     TreeLinkOpened,
     TreeFreeSpace,
     TreeRead,
