@@ -141,6 +141,10 @@ class RcloneLink : public RemoteLink
     void copy(const TransferEnd& from, const TransferEnd& to, const WorkHooks& hooks) override;
     void move(const RemoteMachine& machine, const std::string& from, const std::string& to) override;
     void remove(const RemoteMachine& machine, const std::string& path) override;
+    // A purge through a view of the machine that lists no links, after a listing through that view
+    // of the folder's parent shows the folder itself (a link at its name is not shown). A folder that
+    // holds a link keeps it and fails the purge.
+    bool removeTree(const RemoteMachine& machine, const std::string& directory) override;
 
     // The daemon's process id while one runs (for logs and tests).
     std::optional<int> daemonProcessId() const;

@@ -737,4 +737,31 @@ void RcloneLink::remove(const RemoteMachine& machine, const std::string& path)
     call(machine, "operations/deletefile", onMachine(machine, path), WorkTimeout, Wait::Stoppable);
 }
 
+bool RcloneLink::removeTree(const RemoteMachine& machine, const std::string& directory)
+{
+    prepare(machine);
+    const basics::RemotePath folder = basics::RemotePath(directory).withoutTrailingSeparators();
+    const auto withoutLinks = [&](const std::string& path) {
+        json input = onMachine(machine, path);
+        input["fs"] = sftpRoot(machine, SftpLinks::Skipped);
+        return input;
+    };
+    // The server resolves the folder's own path, following a link there: only a folder of its own is
+    // walked.
+    json parent = withoutLinks(folder.parent().text());
+    parent["opt"] = {{"noMimeType", true}, {"dirsOnly", true}};
+    const json listed = call(machine, "operations/list", parent, WorkTimeout, Wait::Stoppable);
+    const auto items = listed.find("list");
+    const bool ownFolder =
+        items != listed.end() && items->is_array() &&
+        std::any_of(items->begin(), items->end(), [&](const json& item) {
+            return item.is_object() && item.value("Name", std::string()) == folder.name() &&
+                   item.value("IsDir", false);
+        });
+    if (!ownFolder)
+        return false;
+    call(machine, "operations/purge", withoutLinks(folder.text()), WorkTimeout, Wait::Stoppable);
+    return true;
+}
+
 } // namespace engine

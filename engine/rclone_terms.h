@@ -15,8 +15,11 @@ namespace engine {
 std::string rcloneQuoted(const std::string& value);
 // The file system of machine's root ("/") as an on-the-fly SFTP remote: host, port and user, the key
 // file (or the SSH agent when the machine names none) and the known-hosts file, every value quoted.
-// No commands are run on the machine beyond the SFTP subsystem.
-std::string sftpRoot(const RemoteMachine& machine);
+// No commands are run on the machine beyond the SFTP subsystem. With SftpLinks::Skipped rclone
+// lists no symbolic link (nor anything else that is no file or folder), so that a walk of it follows
+// none: rclone shows a link as what it leads to, and would walk into a linked folder.
+enum class SftpLinks { Shown, Skipped };
+std::string sftpRoot(const RemoteMachine& machine, SftpLinks links = SftpLinks::Shown);
 // Seconds since the epoch of an RFC 3339 time ("2026-12-13T14:33:36.5+01:00"), fractions dropped.
 // Throws std::invalid_argument for any other text.
 std::int64_t rcloneTimeSeconds(const std::string& text);

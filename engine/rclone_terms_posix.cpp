@@ -138,7 +138,7 @@ std::string rcloneQuoted(const std::string& value)
     return quoted + "\"";
 }
 
-std::string sftpRoot(const RemoteMachine& machine)
+std::string sftpRoot(const RemoteMachine& machine, SftpLinks links)
 {
     // The known-hosts file comes first so that even a value that escaped its quotes could not name
     // it again after it.
@@ -150,6 +150,8 @@ std::string sftpRoot(const RemoteMachine& machine)
     root += ",host=" + rcloneQuoted(machine.host) + ",port=" + rcloneQuoted(std::to_string(machine.port)) +
             ",user=" + rcloneQuoted(machine.user);
     // shell_type none: rclone would otherwise run commands (hashes, disk usage) in the user's shell.
+    if (links == SftpLinks::Skipped)
+        root += ",skip_links=" + rcloneQuoted("true");
     return root + ",shell_type=" + rcloneQuoted("none") + ":/";
 }
 

@@ -352,10 +352,29 @@ void RemoteActions::rename(const RemoteLocation& from, const RemoteLocation& to,
     onMachine(from.machine, [&] { m_link.move(from.machine, from.remotePath.text(), to.remotePath.text()); });
 }
 
-void RemoteActions::remove(const RemoteLocation& file)
+void RemoteActions::remove(const RemoteLocation& location)
 {
-    requireFile(file);
-    onMachine(file.machine, [&] { m_link.remove(file.machine, file.remotePath.text()); });
+    requirePassable(location);
+    const auto entry =
+        onMachine(location.machine, [&] { return m_link.stat(location.machine, location.remotePath.text()); });
+    if (!entry)
+        throw RequestFailure("the file " + describe(location) + " does not exist");
+    if (!entry->isDirectory) {
+        onMachine(location.machine, [&] { m_link.remove(location.machine, location.remotePath.text()); });
+        return;
+    }
+    if (location.path.isRoot())
+        throw RequestFailure(describe(location) + " is the drive's own folder, which is never deleted");
+    bool ownFolder = false;
+    try {
+        ownFolder = m_link.removeTree(location.machine, location.remotePath.text());
+    } catch (const RemoteFailure& failure) {
+        throw RequestFailure("the folder " + describe(location) +
+                             " could not be deleted whole (symbolic links in it are never followed, and stay): " +
+                             inWords(location.machine, failure).what());
+    }
+    if (!ownFolder)
+        throw RequestFailure(describe(location) + " is no folder of its own (a symbolic link, say); nothing was changed");
 }
 
 std::string RemoteActions::compare(const AnyLocation& a, const AnyLocation& b)

@@ -85,8 +85,9 @@ class RemoteActions
     void copy(const RemoteLocation& from, const RemoteLocation& to, Replace replace);
     // Within one drive of one remote node.
     void rename(const RemoteLocation& from, const RemoteLocation& to, Replace replace);
-    // Files only; directories are refused.
-    void remove(const RemoteLocation& file);
+    // A file, or a folder and everything beneath it (links inside never followed); the drive's own
+    // folder is refused.
+    void remove(const RemoteLocation& location);
     // By size and modification time: contents are not read across machines.
     std::string compare(const AnyLocation& a, const AnyLocation& b);
 

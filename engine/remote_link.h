@@ -78,6 +78,10 @@ class RemoteLink
     virtual void move(const RemoteMachine& machine, const std::string& from, const std::string& to) = 0;
     // Deletes a file.
     virtual void remove(const RemoteMachine& machine, const std::string& path) = 0;
+    // Deletes a folder and everything beneath it; a link inside is never followed (and may stay,
+    // failing the call). Gives false, having deleted nothing, when the path is no folder of its own
+    // (a link to one, say).
+    virtual bool removeTree(const RemoteMachine& machine, const std::string& directory) = 0;
 };
 
 } // namespace engine

@@ -224,6 +224,57 @@ TEST_F(RemoteEngineProcessTest, EveryActionOnARealMachine)
     EXPECT_NE(text.find("node-s"), std::string::npos) << text;
 }
 
+// A folder on the machine goes with everything beneath it; links inside are never followed, so what
+// they lead to outside the drive stays, as does the folder a link at the name itself leads to. The
+// drive is C:\\drive of the served directory, and C:\\outside beside it stands for everything else.
+TEST_F(RemoteEngineProcessTest, AFolderIsDeletedWholeAndNoLinkLeadsTheDeletionOut)
+{
+    const std::string nodes = read("mox/nodes/node-s");
+    const std::string drive = "Drive C=" + m_server->servedDirectory();
+    write("mox/nodes/node-s", nodes.substr(0, nodes.find(drive)) + drive + "/drive" +
+                                  nodes.substr(nodes.find(drive) + drive.size()));
+    const auto outsideIntact = [&](const std::string& what) {
+        EXPECT_EQ(readHost(served("outside/victim.txt")), "victim") << what;
+        EXPECT_EQ(readHost(served("outside/folder/inner.txt")), "inner") << what;
+    };
+    const struct
+    {
+        std::string what, toPath;
+        std::vector<std::pair<std::string, std::string>> links; // target beneath the served directory, link
+        std::string message;                                    // part of it; empty: deleted whole
+    } cases[] = {
+        {"nested folders", "C:\\tree", {}, ""},
+        {"links inside to the outside",
+         "C:\\tree",
+         {{"outside/victim.txt", "drive/tree/sub/to-file"}, {"outside/folder", "drive/tree/sub/deeper/to-folder"}},
+         "the folder C:\\tree on node-s could not be deleted whole"},
+        {"the folder itself a link", "C:\\link", {{"outside/folder", "drive/link"}}, "no folder of its own"},
+        {"the drive's own folder", "C:\\", {}, "C: on node-s is the drive's own folder"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(served("drive"));
+        m_server->writeServedFile("outside/victim.txt", "victim");
+        m_server->writeServedFile("outside/folder/inner.txt", "inner");
+        m_server->writeServedFile("drive/tree/a.txt", "a");
+        m_server->writeServedFile("drive/tree/sub/b.txt", "b");
+        m_server->writeServedFile("drive/tree/sub/deeper/c.txt", "c");
+        fs::create_directories(served("drive/tree/empty"));
+        for (const auto& [target, link] : c.links)
+            fs::create_symlink(served(target), served(link));
+        m_server->handOver(served("drive"));
+
+        const std::string text = once({{"ToName", "node-s"}, {"ToPath", c.toPath}, {"moxAction", "Delete"}});
+
+        outsideIntact(c.what);
+        if (c.message.empty()) {
+            EXPECT_EQ(text, "") << c.what;
+            EXPECT_FALSE(fs::exists(served("drive/tree"))) << c.what;
+        } else {
+            EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
+        }
+    }
+}
+
 // What keeps a node from signing in is told apart: a key file the engine cannot read, no key at all
 // to offer, or a key the machine refuses.
 TEST_F(RemoteEngineProcessTest, WhyNoKeySignsInIsToldApart)

@@ -403,13 +403,15 @@ TEST_F(RemoteNodesTest, RenameDeleteAndCompareOnARemoteNode)
     EXPECT_NE(compared.find("(the first is newer)"), std::string::npos) << compared;
     EXPECT_EQ(returnedValue("MSGBOX_Type"), "64");
 
-    EXPECT_NE(
-        answer({{"ToName", "node-b"}, {"ToPath", "C:\\d"}, {"moxAction", "Delete"}}).find("is a directory"),
-        std::string::npos);
+    EXPECT_NE(answer({{"ToName", "node-b"}, {"ToPath", "C:\\"}, {"moxAction", "Delete"}})
+                  .find("is the drive's own folder"),
+              std::string::npos);
     EXPECT_EQ(answer({{"ToName", "node-b"}, {"ToPath", "C:\\d\\b.txt"}, {"moxAction", "Delete"}}), "");
     EXPECT_EQ(namesIn(onB("d")), std::vector<std::string>{});
     EXPECT_EQ(answer({{"ToName", "node-b"}, {"ToPath", "C:\\d\\b.txt"}, {"moxAction", "Delete"}}),
               "Delete of C:\\d\\b.txt on node-b failed: the file C:\\d\\b.txt on node-b does not exist");
+    EXPECT_EQ(answer({{"ToName", "node-b"}, {"ToPath", "C:\\d"}, {"moxAction", "Delete"}}), "");
+    EXPECT_FALSE(existsHost(onB("d")));
 }
 
 TEST_F(RemoteNodesTest, NothingIsReplacedWithoutOverwrite)

@@ -337,6 +337,24 @@ TEST_P(ConfinedTreeTest, RemovalsTakeTheLinkItselfAndNeverItsTarget)
     EXPECT_EQ(read("outside/victim.txt"), "victim");
 }
 
+// A tree's deletion asks between entries whether to stop: stopped, it leaves the rest for a later
+// call that goes on where it left off. The tree's own directory is never deleted.
+TEST_P(ConfinedTreeTest, RemoveTreeStopsBetweenEntriesAndFinishesLater)
+{
+    for (const char* name : {"a", "b", "c", "sub/d", "sub/e", "sub/deeper/f"})
+        write(std::string("tree/data/gone/") + name, name);
+    int asked = 0;
+    EXPECT_FALSE(m_tree->removeTree({"data", "gone"}, [&] { return ++asked == 4; }));
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(fs::is_directory(host("tree/data/gone")));
+    EXPECT_TRUE(m_tree->removeTree({"data", "gone"}, [] { return false; }));
+    EXPECT_FALSE(fs::exists(host("tree/data/gone")));
+    EXPECT_EQ(read("tree/data/Sub/File.TXT"), "inside");
+
+    EXPECT_EQ(failureOf([&] { m_tree->removeTree({}, [] { return false; }); }), FailureKind::InvalidArgument);
+    EXPECT_EQ(read("tree/data/Sub/File.TXT"), "inside");
+}
+
 // Windows refuses to move the directory of an open tree; elsewhere it moves and a link takes its place.
 TEST_P(ConfinedTreeTest, TheTreeStaysOnItsDirectoryWhenTheDirectoryIsSwappedAfterOpening)
 {

@@ -148,4 +148,16 @@ void FakeRemoteLink::remove(const engine::RemoteMachine& machine, const std::str
     fs::remove(hostPath);
 }
 
+bool FakeRemoteLink::removeTree(const engine::RemoteMachine& machine, const std::string& directory)
+{
+    record({"removeTree", {machine.host + ":" + directory}});
+    const fs::path hostPath = hostPathOf(machine.host, directory);
+    if (!fs::exists(fs::symlink_status(hostPath)))
+        throw notFound(directory);
+    if (!fs::is_directory(fs::symlink_status(hostPath)))
+        return false;
+    fs::remove_all(hostPath); // takes links inside as links
+    return true;
+}
+
 } // namespace testsupport
