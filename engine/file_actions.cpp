@@ -281,7 +281,8 @@ void FileActions::remove(const NodeLocation& location)
     }
     if (location.path.isRoot())
         throw RequestFailure(describe(location) + " is the drive's own folder, which is never deleted");
-    if (!onTree(location, [&] { return location.tree->removeTree(location.inTree(), m_hooks.stopRequested); }))
+    if (!onTree(location,
+                [&] { return location.tree->removeTree(location.inTree(), m_hooks.stopRequested); }))
         throw WorkStopped();
 }
 

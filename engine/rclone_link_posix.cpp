@@ -752,12 +752,12 @@ bool RcloneLink::removeTree(const RemoteMachine& machine, const std::string& dir
     parent["opt"] = {{"noMimeType", true}, {"dirsOnly", true}};
     const json listed = call(machine, "operations/list", parent, WorkTimeout, Wait::Stoppable);
     const auto items = listed.find("list");
-    const bool ownFolder =
-        items != listed.end() && items->is_array() &&
-        std::any_of(items->begin(), items->end(), [&](const json& item) {
-            return item.is_object() && item.value("Name", std::string()) == folder.name() &&
-                   item.value("IsDir", false);
-        });
+    const bool ownFolder = items != listed.end() && items->is_array() &&
+                           std::any_of(items->begin(), items->end(), [&](const json& item) {
+                               return item.is_object() &&
+                                      item.value("Name", std::string()) == folder.name() &&
+                                      item.value("IsDir", false);
+                           });
     if (!ownFolder)
         return false;
     call(machine, "operations/purge", withoutLinks(folder.text()), WorkTimeout, Wait::Stoppable);

@@ -355,8 +355,8 @@ void RemoteActions::rename(const RemoteLocation& from, const RemoteLocation& to,
 void RemoteActions::remove(const RemoteLocation& location)
 {
     requirePassable(location);
-    const auto entry =
-        onMachine(location.machine, [&] { return m_link.stat(location.machine, location.remotePath.text()); });
+    const auto entry = onMachine(location.machine,
+                                 [&] { return m_link.stat(location.machine, location.remotePath.text()); });
     if (!entry)
         throw RequestFailure("the file " + describe(location) + " does not exist");
     if (!entry->isDirectory) {
@@ -369,12 +369,14 @@ void RemoteActions::remove(const RemoteLocation& location)
     try {
         ownFolder = m_link.removeTree(location.machine, location.remotePath.text());
     } catch (const RemoteFailure& failure) {
-        throw RequestFailure("the folder " + describe(location) +
-                             " could not be deleted whole (symbolic links in it are never followed, and stay): " +
-                             inWords(location.machine, failure).what());
+        throw RequestFailure(
+            "the folder " + describe(location) +
+            " could not be deleted whole (symbolic links in it are never followed, and stay): " +
+            inWords(location.machine, failure).what());
     }
     if (!ownFolder)
-        throw RequestFailure(describe(location) + " is no folder of its own (a symbolic link, say); nothing was changed");
+        throw RequestFailure(describe(location) +
+                             " is no folder of its own (a symbolic link, say); nothing was changed");
 }
 
 std::string RemoteActions::compare(const AnyLocation& a, const AnyLocation& b)

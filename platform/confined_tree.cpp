@@ -40,8 +40,8 @@ void EntriesLeft::throwIfAny(const std::string& shownDirectory) const
     if (count == 0)
         return;
     throw Failure(FailureKind::Io, "Cannot delete " + shownDirectory + " whole: " + std::to_string(count) +
-                                       (count == 1 ? " entry" : " entries") + " could not be deleted, the first " +
-                                       first);
+                                       (count == 1 ? " entry" : " entries") +
+                                       " could not be deleted, the first " + first);
 }
 
 } // namespace platform

@@ -332,8 +332,9 @@ class HostConfinedTree : public ConfinedTree
                 return true;
             }
             std::vector<std::string> names;
-            const DWORD error =
-                forEachEntry(hostPath.text(), [&](const WIN32_FIND_DATAW& found) { names.push_back(utf8Text(found.cFileName)); });
+            const DWORD error = forEachEntry(hostPath.text(), [&](const WIN32_FIND_DATAW& found) {
+                names.push_back(utf8Text(found.cFileName));
+            });
             if (error != ERROR_SUCCESS) {
                 left.add(shown(path), messageOf(error));
                 return true;
@@ -344,8 +345,7 @@ class HostConfinedTree : public ConfinedTree
                     return false;
                 Path entryPath = path;
                 entryPath.push_back(name);
-                if (!removeEntry(hostPath / name, entryPath, depth + 1, stopRequested,
-                                 left))
+                if (!removeEntry(hostPath / name, entryPath, depth + 1, stopRequested, left))
                     return false;
             }
             if (left.count != before)
