@@ -628,12 +628,16 @@ class HostConfinedTree : public ConfinedTree
                 return false;
             Path entryPath = path;
             entryPath.push_back(name);
+            // An entry gone meanwhile is as good as deleted.
+            const auto leftFor = [&](int error) {
+                if (error != ENOENT)
+                    left.add(shown(entryPath), reason(error));
+            };
             struct stat status
             {
             };
             if (::fstatat(handle.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno != ENOENT) // gone meanwhile is as good as deleted
-                    left.add(shown(entryPath), reason(errno));
+                leftFor(errno);
                 continue;
             }
             if (S_ISDIR(status.st_mode)) {
@@ -650,20 +654,19 @@ class HostConfinedTree : public ConfinedTree
                     const int before = left.count;
                     if (!emptyDirectory(std::move(sub), entryPath, depth + 1, stopRequested, left))
                         return false;
-                    if (left.count == before && ::unlinkat(handle.get(), name.c_str(), AT_REMOVEDIR) != 0 &&
-                        errno != ENOENT)
-                        left.add(shown(entryPath), reason(errno));
+                    // What stays in it was counted; the folder itself then stays too.
+                    if (left.count == before && ::unlinkat(handle.get(), name.c_str(), AT_REMOVEDIR) != 0)
+                        leftFor(errno);
                     continue;
                 }
                 // Swapped for a link or a file since it was looked at: deleted as that, below.
                 if (errno != ELOOP && errno != ENOTDIR) {
-                    if (errno != ENOENT)
-                        left.add(shown(entryPath), reason(errno));
+                    leftFor(errno);
                     continue;
                 }
             }
-            if (::unlinkat(handle.get(), name.c_str(), 0) != 0 && errno != ENOENT)
-                left.add(shown(entryPath), reason(errno));
+            if (::unlinkat(handle.get(), name.c_str(), 0) != 0)
+                leftFor(errno);
         }
         return true;
     }
