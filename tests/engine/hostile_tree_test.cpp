@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,7 @@ TEST_F(HostileTreeTest, FolderSwappedForAnOutsideLinkDuringAFolderDelete)
         writeHost(nodeA("d/tree/sub/2.txt"), "2");
         writeHost(nodeA("d/tree/sub/inner/3.txt"), "3");
         int asked = 0;
+        bool swapped = false;
         request("1", {{"ReturnFile", "C:\\mox\\ret"},
                       {"ToName", "node-a"},
                       {"ToPath", "C:\\d\\tree"},
@@ -285,19 +287,23 @@ TEST_F(HostileTreeTest, FolderSwappedForAnOutsideLinkDuringAFolderDelete)
         // The first ask comes before the request, the next ones between the entries of the walk.
         engine().pass([&] {
             if (++asked == 2) {
-                fs::rename(nodeA(c.swapped), nodeA("away"));
-                link(hostC("outside"), nodeA(c.swapped), true);
+                // Windows lets nobody move a folder the walk holds open.
+                std::error_code held;
+                fs::rename(nodeA(c.swapped), nodeA("away"), held);
+                swapped = !held;
+                if (swapped)
+                    link(hostC("outside"), nodeA(c.swapped), true);
             }
             return false;
         });
 
-        EXPECT_GE(asked, 2) << c.what;
+        EXPECT_TRUE(swapped || testsupport::windowsHost) << c.what;
         EXPECT_EQ(outsideNames(), (std::vector<std::string>{"a.txt", "victim.txt"})) << c.what;
         EXPECT_EQ(read("outside/a.txt"), "outside a") << c.what;
         EXPECT_EQ(read("outside/victim.txt"), "victim") << c.what;
-        EXPECT_EQ(!fs::exists(fs::symlink_status(nodeA("d/tree"))), c.treeGone)
+        EXPECT_EQ(!fs::exists(fs::symlink_status(nodeA("d/tree"))), c.treeGone || !swapped)
             << c.what << ": " << returnedValue("MSGBOX_Text");
-        EXPECT_TRUE(existsHost(nodeA("away"))) << c.what << ": the folder moved away is not reached";
+        EXPECT_EQ(existsHost(nodeA("away")), swapped) << c.what << ": the folder moved away is not reached";
         write("mox/ret", "");
     }
     testsupport::removeLink(nodeA("d/tree"));
