@@ -56,6 +56,9 @@ class FileActions
     void rename(const NodeLocation& from, const NodeLocation& to, Replace replace);
     // Deletes a file; directories are refused.
     void remove(const NodeLocation& file);
+    // Makes one new directory, in a directory that stands; refused when anything stands at its name,
+    // a link included.
+    void makeDirectory(const NodeLocation& directory);
     // Compares two files by size, modification time and contents; gives the verdict as one line.
     std::string compare(const NodeLocation& a, const NodeLocation& b);
 

@@ -14,6 +14,7 @@ class NoRemoteLink : public RemoteLink
     void copy(const TransferEnd&, const TransferEnd&, const WorkHooks&) override { refuse(); }
     void move(const RemoteMachine&, const std::string&, const std::string&) override { refuse(); }
     void remove(const RemoteMachine&, const std::string&) override { refuse(); }
+    void makeDirectory(const RemoteMachine&, const std::string&) override { refuse(); }
 
   private:
     [[noreturn]] static void refuse()

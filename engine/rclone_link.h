@@ -141,6 +141,7 @@ class RcloneLink : public RemoteLink
     void copy(const TransferEnd& from, const TransferEnd& to, const WorkHooks& hooks) override;
     void move(const RemoteMachine& machine, const std::string& from, const std::string& to) override;
     void remove(const RemoteMachine& machine, const std::string& path) override;
+    void makeDirectory(const RemoteMachine& machine, const std::string& path) override;
 
     // The daemon's process id while one runs (for logs and tests).
     std::optional<int> daemonProcessId() const;

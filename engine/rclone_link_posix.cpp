@@ -478,7 +478,8 @@ json RcloneLink::call(const RemoteMachine& machine, const std::string& command, 
     for (int attempt = 0;; ++attempt) {
         Connection connection = connect(machine);
         try {
-            answer = connection.client->call(command, input, timeout, abandon, bounds ? *bounds : RcAnswerBounds{});
+            answer = connection.client->call(command, input, timeout, abandon,
+                                             bounds ? *bounds : RcAnswerBounds{});
         } catch (const RcAnswerTooLarge&) {
             // The connection is dropped with the rest of the answer.
             throw RemoteFailure(RemoteFailure::Kind::ListingTooLarge,
@@ -735,6 +736,12 @@ void RcloneLink::remove(const RemoteMachine& machine, const std::string& path)
 {
     prepare(machine);
     call(machine, "operations/deletefile", onMachine(machine, path), WorkTimeout, Wait::Stoppable);
+}
+
+void RcloneLink::makeDirectory(const RemoteMachine& machine, const std::string& path)
+{
+    prepare(machine);
+    call(machine, "operations/mkdir", onMachine(machine, path), WorkTimeout, Wait::Stoppable);
 }
 
 } // namespace engine

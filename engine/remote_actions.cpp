@@ -358,6 +358,22 @@ void RemoteActions::remove(const RemoteLocation& file)
     onMachine(file.machine, [&] { m_link.remove(file.machine, file.remotePath.text()); });
 }
 
+void RemoteActions::makeDirectory(const RemoteLocation& directory)
+{
+    requirePassable(directory);
+    if (directory.path.isRoot())
+        throw RequestFailure(describe(directory) + " exists already");
+    const RemoteMachine& machine = directory.machine;
+    // The machine would make the folders missing above it, and take one standing there as made.
+    if (onMachine(machine, [&] { return m_link.stat(machine, directory.remotePath.text()); }))
+        throw RequestFailure(describe(directory) + " exists already");
+    const auto parent =
+        onMachine(machine, [&] { return m_link.stat(machine, directory.remotePath.parent().text()); });
+    if (!parent || !parent->isDirectory)
+        throw RequestFailure("the folder holding " + describe(directory) + " does not exist");
+    onMachine(machine, [&] { m_link.makeDirectory(machine, directory.remotePath.text()); });
+}
+
 std::string RemoteActions::compare(const AnyLocation& a, const AnyLocation& b)
 {
     const auto factsOf = [&](const AnyLocation& location) {

@@ -87,6 +87,8 @@ class RemoteActions
     void rename(const RemoteLocation& from, const RemoteLocation& to, Replace replace);
     // Files only; directories are refused.
     void remove(const RemoteLocation& file);
+    // One new directory, in a directory that stands; refused when anything stands at its name.
+    void makeDirectory(const RemoteLocation& directory);
     // By size and modification time: contents are not read across machines.
     std::string compare(const AnyLocation& a, const AnyLocation& b);
 

@@ -78,6 +78,8 @@ class RemoteLink
     virtual void move(const RemoteMachine& machine, const std::string& from, const std::string& to) = 0;
     // Deletes a file.
     virtual void remove(const RemoteMachine& machine, const std::string& path) = 0;
+    // Makes a directory; its parent stands already (callers look first).
+    virtual void makeDirectory(const RemoteMachine& machine, const std::string& path) = 0;
 };
 
 } // namespace engine

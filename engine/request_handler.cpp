@@ -10,6 +10,7 @@
 #include "engine/return_databank.h"
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
+#include "protocol/listable_name.h"
 
 namespace engine {
 
@@ -75,8 +76,19 @@ std::string subjectOf(const protocol::Request& request, const std::string& toNod
         return "Delete of " + to;
     case protocol::Action::Compare:
         return "Compare of " + from + " with " + to;
+    case protocol::Action::MakeDirectory:
+        return "New folder " + to;
     }
     return protocol::actionName(request.action);
+}
+
+// A folder the listing could not show could be neither opened nor deleted from the window.
+void requireListableName(const AnyLocation& location)
+{
+    const std::string name = std::visit([](const auto& at) { return at.path.fileName(); }, location);
+    if (!name.empty() && !protocol::isListableName(name))
+        throw RequestFailure("the name \"" + shown(name, "") +
+                             "\" could not be shown in a listing; nothing was made");
 }
 
 } // namespace
@@ -108,12 +120,14 @@ Answer RequestHandler::handle(const protocol::Request& request, ReturnDatabank& 
     return answer;
 }
 
-Answer RequestHandler::failed(const protocol::Request& request, const ShownPlace& shown, const std::string& what)
+Answer RequestHandler::failed(const protocol::Request& request, const ShownPlace& shown,
+                              const std::string& what)
 {
     const std::string toNode = request.toName.value_or(shown.node);
     Answer answer;
     answer.outcome = Outcome::Failed;
-    answer.messageBox = MessageBox{subjectOf(request, toNode, shown.directory) + " failed: " + what, StopStyle, Title};
+    answer.messageBox =
+        MessageBox{subjectOf(request, toNode, shown.directory) + " failed: " + what, StopStyle, Title};
     return answer;
 }
 
@@ -142,10 +156,12 @@ Transfer RequestHandler::prepare(const protocol::Request& request, const ShownPl
         const auto* remote = std::get_if<RemoteLocation>(end);
         if (!remote)
             continue;
-        MachineShare share{basics::foldedCase(remote->machine.host) + ":" + std::to_string(remote->machine.port),
+        MachineShare share{basics::foldedCase(remote->machine.host) + ":" +
+                               std::to_string(remote->machine.port),
                            remote->machine.transfersAtOnce};
-        const bool counted = std::any_of(transfer.machines.begin(), transfer.machines.end(),
-                                         [&](const MachineShare& one) { return one.machine == share.machine; });
+        const bool counted =
+            std::any_of(transfer.machines.begin(), transfer.machines.end(),
+                        [&](const MachineShare& one) { return one.machine == share.machine; });
         if (!counted)
             transfer.machines.push_back(std::move(share));
     }
@@ -172,7 +188,8 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
         else if (localTo)
             remote.download(std::get<RemoteLocation>(transfer.from), *localTo, replace);
         else
-            remote.copy(std::get<RemoteLocation>(transfer.from), std::get<RemoteLocation>(transfer.to), replace);
+            remote.copy(std::get<RemoteLocation>(transfer.from), std::get<RemoteLocation>(transfer.to),
+                        replace);
     } catch (const std::runtime_error& failure) {
         answer.outcome = Outcome::Failed;
         answer.messageBox = MessageBox{transfer.subject + " failed: " + failure.what(), StopStyle, Title};
@@ -221,6 +238,16 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
             m_actions.remove(*local);
         else
             m_remote.remove(std::get<RemoteLocation>(file));
+        return {changed};
+    }
+    case protocol::Action::MakeDirectory: {
+        const AnyLocation directory = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
+        requireListableName(directory);
+        const ChangedDirectory changed = directoryOf(directory);
+        if (const auto* local = std::get_if<NodeLocation>(&directory))
+            m_actions.makeDirectory(*local);
+        else
+            m_remote.makeDirectory(std::get<RemoteLocation>(directory));
         return {changed};
     }
     case protocol::Action::Copy:

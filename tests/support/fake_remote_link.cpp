@@ -148,4 +148,11 @@ void FakeRemoteLink::remove(const engine::RemoteMachine& machine, const std::str
     fs::remove(hostPath);
 }
 
+void FakeRemoteLink::makeDirectory(const engine::RemoteMachine& machine, const std::string& path)
+{
+    record({"mkdir", {machine.host + ":" + path}});
+    if (!fs::create_directory(hostPathOf(machine.host, path)))
+        throw engine::RemoteFailure(engine::RemoteFailure::Kind::Other, path + " exists already");
+}
+
 } // namespace testsupport

@@ -17,7 +17,8 @@ namespace testsupport {
 class FakeRemoteLink : public engine::RemoteLink
 {
   public:
-    // One call as the engine made it: "list", "stat", "copy", "move" or "remove", and its paths
+    // One call as the engine made it: "list", "stat", "copy", "move", "remove" or "mkdir", and its
+    // paths
     // ("host:/path" on a machine, the bare host path for this host's files).
     struct Call
     {
@@ -49,6 +50,7 @@ class FakeRemoteLink : public engine::RemoteLink
               const engine::WorkHooks& hooks) override;
     void move(const engine::RemoteMachine& machine, const std::string& from, const std::string& to) override;
     void remove(const engine::RemoteMachine& machine, const std::string& path) override;
+    void makeDirectory(const engine::RemoteMachine& machine, const std::string& path) override;
 
   private:
     std::string hostPathOf(const engine::TransferEnd& end) const;
