@@ -478,8 +478,7 @@ json RcloneLink::call(const RemoteMachine& machine, const std::string& command, 
     for (int attempt = 0;; ++attempt) {
         Connection connection = connect(machine);
         try {
-            answer = connection.client->call(command, input, timeout, abandon,
-                                             bounds ? *bounds : RcAnswerBounds{});
+            answer = connection.client->call(command, input, timeout, abandon, bounds ? *bounds : RcAnswerBounds{});
         } catch (const RcAnswerTooLarge&) {
             // The connection is dropped with the rest of the answer.
             throw RemoteFailure(RemoteFailure::Kind::ListingTooLarge,

@@ -365,12 +365,12 @@ void RemoteActions::makeDirectory(const RemoteLocation& directory)
         throw RequestFailure(describe(directory) + " exists already");
     const RemoteMachine& machine = directory.machine;
     // The machine would make the folders missing above it, and take one standing there as made.
-    if (onMachine(machine, [&] { return m_link.stat(machine, directory.remotePath.text()); }))
-        throw RequestFailure(describe(directory) + " exists already");
     const auto parent =
         onMachine(machine, [&] { return m_link.stat(machine, directory.remotePath.parent().text()); });
     if (!parent || !parent->isDirectory)
         throw RequestFailure("the folder holding " + describe(directory) + " does not exist");
+    if (onMachine(machine, [&] { return m_link.stat(machine, directory.remotePath.text()); }))
+        throw RequestFailure(describe(directory) + " exists already");
     onMachine(machine, [&] { m_link.makeDirectory(machine, directory.remotePath.text()); });
 }
 

@@ -120,14 +120,12 @@ Answer RequestHandler::handle(const protocol::Request& request, ReturnDatabank& 
     return answer;
 }
 
-Answer RequestHandler::failed(const protocol::Request& request, const ShownPlace& shown,
-                              const std::string& what)
+Answer RequestHandler::failed(const protocol::Request& request, const ShownPlace& shown, const std::string& what)
 {
     const std::string toNode = request.toName.value_or(shown.node);
     Answer answer;
     answer.outcome = Outcome::Failed;
-    answer.messageBox =
-        MessageBox{subjectOf(request, toNode, shown.directory) + " failed: " + what, StopStyle, Title};
+    answer.messageBox = MessageBox{subjectOf(request, toNode, shown.directory) + " failed: " + what, StopStyle, Title};
     return answer;
 }
 
@@ -156,12 +154,10 @@ Transfer RequestHandler::prepare(const protocol::Request& request, const ShownPl
         const auto* remote = std::get_if<RemoteLocation>(end);
         if (!remote)
             continue;
-        MachineShare share{basics::foldedCase(remote->machine.host) + ":" +
-                               std::to_string(remote->machine.port),
+        MachineShare share{basics::foldedCase(remote->machine.host) + ":" + std::to_string(remote->machine.port),
                            remote->machine.transfersAtOnce};
-        const bool counted =
-            std::any_of(transfer.machines.begin(), transfer.machines.end(),
-                        [&](const MachineShare& one) { return one.machine == share.machine; });
+        const bool counted = std::any_of(transfer.machines.begin(), transfer.machines.end(),
+                                         [&](const MachineShare& one) { return one.machine == share.machine; });
         if (!counted)
             transfer.machines.push_back(std::move(share));
     }
@@ -188,8 +184,7 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
         else if (localTo)
             remote.download(std::get<RemoteLocation>(transfer.from), *localTo, replace);
         else
-            remote.copy(std::get<RemoteLocation>(transfer.from), std::get<RemoteLocation>(transfer.to),
-                        replace);
+            remote.copy(std::get<RemoteLocation>(transfer.from), std::get<RemoteLocation>(transfer.to), replace);
     } catch (const std::runtime_error& failure) {
         answer.outcome = Outcome::Failed;
         answer.messageBox = MessageBox{transfer.subject + " failed: " + failure.what(), StopStyle, Title};
