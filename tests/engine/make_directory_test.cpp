@@ -26,16 +26,21 @@ class MakeDirectoryTest : public EngineTest
         write("outside/.keep", "");
     }
 
-    // Request 1 makes toPath on node-a; gives the message it was answered with ("" for none).
-    std::string makeDirectory(const std::string& toPath)
+    // Request 1 of action on toPath of node-a, carried out.
+    void ask(const std::string& action, const std::string& toPath)
     {
-        write("mox/ret", "");
         request("1", {{"ReturnFile", "C:\\mox\\ret"},
                       {"ToName", "node-a"},
                       {"ToPath", toPath},
-                      {"moxAction", "Make_Directory"}});
+                      {"moxAction", action}});
         pass();
         EXPECT_FALSE(requestWaits("1"));
+    }
+    // Makes toPath on node-a; gives the message it was answered with ("" for none).
+    std::string makeDirectory(const std::string& toPath)
+    {
+        write("mox/ret", "");
+        ask("Make_Directory", toPath);
         return returnedValue("MSGBOX_Text");
     }
 
@@ -131,21 +136,13 @@ TEST_F(MakeDirectoryTest, WhatCannotBeMadeIsRefusedInWordsAndNothingChanges)
 // leaves the listing alone.
 TEST_F(MakeDirectoryTest, TheFolderOnShowIsListedAgainWithTheNewFolder)
 {
-    request("1", {{"ReturnFile", "C:\\mox\\ret"},
-                  {"ToName", "node-a"},
-                  {"ToPath", "C:\\d"},
-                  {"moxAction", "Call_Directory"}});
-    pass();
+    ask("Call_Directory", "C:\\d");
     ASSERT_EQ(returnedValue("File1"), "folder");
     ASSERT_EQ(returnedValue("File3"), "");
     // As the window marks a listing seen.
     write("mox/ret", read("mox/ret").replace(read("mox/ret").find("New=Yes"), 7, "New=No "));
 
-    request("1", {{"ReturnFile", "C:\\mox\\ret"},
-                  {"ToName", "node-a"},
-                  {"ToPath", "C:\\d\\made"},
-                  {"moxAction", "Make_Directory"}});
-    pass();
+    ask("Make_Directory", "C:\\d\\made");
     EXPECT_EQ(returnedValue("File1"), "folder");
     EXPECT_EQ(returnedValue("File2"), "made");
     EXPECT_EQ(returnedValue("IsADir2"), "Yes");
@@ -153,11 +150,7 @@ TEST_F(MakeDirectoryTest, TheFolderOnShowIsListedAgainWithTheNewFolder)
     EXPECT_EQ(returnedValue("MSGBOX"), "");
 
     write("mox/ret", read("mox/ret").replace(read("mox/ret").find("New=Yes"), 7, "New=No "));
-    request("1", {{"ReturnFile", "C:\\mox\\ret"},
-                  {"ToName", "node-a"},
-                  {"ToPath", "C:\\d\\folder\\inner"},
-                  {"moxAction", "Make_Directory"}});
-    pass();
+    ask("Make_Directory", "C:\\d\\folder\\inner");
     EXPECT_TRUE(fs::is_directory(nodeA("d/folder/inner")));
     EXPECT_EQ(returnedValue("New"), "No ");
 }
