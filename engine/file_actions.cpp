@@ -286,6 +286,23 @@ void FileActions::remove(const NodeLocation& location)
         throw WorkStopped();
 }
 
+void FileActions::makeDirectory(const NodeLocation& directory)
+{
+    const auto exists = [&] { return RequestFailure(describe(directory) + " exists already"); };
+    if (directory.path.isRoot())
+        throw exists();
+    const auto parent = onTree(directory, [&] { return directory.tree->find(parentOf(directory)); });
+    if (!parent || parent->type != platform::EntryType::Directory)
+        throw RequestFailure("the folder holding " + describe(directory) + " does not exist");
+    try {
+        onTree(directory, [&] { directory.tree->makeDirectory(directory.inTree()); });
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::AlreadyExists)
+            throw exists();
+        throw;
+    }
+}
+
 std::string FileActions::compare(const NodeLocation& a, const NodeLocation& b)
 {
     requireFile(a);

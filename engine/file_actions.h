@@ -58,6 +58,9 @@ class FileActions
     // Deletes a file, or a folder and everything beneath it (a link inside deleted as itself, never
     // followed), asking the stop check between entries; the drive's own folder is refused.
     void remove(const NodeLocation& location);
+    // Makes one new directory, in a directory that stands; refused when anything stands at its name,
+    // a link included.
+    void makeDirectory(const NodeLocation& directory);
     // Compares two files by size, modification time and contents; gives the verdict as one line.
     std::string compare(const NodeLocation& a, const NodeLocation& b);
 

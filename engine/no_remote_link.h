@@ -15,6 +15,7 @@ class NoRemoteLink : public RemoteLink
     void move(const RemoteMachine&, const std::string&, const std::string&) override { refuse(); }
     void remove(const RemoteMachine&, const std::string&) override { refuse(); }
     bool removeTree(const RemoteMachine&, const std::string&) override { refuse(); }
+    void makeDirectory(const RemoteMachine&, const std::string&) override { refuse(); }
 
   private:
     [[noreturn]] static void refuse()

@@ -145,6 +145,7 @@ class RcloneLink : public RemoteLink
     // of the folder's parent shows the folder itself (a link at its name is not shown). A folder that
     // holds a link keeps it and fails the purge.
     bool removeTree(const RemoteMachine& machine, const std::string& directory) override;
+    void makeDirectory(const RemoteMachine& machine, const std::string& path) override;
 
     // The daemon's process id while one runs (for logs and tests).
     std::optional<int> daemonProcessId() const;

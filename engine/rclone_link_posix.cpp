@@ -764,4 +764,10 @@ bool RcloneLink::removeTree(const RemoteMachine& machine, const std::string& dir
     return true;
 }
 
+void RcloneLink::makeDirectory(const RemoteMachine& machine, const std::string& path)
+{
+    prepare(machine);
+    call(machine, "operations/mkdir", onMachine(machine, path), WorkTimeout, Wait::Stoppable);
+}
+
 } // namespace engine

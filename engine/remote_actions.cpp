@@ -379,6 +379,22 @@ void RemoteActions::remove(const RemoteLocation& location)
                              " is no folder of its own (a symbolic link, say); nothing was changed");
 }
 
+void RemoteActions::makeDirectory(const RemoteLocation& directory)
+{
+    requirePassable(directory);
+    if (directory.path.isRoot())
+        throw RequestFailure(describe(directory) + " exists already");
+    const RemoteMachine& machine = directory.machine;
+    // The machine would make the folders missing above it, and take one standing there as made.
+    const auto parent =
+        onMachine(machine, [&] { return m_link.stat(machine, directory.remotePath.parent().text()); });
+    if (!parent || !parent->isDirectory)
+        throw RequestFailure("the folder holding " + describe(directory) + " does not exist");
+    if (onMachine(machine, [&] { return m_link.stat(machine, directory.remotePath.text()); }))
+        throw RequestFailure(describe(directory) + " exists already");
+    onMachine(machine, [&] { m_link.makeDirectory(machine, directory.remotePath.text()); });
+}
+
 std::string RemoteActions::compare(const AnyLocation& a, const AnyLocation& b)
 {
     const auto factsOf = [&](const AnyLocation& location) {

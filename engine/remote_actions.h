@@ -88,6 +88,8 @@ class RemoteActions
     // A file, or a folder and everything beneath it (links inside never followed); the drive's own
     // folder is refused.
     void remove(const RemoteLocation& location);
+    // One new directory, in a directory that stands; refused when anything stands at its name.
+    void makeDirectory(const RemoteLocation& directory);
     // By size and modification time: contents are not read across machines.
     std::string compare(const AnyLocation& a, const AnyLocation& b);
 

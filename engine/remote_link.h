@@ -82,6 +82,8 @@ class RemoteLink
     // failing the call). Gives false, having deleted nothing, when the path is no folder of its own
     // (a link to one, say).
     virtual bool removeTree(const RemoteMachine& machine, const std::string& directory) = 0;
+    // Makes a directory; its parent stands already (callers look first).
+    virtual void makeDirectory(const RemoteMachine& machine, const std::string& path) = 0;
 };
 
 } // namespace engine

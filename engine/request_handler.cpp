@@ -10,6 +10,7 @@
 #include "engine/return_databank.h"
 #include "platform/confined_tree.h"
 #include "platform/failure.h"
+#include "protocol/listable_name.h"
 
 namespace engine {
 
@@ -75,8 +76,19 @@ std::string subjectOf(const protocol::Request& request, const std::string& toNod
         return "Delete of " + to;
     case protocol::Action::Compare:
         return "Compare of " + from + " with " + to;
+    case protocol::Action::MakeDirectory:
+        return "New folder " + to;
     }
     return protocol::actionName(request.action);
+}
+
+// A folder the listing could not show could be neither opened nor deleted from the window.
+void requireListableName(const AnyLocation& location)
+{
+    const std::string name = std::visit([](const auto& at) { return at.path.fileName(); }, location);
+    if (!name.empty() && !protocol::isListableName(name))
+        throw RequestFailure("the name \"" + shown(name, "") +
+                             "\" could not be shown in a listing; nothing was made");
 }
 
 } // namespace
@@ -221,6 +233,16 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
             m_actions.remove(*local);
         else
             m_remote.remove(std::get<RemoteLocation>(file));
+        return {changed};
+    }
+    case protocol::Action::MakeDirectory: {
+        const AnyLocation directory = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
+        requireListableName(directory);
+        const ChangedDirectory changed = directoryOf(directory);
+        if (const auto* local = std::get_if<NodeLocation>(&directory))
+            m_actions.makeDirectory(*local);
+        else
+            m_remote.makeDirectory(std::get<RemoteLocation>(directory));
         return {changed};
     }
     case protocol::Action::Copy:

@@ -49,6 +49,7 @@ std::vector<PathClaim> claimsOf(const protocol::Request& request, const std::str
         add(toNode, request.toPath);
         break;
     case protocol::Action::Delete:
+    case protocol::Action::MakeDirectory:
         add(toNode, request.toPath);
         break;
     }

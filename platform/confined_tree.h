@@ -119,6 +119,11 @@ class ConfinedTree
     // to link, a host without such links), having made nothing. Fails with AlreadyExists when
     // anything stands at the name.
     virtual bool linkOpened(const Path& file, const TreeFile& opened) = 0;
+    // Makes a new, empty directory at the path, never through a link; its parent must exist already.
+    // Fails with AlreadyExists when anything stands at the name (a link too, wherever it leads). It
+    // gets 0777 less the process's umask, as any new directory does; on Windows the access control
+    // list it inherits from its parent decides.
+    virtual void makeDirectory(const Path& directory) = 0;
     // Deletes the entry at the path (a link itself, never its target); directories are refused.
     virtual void remove(const Path& file) = 0;
     // Deletes the entry at the path when it is a regular file (not a link); gives whether it did.

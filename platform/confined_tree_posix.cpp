@@ -468,6 +468,17 @@ class HostConfinedTree : public ConfinedTree
         }
     }
 
+    void makeDirectory(const Path& directory) override
+    {
+        const Descriptor parent = parentOf(directory, "make the folder");
+        // mkdirat never follows a link at the name: anything there, a dangling link too, refuses it.
+        // The kernel takes the umask off, as for any new directory.
+        if (::mkdirat(parent.get(), directory.back().c_str(), 0777) != 0)
+            throw failure(errno, "make the folder", directory);
+        if (retryOnInterrupt([&] { return ::fsync(parent.get()); }) != 0)
+            throw failure(errno, "make the change durable for", directory);
+    }
+
     void remove(const Path& file) override
     {
         const Descriptor parent = parentOf(file, "delete");

@@ -240,6 +240,16 @@ class HostConfinedTree : public ConfinedTree
             throw lastFailure("move " + shown(from) + " to", shown(to));
     }
 
+    // Made beneath the directories the walk holds, so the path leads where the walk went; the new
+    // directory inherits its parent's access control list.
+    void makeDirectory(const Path& directory) override
+    {
+        const Walk walk = parentOf(directory, "make the folder");
+        // CreateDirectoryW never goes through a link at the name: anything there refuses it.
+        if (!CreateDirectoryW(hostWidePath(walk.hostPathOf(directory.back())).c_str(), nullptr))
+            throw lastFailure("make the folder", shown(directory));
+    }
+
     void remove(const Path& file) override
     {
         const Walk walk = parentOf(file, "delete");

@@ -80,6 +80,7 @@ const std::vector<ActionKeys>& requestTable()
         {Action::Rename, "Rename", {ReturnFile, FromPath, ToName, ToPath, Overwrite}},
         {Action::Delete, "Delete", {ReturnFile, ToName, ToPath}},
         {Action::Compare, "Compare", {ReturnFile, FromName, FromPath, ToName, ToPath}},
+        {Action::MakeDirectory, "Make_Directory", {ReturnFile, ToName, ToPath}},
     };
     return table;
 }
@@ -135,6 +136,13 @@ Request deleteRequest(std::string returnFile, std::string node, std::string path
             .returnFile = std::move(returnFile),
             .toName = std::move(node),
             .toPath = std::move(path)};
+}
+
+Request makeDirectoryRequest(std::string returnFile, std::string node, std::string path)
+{
+    Request request = deleteRequest(std::move(returnFile), std::move(node), std::move(path));
+    request.action = Action::MakeDirectory;
+    return request;
 }
 
 Request compareRequest(std::string returnFile, std::string localNode, std::string localPath,

@@ -23,7 +23,7 @@ inline constexpr const char* Overwrite = "Overwrite";   // "Yes": a Copy or Rena
 inline constexpr const char* MoxAction = "moxAction";   // the action; written last
 } // namespace request_key
 
-enum class Action { CallDirectory, Copy, Rename, Delete, Compare };
+enum class Action { CallDirectory, Copy, Rename, Delete, Compare, MakeDirectory };
 
 // One row of the request table.
 struct ActionKeys
@@ -71,6 +71,8 @@ Request remoteRenameRequest(std::string returnFile, std::string node, std::strin
                             std::string toPath);
 // The deletion of path on node.
 Request deleteRequest(std::string returnFile, std::string node, std::string path);
+// A new, empty directory at path on node.
+Request makeDirectoryRequest(std::string returnFile, std::string node, std::string path);
 // The engine's comparison of localPath on localNode with remotePath on remoteNode.
 Request compareRequest(std::string returnFile, std::string localNode, std::string localPath,
                        std::string remoteNode, std::string remotePath);

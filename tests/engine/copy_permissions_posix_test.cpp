@@ -128,5 +128,24 @@ TEST_F(CopyPermissionsTest, TransfersKeepPrivateFilesPrivate)
     }
 }
 
+// A folder made on a node's drive is the user's like any folder mkdir makes: 0777 less the umask,
+// neither the engine's private 0700 nor bits the umask takes away.
+TEST_F(CopyPermissionsTest, ANewFolderTakesAllBitsLessTheUmask)
+{
+    for (const unsigned umask : {022u, 077u, 002u, 0u}) {
+        SCOPED_TRACE(octal(umask));
+        const Umask mask(static_cast<mode_t>(umask));
+        const std::string name = "made-" + octal(umask);
+        write("mox/ret", "");
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"ToName", "node-a"},
+                      {"ToPath", "C:\\in\\" + name},
+                      {"moxAction", "Make_Directory"}});
+        pass();
+        ASSERT_EQ(returnedValue("MSGBOX_Text"), "");
+        EXPECT_EQ(octal(permissionsOf(nodeA("in/" + name))), octal(0777u & ~umask));
+    }
+}
+
 } // namespace
 } // namespace enginetest

@@ -115,6 +115,7 @@ TEST_F(HostileTreeTest, LinkAlongThePathIsRefusedForEveryAction)
         {"Rename", "C:\\src.txt", "C:\\d\\out\\moved.txt"},
         {"Compare", "C:\\src.txt", "C:\\d\\out\\victim.txt"},
         {"Call_Directory", "", "C:\\d\\out"},
+        {"Make_Directory", "", "C:\\d\\out\\planted"},
     };
     for (const auto& c : cases) {
         act(c.action, c.fromPath, c.toPath);

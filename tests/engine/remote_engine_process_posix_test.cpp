@@ -276,6 +276,49 @@ TEST_F(RemoteEngineProcessTest, AFolderIsDeletedWholeAndNoLinkLeadsTheDeletionOu
     }
 }
 
+// The machine makes one folder only where none of that name stands and the folder above does;
+// what it would make silently (the folders on the way) or take as done (a folder standing there) is
+// refused in words first.
+TEST_F(RemoteEngineProcessTest, ANewFolderOnARealMachine)
+{
+    m_server->writeServedFile("d/file.txt", "a file");
+    m_server->writeServedFile("d/folder/inner.txt", "inner");
+    fs::create_directory_symlink("folder", served("d/to-folder"));
+    fs::create_symlink("gone", served("d/dangling"));
+    const struct
+    {
+        std::string what, toPath, expected;
+    } cases[] = {
+        {"a file stands there", "C:\\d\\file.txt", "C:\\d\\file.txt on node-s exists already"},
+        {"a folder stands there", "C:\\d\\folder", "C:\\d\\folder on node-s exists already"},
+        {"a link to a folder stands there", "C:\\d\\to-folder", "exists already"},
+        {"a link to nothing stands there", "C:\\d\\dangling", "exists already"},
+        {"the folder above is missing", "C:\\d\\missing\\new", "the folder holding C:\\d\\missing\\new"},
+        {"the folder above is a file", "C:\\d\\file.txt\\new", "the folder holding"},
+        {"a name no listing carries", "C:\\d\\ends=", "could not be shown in a listing"},
+        {"a name that is not UTF-8", "C:\\d\\\xff", "it is not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            once({{"ToName", "node-s"}, {"ToPath", c.toPath}, {"moxAction", "Make_Directory"}});
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(served("d")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling", "file.txt", "folder", "to-folder"})) << "nothing was made";
+    EXPECT_EQ(readHost(served("d/file.txt")), "a file");
+    EXPECT_EQ(readHost(served("d/folder/inner.txt")), "inner");
+
+    EXPECT_EQ(
+        once({{"ToName", "node-s"}, {"ToPath", "C:\\d\\folder\\made"}, {"moxAction", "Make_Directory"}}), "");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(served("d/folder/made"))));
+    EXPECT_TRUE(fs::is_empty(served("d/folder/made")));
+    EXPECT_EQ(readHost(served("d/folder/inner.txt")), "inner");
+}
+
 // What keeps a node from signing in is told apart: a key file the engine cannot read, no key at all
 // to offer, or a key the machine refuses.
 TEST_F(RemoteEngineProcessTest, WhyNoKeySignsInIsToldApart)

@@ -93,6 +93,7 @@ TEST_P(ConfinedTreeTest, LinksLeadingOutAreRefusedByEveryOperation)
         created.push_back("new.txt");
         EXPECT_EQ(failureOf([&] { m_tree->createNew(created, NewFilePermissions); }),
                   FailureKind::LeadsOutside);
+        EXPECT_EQ(failureOf([&] { m_tree->makeDirectory(created); }), FailureKind::LeadsOutside);
         EXPECT_EQ(failureOf([&] { m_tree->remove(file); }), FailureKind::LeadsOutside);
         EXPECT_EQ(failureOf([&] { m_tree->removeIfRegular(file); }), FailureKind::LeadsOutside);
         EXPECT_EQ(failureOf([&] {
@@ -151,6 +152,44 @@ TEST_P(ConfinedTreeTest, NewFileIsNeverCreatedThroughALink)
             << name;
     EXPECT_EQ(read("outside/victim.txt"), "victim");
     EXPECT_FALSE(fs::exists(host("outside/created.txt")));
+}
+
+// A new folder takes a free name in a folder that stands: never the place of a link (nor what it
+// leads to), never the folders missing above it.
+TEST_P(ConfinedTreeTest, NewFolderTakesOnlyAFreeNameBeneathAStandingFolder)
+{
+    const bool links = testsupport::linksAvailable();
+    if (links) {
+        link(host("outside/victim.txt"), host("tree/data/to-victim"));
+        link(host("outside/made"), host("tree/data/dangling"), true);
+    }
+    const struct
+    {
+        ConfinedTree::Path path;
+        FailureKind expected;
+        bool needsLinks;
+    } refused[] = {
+        {{"data", "Sub"}, FailureKind::AlreadyExists, false},
+        {{"data", "Sub", "File.TXT"}, FailureKind::AlreadyExists, false},
+        {{"data", "missing", "new"}, FailureKind::NotFound, false},
+        {{"data", "to-victim"}, FailureKind::AlreadyExists, true},
+        {{"data", "dangling"}, FailureKind::AlreadyExists, true},
+    };
+    for (const auto& c : refused) {
+        if (c.needsLinks && !links)
+            continue;
+        EXPECT_EQ(failureOf([&] { m_tree->makeDirectory(c.path); }), c.expected) << c.path.back();
+    }
+    EXPECT_EQ(read("tree/data/Sub/File.TXT"), "inside");
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(host("outside/made")));
+    EXPECT_FALSE(fs::exists(host("tree/data/missing")));
+
+    m_tree->makeDirectory({"data", "Sub", "new"});
+    const auto made = m_tree->find({"data", "Sub", "new"});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->type, platform::EntryType::Directory);
+    EXPECT_TRUE(m_tree->list({"data", "Sub", "new"}).empty());
 }
 
 TEST_P(ConfinedTreeTest, NewFileTakesOnlyAFreeNameAndKeepsItsBytesAndTime)
@@ -465,6 +504,8 @@ TEST_P(ConfinedTreeTest, NamesThatCouldClimbAreRefused)
         EXPECT_EQ(failureOf([&] { m_tree->find(path); }), FailureKind::InvalidArgument) << path.back();
         EXPECT_EQ(failureOf([&] { m_tree->createNew(path, NewFilePermissions); }),
                   FailureKind::InvalidArgument)
+            << path.back();
+        EXPECT_EQ(failureOf([&] { m_tree->makeDirectory(path); }), FailureKind::InvalidArgument)
             << path.back();
     }
 }

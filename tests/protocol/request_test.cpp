@@ -201,6 +201,9 @@ TEST_F(RequestTest, EveryActionReadsBackAsItWasBuilt)
         {"delete",
          protocol::deleteRequest("C:\\ret", "node-a", "C:\\r\\a.txt"),
          {"ReturnFile", "ToName", "ToPath", "moxAction"}},
+        {"new folder",
+         protocol::makeDirectoryRequest("C:\\ret", "node-a", "C:\\r\\new"),
+         {"ReturnFile", "ToName", "ToPath", "moxAction"}},
         {"compare",
          protocol::compareRequest("C:\\ret", "Desk One", "C:\\l\\e.txt", "node-a", "C:\\r\\e.txt"),
          {"ReturnFile", "FromName", "FromPath", "ToName", "ToPath", "moxAction"}},
@@ -237,6 +240,7 @@ TEST_F(RequestTest, ActionNamesAreTheEnginesAndReadRegardlessOfCase)
         {protocol::Action::Rename, "Rename"},
         {protocol::Action::Delete, "Delete"},
         {protocol::Action::Compare, "Compare"},
+        {protocol::Action::MakeDirectory, "Make_Directory"},
     };
     for (const auto& [action, name] : names) {
         SCOPED_TRACE(name);

@@ -160,4 +160,11 @@ bool FakeRemoteLink::removeTree(const engine::RemoteMachine& machine, const std:
     return true;
 }
 
+void FakeRemoteLink::makeDirectory(const engine::RemoteMachine& machine, const std::string& path)
+{
+    record({"mkdir", {machine.host + ":" + path}});
+    if (!fs::create_directory(hostPathOf(machine.host, path)))
+        throw engine::RemoteFailure(engine::RemoteFailure::Kind::Other, path + " exists already");
+}
+
 } // namespace testsupport

@@ -17,8 +17,8 @@ namespace testsupport {
 class FakeRemoteLink : public engine::RemoteLink
 {
   public:
-    // One call as the engine made it: "list", "stat", "copy", "move", "remove" or
-    // "removeTree", and its paths
+    // One call as the engine made it: "list", "stat", "copy", "move", "remove", "removeTree" or
+    // "mkdir", and its paths
     // ("host:/path" on a machine, the bare host path for this host's files).
     struct Call
     {
@@ -51,6 +51,7 @@ class FakeRemoteLink : public engine::RemoteLink
     void move(const engine::RemoteMachine& machine, const std::string& from, const std::string& to) override;
     void remove(const engine::RemoteMachine& machine, const std::string& path) override;
     bool removeTree(const engine::RemoteMachine& machine, const std::string& directory) override;
+    void makeDirectory(const engine::RemoteMachine& machine, const std::string& path) override;
 
   private:
     std::string hostPathOf(const engine::TransferEnd& end) const;

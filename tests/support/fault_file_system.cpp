@@ -259,6 +259,11 @@ class FaultTree : public platform::ConfinedTree
         const auto* passing = dynamic_cast<const FaultTreeFile*>(&opened);
         return m_inner->linkOpened(file, passing != nullptr ? passing->inner() : opened);
     }
+    void makeDirectory(const Path& directory) override
+    {
+        m_files.seen(treeCall(Call::TreeMakeDirectory, directory));
+        m_inner->makeDirectory(directory);
+    }
     void remove(const Path& file) override
     {
         m_files.seen(treeCall(Call::TreeRemove, file));

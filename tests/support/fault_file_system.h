@@ -58,6 +58,7 @@ enum class Call {
     TreeOpenToRead,
     TreeCreateNew,
     TreeMove,
+    TreeMakeDirectory,
     TreeRemove,
     TreeRemoveIfRegular,
     TreeRemoveTree,
