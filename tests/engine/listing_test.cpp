@@ -238,7 +238,7 @@ TEST_F(ListingTest, AListingReplacesTheOldOneByteForByte)
     writeHost(nodeA("d/A.txt"), "a");
     writeHost(nodeA("d/sub/.keep"), "");
     for (const char* name : {"d/b.txt", "d/A.txt", "d/sub"})
-        setModified(nodeA(name), 1600000000);
+        testsupport::setModifiedAt(nodeA(name), 1600000000);
     write("mox/ret", "Old=Yes\r\nCurrentNode=node-a\r\nCurrentDir=C:\\old\r\nFile1=gone.txt\r\nIsADir1=No\r\n"
                      "ByteSize1=5\r\nDateTimeStamp1=01.01.2001 00:00:00\r\nMSGBOX=No\r\nNew=No\r\n\r\n"
                      "MSGBOX_Text=last one\r\n");

@@ -590,8 +590,11 @@ TEST_F(RemoteNodesTest, ATransferThatStallsOrOutgrowsItsSourceFailsInWords)
          nodeA("kept.txt"), 0, true,
          "the file C:\\b.txt on node-b grew past the 30 bytes it had when the transfer began; the "
          "transfer was stopped and nothing was changed"},
+        // Staged as a link to the node's file where the host can, so that what it gains reaches the
+        // transfer; staged as a copy elsewhere, which has the file as it was looked at.
         {"upload of a growing file", "node-a", "C:\\a.txt", "node-c", "C:\\kept.txt", nodeA("a.txt"),
-         onC("kept.txt"), 0, true, "the file C:\\a.txt on node-a grew past the 30 bytes"},
+         onC("kept.txt"), 0, true,
+         testsupport::windowsHost ? "" : "the file C:\\a.txt on node-a grew past the 30 bytes"},
         {"remote copy of a growing file", "node-b", "C:\\b.txt", "node-c", "C:\\kept.txt", onB("b.txt"),
          onC("kept.txt"), 0, true, "the file C:\\b.txt on node-b grew past the 30 bytes"},
         {"slow download", "node-b", "C:\\b.txt", "node-a", "C:\\kept.txt", onB("b.txt"), nodeA("kept.txt"),
@@ -728,9 +731,10 @@ TEST_F(RemoteNodesTest, AFileWrittenToWhileStagedIsNotSent)
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, [&](const testsupport::CallSeen&) {
         std::ofstream(nodeA("a.txt"), std::ios::app) << " and more written since";
     });
-    EXPECT_EQ(copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
-              "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
-              "while it was copied; nothing was changed");
+    EXPECT_EQ(
+        copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
+        "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
+        "while it was copied; nothing was changed");
     m_faultyFiles.before(testsupport::Call::TreeLinkOpened, nullptr);
     EXPECT_FALSE(existsHost(onB("a.txt")));
     EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);
@@ -942,7 +946,14 @@ TEST_F(RemoteNodesTest, ATransferThatWouldLeaveLessThanTheReserveFreeIsRefused)
             m_faultyFiles.refuseLinks(c.linksRefused);
             m_faultyFiles.showFreeSpace(
                 [&](const std::string& hostDirectory) -> std::optional<std::uint64_t> {
-                    if (!fs::equivalent(hostDirectory, c.shortOfSpace))
+                    // Without a separator at the end, which the file system library of some hosts
+                    // takes for another file.
+                    const auto folder = [](std::string path) {
+                        while (path.size() > 1 && path.back() == '/')
+                            path.pop_back();
+                        return path;
+                    };
+                    if (!fs::equivalent(folder(hostDirectory), folder(c.shortOfSpace)))
                         return std::nullopt;
                     return Reserve + bytes.size() - lacking;
                 });
