@@ -303,70 +303,17 @@ class HostConfinedTree : public ConfinedTree
         return true;
     }
 
-    bool removeTree(const Path& directory, const std::function<bool()>& stopRequested) override
+    // Not yet on Windows: the delete of a folder's contents beneath handles held on the folder fails
+    // there with a sharing violation, so a folder is refused in words rather than half deleted.
+    bool removeTree(const Path& directory, const std::function<bool()>&) override
     {
-        const Walk walk = parentOf(directory, "delete");
-        EntriesLeft left;
-        if (!removeEntry(walk.hostPath / directory.back(), directory, 1, stopRequested, left))
-            return false;
-        left.throwIfAny(shown(directory));
-        return true;
+        parentOf(directory, "delete");
+        throw Failure(FailureKind::InvalidArgument,
+                      "Cannot delete " + shown(directory) + ": a folder is not deleted on Windows yet");
     }
 
   private:
     std::string shown(const Path& path) const { return shownTreePath(m_shownRoot, path); }
-
-    // Deletes the entry at hostPath (path in the tree, depth levels below the directory being
-    // deleted) through a handle on the entry itself, a directory after its contents; a reparse point
-    // goes as itself. The handle is held without FILE_SHARE_DELETE while the contents go, so that
-    // nobody can swap the directory for a link meanwhile. Gives false when stopRequested said so.
-    bool removeEntry(const basics::HostPath& hostPath, const Path& path, int depth,
-                     const std::function<bool()>& stopRequested, EntriesLeft& left) const
-    {
-        const Handle entry = openEntry(hostPath.text(), DELETE | FILE_READ_ATTRIBUTES, shareButDelete);
-        if (!entry.valid()) {
-            const DWORD error = GetLastError();
-            if (!isMissing(error)) // gone meanwhile is as good as deleted
-                left.add(shown(path), messageOf(error));
-            return true;
-        }
-        FileStat stat;
-        DWORD attributes = 0;
-        if (!statOfHandle(entry.get(), stat, attributes)) {
-            left.add(shown(path), messageOf(GetLastError()));
-            return true;
-        }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !isLink(attributes)) {
-            if (depth > MaxRemovalDepth) {
-                left.add(shown(path), "it lies deeper than " + std::to_string(MaxRemovalDepth) + " levels");
-                return true;
-            }
-            std::vector<std::string> names;
-            const DWORD error = forEachEntry(hostPath.text(), [&](const WIN32_FIND_DATAW& found) {
-                names.push_back(utf8Text(found.cFileName));
-            });
-            if (error != ERROR_SUCCESS) {
-                left.add(shown(path), messageOf(error));
-                return true;
-            }
-            const int before = left.count;
-            for (const std::string& name : names) {
-                if (stopRequested())
-                    return false;
-                Path entryPath = path;
-                entryPath.push_back(name);
-                if (!removeEntry(hostPath / name, entryPath, depth + 1, stopRequested, left))
-                    return false;
-            }
-            if (left.count != before)
-                return true; // what stays in it was counted
-        }
-        FILE_DISPOSITION_INFO disposition{};
-        disposition.DeleteFile = TRUE;
-        if (!SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition))
-            left.add(shown(path), messageOf(GetLastError()));
-        return true;
-    }
 
     Failure leadsOutside(const std::string& operation, const Path& path) const
     {

@@ -70,8 +70,11 @@ TEST_F(MakeDirectoryTest, ANewFolderIsMadeInAFolderThatStands)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.toPath);
         EXPECT_EQ(makeDirectory(c.toPath), "") << "success says nothing";
-        EXPECT_TRUE(fs::is_directory(fs::symlink_status(nodeA(c.hostPath))));
-        EXPECT_TRUE(fs::is_empty(nodeA(c.hostPath)));
+        // As UTF-8 on every host, whatever the host's narrow paths take.
+        const std::string made = nodeA(c.hostPath);
+        const fs::path folder(std::u8string(made.begin(), made.end()));
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+        EXPECT_TRUE(fs::is_empty(folder));
     }
 }
 
