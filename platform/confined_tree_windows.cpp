@@ -1,7 +1,9 @@
 #include "platform/confined_tree.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "basics/name_match.h"
 #include "basics/slash_path.h"
@@ -15,6 +17,32 @@ namespace {
 // remove or swap them, so the path of the entry acted on keeps leading where the walk went.
 constexpr DWORD shareButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The names in the directory open as directory (with FILE_LIST_DIRECTORY), "." and ".." aside, read
+// through that handle. Gives the system's error, or ERROR_SUCCESS.
+DWORD namesThrough(HANDLE directory, std::vector<std::string>& names)
+{
+    std::vector<LONGLONG> buffer(8192); // 64 KiB, aligned as the records need
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(directory, kind, buffer.data(),
+                                          static_cast<DWORD>(buffer.size() * sizeof(LONGLONG)))) {
+            const DWORD error = GetLastError();
+            return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
+        }
+        kind = FileIdBothDirectoryInfo;
+        const auto* record = reinterpret_cast<const unsigned char*>(buffer.data());
+        for (;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
+            const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
+            if (name != L"." && name != L"..")
+                names.push_back(utf8Text(name));
+            if (entry->NextEntryOffset == 0)
+                break;
+            record += entry->NextEntryOffset;
+        }
+    }
+}
 
 EntryType typeOf(DWORD attributes)
 {
@@ -303,17 +331,71 @@ class HostConfinedTree : public ConfinedTree
         return true;
     }
 
-    // Not yet on Windows: the delete of a folder's contents beneath handles held on the folder fails
-    // there with a sharing violation, so a folder is refused in words rather than half deleted.
-    bool removeTree(const Path& directory, const std::function<bool()>&) override
+    bool removeTree(const Path& directory, const std::function<bool()>& stopRequested) override
     {
-        parentOf(directory, "delete");
-        throw Failure(FailureKind::InvalidArgument,
-                      "Cannot delete " + shown(directory) + ": a folder is not deleted on Windows yet");
+        const Walk walk = parentOf(directory, "delete");
+        EntriesLeft left;
+        if (!removeEntry(walk.hostPath / directory.back(), directory, 1, stopRequested, left))
+            return false;
+        left.throwIfAny(shown(directory));
+        return true;
     }
 
   private:
     std::string shown(const Path& path) const { return shownTreePath(m_shownRoot, path); }
+
+    // Deletes the entry at hostPath (path in the tree, depth levels below the directory being
+    // deleted) through a handle on the entry itself, a directory after its contents; a reparse point
+    // goes as itself. The handle is held without FILE_SHARE_DELETE while the contents go, so that
+    // nobody can swap the directory for a link meanwhile. Gives false when stopRequested said so.
+    bool removeEntry(const basics::HostPath& hostPath, const Path& path, int depth,
+                     const std::function<bool()>& stopRequested, EntriesLeft& left) const
+    {
+        const Handle entry =
+            openEntry(hostPath.text(), DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, shareButDelete);
+        if (!entry.valid()) {
+            const DWORD error = GetLastError();
+            if (!isMissing(error)) // gone meanwhile is as good as deleted
+                left.add(shown(path), messageOf(error));
+            return true;
+        }
+        FileStat stat;
+        DWORD attributes = 0;
+        if (!statOfHandle(entry.get(), stat, attributes)) {
+            left.add(shown(path), messageOf(GetLastError()));
+            return true;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !isLink(attributes)) {
+            if (depth > MaxRemovalDepth) {
+                left.add(shown(path), "it lies deeper than " + std::to_string(MaxRemovalDepth) + " levels");
+                return true;
+            }
+            // Read through the handle held: a search by path opens the folder again, which the
+            // handle's refusal to share deletion keeps out.
+            std::vector<std::string> names;
+            const DWORD error = namesThrough(entry.get(), names);
+            if (error != ERROR_SUCCESS) {
+                left.add(shown(path), messageOf(error));
+                return true;
+            }
+            const int before = left.count;
+            for (const std::string& name : names) {
+                if (stopRequested())
+                    return false;
+                Path entryPath = path;
+                entryPath.push_back(name);
+                if (!removeEntry(hostPath / name, entryPath, depth + 1, stopRequested, left))
+                    return false;
+            }
+            if (left.count != before)
+                return true; // what stays in it was counted
+        }
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        if (!SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition))
+            left.add(shown(path), messageOf(GetLastError()));
+        return true;
+    }
 
     Failure leadsOutside(const std::string& operation, const Path& path) const
     {

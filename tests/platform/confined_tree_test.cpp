@@ -382,12 +382,6 @@ TEST_P(ConfinedTreeTest, RemoveTreeStopsBetweenEntriesAndFinishesLater)
 {
     for (const char* name : {"a", "b", "c", "sub/d", "sub/e", "sub/deeper/f"})
         write(std::string("tree/data/gone/") + name, name);
-    if (testsupport::windowsHost) {
-        EXPECT_EQ(failureOf([&] { m_tree->removeTree({"data", "gone"}, [] { return false; }); }),
-                  FailureKind::InvalidArgument);
-        EXPECT_EQ(read("tree/data/gone/sub/deeper/f"), "sub/deeper/f") << "refused whole on Windows";
-        return;
-    }
     int asked = 0;
     EXPECT_FALSE(m_tree->removeTree({"data", "gone"}, [&] { return ++asked == 4; }));
     EXPECT_EQ(asked, 4);
