@@ -119,7 +119,8 @@ RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
     CURL* curl = m_curl;
     curl_easy_reset(curl);
     const std::string url = m_base + command;
-    // Names of files that are no valid UTF-8 are sent with replacement characters rather than failing.
+    // The link refuses names that are not UTF-8 before it calls; any other text that is not is sent
+    // with replacement characters rather than failing the call.
     const std::string payload = input.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     Body body;
     body.limit = bounds.bodyLimit;

@@ -46,8 +46,9 @@ int openFlags(OpenMode mode)
 // user may read or write it.
 constexpr mode_t PrivateFileMode = 0600;
 
-// Opens the file as mode asks; created tells whether this open made it. A mode that makes a missing
-// file tries to make it first, so that a file that stood already keeps its mode.
+// Opens the file as mode asks; created tells whether this open made it. Most opens find the file (a
+// databank appended to, a log): it is looked for first, and made, exclusively, only when missing, so
+// that a file that stood already keeps its mode.
 Descriptor openOrCreate(const std::string& hostPath, OpenMode mode, bool& created)
 {
     const int flags = openFlags(mode) | O_CLOEXEC;
@@ -59,17 +60,17 @@ Descriptor openOrCreate(const std::string& hostPath, OpenMode mode, bool& create
         return fd;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Descriptor fd(retryOnInterrupt(
+        Descriptor fd(retryOnInterrupt([&] { return ::open(hostPath.c_str(), flags & ~O_CREAT); }));
+        if (fd.valid() || errno != ENOENT)
+            return fd;
+        fd = Descriptor(retryOnInterrupt(
             [&] { return ::open(hostPath.c_str(), (flags & ~O_TRUNC) | O_EXCL, PrivateFileMode); }));
         if (fd.valid()) {
             created = true;
             return fd;
         }
+        // Made by another between the two looks: opened as it stands at the next attempt.
         if (errno != EEXIST)
-            return fd;
-        fd = Descriptor(retryOnInterrupt([&] { return ::open(hostPath.c_str(), flags & ~O_CREAT); }));
-        // Removed between the two looks: make it after all.
-        if (fd.valid() || errno != ENOENT)
             return fd;
     }
     // What stands there leads nowhere (a dangling link): opened as any program opens it.
