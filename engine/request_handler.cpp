@@ -41,7 +41,7 @@ void refuseNulBytes(const protocol::Request& request)
 
 Replace replaceOf(const protocol::Request& request)
 {
-    return request.overwrite ? Replace::Allowed : Replace::Never;
+    return request.overwrite == protocol::OverwriteChoice::Replace ? Replace::Allowed : Replace::Never;
 }
 
 // A value of the request as a message shows it: control characters would break the message's line.
@@ -78,6 +78,8 @@ std::string subjectOf(const protocol::Request& request, const std::string& toNod
         return "Compare of " + from + " with " + to;
     case protocol::Action::MakeDirectory:
         return "New folder " + to;
+    case protocol::Action::Move:
+        return "Move of " + from + " to " + to;
     }
     return protocol::actionName(request.action);
 }
@@ -246,6 +248,7 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
         return {changed};
     }
     case protocol::Action::Copy:
+    case protocol::Action::Move:
     case protocol::Action::Compare:
         break; // transfers: see carryOut
     }

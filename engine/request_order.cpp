@@ -40,8 +40,11 @@ std::vector<PathClaim> claimsOf(const protocol::Request& request, const std::str
     case protocol::Action::CallDirectory:
         break;
     case protocol::Action::Copy:
+    case protocol::Action::Move:
     case protocol::Action::Compare:
         add(request.fromName.value_or(toNode), request.fromPath);
+        for (const std::string& path : request.morePaths)
+            add(request.fromName.value_or(toNode), path);
         add(toNode, request.toPath);
         break;
     case protocol::Action::Rename:
@@ -49,6 +52,10 @@ std::vector<PathClaim> claimsOf(const protocol::Request& request, const std::str
         add(toNode, request.toPath);
         break;
     case protocol::Action::Delete:
+        add(toNode, request.toPath);
+        for (const std::string& path : request.morePaths)
+            add(toNode, path);
+        break;
     case protocol::Action::MakeDirectory:
         add(toNode, request.toPath);
         break;

@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "basics/windows_path.h"
+#include "protocol/request.h"
 
 namespace engine {
 
@@ -16,7 +17,7 @@ class RequestSpool
 {
   public:
     // MOXDESK's requests are a few paths long; a longer file is set aside without being read.
-    static constexpr std::uint64_t MaxRequestBytes = 64 * 1024;
+    static constexpr std::uint64_t MaxRequestBytes = protocol::MaxRequestBytes;
 
     RequestSpool(platform::FileSystem& files, basics::WindowsPath inputDirectory,
                  basics::WindowsPath rejectedDirectory);

@@ -1,8 +1,9 @@
 // The engine's reading of a request file against its rules: random bytes as a request file, read
 // with ReadLines and parsed. Complete once a "moxAction" entry with a value is there; then
 // unparsable for a line that is no entry, an unknown or repeated key, an unknown action, no
-// "ReturnFile" or an "Overwrite" that is neither "Yes" nor "No"; else every field as its entry gives
-// it. Every value is also read as a node path,
+// "ReturnFile", an "Overwrite" other than "No", "Yes", "Skip" and "Older", or further paths
+// ("FromPath2", ... for Copy and Move, "ToPath2", ... for Delete) out of their action, out of their
+// order, empty or without their first one; else every field as its entry gives it. Every value is also read as a node path,
 // which must stay on its drive and read back the same.
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/node_path.h"
@@ -27,13 +29,16 @@ using State = protocol::ParsedRequest::State;
 
 const char* const RequestKeys[] = {"FromName",   "FromPath",  "ToName",   "ToPath",
                                    "ReturnFile", "moxAction", "Overwrite"};
-const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename", "Delete", "Compare"};
+const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename", "Delete", "Compare", "Make_Directory", "Move"};
+const char* const OverwriteNames[] = {"No", "Yes", "Skip", "Older"};
 
 struct Expected
 {
     State state = State::Incomplete;
     std::map<std::string, std::string> fields; // request key -> value, for the keys given a value
     std::string actionName;
+    std::map<std::size_t, std::string> fromPaths; // the further paths by their number
+    std::map<std::size_t, std::string> toPaths;
 };
 
 Expected expectedOf(const std::vector<std::string>& lines)
@@ -58,6 +63,21 @@ Expected expectedOf(const std::vector<std::string>& lines)
                 return expected;
         }
         seen.push_back(key);
+        bool serial = false;
+        for (const char* first : {"FromPath", "ToPath"}) {
+            const std::string bare = upper(trimmed(key));
+            const std::string base = upper(first);
+            if (bare.size() > base.size() && bare.compare(0, base.size(), base) == 0 &&
+                bare.size() - base.size() <= 6 && bare[base.size()] != '0' &&
+                bare.find_first_not_of("0123456789", base.size()) == std::string::npos &&
+                std::stoul(bare.substr(base.size())) >= 2) {
+                (first[0] == 'F' ? expected.fromPaths : expected.toPaths)[std::stoul(bare.substr(base.size()))] =
+                    valueOf(line);
+                serial = true;
+            }
+        }
+        if (serial)
+            continue;
         const char* known = nullptr;
         for (const char* requestKey : RequestKeys) {
             if (keysMatch(requestKey, key))
@@ -74,10 +94,27 @@ Expected expectedOf(const std::vector<std::string>& lines)
     }
     if (expected.actionName.empty() || !expected.fields.contains("ReturnFile"))
         return expected;
-    if (const auto overwrite = expected.fields.find("Overwrite");
-        overwrite != expected.fields.end() && upper(trimmed(overwrite->second)) != "YES" &&
-        upper(trimmed(overwrite->second)) != "NO")
-        return expected;
+    if (const auto overwrite = expected.fields.find("Overwrite"); overwrite != expected.fields.end()) {
+        bool named = false;
+        for (const char* name : OverwriteNames)
+            named = named || upper(trimmed(overwrite->second)) == upper(name);
+        if (!named)
+            return expected;
+    }
+    const bool takesFrom = expected.actionName == "Copy" || expected.actionName == "Move";
+    const bool takesTo = expected.actionName == "Delete";
+    for (const auto& [paths, takes, first] :
+         {std::tuple{&expected.fromPaths, takesFrom, "FromPath"}, std::tuple{&expected.toPaths, takesTo, "ToPath"}}) {
+        if (paths->empty())
+            continue;
+        if (!takes || !expected.fields.contains(first))
+            return expected;
+        std::size_t number = 2;
+        for (const auto& [n, value] : *paths) {
+            if (n != number++ || value.empty())
+                return expected;
+        }
+    }
     expected.state = State::Complete;
     return expected;
 }
@@ -153,6 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(request.toName == fieldOf(expected, "ToName"), "ToName");
     FUZZ_REQUIRE(request.toPath == fieldOf(expected, "ToPath"), "ToPath");
     const std::optional<std::string> overwrite = fieldOf(expected, "Overwrite");
-    FUZZ_REQUIRE(request.overwrite == (overwrite && upper(trimmed(*overwrite)) == "YES"), "Overwrite");
+    FUZZ_REQUIRE(upper(protocol::overwriteName(request.overwrite)) == (overwrite ? upper(trimmed(*overwrite)) : "NO"),
+                 "Overwrite");
+    std::vector<std::string> more;
+    for (const auto& [n, value] : expected.fromPaths.empty() ? expected.toPaths : expected.fromPaths)
+        more.push_back(value);
+    FUZZ_REQUIRE(request.morePaths == more, "further paths");
     return 0;
 }

@@ -1,7 +1,11 @@
 #include "protocol/request.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include "basics/windows_path.h"
 
 #include "databank/data.h"
 #include "databank/text.h"
@@ -70,6 +74,60 @@ Request betweenNodes(Action action, std::string returnFile, std::string fromNode
             .toPath = std::move(toPath)};
 }
 
+// A further path's key: its first path's key and its number (2 or more).
+struct SerialPath
+{
+    const char* first;
+    std::size_t number;
+};
+
+// "FromPath2", " topath10 " (keys are matched regardless of case and blanks); nothing for any other
+// key, "FromPath1" and "FromPath02" among them.
+std::optional<SerialPath> serialPathOf(const std::string& key)
+{
+    const std::string bare = databank::trimBlanks(key);
+    for (const char* first : {FromPath, ToPath}) {
+        const std::size_t length = std::char_traits<char>::length(first);
+        if (bare.size() <= length || !databank::equalsIgnoringCase(bare.substr(0, length), first))
+            continue;
+        const std::string digits = bare.substr(length);
+        if (digits.size() > 6 || digits.front() == '0' ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const std::size_t number = std::stoul(digits);
+        if (number < 2)
+            return std::nullopt;
+        return SerialPath{first, number};
+    }
+    return std::nullopt;
+}
+
+// Puts the further paths in their order into request; gives why they do not fit its action, or
+// nothing.
+std::string takeSerialPaths(Request& request, std::vector<std::pair<SerialPath, std::string>>& paths)
+{
+    if (paths.empty())
+        return {};
+    const char* key = severalPathsKey(request.action);
+    std::sort(paths.begin(), paths.end(),
+              [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
+    std::size_t expected = 2;
+    for (const auto& [serial, value] : paths) {
+        const std::string name = serialPathKey(serial.first, serial.number);
+        if (serial.first != key)
+            return std::string("the key ") + name + " names no further path of a " + actionName(request.action);
+        if (serial.number != expected)
+            return "the key " + name + " comes without " + serialPathKey(serial.first, expected);
+        if (value.empty())
+            return "the key " + name + " names no path";
+        request.morePaths.push_back(value);
+        ++expected;
+    }
+    if (!(key == FromPath ? request.fromPath : request.toPath))
+        return std::string("it names further paths without ") + key;
+    return {};
+}
+
 } // namespace
 
 const std::vector<ActionKeys>& requestTable()
@@ -81,6 +139,7 @@ const std::vector<ActionKeys>& requestTable()
         {Action::Delete, "Delete", {ReturnFile, ToName, ToPath}},
         {Action::Compare, "Compare", {ReturnFile, FromName, FromPath, ToName, ToPath}},
         {Action::MakeDirectory, "Make_Directory", {ReturnFile, ToName, ToPath}},
+        {Action::Move, "Move", {ReturnFile, FromName, FromPath, ToName, ToPath, Overwrite}},
     };
     return table;
 }
@@ -88,6 +147,91 @@ const std::vector<ActionKeys>& requestTable()
 const char* actionName(Action action)
 {
     return requestTable()[static_cast<std::size_t>(action)].name;
+}
+
+const char* overwriteName(OverwriteChoice overwrite)
+{
+    switch (overwrite) {
+    case OverwriteChoice::Refuse:
+        return "No";
+    case OverwriteChoice::Replace:
+        return "Yes";
+    case OverwriteChoice::Skip:
+        return "Skip";
+    case OverwriteChoice::Older:
+        return "Older";
+    }
+    return "No";
+}
+
+std::string serialPathKey(const char* first, std::size_t n)
+{
+    return n == 1 ? std::string(first) : first + std::to_string(n);
+}
+
+const char* severalPathsKey(Action action)
+{
+    switch (action) {
+    case Action::Copy:
+    case Action::Move:
+        return FromPath;
+    case Action::Delete:
+        return ToPath;
+    default:
+        return nullptr;
+    }
+}
+
+std::vector<std::string> requestPaths(const Request& request)
+{
+    const char* key = severalPathsKey(request.action);
+    if (key == nullptr)
+        return {};
+    const std::optional<std::string>& first = key == FromPath ? request.fromPath : request.toPath;
+    if (!first)
+        return {};
+    std::vector<std::string> paths{*first};
+    paths.insert(paths.end(), request.morePaths.begin(), request.morePaths.end());
+    return paths;
+}
+
+std::size_t requestBytes(const Request& request)
+{
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : requestEntries(request))
+        bytes += key.size() + 1 + value.size() + 2;
+    return bytes;
+}
+
+std::vector<Request> splitToFit(const Request& request, std::size_t maxBytes)
+{
+    const char* key = severalPathsKey(request.action);
+    if (key == nullptr || request.morePaths.empty() || requestBytes(request) <= maxBytes)
+        return {request};
+    const std::vector<std::string> paths = requestPaths(request);
+    const bool sources = key == FromPath;
+    Request part = request;
+    part.morePaths.clear();
+    const auto withPaths = [&](std::vector<std::string>::const_iterator begin,
+                               std::vector<std::string>::const_iterator end) {
+        Request made = part;
+        (sources ? made.fromPath : made.toPath) = *begin;
+        made.morePaths.assign(begin + 1, end);
+        // One source alone names its target itself.
+        if (sources && made.morePaths.empty() && request.toPath)
+            made.toPath = basics::joinText(*request.toPath, basics::WindowsPath(*begin).fileName());
+        return made;
+    };
+    std::vector<Request> parts;
+    auto begin = paths.begin();
+    while (begin != paths.end()) {
+        auto end = begin + 1;
+        while (end != paths.end() && requestBytes(withPaths(begin, end + 1)) <= maxBytes)
+            ++end;
+        parts.push_back(withPaths(begin, end));
+        begin = end;
+    }
+    return parts;
 }
 
 Request listingRequest(std::string returnFile, std::optional<std::string> node, std::string directory)
@@ -145,6 +289,13 @@ Request makeDirectoryRequest(std::string returnFile, std::string node, std::stri
     return request;
 }
 
+Request moveRequest(std::string returnFile, std::string fromNode, std::string fromPath, std::string toNode,
+                    std::string toPath)
+{
+    return betweenNodes(Action::Move, std::move(returnFile), std::move(fromNode), std::move(fromPath),
+                        std::move(toNode), std::move(toPath));
+}
+
 Request compareRequest(std::string returnFile, std::string localNode, std::string localPath,
                        std::string remoteNode, std::string remotePath)
 {
@@ -159,9 +310,13 @@ std::vector<std::pair<std::string, std::string>> requestEntries(const Request& r
         if (const auto* field = fieldOf(request, key)) {
             if (*field)
                 entries.emplace_back(key, **field);
+            if (*field && key == severalPathsKey(request.action)) {
+                for (std::size_t n = 0; n < request.morePaths.size(); ++n)
+                    entries.emplace_back(serialPathKey(key, n + 2), request.morePaths[n]);
+            }
         } else if (databank::sameKey(key, Overwrite)) {
-            if (request.overwrite)
-                entries.emplace_back(key, "Yes");
+            if (request.overwrite != protocol::OverwriteChoice::Refuse)
+                entries.emplace_back(key, overwriteName(request.overwrite));
         } else {
             entries.emplace_back(key, request.returnFile);
         }
@@ -189,6 +344,7 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
     Request& request = parsed.request;
     std::vector<std::string> seen;
     std::optional<std::string> returnFile, action, overwrite;
+    std::vector<std::pair<SerialPath, std::string>> serialPaths;
     for (const std::string& line : lines) {
         if (databank::trimBlanks(line).empty())
             continue;
@@ -202,6 +358,10 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
         }
         seen.push_back(key);
         parsed.entries.emplace_back(key, value);
+        if (const std::optional<SerialPath> serial = serialPathOf(key)) {
+            serialPaths.push_back({*serial, value});
+            continue;
+        }
         std::optional<std::string>* field = fieldOf(request, key);
         if (databank::sameKey(key, ReturnFile))
             field = &returnFile;
@@ -227,10 +387,19 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
         return unparsable("it names no ReturnFile to answer into");
     if (overwrite) {
         const std::string answer = databank::trimBlanks(*overwrite);
-        if (!databank::equalsIgnoringCase(answer, "Yes") && !databank::equalsIgnoringCase(answer, "No"))
-            return unparsable("its Overwrite value " + *overwrite + " is neither Yes nor No");
-        request.overwrite = databank::equalsIgnoringCase(answer, "Yes");
+        bool named = false;
+        for (const protocol::OverwriteChoice value :
+             {protocol::OverwriteChoice::Refuse, protocol::OverwriteChoice::Replace, protocol::OverwriteChoice::Skip, protocol::OverwriteChoice::Older}) {
+            if (databank::equalsIgnoringCase(answer, overwriteName(value))) {
+                request.overwrite = value;
+                named = true;
+            }
+        }
+        if (!named)
+            return unparsable("its Overwrite value " + *overwrite + " is none of No, Yes, Skip and Older");
     }
+    if (std::string why = takeSerialPaths(request, serialPaths); !why.empty())
+        return unparsable(why);
     request.returnFile = *returnFile;
     parsed.state = ParsedRequest::State::Complete;
     return parsed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,11 +20,25 @@ inline constexpr const char* FromName = "FromName";     // the node the source l
 inline constexpr const char* FromPath = "FromPath";     // the source path
 inline constexpr const char* ToName = "ToName";         // the node the target lies on
 inline constexpr const char* ToPath = "ToPath";         // the target path
-inline constexpr const char* Overwrite = "Overwrite";   // "Yes": a Copy or Rename may replace its target
+inline constexpr const char* Overwrite = "Overwrite";   // what a Copy, Move or Rename does to a target that stands
 inline constexpr const char* MoxAction = "moxAction";   // the action; written last
 } // namespace request_key
 
-enum class Action { CallDirectory, Copy, Rename, Delete, Compare, MakeDirectory };
+// The longest request file the engine reads; a longer one is set aside unread.
+inline constexpr std::size_t MaxRequestBytes = 64 * 1024;
+
+enum class Action { CallDirectory, Copy, Rename, Delete, Compare, MakeDirectory, Move };
+
+// What a request does to a target that stands already and differs from its source ("Overwrite").
+enum class OverwriteChoice {
+    Refuse,  // "No" (or absent): the request is refused, nothing is written
+    Replace, // "Yes": replace it
+    Skip, // leave it as it is and copy the rest
+    Older // replace it only when it is older than its source
+};
+
+// "No", "Yes", "Skip", "Older".
+const char* overwriteName(OverwriteChoice overwrite);
 
 // One row of the request table.
 struct ActionKeys
@@ -49,9 +64,13 @@ struct Request
     std::optional<std::string> fromPath{};
     std::optional<std::string> toName{};
     std::optional<std::string> toPath{};
-    // Written as "Overwrite" = "Yes" only once the user agreed to replace the target; without it the
-    // engine never replaces an existing file.
-    bool overwrite = false;
+    // The further paths of a request that names several: the sources of a Copy or Move after FromPath
+    // ("FromPath2", "FromPath3", ...), the entries of a Delete after ToPath ("ToPath2", ...). A Copy
+    // or Move with several sources puts each into the folder ToPath under its own name; with one
+    // source, ToPath is the target itself.
+    std::vector<std::string> morePaths{};
+    // Written only once the user chose it; without it the engine never replaces an existing file.
+    OverwriteChoice overwrite = OverwriteChoice::Refuse;
 
     bool operator==(const Request&) const = default;
 };
@@ -71,6 +90,10 @@ Request remoteRenameRequest(std::string returnFile, std::string node, std::strin
                             std::string toPath);
 // The deletion of path on node.
 Request deleteRequest(std::string returnFile, std::string node, std::string path);
+// A move of fromPath on fromNode to toPath on toNode: a rename within one drive, else a copy and
+// then the source's deletion.
+Request moveRequest(std::string returnFile, std::string fromNode, std::string fromPath, std::string toNode,
+                    std::string toPath);
 // A new, empty directory at path on node.
 Request makeDirectoryRequest(std::string returnFile, std::string node, std::string path);
 // The engine's comparison of localPath on localNode with remotePath on remoteNode.
@@ -78,9 +101,25 @@ Request compareRequest(std::string returnFile, std::string localNode, std::strin
                        std::string remoteNode, std::string remotePath);
 
 // The entries a request is written as: the keys of its action's row that it sets, in the row's
-// order ("Overwrite" only when set), then "moxAction", last, so that a request file is complete
-// exactly when it holds that key.
+// order (the further paths right after their first one, "Overwrite" only when not No), then
+// "moxAction", last, so that a request file is complete exactly when it holds that key.
 std::vector<std::pair<std::string, std::string>> requestEntries(const Request& request);
+// The key of the n-th path (1, 2, ...) of a request whose first path has the key first: first itself
+// for 1, else first followed by n ("FromPath2").
+std::string serialPathKey(const char* first, std::size_t n);
+// Whether the action takes further paths, and the key of its first one: FromPath for Copy and
+// Move, ToPath for Delete; nullptr for the others.
+const char* severalPathsKey(Action action);
+// Every path a request names under its action's several-paths key, the first one first; empty
+// when it names none.
+std::vector<std::string> requestPaths(const Request& request);
+// The bytes request takes as a file.
+std::size_t requestBytes(const Request& request);
+// request as one or more requests of at most maxBytes each, by its further paths: a selection too
+// large for one request file becomes several jobs. A Copy or Move part left with one source names
+// that source's own place in the folder ToPath as its target. A request that fits, or names no
+// further paths, stays whole.
+std::vector<Request> splitToFit(const Request& request, std::size_t maxBytes = MaxRequestBytes);
 
 // Runs one step of a write made of several databank calls: directly, so that a failure ends the
 // write, or skipping a step that fails.
@@ -106,8 +145,9 @@ struct ParsedRequest
 // Reads a request file's lines. A request is complete once its "moxAction" entry is there (the
 // writer puts it last); until then it is incomplete, whatever its lines hold, since its writer may
 // be in the middle of a line. A complete request is unparsable when a line is no entry, a key is
-// unknown or given twice, the action is unknown, "Overwrite" is neither "Yes" nor "No", or no
-// "ReturnFile" says where to answer. Keys and those two values match regardless of case and blanks;
+// unknown or given twice, the action is unknown, "Overwrite" is none of "No", "Yes", "Skip" and
+// "Older", a further path's key belongs to no several-paths key of the action or comes without the
+// one before it, or no "ReturnFile" says where to answer. Keys and those two values match regardless of case and blanks;
 // an entry with an empty value counts as absent.
 ParsedRequest parseRequest(const std::vector<std::string>& lines);
 // Reads the request file at path (a Windows path). While its last line has no line end (CR, or CR

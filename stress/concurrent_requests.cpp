@@ -101,7 +101,7 @@ class RequestMaker
             // A copy from one node to another, as the window asks for it (both nodes local here).
             protocol::Request copy =
                 protocol::uploadRequest(ReturnDatabank, fromNode, fromPath, toNode, toPath);
-            copy.overwrite = m_random() % 3 != 0;
+            copy.overwrite = m_random() % 3 != 0 ? protocol::OverwriteChoice::Replace : protocol::OverwriteChoice::Refuse;
             return copy;
         }
         if (roll < 70) {
@@ -109,7 +109,7 @@ class RequestMaker
             const std::string fromPath = path();
             protocol::Request rename =
                 protocol::remoteRenameRequest(ReturnDatabank, onNode, fromPath, path());
-            rename.overwrite = m_random() % 3 == 0;
+            rename.overwrite = m_random() % 3 == 0 ? protocol::OverwriteChoice::Replace : protocol::OverwriteChoice::Refuse;
             return rename;
         }
         if (roll < 85) {

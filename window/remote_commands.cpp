@@ -39,7 +39,7 @@ std::string downloadDestination(const std::string& localDirectory, const std::st
 // engine replace what stands at the target; without it the engine refuses an existing target.
 protocol::Request withOverwrite(protocol::Request request, bool overwrite)
 {
-    request.overwrite = overwrite;
+    request.overwrite = overwrite ? protocol::OverwriteChoice::Replace : protocol::OverwriteChoice::Refuse;
     return request;
 }
 

@@ -108,7 +108,7 @@ class TransfersTest : public ::testing::Test
     {
         protocol::Request request = protocol::downloadRequest("C:\\MOX\\Return", "node-a", "C:\\" + name,
                                                               "Desk One", "C:\\Documents\\" + name);
-        request.overwrite = overwrite;
+        request.overwrite = overwrite ? protocol::OverwriteChoice::Replace : protocol::OverwriteChoice::Refuse;
         const std::string written = protocol::writeRequest(m_data, request, [](const auto& step) { step(); });
         ASSERT_FALSE(written.empty());
     }

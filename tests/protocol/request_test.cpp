@@ -41,7 +41,7 @@ class RequestTest : public DatabankFixture
 
 Request withOverwrite(Request request)
 {
-    request.overwrite = true;
+    request.overwrite = protocol::OverwriteChoice::Replace;
     return request;
 }
 
@@ -283,7 +283,7 @@ TEST_F(RequestTest, RequestIsCompleteOnlyOnceItsLastLineIsEnded)
 
 namespace {
 
-// Only an explicit Yes lets the engine replace a target; a value that is neither answer is a fault of
+// Only an explicit choice lets the engine replace a target; a value that is no choice is a fault of
 // the writer, not a quiet No.
 TEST(RequestOverwriteTest, OverwriteIsYesOnlyWhenTheRequestSaysSo)
 {
@@ -291,17 +291,21 @@ TEST(RequestOverwriteTest, OverwriteIsYesOnlyWhenTheRequestSaysSo)
     {
         std::vector<std::string> extraLines;
         protocol::ParsedRequest::State state;
-        bool overwrite;
+        protocol::OverwriteChoice overwrite;
     };
+    using enum protocol::OverwriteChoice;
     const Case cases[] = {
-        {{}, protocol::ParsedRequest::State::Complete, false},
-        {{"Overwrite=Yes"}, protocol::ParsedRequest::State::Complete, true},
-        {{" overwrite = yes "}, protocol::ParsedRequest::State::Complete, true},
-        {{"Overwrite=No"}, protocol::ParsedRequest::State::Complete, false},
-        {{"Overwrite="}, protocol::ParsedRequest::State::Complete, false},
-        {{"Overwrite=Y"}, protocol::ParsedRequest::State::Unparsable, false},
-        {{"Overwrite=Yes please"}, protocol::ParsedRequest::State::Unparsable, false},
-        {{"Overwrite=Yes", "OVERWRITE=Yes"}, protocol::ParsedRequest::State::Unparsable, false},
+        {{}, protocol::ParsedRequest::State::Complete, Refuse},
+        {{"Overwrite=Yes"}, protocol::ParsedRequest::State::Complete, Replace},
+        {{" overwrite = yes "}, protocol::ParsedRequest::State::Complete, Replace},
+        {{"Overwrite=No"}, protocol::ParsedRequest::State::Complete, Refuse},
+        {{"Overwrite=Skip"}, protocol::ParsedRequest::State::Complete, Skip},
+        {{"Overwrite= OLDER "}, protocol::ParsedRequest::State::Complete, Older},
+        {{"Overwrite="}, protocol::ParsedRequest::State::Complete, Refuse},
+        {{"Overwrite=Y"}, protocol::ParsedRequest::State::Unparsable, Refuse},
+        {{"Overwrite=Yes please"}, protocol::ParsedRequest::State::Unparsable, Refuse},
+        {{"Overwrite=Newer"}, protocol::ParsedRequest::State::Unparsable, Refuse},
+        {{"Overwrite=Yes", "OVERWRITE=Yes"}, protocol::ParsedRequest::State::Unparsable, Refuse},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines{"ReturnFile=C:\\ret", "FromPath=C:\\a.txt", "ToPath=C:\\b.txt"};
@@ -327,10 +331,102 @@ TEST(RequestOverwriteTest, OverwriteIsWrittenOnlyWhenSet)
     };
     EXPECT_EQ(keysOf(copy),
               (std::vector<std::string>{"ReturnFile", "FromPath", "ToName", "ToPath", "moxAction"}));
-    copy.overwrite = true;
+    copy.overwrite = protocol::OverwriteChoice::Replace;
     const auto entries = protocol::requestEntries(copy);
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries[4], (std::pair<std::string, std::string>{"Overwrite", "Yes"}));
+}
+
+} // namespace
+
+namespace {
+
+// Several sources ride in serial keys after the first; anything out of order or out of place is the
+// writer's fault and must not be carried out as a smaller job than the user chose.
+TEST(RequestPathsTest, FurtherPathsAreReadInOrderOrRefused)
+{
+    struct Case
+    {
+        const char* action;
+        std::vector<std::string> lines;
+        protocol::ParsedRequest::State state;
+        std::vector<std::string> paths;
+    };
+    using State = protocol::ParsedRequest::State;
+    const Case cases[] = {
+        {"Copy", {"FromPath=C:\\a", "FromPath2=C:\\b", "FromPath3=C:\\c"}, State::Complete, {"C:\\a", "C:\\b", "C:\\c"}},
+        {"Move", {"FromPath3=C:\\c", "FromPath=C:\\a", " frompath2 =C:\\b"}, State::Complete, {"C:\\a", "C:\\b", "C:\\c"}},
+        {"Delete", {"ToPath=C:\\a", "ToPath2=C:\\b"}, State::Complete, {"C:\\a", "C:\\b"}},
+        {"Copy", {"FromPath=C:\\a", "FromPath3=C:\\c"}, State::Unparsable, {}},
+        {"Copy", {"FromPath2=C:\\b"}, State::Unparsable, {}},
+        {"Copy", {"FromPath=C:\\a", "FromPath2="}, State::Unparsable, {}},
+        {"Copy", {"FromPath=C:\\a", "FromPath02=C:\\b"}, State::Unparsable, {}},
+        {"Copy", {"FromPath=C:\\a", "FromPath1=C:\\b"}, State::Unparsable, {}},
+        {"Copy", {"FromPath=C:\\a", "FromPath2=C:\\b", "FROMPATH2=C:\\c"}, State::Unparsable, {}},
+        {"Copy", {"FromPath=C:\\a", "ToPath2=C:\\b"}, State::Unparsable, {}},
+        {"Delete", {"ToPath=C:\\a", "FromPath2=C:\\b"}, State::Unparsable, {}},
+        {"Rename", {"FromPath=C:\\a", "FromPath2=C:\\b"}, State::Unparsable, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines{"ReturnFile=C:\\ret"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        lines.push_back(std::string("moxAction=") + c.action);
+        SCOPED_TRACE(::testing::PrintToString(lines));
+
+        const protocol::ParsedRequest parsed = protocol::parseRequest(lines);
+
+        ASSERT_EQ(parsed.state, c.state) << parsed.reason;
+        if (c.state == State::Complete)
+            EXPECT_EQ(protocol::requestPaths(parsed.request), c.paths);
+        else
+            EXPECT_FALSE(parsed.reason.empty());
+    }
+}
+
+TEST(RequestPathsTest, SeveralSourcesAreWrittenAfterTheFirstAndReadBack)
+{
+    Request copy = protocol::uploadRequest("C:\\ret", "local", "C:\\up\\a", "node-b", "C:\\down");
+    copy.morePaths = {"C:\\up\\b.txt", "C:\\up\\#c"};
+    copy.overwrite = protocol::OverwriteChoice::Older;
+    std::vector<std::string> lines;
+    for (const auto& [key, value] : protocol::requestEntries(copy))
+        lines.push_back(key + "=" + value);
+
+    EXPECT_EQ(lines, (std::vector<std::string>{"ReturnFile=C:\\ret", "FromName=local", "FromPath=C:\\up\\a",
+                                               "FromPath2=C:\\up\\b.txt", "FromPath3=C:\\up\\#c",
+                                               "ToName=node-b", "ToPath=C:\\down", "Overwrite=Older",
+                                               "moxAction=Copy"}));
+    EXPECT_EQ(protocol::parseRequest(lines).request, copy);
+}
+
+// A selection too large for one request file becomes several jobs, each within the bound, together
+// naming every source once; a part left with one source names its own target, as a one-file request
+// does.
+TEST(RequestPathsTest, ALargeSelectionIsSplitIntoRequestsThatFit)
+{
+    Request copy = protocol::uploadRequest("C:\\ret", "local", "C:\\up\\f0", "node-b", "C:\\down");
+    for (int n = 1; n < 2000; ++n)
+        copy.morePaths.push_back("C:\\up\\f" + std::to_string(n) + std::string(40, 'x'));
+    ASSERT_GT(protocol::requestBytes(copy), protocol::MaxRequestBytes);
+
+    const std::vector<Request> parts = protocol::splitToFit(copy);
+
+    ASSERT_GT(parts.size(), 1u);
+    std::vector<std::string> named;
+    for (const Request& part : parts) {
+        EXPECT_LE(protocol::requestBytes(part), protocol::MaxRequestBytes);
+        const auto paths = protocol::requestPaths(part);
+        named.insert(named.end(), paths.begin(), paths.end());
+    }
+    EXPECT_EQ(named, protocol::requestPaths(copy));
+
+    Request two = protocol::uploadRequest("C:\\ret", "local", "C:\\up\\" + std::string(100, 'a'), "node-b", "C:\\down");
+    two.morePaths = {"C:\\up\\b.txt"};
+    const std::vector<Request> halves = protocol::splitToFit(two, protocol::requestBytes(two) - 1);
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_EQ(halves[1].fromPath, "C:\\up\\b.txt");
+    EXPECT_EQ(halves[1].toPath, "C:\\down\\b.txt");
+    EXPECT_TRUE(halves[1].morePaths.empty());
 }
 
 } // namespace
