@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/directory_listing.h"
+#include "protocol/request_states.h"
 
 namespace engine {
 
@@ -35,6 +37,9 @@ struct Listing
     std::size_t longNames = 0; // entries left out for names over protocol::MaxNameBytes, logged too
 };
 
+// What a job over several files or whole folders came to, file by file, for the request's state.
+using JobSummary = protocol::JobOutcome;
+
 // What one request has to say in the return databank: a message box, a listing, both or nothing;
 // and how it ended.
 struct Answer
@@ -44,6 +49,8 @@ struct Answer
     // Shared by the copies of an answer (the request book keeps one until it is written), so that a
     // large listing is held once.
     std::shared_ptr<const Listing> listing;
+    // For a job over several files: what it came to.
+    std::optional<JobSummary> summary;
 
     bool isEmpty() const { return !messageBox && !listing; }
 };

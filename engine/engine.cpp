@@ -331,7 +331,8 @@ void Engine::collectTransfers()
 void Engine::conclude(const std::string& number, const Answer& result)
 {
     const bool failed = result.outcome != Outcome::Done;
-    m_book.finish(number, phaseOf(result.outcome), failed && result.messageBox ? result.messageBox->text : "");
+    m_book.finish(number, phaseOf(result.outcome), failed && result.messageBox ? result.messageBox->text : "",
+                  result.summary);
     if (result.messageBox)
         m_log.write("request " + number + " answered: " + result.messageBox->text);
     if (result.listing) {

@@ -186,35 +186,7 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& fro
             m_partials->forget(to.node, partial);
     };
     try {
-        std::string block(BlockSize, '\0');
-        TransferProgress progress{0, opened.length, 0};
-        m_hooks.progress(progress);
-        // Up to the length the source had when opened and no further: what a growing source adds is
-        // never written, and the check below fails the copy.
-        while (progress.bytesDone < opened.length) {
-            throwIfStopped();
-            const std::uint64_t hole = reader.skipHole(BlockSize);
-            if (hole != 0) {
-                writer->leaveHole(hole);
-                progress.bytesDone += hole;
-            } else {
-                const std::size_t count =
-                    reader.read(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                  block.size(), opened.length - progress.bytesDone)));
-                if (count == 0)
-                    break;
-                writer->write(std::string_view(block.data(), count));
-                progress.bytesDone += count;
-            }
-            m_hooks.progress(progress);
-        }
-        throwIfStopped(); // once more before the flush, which takes a while for a large file
-        writer->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, m_flush);
-        // Looked at as late as can be, just before the copy takes the target's place: what was read
-        // must be the whole of the file as it was opened.
-        if (progress.bytesDone != opened.length || changedSince(opened, reader.currentStat()))
-            throw RequestFailure("the file " + describe(from) +
-                                 " changed while it was copied; nothing was changed");
+        copyContents(reader, *writer, from, m_flush);
         try {
             onTree(to,
                    [&] { to.tree->move(partial.components(), to.inTree(), replace == Replace::Allowed); });
@@ -237,6 +209,60 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& fro
         throw;
     }
     forgetPartial();
+}
+
+void FileActions::writeNew(const NodeLocation& from, const NodeLocation& to, platform::Flush flush)
+{
+    requireFile(from);
+    const auto reader = openToRead(from);
+    requireFreeSpace(*to.tree, "for " + describe(to), reader->dataLength(BlockSize), m_freeSpaceReserve);
+    const auto writer = onTree(to, [&] { return to.tree->createNew(to.inTree(), reader->openedStat().permissions); });
+    try {
+        copyContents(*reader, *writer, from, flush);
+    } catch (...) {
+        try {
+            writer->discard();
+        } catch (const platform::Failure&) {
+            // The staging folder it is in goes as a whole.
+        }
+        throw;
+    }
+}
+
+void FileActions::copyContents(platform::TreeFile& reader, platform::TreeFile& writer, const NodeLocation& from,
+                               platform::Flush flush)
+{
+    const platform::FileStat opened = reader.openedStat();
+    std::string block(BlockSize, '\0');
+    TransferProgress progress;
+    progress.bytesTotal = opened.length;
+    m_hooks.progress(progress);
+    // Up to the length the source had when opened and no further: what a growing source adds is
+    // never written, and the check below fails the copy.
+    while (progress.bytesDone < opened.length) {
+        throwIfStopped();
+        const std::uint64_t hole = reader.skipHole(BlockSize);
+        if (hole != 0) {
+            writer.leaveHole(hole);
+            progress.bytesDone += hole;
+        } else {
+            const std::size_t count =
+                reader.read(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                              block.size(), opened.length - progress.bytesDone)));
+            if (count == 0)
+                break;
+            writer.write(std::string_view(block.data(), count));
+            progress.bytesDone += count;
+        }
+        m_hooks.progress(progress);
+    }
+    throwIfStopped(); // once more before the flush, which takes a while for a large file
+    writer.finish(opened.modifiedSeconds, opened.modifiedNanoseconds, flush);
+    // Looked at as late as can be, just before the copy takes the target's place: what was read
+    // must be the whole of the file as it was opened.
+    if (progress.bytesDone != opened.length || changedSince(opened, reader.currentStat()))
+        throw RequestFailure("the file " + describe(from) +
+                             " changed while it was copied; nothing was changed");
 }
 
 void FileActions::rename(const NodeLocation& from, const NodeLocation& to, Replace replace)

@@ -52,6 +52,11 @@ class FileActions
     // that changed since it was opened then fails as copy fails it).
     void linkOrCopy(const NodeLocation& from, const NodeLocation& to,
                     std::optional<std::uint32_t> permissions = std::nullopt);
+    // Writes a copy of the file from as a new file at to, where nothing stands (a folder job's own
+    // hidden staging folder, which is moved into place whole): no partial name, no move; the copy's
+    // checks and permissions as copy makes them, put on disk as flush says.
+    void writeNew(const NodeLocation& from, const NodeLocation& to, platform::Flush flush);
+    const WorkHooks& hooks() const { return m_hooks; }
     // Renames (moves) a file within its drive. With Replace::Never an existing target stays as it
     // is and the rename fails; a change of letter case alone is always made.
     void rename(const NodeLocation& from, const NodeLocation& to, Replace replace);
@@ -85,6 +90,11 @@ class FileActions
     std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
     createPartial(const NodeLocation& target, std::uint32_t permissions);
     void throwIfStopped() const;
+    // Copies what reader holds (as opened) into writer, block by block, asking the stop check between
+    // blocks and telling the progress; holes of a block or more left as holes. Fails the copy when the
+    // source changed while it was read.
+    void copyContents(platform::TreeFile& reader, platform::TreeFile& writer, const NodeLocation& from,
+                      platform::Flush flush);
 
     PartialFiles* m_partials;
     platform::Flush m_flush;

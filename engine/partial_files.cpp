@@ -138,6 +138,8 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
                     if (found && !found->isDirectory) {
                         link.remove(partial.machine, partial.remotePath.text());
                         lines.push_back("removed the partial file " + where + ofCopy);
+                    } else if (found && link.removeTree(partial.machine, partial.remotePath.text())) {
+                        lines.push_back("removed the staging folder " + where + ofCopy);
                     }
                 } catch (const RemoteFailure& failure) {
                     unreached.push_back(entry);
@@ -152,8 +154,14 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
                 continue;
             }
             const auto tree = nodes.treeOf(node, entry.path.drive());
-            if (tree->removeIfRegular(entry.path.components()))
+            const auto found = tree->find(entry.path.components());
+            if (found && found->type == platform::EntryType::Directory) {
+                // A folder job's staging: found through no link, as every walk beneath the tree.
+                if (tree->removeTree(entry.path.components(), [] { return false; }))
+                    lines.push_back("removed the staging folder " + where + ofCopy);
+            } else if (tree->removeIfRegular(entry.path.components())) {
                 lines.push_back("removed the partial file " + where + ofCopy);
+            }
         } catch (const std::runtime_error& failure) {
             lines.push_back("left the partial file " + where + ": " + failure.what());
         }

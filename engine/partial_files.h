@@ -20,10 +20,10 @@ namespace engine {
 class NodeMap;
 class RemoteLink;
 
-// The partial files that copies are writing, recorded in a databank of the engine's own (beside the
-// input directory) with the target each is written for, before each is created, and forgotten once
-// it is moved into place or removed, so that the next start removes the ones a killed engine left
-// behind.
+// The partial files that copies are writing, and the hidden staging folders folder jobs fill,
+// recorded in a databank of the engine's own (beside the input directory) with the target each is
+// written for, before each is created, and forgotten once it is moved into place or removed, so that
+// the next start removes the ones a killed engine left behind (a staging folder with everything in it).
 //
 // Copies on several threads note and forget at once: the record has a databank instance of its own
 // (the databank library is used by one thread at a time) and a lock around it.

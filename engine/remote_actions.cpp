@@ -124,8 +124,12 @@ StagingArea::StagingArea(const platform::Services& services, const std::string& 
     services.files.createPrivateDirectory(directory);
     m_tree = services.files.openTree(m_hostDirectory, "C:", platform::LinksOnTheWay::Followed,
                                      platform::TreeResolution::Best);
-    for (const platform::TreeEntry& entry : m_tree->list({}))
-        m_tree->removeIfRegular({entry.name});
+    for (const platform::TreeEntry& entry : m_tree->list({})) {
+        if (entry.type == platform::EntryType::Directory)
+            m_tree->removeTree({entry.name}, [] { return false; });
+        else
+            m_tree->removeIfRegular({entry.name});
+    }
 }
 
 NodeLocation StagingArea::newFile()
@@ -140,10 +144,21 @@ std::string StagingArea::hostPathOf(const NodeLocation& staged) const
     return (basics::HostPath(m_hostDirectory) / staged.path.fileName()).text();
 }
 
+NodeLocation StagingArea::newFolder()
+{
+    const NodeLocation folder = newFile();
+    m_tree->makeDirectory(folder.inTree());
+    return folder;
+}
+
 void StagingArea::discard(const NodeLocation& staged)
 {
     try {
-        m_tree->removeIfRegular(staged.inTree());
+        const auto entry = m_tree->find(staged.inTree());
+        if (entry && entry->type == platform::EntryType::Directory)
+            m_tree->removeTree(staged.inTree(), [] { return false; });
+        else
+            m_tree->removeIfRegular(staged.inTree());
     } catch (const platform::Failure&) {
         // Emptied at the next start.
     }

@@ -41,9 +41,11 @@ class StagingArea
 
     // A name for one transfer's file, free in this run; nothing is made yet.
     NodeLocation newFile();
+    // A new, empty folder for one folder job's files, under a name free in this run.
+    NodeLocation newFolder();
     // The host path of a staged file, for the transport.
     std::string hostPathOf(const NodeLocation& staged) const;
-    // Removes a staged file if it is there.
+    // Removes a staged file, or a staged folder with everything in it, if it is there.
     void discard(const NodeLocation& staged);
 
   private:
@@ -92,6 +94,13 @@ class RemoteActions
     void makeDirectory(const RemoteLocation& directory);
     // By size and modification time: contents are not read across machines.
     std::string compare(const AnyLocation& a, const AnyLocation& b);
+
+    // What a folder job reaches through this object.
+    RemoteLink& link() { return m_link; }
+    StagingArea& staging() { return m_staging; }
+    PartialFiles* partials() { return m_partials; }
+    FileActions& nodeCopies() { return m_nodeCopies; }
+    const WorkHooks& hooks() const { return m_hooks; }
 
   private:
     ListingEntry requireFile(const RemoteLocation& file);

@@ -136,14 +136,15 @@ void RequestBook::progress(const std::string& number, const TransferProgress& pr
     m_tracker.flush();
 }
 
-void RequestBook::finish(const std::string& number, RequestPhase phase, const std::string& reason)
+void RequestBook::finish(const std::string& number, RequestPhase phase, const std::string& reason,
+                         const std::optional<protocol::JobOutcome>& job)
 {
     m_running.erase(number);
     const auto found = m_records.find(number);
     if (found == m_records.end() || !shown(found->second))
         return;
     RequestRecord& record = found->second;
-    m_tracker.end(record.id, phase, reason);
+    m_tracker.end(record.id, phase, reason, job);
     record.id = 0;
     record.stage = phase == RequestPhase::Cancelled ? RequestStage::Unshown : RequestStage::Finished;
 }

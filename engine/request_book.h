@@ -102,7 +102,8 @@ class RequestBook
     void progress(const std::string& number, const TransferProgress& progress);
     // The request of number ends: done or failed with reason (its file, should it still stand
     // unchanged, is not taken for a new request), or cancelled.
-    void finish(const std::string& number, protocol::RequestPhase phase, const std::string& reason = "");
+    void finish(const std::string& number, protocol::RequestPhase phase, const std::string& reason = "",
+                const std::optional<protocol::JobOutcome>& job = std::nullopt);
     // The running request number was cut short by the engine's stop: it waits again.
     void interrupt(const std::string& number);
 

@@ -6,6 +6,7 @@
 
 #include "basics/name_match.h"
 #include "databank/text.h"
+#include "engine/folder_job.h"
 #include "engine/request_failure.h"
 #include "engine/return_databank.h"
 #include "platform/confined_tree.h"
@@ -37,6 +38,31 @@ void refuseNulBytes(const protocol::Request& request)
         if (value && value->find('\0') != std::string::npos)
             throw RequestFailure(std::string("its ") + key + " holds a NUL byte");
     }
+    for (const std::string& path : request.morePaths) {
+        if (path.find('\0') != std::string::npos)
+            throw RequestFailure("one of its further paths holds a NUL byte");
+    }
+}
+
+// Whether a copy or move is a job over several files: several sources, a folder, a move, or a choice
+// that only the plan of a job can make.
+bool isFolderJob(const Transfer& transfer, RemoteActions& remote)
+{
+    const protocol::Request& request = transfer.request;
+    if (request.action == protocol::Action::Move || !transfer.moreFrom.empty() ||
+        request.overwrite == protocol::OverwriteChoice::Skip || request.overwrite == protocol::OverwriteChoice::Older)
+        return true;
+    if (const auto* local = std::get_if<NodeLocation>(&transfer.from)) {
+        const auto entry = local->tree->find(local->inTree());
+        return entry && entry->type == platform::EntryType::Directory;
+    }
+    const auto& from = std::get<RemoteLocation>(transfer.from);
+    try {
+        const auto entry = remote.link().stat(from.machine, from.remotePath.text());
+        return entry && entry->isDirectory;
+    } catch (const RemoteFailure&) {
+        return false; // the copy below tells what the machine refuses, in its words
+    }
 }
 
 Replace replaceOf(const protocol::Request& request)
@@ -62,8 +88,12 @@ std::string shown(const std::optional<std::string>& value, const char* absent)
 std::string subjectOf(const protocol::Request& request, const std::string& toNode, const std::string& listed)
 {
     const std::string to = shown(request.toPath, "(no path)") + " on " + shown(toNode, "(no node)");
-    const std::string from =
-        shown(request.fromPath, "(no path)") + " on " + shown(request.fromName.value_or(toNode), "(no node)");
+    const std::string more = request.morePaths.empty()
+                                 ? ""
+                                 : " and " + std::to_string(request.morePaths.size()) +
+                                       (request.morePaths.size() == 1 ? " more" : " more entries");
+    const std::string from = shown(request.fromPath, "(no path)") + more + " on " +
+                             shown(request.fromName.value_or(toNode), "(no node)");
     switch (request.action) {
     case protocol::Action::CallDirectory:
         return "Listing of " + shown(request.toPath.value_or(listed), "C:") + " on " +
@@ -73,7 +103,7 @@ std::string subjectOf(const protocol::Request& request, const std::string& toNod
     case protocol::Action::Rename:
         return "Rename of " + shown(request.fromPath, "(no path)") + " to " + to;
     case protocol::Action::Delete:
-        return "Delete of " + to;
+        return "Delete of " + shown(request.toPath, "(no path)") + more + " on " + shown(toNode, "(no node)");
     case protocol::Action::Compare:
         return "Compare of " + from + " with " + to;
     case protocol::Action::MakeDirectory:
@@ -133,12 +163,13 @@ Answer RequestHandler::failed(const protocol::Request& request, const ShownPlace
 
 bool RequestHandler::isTransfer(const protocol::Request& request)
 {
-    return request.action == protocol::Action::Copy || request.action == protocol::Action::Compare;
+    return request.action == protocol::Action::Copy || request.action == protocol::Action::Move ||
+           request.action == protocol::Action::Compare;
 }
 
 bool Transfer::readsContents() const
 {
-    return request.action == protocol::Action::Copy ||
+    return request.action == protocol::Action::Copy || request.action == protocol::Action::Move ||
            (std::holds_alternative<NodeLocation>(from) && std::holds_alternative<NodeLocation>(to));
 }
 
@@ -151,7 +182,11 @@ Transfer RequestHandler::prepare(const protocol::Request& request, const ShownPl
                       locate(request.fromName.value_or(toNode),
                              required(request.fromPath, protocol::request_key::FromPath)),
                       locate(toNode, required(request.toPath, protocol::request_key::ToPath)),
-                      {}};
+                      {},
+                      {},
+                      m_bounds};
+    for (const std::string& path : request.morePaths)
+        transfer.moreFrom.push_back(locate(request.fromName.value_or(toNode), path));
     for (const AnyLocation* end : {&transfer.from, &transfer.to}) {
         const auto* remote = std::get_if<RemoteLocation>(end);
         if (!remote)
@@ -178,6 +213,12 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
                                            InformationStyle, "Compare"};
             return answer;
         }
+        if (isFolderJob(transfer, remote)) {
+            FolderJob::Spec spec{{transfer.from}, transfer.to, !transfer.moreFrom.empty(), transfer.request.overwrite,
+                                 transfer.request.action == protocol::Action::Move};
+            spec.sources.insert(spec.sources.end(), transfer.moreFrom.begin(), transfer.moreFrom.end());
+            return FolderJob(actions, remote, transfer.bounds).run(spec, transfer.subject);
+        }
         const Replace replace = replaceOf(transfer.request);
         if (localFrom && localTo)
             actions.copy(*localFrom, *localTo, replace);
@@ -196,10 +237,16 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
 
 void RequestHandler::followUp(const Transfer& transfer, ReturnDatabank& returnDatabank, Answer& answer)
 {
-    if (transfer.request.action != protocol::Action::Copy || answer.outcome != Outcome::Done)
+    const protocol::Action action = transfer.request.action;
+    if (action == protocol::Action::Compare || (answer.outcome != Outcome::Done && !answer.summary))
         return;
     try {
-        relistIfShown({directoryOf(transfer.to)}, returnDatabank, answer);
+        std::vector<ChangedDirectory> changed{directoryOf(transfer.to)};
+        if (!transfer.moreFrom.empty())
+            changed.push_back(directoryOf(transfer.to, true));
+        if (action == protocol::Action::Move)
+            changed.push_back(directoryOf(transfer.from));
+        relistIfShown(changed, returnDatabank, answer);
     } catch (const std::runtime_error&) {
         // The target's directory is out of reach now: the window keeps what it shows.
     }
@@ -229,13 +276,30 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
         return changed;
     }
     case protocol::Action::Delete: {
-        const AnyLocation file = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
-        const ChangedDirectory changed = directoryOf(file);
-        if (const auto* local = std::get_if<NodeLocation>(&file))
-            m_actions.remove(*local);
-        else
-            m_remote.remove(std::get<RemoteLocation>(file));
-        return {changed};
+        required(request.toPath, protocol::request_key::ToPath);
+        // Each entry on its own: one that cannot go keeps none of the others from going.
+        std::vector<ChangedDirectory> changed;
+        std::vector<std::string> failures;
+        const std::vector<std::string> paths = protocol::requestPaths(request);
+        for (const std::string& path : paths) {
+            try {
+                const AnyLocation entry = locate(toNode, path);
+                changed.push_back(directoryOf(entry));
+                if (const auto* local = std::get_if<NodeLocation>(&entry))
+                    m_actions.remove(*local);
+                else
+                    m_remote.remove(std::get<RemoteLocation>(entry));
+            } catch (const std::runtime_error& failure) {
+                failures.push_back(failure.what());
+            }
+        }
+        if (failures.size() == 1 && paths.size() == 1)
+            throw RequestFailure(failures.front());
+        if (!failures.empty())
+            answer = failed(request, {returnDatabank.shownNode(), returnDatabank.shownDirectory()},
+                            std::to_string(failures.size()) + " of " + std::to_string(paths.size()) +
+                                " entries could not be deleted, the first: " + failures.front());
+        return changed;
     }
     case protocol::Action::MakeDirectory: {
         const AnyLocation directory = locate(toNode, required(request.toPath, protocol::request_key::ToPath));
@@ -278,12 +342,12 @@ AnyLocation RequestHandler::locate(const std::string& node, const std::string& p
     return m_nodes.locate(found, parsed);
 }
 
-RequestHandler::ChangedDirectory RequestHandler::directoryOf(const AnyLocation& location)
+RequestHandler::ChangedDirectory RequestHandler::directoryOf(const AnyLocation& location, bool itself)
 {
     if (const auto* remote = std::get_if<RemoteLocation>(&location))
-        return RemoteDirectory{remote->node, nodePathText(remote->path.parent())};
+        return RemoteDirectory{remote->node, nodePathText(itself ? remote->path : remote->path.parent())};
     const NodeLocation& local = std::get<NodeLocation>(location);
-    const auto directory = local.tree->find(local.path.parent().components());
+    const auto directory = local.tree->find(itself ? local.inTree() : local.path.parent().components());
     return directory ? DirectoryId{directory->stat.device, directory->stat.inode} : DirectoryId{};
 }
 

@@ -34,9 +34,11 @@ struct Transfer
     AnyLocation from;
     AnyLocation to;
     std::vector<MachineShare> machines; // the remote machines it reaches, each once
+    std::vector<AnyLocation> moreFrom;  // the further sources of a job over several
+    ListingBounds bounds;               // what a folder job's walks take at most
 
-    // Whether it moves or reads file contents, and so runs on a worker: every copy, and a compare
-    // of two files of this host (remote files are compared by size and time only).
+    // Whether it moves or reads file contents, and so runs on a worker: every copy and move, and a
+    // compare of two files of this host (remote files are compared by size and time only).
     bool readsContents() const;
 };
 
@@ -82,8 +84,8 @@ class RequestHandler
                                           Answer& answer);
     std::shared_ptr<const Listing> listing(const AnyLocation& directory);
     AnyLocation locate(const std::string& node, const std::string& path);
-    // The directory holding location.
-    ChangedDirectory directoryOf(const AnyLocation& location);
+    // The directory holding location, or with itself the directory location is.
+    ChangedDirectory directoryOf(const AnyLocation& location, bool itself = false);
     // The shown directory's new listing, when one of changed is that directory.
     void relistIfShown(const std::vector<ChangedDirectory>& changed, ReturnDatabank& returnDatabank,
                        Answer& answer);

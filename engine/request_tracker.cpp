@@ -72,11 +72,14 @@ void RequestTracker::wait(std::uint64_t id)
         state->phase = RequestPhase::Waiting;
         state->bytesDone = state->bytesTotal = 0;
         state->bytesPerSecond = 0;
+        state->filesDone = state->filesTotal = 0;
+        state->currentFile.clear();
         m_dirty = true;
     }
 }
 
-void RequestTracker::end(std::uint64_t id, RequestPhase phase, const std::string& reason)
+void RequestTracker::end(std::uint64_t id, RequestPhase phase, const std::string& reason,
+                         const std::optional<protocol::JobOutcome>& job)
 {
     m_runningSince.erase(id);
     protocol::RequestState* state = find(id);
@@ -86,6 +89,9 @@ void RequestTracker::end(std::uint64_t id, RequestPhase phase, const std::string
     state->reason = reason;
     state->bytesDone = state->bytesTotal = 0;
     state->bytesPerSecond = 0;
+    state->filesDone = state->filesTotal = 0;
+    state->currentFile.clear();
+    state->job = job;
     m_dirty = true;
     m_finishedOrder.push_back(id);
     while (m_finishedOrder.size() > FinishedKept) {
@@ -102,6 +108,9 @@ bool RequestTracker::progress(std::uint64_t id, const TransferProgress& progress
         return false;
     state->bytesDone = progress.bytesDone;
     state->bytesTotal = progress.bytesTotal;
+    state->filesDone = progress.filesDone;
+    state->filesTotal = progress.filesTotal;
+    state->currentFile = progress.currentFile;
     const auto since = m_runningSince.find(id);
     const double elapsed =
         since == m_runningSince.end() ? 0 : m_data.services().clock.monotonicSeconds() - since->second;

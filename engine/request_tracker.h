@@ -49,7 +49,9 @@ class RequestTracker
     // The running request id was cut short by the engine's stop: it waits again.
     void wait(std::uint64_t id);
     // The request id ends (done, failed with reason, or cancelled).
-    void end(std::uint64_t id, protocol::RequestPhase phase, const std::string& reason = "");
+    // job: what a job over several files came to.
+    void end(std::uint64_t id, protocol::RequestPhase phase, const std::string& reason = "",
+             const std::optional<protocol::JobOutcome>& job = std::nullopt);
     // The running request id's progress; the speed, when the reporter gives none, is the average
     // since it started running. True when a write is due.
     bool progress(std::uint64_t id, const TransferProgress& progress);

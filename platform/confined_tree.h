@@ -140,6 +140,11 @@ class ConfinedTree
     virtual bool rootDeleted() = 0;
     // The bytes this user may still write on the file system that holds the tree's directory.
     virtual std::uint64_t freeSpace() = 0;
+    // Whether syncFileSystem can put everything written on the tree's file system on disk in one call,
+    // so that many files written with Flush::Skip need not be flushed one by one.
+    virtual bool syncsWholeFileSystem() const = 0;
+    // Puts everything written on the tree's file system on disk (where syncsWholeFileSystem).
+    virtual void syncFileSystem() = 0;
 };
 
 // How a host tree resolves its paths.

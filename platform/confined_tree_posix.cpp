@@ -536,6 +536,14 @@ class HostConfinedTree : public ConfinedTree
         return ::fstat(m_root.get(), &status) == 0 && status.st_nlink == 0;
     }
 
+    bool syncsWholeFileSystem() const override { return true; }
+
+    void syncFileSystem() override
+    {
+        if (retryOnInterrupt([&] { return ::syncfs(m_root.get()); }) != 0)
+            throw failure(errno, "put on disk the files written beneath", {});
+    }
+
     std::uint64_t freeSpace() override
     {
         struct statvfs facts

@@ -293,6 +293,10 @@ class HostConfinedTree : public ConfinedTree
     // The root is held without FILE_SHARE_DELETE, so nobody can delete it while the tree is open.
     bool rootDeleted() override { return false; }
 
+    // Flushing a volume takes an administrator: each file is flushed itself.
+    bool syncsWholeFileSystem() const override { return false; }
+    void syncFileSystem() override {}
+
     std::uint64_t freeSpace() override
     {
         // The path the held handle names now (the root cannot move while it is held).

@@ -64,6 +64,32 @@ void addIfSet(std::vector<std::string>& lines, const char* key, const std::strin
         lines.push_back(line(key, value));
 }
 
+// The counts of a finished job, by key.
+const std::pair<const char*, std::uint64_t JobOutcome::*> JobCounts[] = {
+    {states_key::Copied, &JobOutcome::copied},       {states_key::Identical, &JobOutcome::identical},
+    {states_key::Skipped, &JobOutcome::skipped},     {states_key::Refused, &JobOutcome::refused},
+    {states_key::FilesFailed, &JobOutcome::failed},  {states_key::LeftOut, &JobOutcome::leftOut},
+    {states_key::Conflicts, &JobOutcome::conflicts},
+};
+
+bool setJobField(RequestState& request, const Entry& entry)
+{
+    for (const auto& [key, field] : JobCounts) {
+        if (databank::equalsIgnoringCase(entry.key, key)) {
+            (request.job ? *request.job : request.job.emplace()).*field = numberOr0(entry.value);
+            return true;
+        }
+    }
+    const std::string prefix = states_key::Conflict;
+    const std::string key = databank::trimBlanks(entry.key);
+    if (key.size() > prefix.size() && databank::equalsIgnoringCase(key.substr(0, prefix.size()), prefix) &&
+        key.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+        (request.job ? *request.job : request.job.emplace()).firstConflicts.push_back(entry.value);
+        return true;
+    }
+    return false;
+}
+
 // Fills the field of request that key names; false for a key of no field.
 bool setField(RequestState& request, std::optional<RequestPhase>& phase, const Entry& entry)
 {
@@ -91,8 +117,14 @@ bool setField(RequestState& request, std::optional<RequestPhase>& phase, const E
         request.bytesPerSecond = static_cast<double>(numberOr0(entry.value));
     else if (is(Reason))
         request.reason = entry.value;
+    else if (is(FilesDone))
+        request.filesDone = numberOr0(entry.value);
+    else if (is(FilesTotal))
+        request.filesTotal = numberOr0(entry.value);
+    else if (is(CurrentFile))
+        request.currentFile = entry.value;
     else
-        return false;
+        return setJobField(request, entry);
     return true;
 }
 
@@ -140,8 +172,19 @@ std::vector<std::string> statesLines(const RequestStates& states)
             lines.push_back(line(BytesTotal, std::to_string(request.bytesTotal)));
             lines.push_back(line(
                 Speed, std::to_string(static_cast<std::uint64_t>(std::llround(request.bytesPerSecond)))));
+            if (request.filesTotal != 0) {
+                lines.push_back(line(FilesDone, std::to_string(request.filesDone)));
+                lines.push_back(line(FilesTotal, std::to_string(request.filesTotal)));
+                addIfSet(lines, CurrentFile, request.currentFile);
+            }
         }
         addIfSet(lines, Reason, request.reason);
+        if (request.job && isFinished(request.phase)) {
+            for (const auto& [key, field] : JobCounts)
+                lines.push_back(line(key, std::to_string((*request.job).*field)));
+            for (std::size_t n = 0; n < request.job->firstConflicts.size(); ++n)
+                addIfSet(lines, (std::string(Conflict) + std::to_string(n + 1)).c_str(), request.job->firstConflicts[n]);
+        }
     }
     return lines;
 }

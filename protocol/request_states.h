@@ -29,6 +29,18 @@ inline constexpr const char* BytesDone = "BytesDone";   // running: how far the 
 inline constexpr const char* BytesTotal = "BytesTotal"; //
 inline constexpr const char* Speed = "Speed";           // running: bytes per second
 inline constexpr const char* Reason = "Reason";         // failed: why, as the user is told
+// A job over several files or whole folders:
+inline constexpr const char* FilesDone = "FilesDone";     // running: files done of FilesTotal
+inline constexpr const char* FilesTotal = "FilesTotal";   //
+inline constexpr const char* CurrentFile = "CurrentFile"; // running: the file being copied, "/"-joined
+inline constexpr const char* Copied = "Copied";           // finished: files now whole at the target
+inline constexpr const char* Identical = "Identical";     // files left as identical
+inline constexpr const char* Skipped = "Skipped";         // differing files left as the choice said
+inline constexpr const char* Refused = "Refused";         // files that could not take their place
+inline constexpr const char* FilesFailed = "FilesFailed"; // files not whole at the target
+inline constexpr const char* LeftOut = "LeftOut";         // links and names a listing cannot carry
+inline constexpr const char* Conflicts = "Conflicts";     // failed before writing: targets that differ
+inline constexpr const char* Conflict = "Conflict";       // "Conflict1", ...: the first of them
 } // namespace states_key
 
 // The engine's cancel databank ("mox-engine.cancel" beside the input directory): the ids of requests
@@ -45,6 +57,21 @@ std::optional<RequestPhase> phaseNamed(const std::string& name);
 // Whether a request in this phase is over: done, failed or cancelled.
 bool isFinished(RequestPhase phase);
 
+// What a job over several files came to, file by file.
+struct JobOutcome
+{
+    std::uint64_t copied = 0;    // files now whole at the target
+    std::uint64_t identical = 0; // files left as the target had them already
+    std::uint64_t skipped = 0;   // differing files left as the choice said
+    std::uint64_t refused = 0;   // files that could not take their place (a folder stands there, ...)
+    std::uint64_t failed = 0;    // files the job set out to copy that are not whole at the target
+    std::uint64_t leftOut = 0;   // links and names a listing cannot carry, never copied
+    std::uint64_t conflicts = 0; // targets that stand and differ, when the job stopped for them
+    std::vector<std::string> firstConflicts; // their paths below the target's folder, the first few
+
+    bool operator==(const JobOutcome&) const = default;
+};
+
 struct RequestState
 {
     std::uint64_t id = 0;
@@ -59,6 +86,10 @@ struct RequestState
     std::uint64_t bytesTotal = 0;
     double bytesPerSecond = 0;
     std::string reason;
+    std::uint64_t filesDone = 0; // running, for a job over several files
+    std::uint64_t filesTotal = 0;
+    std::string currentFile;
+    std::optional<JobOutcome> job; // finished, for a job over several files
 
     bool operator==(const RequestState&) const = default;
 };

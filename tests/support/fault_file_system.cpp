@@ -280,6 +280,8 @@ class FaultTree : public platform::ConfinedTree
         return m_inner->removeTree(directory, stopRequested);
     }
     bool rootDeleted() override { return m_inner->rootDeleted(); }
+    bool syncsWholeFileSystem() const override { return m_inner->syncsWholeFileSystem(); }
+    void syncFileSystem() override { m_inner->syncFileSystem(); }
     std::uint64_t freeSpace() override
     {
         m_files.seen(treeCall(Call::TreeFreeSpace, {}));
