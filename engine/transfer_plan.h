@@ -89,10 +89,10 @@ struct TransferPlan
     std::vector<PlannedItem> items; // sources in their order (folders before what they hold), then TargetOnly
     std::uint64_t filesToCopy = 0;  // Copy and Replace steps of files
     std::uint64_t bytesToCopy = 0;
-    std::size_t identical = 0;               // files left as identical
-    std::size_t skipped = 0;                 // differing files left as the choice says (Skip, Older)
-    std::size_t refused = 0;                 // clashes left under Yes, Skip or Older
-    std::size_t conflicts = 0;               // Differs and Clash items
+    std::size_t identical = 0;      // files left as identical
+    std::size_t skipped = 0;        // differing files left as the choice says (Skip, Older)
+    std::size_t refused = 0;        // clashes left under Yes, Skip or Older
+    std::size_t conflicts = 0;      // Differs and Clash items
     std::vector<std::string> firstConflicts; // the first FirstConflictsKept conflicts' source paths
 
     // Whether the job stops before writing: it has conflicts and no choice for them.
