@@ -171,13 +171,13 @@ WalkedTree walkLocalTree(platform::ConfinedTree& tree, const std::vector<std::st
                          const std::string& shownPath, const ListingBounds& bounds,
                          const std::function<bool()>& stopRequested)
 {
-    const auto found = tree.find(directory);
-    if (!found)
-        throw RequestFailure("the folder " + shownPath + " does not exist");
-    if (found->type != platform::EntryType::Directory)
-        throw RequestFailure(shownPath + " is no folder");
     LocalWalk walk(tree, shownPath, bounds, stopRequested);
     try {
+        const auto found = tree.find(directory);
+        if (!found)
+            throw RequestFailure("the folder " + shownPath + " does not exist");
+        if (found->type != platform::EntryType::Directory)
+            throw RequestFailure(shownPath + " is no folder");
         walk.walk(directory, {}, 0);
     } catch (const platform::Failure& failure) {
         if (failure.kind() != platform::FailureKind::LeadsOutside)
