@@ -58,7 +58,8 @@ WalkedTree remoteTree(std::vector<ListingEntry> listed);
 // What the plan found for one path.
 enum class PlanKind {
     New,        // nothing stands at the target
-    Identical,  // a file of the same size and modification time stands there
+    Identical,  // a file of the same size and modification time stands there; or a folder, which
+                // is merged: what it holds is planned item by item
     Differs,    // a file of another size or time stands there
     TargetOnly, // only the target has it
     Clash       // a file where a folder is to go or the other way round, or a second source of a name
@@ -79,7 +80,7 @@ struct PlannedItem
     std::optional<TreeItem> source; // absent for TargetOnly
     std::optional<TreeItem> target; // what stands at the target, if anything
     // The path below the target's top the step writes: the target's own case where something stands
-    // there, else the source's path.
+    // there, else the source's name below its folder's target path (the source's path at the top).
     std::string targetPath;
 };
 
@@ -106,7 +107,7 @@ struct TransferPlan
 // folder missing at the target is made (Copy). A Differs item is replaced under Yes, left under Skip,
 // replaced under Older only when the target's time is older than the source's, and under No makes
 // the whole job refused; a Clash is never replaced: under No it refuses the job, else it is left and
-// counted refused.
+// counted refused, and so is everything beneath a folder left as a Clash (it has nowhere to go).
 TransferPlan makePlan(const std::vector<TreeItem>& source, const std::vector<TreeItem>& target,
                       protocol::OverwriteChoice choice, bool targetIgnoresCase);
 

@@ -24,6 +24,9 @@ struct TreeEntry
     std::string name;
     EntryType type = EntryType::Other;
     FileStat stat;
+    // A symbolic link (on Windows, any reparse point) as a listing found it: listAtMost shows what it
+    // leads to, listUnfollowed the link itself (type Other).
+    bool isLink = false;
 };
 
 // A regular file of a confined tree, opened for reading or newly created for writing.
@@ -102,6 +105,11 @@ class ConfinedTree
     // list, reading no further than atMost entries: a caller that takes n asks for n + 1 to learn
     // that there are more, without holding a directory of any size.
     virtual std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost) = 0;
+    // listAtMost for a walk that must follow no link: the directory is reached without following
+    // any (a link on the way or at the directory itself, one swapped in meanwhile too, fails with
+    // LeadsOutside), and each link among the entries is shown as itself (isLink, type Other), never
+    // as what it leads to.
+    virtual std::vector<TreeEntry> listUnfollowed(const Path& directory, std::size_t atMost) = 0;
     // Opens a regular file for reading; anything else fails with NotRegularFile without waiting
     // (a FIFO without writer, a device).
     virtual std::unique_ptr<TreeFile> openToRead(const Path& file) = 0;

@@ -56,14 +56,17 @@ class Resolver
     explicit Resolver(bool byKernel) : m_byKernel(byKernel) {}
 
     // Opens path beneath root with flags (and mode when creating); -1 with errno set on failure, EXDEV
-    // for a link that leads out (ELOOP for any link when walking).
-    int open(int root, const ConfinedTree::Path& path, int flags, mode_t mode = 0) const
+    // for a link that leads out (ELOOP for any link when walking, or when links are refused).
+    int open(int root, const ConfinedTree::Path& path, int flags, mode_t mode = 0,
+             bool refuseLinks = false) const
     {
-        return m_byKernel ? openByKernel(root, path, flags, mode) : openByWalking(root, path, flags, mode);
+        return m_byKernel ? openByKernel(root, path, flags, mode, refuseLinks)
+                          : openByWalking(root, path, flags, mode);
     }
 
   private:
-    static int openByKernel(int root, const ConfinedTree::Path& path, int flags, mode_t mode)
+    static int openByKernel(int root, const ConfinedTree::Path& path, int flags, mode_t mode,
+                            bool refuseLinks)
     {
         basics::HostPath relative(".");
         for (const std::string& component : path)
@@ -71,7 +74,7 @@ class Resolver
         open_how how{};
         how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
         how.mode = (flags & O_CREAT) != 0 ? mode : 0;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (refuseLinks ? RESOLVE_NO_SYMLINKS : 0);
         return retryOnInterrupt([&] {
             return static_cast<int>(syscall(SYS_openat2, root, relative.text().c_str(), &how, sizeof how));
         });
@@ -349,38 +352,12 @@ class HostConfinedTree : public ConfinedTree
 
     std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost) override
     {
-        Descriptor handle(m_resolver.open(m_root.get(), checked(directory), O_RDONLY | O_DIRECTORY));
-        if (!handle.valid())
-            throw failure(errno, "list", directory);
-        const Descriptor lookups(::dup(handle.get())); // entries are looked at through a copy
-        if (!lookups.valid())
-            throw failure(errno, "list", directory);
-        DIR* stream = ::fdopendir(handle.get());
-        if (stream == nullptr)
-            throw failure(errno, "list", directory);
-        handle.release(); // the stream owns it now
-        std::vector<TreeEntry> entries;
-        try {
-            while (entries.size() < atMost) {
-                errno = 0;
-                const dirent* entry = ::readdir(stream);
-                if (entry == nullptr) {
-                    if (errno != 0)
-                        throw failure(errno, "read the directory", directory);
-                    break;
-                }
-                const std::string name = entry->d_name;
-                if (name == "." || name == "..")
-                    continue;
-                if (auto listed = entryOf(lookups.get(), directory, name))
-                    entries.push_back(std::move(*listed));
-            }
-        } catch (...) {
-            ::closedir(stream);
-            throw;
-        }
-        ::closedir(stream);
-        return entries;
+        return listing(directory, atMost, true);
+    }
+
+    std::vector<TreeEntry> listUnfollowed(const Path& directory, std::size_t atMost) override
+    {
+        return listing(directory, atMost, false);
     }
 
     std::unique_ptr<TreeFile> openToRead(const Path& file) override
@@ -595,23 +572,66 @@ class HostConfinedTree : public ConfinedTree
         return parent;
     }
 
-    // The listing entry of name in directory (open as fd), or nothing for a link leading out of the
-    // tree or an entry gone meanwhile.
-    std::optional<TreeEntry> entryOf(int fd, const Path& directory, const std::string& name) const
+    // The entries of a directory, links followed within the tree or shown as themselves (the
+    // directory then reached through none).
+    std::vector<TreeEntry> listing(const Path& directory, std::size_t atMost, bool followLinks) const
+    {
+        Descriptor handle(
+            m_resolver.open(m_root.get(), checked(directory), O_RDONLY | O_DIRECTORY, 0, !followLinks));
+        if (!handle.valid())
+            throw failure(errno, "list", directory);
+        const Descriptor lookups(::dup(handle.get())); // entries are looked at through a copy
+        if (!lookups.valid())
+            throw failure(errno, "list", directory);
+        DIR* stream = ::fdopendir(handle.get());
+        if (stream == nullptr)
+            throw failure(errno, "list", directory);
+        handle.release(); // the stream owns it now
+        std::vector<TreeEntry> entries;
+        try {
+            while (entries.size() < atMost) {
+                errno = 0;
+                const dirent* entry = ::readdir(stream);
+                if (entry == nullptr) {
+                    if (errno != 0)
+                        throw failure(errno, "read the directory", directory);
+                    break;
+                }
+                const std::string name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                if (auto listed = entryOf(lookups.get(), directory, name, followLinks))
+                    entries.push_back(std::move(*listed));
+            }
+        } catch (...) {
+            ::closedir(stream);
+            throw;
+        }
+        ::closedir(stream);
+        return entries;
+    }
+
+    // The listing entry of name in directory (open as fd), or nothing for an entry gone meanwhile or,
+    // when links are followed, a link leading out of the tree.
+    std::optional<TreeEntry> entryOf(int fd, const Path& directory, const std::string& name,
+                                     bool followLinks) const
     {
         struct stat status
         {
         };
         if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             return std::nullopt;
-        if (S_ISLNK(status.st_mode)) {
+        const bool isLink = S_ISLNK(status.st_mode);
+        if (isLink && !followLinks)
+            return TreeEntry{name, EntryType::Other, fileStatOf(status), true};
+        if (isLink) {
             Path target = directory;
             target.push_back(name);
             const Descriptor handle(m_resolver.open(m_root.get(), target, O_PATH));
             if (!handle.valid() || ::fstat(handle.get(), &status) != 0)
                 return std::nullopt;
         }
-        return TreeEntry{name, typeOf(status), fileStatOf(status)};
+        return TreeEntry{name, typeOf(status), fileStatOf(status), isLink};
     }
 
     static std::string reason(int osError) { return std::system_category().message(osError); }

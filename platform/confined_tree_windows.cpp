@@ -198,26 +198,13 @@ class HostConfinedTree : public ConfinedTree
 
     std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost) override
     {
-        Walk walk;
-        if (!walkToDirectory(checked(directory), walk, "list"))
-            throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, "list", shown(directory));
-        std::vector<TreeEntry> entries;
-        const DWORD error = forEachEntry(walk.hostPath.text(), [&](const WIN32_FIND_DATAW& found) {
-            // Links are left out: the tree does not follow them. The search cannot be ended early;
-            // the entries past atMost are passed over unopened.
-            if (entries.size() >= atMost || isLink(found.dwFileAttributes))
-                return;
-            Path path = directory;
-            path.push_back(utf8Text(found.cFileName));
-            const Handle entry = openEntry(walk.hostPathOf(path.back()), FILE_READ_ATTRIBUTES, shareAll);
-            FileStat stat;
-            DWORD attributes = 0;
-            if (entry.valid() && statOfHandle(entry.get(), stat, attributes) && !isLink(attributes))
-                entries.push_back(TreeEntry{path.back(), typeOf(attributes), stat});
-        });
-        if (error != ERROR_SUCCESS)
-            throw failureFromWindowsError(error, "list", shown(directory));
-        return entries;
+        return listing(directory, atMost, false);
+    }
+
+    // The walk to the directory refuses every link already; the links among its entries are shown.
+    std::vector<TreeEntry> listUnfollowed(const Path& directory, std::size_t atMost) override
+    {
+        return listing(directory, atMost, true);
     }
 
     std::unique_ptr<TreeFile> openToRead(const Path& file) override
@@ -347,6 +334,40 @@ class HostConfinedTree : public ConfinedTree
 
   private:
     std::string shown(const Path& path) const { return shownTreePath(m_shownRoot, path); }
+
+    // The entries of a directory; links are left out (the tree does not follow them) or shown as
+    // themselves.
+    std::vector<TreeEntry> listing(const Path& directory, std::size_t atMost, bool showLinks) const
+    {
+        Walk walk;
+        if (!walkToDirectory(checked(directory), walk, "list"))
+            throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, "list", shown(directory));
+        std::vector<TreeEntry> entries;
+        const DWORD error = forEachEntry(walk.hostPath.text(), [&](const WIN32_FIND_DATAW& found) {
+            // The search cannot be ended early; the entries past atMost are passed over unopened.
+            if (entries.size() >= atMost)
+                return;
+            Path path = directory;
+            path.push_back(utf8Text(found.cFileName));
+            if (isLink(found.dwFileAttributes)) {
+                if (showLinks)
+                    entries.push_back(TreeEntry{path.back(), EntryType::Other, FileStat{}, true});
+                return;
+            }
+            const Handle entry = openEntry(walk.hostPathOf(path.back()), FILE_READ_ATTRIBUTES, shareAll);
+            FileStat stat;
+            DWORD attributes = 0;
+            if (entry.valid() && statOfHandle(entry.get(), stat, attributes)) {
+                if (!isLink(attributes))
+                    entries.push_back(TreeEntry{path.back(), typeOf(attributes), stat});
+                else if (showLinks) // made a link since the search saw it
+                    entries.push_back(TreeEntry{path.back(), EntryType::Other, stat, true});
+            }
+        });
+        if (error != ERROR_SUCCESS)
+            throw failureFromWindowsError(error, "list", shown(directory));
+        return entries;
+    }
 
     // Deletes the entry at hostPath (path in the tree, depth levels below the directory being
     // deleted) through a handle on the entry itself, a directory after its contents; a reparse point

@@ -236,6 +236,11 @@ class FaultTree : public platform::ConfinedTree
         m_files.seen(treeCall(Call::TreeList, directory));
         return m_inner->listAtMost(directory, atMost);
     }
+    std::vector<platform::TreeEntry> listUnfollowed(const Path& directory, std::size_t atMost) override
+    {
+        m_files.seen(treeCall(Call::TreeList, directory));
+        return m_inner->listUnfollowed(directory, atMost);
+    }
     std::unique_ptr<platform::TreeFile> openToRead(const Path& file) override
     {
         m_files.seen(treeCall(Call::TreeOpenToRead, file));
