@@ -88,8 +88,8 @@ struct RequestState
     std::string reason;
     std::uint64_t filesDone = 0; // running, for a job over several files
     std::uint64_t filesTotal = 0;
-    std::string currentFile;
-    std::optional<JobOutcome> job; // finished, for a job over several files
+    std::string currentFile{};
+    std::optional<JobOutcome> job{}; // finished, for a job over several files
 
     bool operator==(const RequestState&) const = default;
 };

@@ -20,19 +20,46 @@ class RequestStatesTest : public DatabankFixture
     const std::string cancels = "C:\\mox-engine.cancel";
 };
 
+// A job over several files as it runs, and as it ended.
+RequestState folderJob(std::uint64_t id, RequestPhase phase)
+{
+    RequestState state;
+    state.id = id;
+    state.spoolNumber = "4";
+    state.action = "Copy";
+    state.fromNode = "node-a";
+    state.fromPath = "C:\\photos";
+    state.toNode = "node-b";
+    state.toPath = "C:\\backup";
+    state.phase = phase;
+    if (phase == RequestPhase::Running) {
+        state.bytesDone = 300;
+        state.bytesTotal = 900;
+        state.filesDone = 3;
+        state.filesTotal = 9;
+        state.currentFile = "photos/2026/a=b.jpg";
+    } else {
+        state.reason = "2 targets exist";
+        state.job = protocol::JobOutcome{1, 2, 3, 4, 5, 6, 2, {"photos/x.jpg", "photos/y.jpg"}};
+    }
+    return state;
+}
+
 RequestStates sample()
 {
     RequestStates states;
     states.nextId = 42;
     states.requests = {
         {7, "3", "Copy", "node-a", "C:\\big file.bin", "Desk One", "C:\\in\\big=file.bin",
-         RequestPhase::Running, 5 << 20, 100 << 20, 1234567, ""},
-        {8, "1", "Delete", "", "", "node-b", "C:\\old.txt", RequestPhase::Waiting, 0, 0, 0, ""},
+         RequestPhase::Running, 5 << 20, 100 << 20, 1234567, "", 0, 0, "", std::nullopt},
+        {8, "1", "Delete", "", "", "node-b", "C:\\old.txt", RequestPhase::Waiting, 0, 0, 0, "", 0, 0, "", std::nullopt},
         {5, "2", "Copy", "node-a", "C:\\a", "node-b", "C:\\b", RequestPhase::Failed, 0, 0, 0,
-         "the file C:\\a on node-a does not exist"},
-        {4, "2", "Rename", "", "C:\\x", "node-b", "C:\\y ", RequestPhase::Done, 0, 0, 0, ""},
-        {3, "1", "Copy", "node-a", "C:\\c", "node-b", "C:\\d", RequestPhase::Cancelled, 0, 0, 0, ""},
+         "the file C:\\a on node-a does not exist", 0, 0, "", std::nullopt},
+        {4, "2", "Rename", "", "C:\\x", "node-b", "C:\\y ", RequestPhase::Done, 0, 0, 0, "", 0, 0, "", std::nullopt},
+        {3, "1", "Copy", "node-a", "C:\\c", "node-b", "C:\\d", RequestPhase::Cancelled, 0, 0, 0, "", 0, 0, "", std::nullopt},
     };
+    states.requests.push_back(folderJob(9, RequestPhase::Running));
+    states.requests.push_back(folderJob(10, RequestPhase::Failed));
     return states;
 }
 
@@ -60,8 +87,8 @@ TEST(RequestStatesFormatTest, ARunningRequestIsWrittenWithItsProgressAndALineBre
     RequestStates states;
     states.nextId = 10;
     states.requests = {
-        {9, "2", "Copy", "node-a", "C:\\a", "", "C:\\b", RequestPhase::Running, 10, 20, 2.6, ""},
-        {8, "1", "Copy", "", "C:\\a", "", "C:\\b", RequestPhase::Failed, 3, 4, 5, "disk\r\nfull"}};
+        {9, "2", "Copy", "node-a", "C:\\a", "", "C:\\b", RequestPhase::Running, 10, 20, 2.6, "", 0, 0, "", std::nullopt},
+        {8, "1", "Copy", "", "C:\\a", "", "C:\\b", RequestPhase::Failed, 3, 4, 5, "disk\r\nfull", 0, 0, "", std::nullopt}};
     EXPECT_EQ(
         protocol::statesLines(states),
         (std::vector<std::string>{"NextId=10", "Id=9", "Spool=2", "Action=Copy", "FromNode=node-a",
