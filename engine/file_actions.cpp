@@ -187,7 +187,8 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& fro
     };
     try {
         std::string block(BlockSize, '\0');
-        TransferProgress progress{0, opened.length, 0};
+        TransferProgress progress;
+        progress.bytesTotal = opened.length;
         m_hooks.progress(progress);
         // Up to the length the source had when opened and no further: what a growing source adds is
         // never written, and the check below fails the copy.

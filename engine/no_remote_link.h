@@ -16,6 +16,13 @@ class NoRemoteLink : public RemoteLink
     void remove(const RemoteMachine&, const std::string&) override { refuse(); }
     bool removeTree(const RemoteMachine&, const std::string&) override { refuse(); }
     void makeDirectory(const RemoteMachine&, const std::string&) override { refuse(); }
+    std::vector<ListingEntry> listTree(const RemoteMachine&, const std::string&) override { refuse(); }
+    void copyFiles(const TransferEnd&, const TransferEnd&, const std::vector<std::string>&,
+                   const WorkHooks&) override
+    {
+        refuse();
+    }
+    void moveDirectory(const RemoteMachine&, const std::string&, const std::string&) override { refuse(); }
 
   private:
     [[noreturn]] static void refuse()
