@@ -1103,16 +1103,22 @@ TEST_F(RcloneFoldersTest, HostileNamesAreCopiedAsTheyStandOrNotAtAll)
     EXPECT_FALSE(TempPrefix::fileExists(served("in/y")));
 }
 
-// A file that fails does not fail the job when others arrive; a job that can copy nothing fails as
-// a copy does, in the machine's words.
+// A file that fails does not fail the job when others arrive, and a name that is a link by now is
+// passed over, never followed; a job that can copy nothing fails as a copy does, in the machine's
+// words.
 TEST_F(RcloneFoldersTest, OnlyAJobThatCopiesNothingFails)
 {
     m_server->writeServedFile("src/good.txt", "good");
     m_server->writeServedFile("src/unreadable.txt", "secret");
+    m_server->writeServedFile("elsewhere/private.txt", "private");
     fs::permissions(served("src/unreadable.txt"), fs::perms::none);
+    fs::create_symlink(served("elsewhere/private.txt"), served("src/link.txt"));
+    fs::create_symlink(served("elsewhere"), served("src/linked-folder"));
+    m_server->handOver(served("src"));
 
-    m_link.copyFiles({&m_machine, served("src")}, {nullptr, local("down")}, {"good.txt", "unreadable.txt"},
-                     {});
+    m_link.copyFiles({&m_machine, served("src")}, {nullptr, local("down")},
+                     {"good.txt", "unreadable.txt", "link.txt", "linked-folder/private.txt"}, {});
+    EXPECT_EQ(filesBeneath(local("down")), std::vector<std::string>{"good.txt"});
     EXPECT_EQ(TempPrefix::readFile(local("down/good.txt")), "good");
 
     engine::RemoteMachine closed = m_machine;
@@ -1126,6 +1132,18 @@ TEST_F(RcloneFoldersTest, OnlyAJobThatCopiesNothingFails)
             m_link.copyFiles({&m_machine, served("unreadable.txt")}, {nullptr, local("none")}, {"a"}, {});
         }).kind(),
         Kind::NotFound);
+}
+
+// rclone takes a file of the same size and time for the same file unless told otherwise.
+TEST_F(RcloneFoldersTest, WhatStandsAtTheTargetIsReplacedEvenWithTheSameSizeAndTime)
+{
+    TempPrefix::writeFile(local("up/same.txt"), "new content");
+    setTime(local("up/same.txt"), aTime);
+    m_server->writeServedFile("stage/same.txt", "old content");
+    setTime(served("stage/same.txt"), aTime);
+
+    m_link.copyFiles({nullptr, local("up")}, {&m_machine, served("stage")}, {"same.txt"}, {});
+    EXPECT_EQ(TempPrefix::readFile(served("stage/same.txt")), "new content");
 }
 
 // A stop ends the job at once and throws WorkStopped; what the target folder held beyond the job
