@@ -591,9 +591,19 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     input["opt"] = {{"noMimeType", true}};
     // Each item's "Path" repeats its name with the directory before it, and nothing reads it: it is
     // left out as the answer is parsed, which halves what a listing of long names holds.
+    std::vector<ListingEntry> entries =
+        listingOf(machine, input, "Path", [](const json& item) { return entryOf(item); });
+    markLostNames(machine, directory, entries);
+    return entries;
+}
+
+std::vector<ListingEntry>
+RcloneLink::listingOf(const RemoteMachine& machine, const json& input, const char* unread,
+                      const std::function<std::optional<ListingEntry>(const json&)>& entryFrom)
+{
     const RcAnswerBounds bounds{m_settings.listingAnswerLimit,
-                                [](int, json::parse_event_t event, json& parsed) {
-                                    return event != json::parse_event_t::key || parsed != "Path";
+                                [unread](int, json::parse_event_t event, json& parsed) {
+                                    return event != json::parse_event_t::key || parsed != unread;
                                 }};
     json answer = call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable, nullptr, &bounds);
     std::vector<ListingEntry> entries;
@@ -602,12 +612,11 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
         return entries;
     entries.reserve(items->size());
     for (json& item : *items) {
-        if (std::optional<ListingEntry> entry = entryOf(item))
+        if (std::optional<ListingEntry> entry = entryFrom(item))
             entries.push_back(std::move(*entry));
         // Freed as it is taken, so that the answer and its entries are not held whole at once.
         item = nullptr;
     }
-    markLostNames(machine, directory, entries);
     return entries;
 }
 
@@ -853,30 +862,20 @@ std::vector<ListingEntry> RcloneLink::listTree(const RemoteMachine& machine, con
     // path's last component and is left out as the answer is parsed.
     const std::string remote = input["remote"].get<std::string>();
     const std::string prefix = remote.empty() ? remote : remote + "/";
-    const RcAnswerBounds bounds{m_settings.listingAnswerLimit,
-                                [](int, json::parse_event_t event, json& parsed) {
-                                    return event != json::parse_event_t::key || parsed != "Name";
-                                }};
-    json answer = call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable, nullptr, &bounds);
-    std::vector<ListingEntry> entries;
-    const auto items = answer.find("list");
-    if (items == answer.end() || !items->is_array())
-        return entries;
-    entries.reserve(items->size());
-    for (json& item : *items) {
-        const std::string path = item.is_object() ? textOf(item, "Path") : std::string();
-        if (path.size() > prefix.size() && path.starts_with(prefix)) {
-            item["Path"] = path.substr(prefix.size());
-            if (std::optional<ListingEntry> entry = entryOf(item, "Path")) {
+    std::vector<ListingEntry> entries =
+        listingOf(machine, input, "Name", [&prefix](const json& item) -> std::optional<ListingEntry> {
+            const std::string path = item.is_object() ? textOf(item, "Path") : std::string();
+            if (path.size() <= prefix.size() || !path.starts_with(prefix))
+                return std::nullopt;
+            std::optional<ListingEntry> entry = entryOf(item, "Path");
+            if (entry) {
+                entry->name.erase(0, prefix.size());
                 // No look tells a name rclone mangled from a real one holding U+FFFD in a whole tree
                 // at a bounded cost: every such name counts as lost.
                 entry->nameLost = entry->name.find(Replacement) != std::string::npos;
-                entries.push_back(std::move(*entry));
             }
-        }
-        // Freed as it is taken, so that the answer and its entries are not held whole at once.
-        item = nullptr;
-    }
+            return entry;
+        });
     // A path sorts after every path it begins with: each folder comes before what it holds.
     std::sort(entries.begin(), entries.end(),
               [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });

@@ -68,6 +68,15 @@ std::string procFile(int pid, const char* name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A transfer of a table of them, and where its result is found.
+struct TransferStep
+{
+    const char* direction;
+    engine::TransferEnd from;
+    engine::TransferEnd to;
+    std::string result;
+};
+
 class RcloneLinkTest : public ::testing::Test
 {
   protected:
@@ -272,13 +281,7 @@ TEST_F(RcloneLinkTest, CopiesInEveryDirectionKeepBytesAndTimesAndReportProgress)
     // A second node on the same server stands for another machine.
     const engine::RemoteMachine other = machineNamed("node-t");
 
-    const struct
-    {
-        const char* direction;
-        engine::TransferEnd from;
-        engine::TransferEnd to;
-        std::string result;
-    } steps[] = {
+    const TransferStep steps[] = {
         {"local to remote", {nullptr, local("source.bin")}, {&m_machine, served("up.bin")}, served("up.bin")},
         {"remote to remote",
          {&m_machine, served("up.bin")},
@@ -1038,13 +1041,7 @@ TEST_F(RcloneFoldersTest, CopiedFilesArriveWholeWithTheirTimesBothWays)
     for (const TreeFile& file : files)
         totalBytes += file.bytes.size();
 
-    const struct
-    {
-        const char* direction;
-        engine::TransferEnd from;
-        engine::TransferEnd to;
-        std::string result;
-    } steps[] = {
+    const TransferStep steps[] = {
         {"upload", {nullptr, local("up")}, {&m_machine, served("stage/tree")}, served("stage/tree")},
         {"download", {&m_machine, served("stage/tree")}, {nullptr, local("down")}, local("down")},
     };

@@ -28,6 +28,12 @@ engine::ListingEntry entryOf(const fs::path& path)
             permissions};
 }
 
+// An end of a transfer as a call records it.
+std::string shown(const engine::TransferEnd& end)
+{
+    return end.machine ? end.machine->host + ":" + end.path : end.path;
+}
+
 engine::RemoteFailure notFound(const std::string& path)
 {
     return engine::RemoteFailure(engine::RemoteFailure::Kind::NotFound, "object not found: " + path);
@@ -100,9 +106,6 @@ std::optional<engine::ListingEntry> FakeRemoteLink::stat(const engine::RemoteMac
 void FakeRemoteLink::copy(const engine::TransferEnd& from, const engine::TransferEnd& to,
                           const engine::WorkHooks& hooks)
 {
-    const auto shown = [](const engine::TransferEnd& end) {
-        return end.machine ? end.machine->host + ":" + end.path : end.path;
-    };
     record({"copy", {shown(from), shown(to)}});
     const fs::path source = hostPathOf(from);
     const fs::path target = hostPathOf(to);
@@ -201,9 +204,6 @@ std::vector<engine::ListingEntry> FakeRemoteLink::listTree(const engine::RemoteM
 void FakeRemoteLink::copyFiles(const engine::TransferEnd& from, const engine::TransferEnd& to,
                                const std::vector<std::string>& files, const engine::WorkHooks& hooks)
 {
-    const auto shown = [](const engine::TransferEnd& end) {
-        return end.machine ? end.machine->host + ":" + end.path : end.path;
-    };
     Call call{"copyFiles", {shown(from), shown(to)}};
     call.paths.insert(call.paths.end(), files.begin(), files.end());
     record(std::move(call));
