@@ -14,8 +14,7 @@ struct TransferProgress
     double bytesPerSecond = 0; // 0 when the reporter does not measure it
     std::uint64_t filesDone = 0;
     std::uint64_t filesTotal = 0; // 0 for a single file's copy
-    std::string
-        currentFile; // the file being copied now, "/"-joined below the job's folder; empty when not told
+    std::string currentFile;      // the file being copied now, "/"-joined below the job's folder; empty when not told
 };
 
 // What long work asks and tells while it runs: whether to give up (it then throws WorkStopped),
