@@ -77,7 +77,7 @@ RcloneSettings hostRcloneSettings();
 // the engine's stop for the WorkTimeout of the call, while one that answers is answered. What a
 // stopped copy leaves is still cleared up.
 //
-// Every public call (list, stat, copy, move, remove, daemonProcessId) may run on several threads at
+// Every public call (each of RemoteLink's, daemonProcessId) may run on several threads at
 // once. Each call to the daemon goes over a connection of its own, taken from a small pool, so a
 // listing is answered while copies run, and copies run at once as jobs of the daemon, each in a
 // statistics group of its own. One call starts the daemon (or starts it again after it died) while
