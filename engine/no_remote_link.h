@@ -17,7 +17,8 @@ class NoRemoteLink : public RemoteLink
     bool removeTree(const RemoteMachine&, const std::string&) override { refuse(); }
     void makeDirectory(const RemoteMachine&, const std::string&) override { refuse(); }
     std::vector<ListingEntry> listTree(const RemoteMachine&, const std::string&) override { refuse(); }
-    void copyFiles(const TransferEnd&, const TransferEnd&, const std::vector<std::string>&, const WorkHooks&) override
+    void copyFiles(const TransferEnd&, const TransferEnd&, const std::vector<std::string>&,
+                   const WorkHooks&) override
     {
         refuse();
     }

@@ -77,7 +77,7 @@ RcloneSettings hostRcloneSettings();
 // the engine's stop for the WorkTimeout of the call, while one that answers is answered. What a
 // stopped copy leaves is still cleared up.
 //
-// Every public call (list, stat, copy, move, remove, daemonProcessId) may run on several threads at
+// Every public call (each of RemoteLink's, daemonProcessId) may run on several threads at
 // once. Each call to the daemon goes over a connection of its own, taken from a small pool, so a
 // listing is answered while copies run, and copies run at once as jobs of the daemon, each in a
 // statistics group of its own. One call starts the daemon (or starts it again after it died) while
@@ -146,6 +146,24 @@ class RcloneLink : public RemoteLink
     // holds a link keeps it and fails the purge.
     bool removeTree(const RemoteMachine& machine, const std::string& directory) override;
     void makeDirectory(const RemoteMachine& machine, const std::string& path) override;
+    // A recursive operations/list through the view of the machine that lists no links. A name
+    // holding U+FFFD is marked lost without a look at it (a real name holding that character too).
+    std::vector<ListingEntry> listTree(const RemoteMachine& machine, const std::string& directory) override;
+    // One sync/copy job of the two folders, the files named handed to rclone in a list file (one name
+    // a line, taken as it stands) that the link writes beside a host end, else among the host's
+    // temporary files, and removes after the job; each machine is seen through its view that lists
+    // no links, so a name swapped for a link since it was listed is not copied. A name holding a line
+    // break, or a component that is empty, "." or "..", cannot be named in the list and is left out.
+    // rclone checks nothing at the target (NoCheckDest). Transfers at once: the fewer of the two
+    // machines'. A job that failed is thrown only when it copied no file. Stops and the loss of the
+    // daemon are handled as a copy's; a stop leaves what was written.
+    void copyFiles(const TransferEnd& from, const TransferEnd& to, const std::vector<std::string>& files,
+                   const WorkHooks& hooks) override;
+    // A sync/move of the folder, which rclone makes a rename on the machine when nothing stands at
+    // `to`. Should a folder stand there after all, rclone moves file by file and keeps every file
+    // standing at the target (IgnoreExisting); the call then fails, naming the folder left behind.
+    // A file at `to` fails the call and stays.
+    void moveDirectory(const RemoteMachine& machine, const std::string& from, const std::string& to) override;
 
     // The daemon's process id while one runs (for logs and tests).
     std::optional<int> daemonProcessId() const;
@@ -155,6 +173,12 @@ class RcloneLink : public RemoteLink
     class Starter;
     struct Connection;
 
+    // The entries that entryFrom makes of the items of an operations/list answer to input (nothing
+    // for an item left out), taken within the listing's bound; the key unread, which no entry needs,
+    // is dropped as the answer is parsed.
+    std::vector<ListingEntry>
+    listingOf(const RemoteMachine& machine, const nlohmann::json& input, const char* unread,
+              const std::function<std::optional<ListingEntry>(const nlohmann::json&)>& entryFrom);
     // Marks the entries of a listing of directory whose names were lost on the way (see list).
     void markLostNames(const RemoteMachine& machine, const std::string& directory,
                        std::vector<ListingEntry>& entries);
@@ -182,10 +206,21 @@ class RcloneLink : public RemoteLink
                         std::chrono::milliseconds timeout, Wait wait = Wait::Whole,
                         std::uint64_t* answeredBy = nullptr, const RcAnswerBounds* bounds = nullptr);
     std::uint64_t daemonStarts() const;
-    // Ends a stopped copy's job (run by the daemon of start jobDaemon), the daemon with it when the
-    // job does not end in time, and removes the copy's target.
-    void abandonCopy(const RemoteMachine& machine, long job, std::uint64_t jobDaemon,
-                     const nlohmann::json& target);
+    // What a job of the daemon ended with: whether it succeeded, its error, and its group's last
+    // statistics.
+    struct JobEnd;
+    // Runs command as a job of the daemon (input made asynchronous, in a statistics group of its own)
+    // to its end for work on machine, telling hooks.progress what progressFrom makes of the group's
+    // statistics at each poll. A stop ends the job (see abandonJob), runs afterStop and throws
+    // WorkStopped; a job cut off by the end of a daemon that another call's stop ended is started
+    // again, once; the loss of the daemon otherwise is a RemoteFailure.
+    JobEnd runJob(const RemoteMachine& machine, const std::string& command, const nlohmann::json& input,
+                  const WorkHooks& hooks,
+                  const std::function<TransferProgress(const nlohmann::json&)>& progressFrom,
+                  const std::function<void()>& afterStop);
+    // Ends a stopped job (run by the daemon of start jobDaemon), the daemon with it when the job does
+    // not end in time.
+    void abandonJob(const RemoteMachine& machine, long job, std::uint64_t jobDaemon);
     // Stops the daemon of the given start if it still runs; the next call starts another.
     void endDaemon(std::uint64_t start);
     bool endedOnPurpose(std::uint64_t start) const;
@@ -193,7 +228,7 @@ class RcloneLink : public RemoteLink
     platform::Clock& m_clock;
     const RcloneSettings m_settings;
     const std::function<bool()> m_stopRequested;
-    std::atomic<long> m_copies = 0;
+    std::atomic<long> m_jobs = 0;
 
     // Guards what follows. Held for the daemon's start (its first answer included) and for quick looks
     // and changes, never across any other call to the daemon.

@@ -21,6 +21,7 @@
 #include "platform/child_process.h"
 #include "platform/failure.h"
 #include "platform/loopback.h"
+#include "platform/private_temporary_file.h"
 #include "platform/readable_file.h"
 
 namespace engine {
@@ -80,19 +81,29 @@ bool namesAnAgent(const std::vector<std::string>& environment)
 // An end of a transfer as rclone names it: a file system and a path within it. rclone reads every
 // text of a call as UTF-8 and makes U+FFFD of each byte that is not: a path that is not UTF-8 would
 // name another file, so it is refused.
-json fsAndRemote(const TransferEnd& end)
+void refuseOtherThanUtf8(const TransferEnd& end)
 {
     if (!basics::isUtf8(end.path))
         throw RemoteFailure(RemoteFailure::Kind::Other,
                             (end.machine != nullptr ? end.machine->node : std::string("this machine")) +
                                 ": the name " + end.path +
                                 " is not UTF-8, and rclone passes no other name exactly");
-    if (end.machine != nullptr) {
-        // rclone's paths within a file system have no slash at either end ("dir/" lists nothing).
-        std::string remote = basics::RemotePath(end.path).withoutTrailingSeparators().text();
-        remote.erase(0, remote.find_first_not_of('/'));
-        return {{"fs", sftpRoot(*end.machine)}, {"remote", remote}};
-    }
+}
+
+// A path of a machine as rclone takes it within a file system: no slash at either end ("dir/" lists
+// nothing).
+std::string remoteOf(const std::string& path)
+{
+    std::string remote = basics::RemotePath(path).withoutTrailingSeparators().text();
+    remote.erase(0, remote.find_first_not_of('/'));
+    return remote;
+}
+
+json fsAndRemote(const TransferEnd& end)
+{
+    refuseOtherThanUtf8(end);
+    if (end.machine != nullptr)
+        return {{"fs", sftpRoot(*end.machine)}, {"remote", remoteOf(end.path)}};
     // A host file: its directory is the local file system, its name the path within it. The
     // directory is absolute, so rclone never reads it as the name of a remote.
     const basics::HostPath file(end.path);
@@ -104,6 +115,37 @@ json fsAndRemote(const TransferEnd& end)
 json onMachine(const RemoteMachine& machine, const std::string& path)
 {
     return fsAndRemote(TransferEnd{&machine, path});
+}
+
+// A folder as a file system of rclone's own: on a machine through its view that lists no links, on
+// this host by its path.
+std::string folderFs(const TransferEnd& end)
+{
+    refuseOtherThanUtf8(end);
+    if (end.machine != nullptr)
+        return sftpRoot(*end.machine, SftpLinks::Skipped) + remoteOf(end.path);
+    if (!end.path.starts_with('/'))
+        throw RemoteFailure(RemoteFailure::Kind::Other, "Not a path of a host folder: " + end.path);
+    return basics::HostPath(end.path).withoutTrailingSeparators().text();
+}
+
+// Whether a list of files for rclone names file exactly, and only within the folder: one name a line,
+// so no line break, and no component that would name the folder itself or one above it.
+bool nameableInList(const std::string& file)
+{
+    if (file.find_first_of("\n\r") != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = file.find('/', start);
+        const std::string_view component = std::string_view(file).substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
 }
 
 // A number of an answer, or 0 where the daemon gave none (or null).
@@ -125,12 +167,13 @@ bool flagOf(const json& object, const char* key)
     return found != object.end() && found->is_boolean() && found->get<bool>();
 }
 
-std::optional<ListingEntry> entryOf(const json& item)
+// An entry of a listing's answer, named by the item's nameKey.
+std::optional<ListingEntry> entryOf(const json& item, const char* nameKey = "Name")
 {
-    if (!item.is_object() || textOf(item, "Name").empty())
+    if (!item.is_object() || textOf(item, nameKey).empty())
         return std::nullopt;
     ListingEntry entry;
-    entry.name = textOf(item, "Name");
+    entry.name = textOf(item, nameKey);
     entry.isDirectory = flagOf(item, "IsDir");
     const std::int64_t size = numberOf<std::int64_t>(item, "Size");
     entry.size = entry.isDirectory || size < 0 ? 0 : static_cast<std::uint64_t>(size);
@@ -174,6 +217,22 @@ TransferProgress progressOf(const json& stats)
     return progress;
 }
 
+// The progress of a job over files: files done of the total named, the file in flight first.
+TransferProgress filesProgressOf(const json& stats, std::uint64_t filesTotal)
+{
+    TransferProgress progress;
+    progress.bytesDone = numberOf<std::uint64_t>(stats, "bytes");
+    progress.bytesTotal = numberOf<std::uint64_t>(stats, "totalBytes");
+    progress.bytesPerSecond = numberOf<double>(stats, "speed");
+    progress.filesDone = numberOf<std::uint64_t>(stats, "transfers");
+    progress.filesTotal = filesTotal;
+    const auto transferring = stats.find("transferring");
+    if (transferring != stats.end() && transferring->is_array() && !transferring->empty() &&
+        transferring->front().is_object())
+        progress.currentFile = textOf(transferring->front(), "name");
+    return progress;
+}
+
 } // namespace
 
 struct RcloneLink::Daemon
@@ -193,6 +252,13 @@ struct RcloneLink::Daemon
         if (outputTail.size() > OutputTailLimit)
             outputTail.erase(0, outputTail.size() - OutputTailLimit);
     }
+};
+
+struct RcloneLink::JobEnd
+{
+    bool success = false;
+    std::string error;
+    json stats;
 };
 
 // A call's connection and the daemon it reaches.
@@ -478,7 +544,8 @@ json RcloneLink::call(const RemoteMachine& machine, const std::string& command, 
     for (int attempt = 0;; ++attempt) {
         Connection connection = connect(machine);
         try {
-            answer = connection.client->call(command, input, timeout, abandon, bounds ? *bounds : RcAnswerBounds{});
+            answer = connection.client->call(command, input, timeout, abandon,
+                                             bounds ? *bounds : RcAnswerBounds{});
         } catch (const RcAnswerTooLarge&) {
             // The connection is dropped with the rest of the answer.
             throw RemoteFailure(RemoteFailure::Kind::ListingTooLarge,
@@ -524,9 +591,19 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     input["opt"] = {{"noMimeType", true}};
     // Each item's "Path" repeats its name with the directory before it, and nothing reads it: it is
     // left out as the answer is parsed, which halves what a listing of long names holds.
+    std::vector<ListingEntry> entries =
+        listingOf(machine, input, "Path", [](const json& item) { return entryOf(item); });
+    markLostNames(machine, directory, entries);
+    return entries;
+}
+
+std::vector<ListingEntry>
+RcloneLink::listingOf(const RemoteMachine& machine, const json& input, const char* unread,
+                      const std::function<std::optional<ListingEntry>(const json&)>& entryFrom)
+{
     const RcAnswerBounds bounds{m_settings.listingAnswerLimit,
-                                [](int, json::parse_event_t event, json& parsed) {
-                                    return event != json::parse_event_t::key || parsed != "Path";
+                                [unread](int, json::parse_event_t event, json& parsed) {
+                                    return event != json::parse_event_t::key || parsed != unread;
                                 }};
     json answer = call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable, nullptr, &bounds);
     std::vector<ListingEntry> entries;
@@ -535,12 +612,11 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
         return entries;
     entries.reserve(items->size());
     for (json& item : *items) {
-        if (std::optional<ListingEntry> entry = entryOf(item))
+        if (std::optional<ListingEntry> entry = entryFrom(item))
             entries.push_back(std::move(*entry));
         // Freed as it is taken, so that the answer and its entries are not held whole at once.
         item = nullptr;
     }
-    markLostNames(machine, directory, entries);
     return entries;
 }
 
@@ -596,24 +672,47 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
     const RemoteMachine& machine = blamedMachine(from, to, "");
     const json source = fsAndRemote(from);
     const json target = fsAndRemote(to);
+    const auto removeTarget = [&] {
+        try {
+            call(machine, "operations/deletefile", target, WorkTimeout);
+        } catch (const RemoteFailure&) {
+            // Nothing was written, or the machine is gone; the stop or the failure stands.
+        }
+    };
+    // IgnoreTimes: rclone would otherwise take a target of the same size and time for the same file
+    // and copy nothing.
+    const json input = {{"srcFs", source["fs"]},
+                        {"srcRemote", source["remote"]},
+                        {"dstFs", target["fs"]},
+                        {"dstRemote", target["remote"]},
+                        {"_config", {{"IgnoreTimes", true}}}};
+    const JobEnd end = runJob(machine, "operations/copyfile", input, hooks, progressOf, removeTarget);
+    TransferProgress progress = progressOf(end.stats);
+    if (end.success) {
+        progress.bytesDone = std::max(progress.bytesDone, progress.bytesTotal);
+        hooks.progress(progress);
+        return;
+    }
+    removeTarget();
+    throw rcloneFailure(blamedMachine(from, to, end.error), end.error, 0);
+}
+
+RcloneLink::JobEnd RcloneLink::runJob(const RemoteMachine& machine, const std::string& command,
+                                      const json& input, const WorkHooks& hooks,
+                                      const std::function<TransferProgress(const json&)>& progressFrom,
+                                      const std::function<void()>& afterStop)
+{
     for (int attempt = 0;; ++attempt) {
-        const std::string group = "mox-copy-" + std::to_string(++m_copies);
-        // IgnoreTimes: rclone would otherwise take a target of the same size and time for the same file
-        // and copy nothing.
-        const json input = {{"srcFs", source["fs"]},
-                            {"srcRemote", source["remote"]},
-                            {"dstFs", target["fs"]},
-                            {"dstRemote", target["remote"]},
-                            {"_async", true},
-                            {"_group", group},
-                            {"_config", {{"IgnoreTimes", true}}}};
+        const std::string group = "mox-job-" + std::to_string(++m_jobs);
+        json jobInput = input;
+        jobInput["_async"] = true;
+        jobInput["_group"] = group;
         std::uint64_t jobDaemon = 0;
         const std::uint64_t runningDaemon = daemonStarts();
         long job = 0;
         try {
-            job = numberOf<long>(
-                call(machine, "operations/copyfile", input, WorkTimeout, Wait::Stoppable, &jobDaemon),
-                "jobid");
+            job = numberOf<long>(call(machine, command, jobInput, WorkTimeout, Wait::Stoppable, &jobDaemon),
+                                 "jobid");
         } catch (const RemoteFailure&) {
             // Cut off by the end of the daemon that another call's stop ended: started again, once.
             if (attempt == 0 && endedOnPurpose(runningDaemon))
@@ -624,11 +723,11 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
         // from 1: an answer about the job's number from it is about another job. One the link ended to
         // stop another call's job took this one with it: it is started again, once.
         bool again = false;
-        const auto poll = [&](const std::string& command, const json& pollInput) {
+        const auto poll = [&](const std::string& pollCommand, const json& pollInput) {
             std::uint64_t answeredBy = 0;
             json answer;
             try {
-                answer = call(machine, command, pollInput, PollTimeout, Wait::Whole, &answeredBy);
+                answer = call(machine, pollCommand, pollInput, PollTimeout, Wait::Whole, &answeredBy);
             } catch (const RemoteFailure&) {
                 if (daemonStarts() == jobDaemon && !endedOnPurpose(jobDaemon))
                     throw;
@@ -645,41 +744,29 @@ void RcloneLink::copy(const TransferEnd& from, const TransferEnd& to, const Work
 
         while (!again) {
             if (hooks.stopRequested()) {
-                abandonCopy(machine, job, jobDaemon, target);
+                abandonJob(machine, job, jobDaemon);
+                afterStop();
                 throw WorkStopped();
             }
             const json status = poll("job/status", {{"jobid", job}});
-            const json stats = again ? json::object() : poll("core/stats", {{"group", group}});
+            json stats = again ? json::object() : poll("core/stats", {{"group", group}});
             if (again)
                 break;
-            TransferProgress progress = progressOf(stats);
             if (flagOf(status, "finished")) {
                 try {
-                    // The daemon would keep every copy's statistics as long as it runs.
+                    // The daemon would keep every job's statistics as long as it runs.
                     call(machine, "core/stats-delete", {{"group", group}}, PollTimeout);
                 } catch (const RemoteFailure&) {
                 }
-                if (flagOf(status, "success")) {
-                    progress.bytesDone = std::max(progress.bytesDone, progress.bytesTotal);
-                    hooks.progress(progress);
-                    return;
-                }
-                const std::string error = textOf(status, "error");
-                try {
-                    call(machine, "operations/deletefile", target, WorkTimeout);
-                } catch (const RemoteFailure&) {
-                    // Nothing was written, or the machine is gone; the failure below says why.
-                }
-                throw rcloneFailure(blamedMachine(from, to, error), error, 0);
+                return {flagOf(status, "success"), textOf(status, "error"), std::move(stats)};
             }
-            hooks.progress(progress);
+            hooks.progress(progressFrom(stats));
             m_clock.pause(secondsOf(CopyPollInterval));
         }
     }
 }
 
-void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, std::uint64_t jobDaemon,
-                             const json& target)
+void RcloneLink::abandonJob(const RemoteMachine& machine, long job, std::uint64_t jobDaemon)
 {
     bool ended = false;
     try {
@@ -694,11 +781,6 @@ void RcloneLink::abandonCopy(const RemoteMachine& machine, long job, std::uint64
     }
     if (!ended)
         endDaemon(jobDaemon);
-    try {
-        call(machine, "operations/deletefile", target, WorkTimeout);
-    } catch (const RemoteFailure&) {
-        // The target may never have been made, or the machine went away meanwhile; the stop stands.
-    }
 }
 
 void RcloneLink::endDaemon(std::uint64_t start)
@@ -768,6 +850,111 @@ void RcloneLink::makeDirectory(const RemoteMachine& machine, const std::string& 
 {
     prepare(machine);
     call(machine, "operations/mkdir", onMachine(machine, path), WorkTimeout, Wait::Stoppable);
+}
+
+std::vector<ListingEntry> RcloneLink::listTree(const RemoteMachine& machine, const std::string& directory)
+{
+    prepare(machine);
+    json input = onMachine(machine, directory);
+    input["fs"] = sftpRoot(machine, SftpLinks::Skipped);
+    input["opt"] = {{"noMimeType", true}, {"recurse", true}};
+    // Each item's "Path" runs from the file system's root, through directory; its "Name" repeats the
+    // path's last component and is left out as the answer is parsed.
+    const std::string remote = input["remote"].get<std::string>();
+    const std::string prefix = remote.empty() ? remote : remote + "/";
+    std::vector<ListingEntry> entries =
+        listingOf(machine, input, "Name", [&prefix](const json& item) -> std::optional<ListingEntry> {
+            const std::string path = item.is_object() ? textOf(item, "Path") : std::string();
+            if (path.size() <= prefix.size() || !path.starts_with(prefix))
+                return std::nullopt;
+            std::optional<ListingEntry> entry = entryOf(item, "Path");
+            if (entry) {
+                entry->name.erase(0, prefix.size());
+                // No look tells a name rclone mangled from a real one holding U+FFFD in a whole tree
+                // at a bounded cost: every such name counts as lost.
+                entry->nameLost = entry->name.find(Replacement) != std::string::npos;
+            }
+            return entry;
+        });
+    // A path sorts after every path it begins with: each folder comes before what it holds.
+    std::sort(entries.begin(), entries.end(),
+              [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+void RcloneLink::copyFiles(const TransferEnd& from, const TransferEnd& to,
+                           const std::vector<std::string>& files, const WorkHooks& hooks)
+{
+    int transfers = 0;
+    for (const TransferEnd* end : {&from, &to}) {
+        if (end->machine == nullptr)
+            continue;
+        prepare(*end->machine);
+        transfers = transfers == 0 ? end->machine->transfersAtOnce
+                                   : std::min(transfers, end->machine->transfersAtOnce);
+    }
+    transfers = std::max(transfers, 1);
+    const RemoteMachine& machine = blamedMachine(from, to, "");
+    const std::string source = folderFs(from);
+    const std::string target = folderFs(to);
+    std::string list;
+    for (const std::string& file : files) {
+        if (nameableInList(file))
+            list += file + '\n';
+    }
+    const std::uint64_t filesTotal = files.size();
+    const auto progressFrom = [filesTotal](const json& stats) { return filesProgressOf(stats, filesTotal); };
+    if (list.empty()) {
+        hooks.progress(progressFrom(json::object()));
+        return;
+    }
+
+    // The list stands beside the folder of this host's staging when there is one, which the engine
+    // empties at each start, so a list a killed engine left goes with the staging.
+    const TransferEnd* hostEnd = from.machine == nullptr ? &from : to.machine == nullptr ? &to : nullptr;
+    std::optional<platform::PrivateTemporaryFile> listFile;
+    try {
+        listFile.emplace(hostEnd != nullptr ? basics::HostPath(hostEnd->path).parent().text() : std::string(),
+                         ".mox-files-", list);
+    } catch (const platform::Failure& failure) {
+        throw RemoteFailure(RemoteFailure::Kind::Other,
+                            machine.node + ": the list of files for rclone cannot be written (" +
+                                failure.what() + ")");
+    }
+    // FilesFromRaw takes each line as a whole name; FilesFrom would drop names beginning with "#" or
+    // ";" and trim blanks at either end. NoCheckDest: the target is a fresh folder, and rclone would
+    // otherwise take a file of the same size and time there for the same file and copy nothing.
+    const json input = {
+        {"srcFs", source},
+        {"dstFs", target},
+        {"_filter", {{"FilesFromRaw", json::array({listFile->path()})}}},
+        {"_config", {{"Transfers", transfers}, {"Checkers", 2 * transfers}, {"NoCheckDest", true}}}};
+    const JobEnd end = runJob(machine, "sync/copy", input, hooks, progressFrom, [] {});
+    TransferProgress progress = progressFrom(end.stats);
+    progress.currentFile.clear();
+    // A file that failed counts no error in the group's statistics, and the job's error names one
+    // failure alone: the caller learns what arrived by comparing the target with its list.
+    if (!end.success && progress.filesDone == 0)
+        throw rcloneFailure(blamedMachine(from, to, end.error), end.error, 0);
+    hooks.progress(progress);
+}
+
+void RcloneLink::moveDirectory(const RemoteMachine& machine, const std::string& from, const std::string& to)
+{
+    prepare(machine);
+    // IgnoreExisting matters only when a folder stands at `to` after all: rclone then moves file by file
+    // instead of renaming, and would replace what stands there.
+    call(machine, "sync/move",
+         {{"srcFs", folderFs({&machine, from})},
+          {"dstFs", folderFs({&machine, to})},
+          {"deleteEmptySrcDirs", true},
+          {"_config", {{"IgnoreExisting", true}}}},
+         WorkTimeout, Wait::Stoppable);
+    if (stat(machine, from))
+        throw RemoteFailure(RemoteFailure::Kind::Other,
+                            machine.node + ": the folder " + from +
+                                " could not be moved whole, since a folder " + to +
+                                " stands already; what was not moved stays at " + from);
 }
 
 } // namespace engine

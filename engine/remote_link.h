@@ -84,15 +84,13 @@ class RemoteLink
     virtual bool removeTree(const RemoteMachine& machine, const std::string& directory) = 0;
     // Makes a directory; its parent stands already (callers look first).
     virtual void makeDirectory(const RemoteMachine& machine, const std::string& path) = 0;
+
     // Every file and folder beneath directory at any depth, each with its path below directory as
     // its name (components joined by "/": "a/b/c.txt"); links are neither followed nor shown. Folders
     // come before what they hold. A missing directory is RemoteFailure::Kind::NotFound. Names the
     // transport cannot give as they are come marked nameLost, as list marks them.
-    virtual std::vector<ListingEntry> listTree(const RemoteMachine& machine, const std::string& directory)
-    {
-        (void)machine, (void)directory;
-        throw RemoteFailure(RemoteFailure::Kind::Other, "TEMPORARY");
-    }
+    virtual std::vector<ListingEntry> listTree(const RemoteMachine& machine,
+                                               const std::string& directory) = 0;
     // Copies the files named (paths below from.path, "/" between components, exactly as listTree gives
     // them) from the folder from into the folder to, which is made with the folders on the way as needed,
     // each file with its modification time; up to the machine's transfersAtOnce at once. One end may be
@@ -103,18 +101,11 @@ class RemoteLink
     // fails does not fail the call unless nothing could be copied at all (the machine unreachable, the
     // key refused, ... thrown as RemoteFailure as copy throws): callers compare the target with what they
     // asked for.
-    virtual void copyFiles(const TransferEnd& from, const TransferEnd& to, const std::vector<std::string>& files,
-                           const WorkHooks& hooks)
-    {
-        (void)from, (void)to, (void)files, (void)hooks;
-        throw RemoteFailure(RemoteFailure::Kind::Other, "TEMPORARY");
-    }
+    virtual void copyFiles(const TransferEnd& from, const TransferEnd& to,
+                           const std::vector<std::string>& files, const WorkHooks& hooks) = 0;
     // Renames the folder from to `to` on one machine; nothing stands at `to` (callers look first).
-    virtual void moveDirectory(const RemoteMachine& machine, const std::string& from, const std::string& to)
-    {
-        (void)machine, (void)from, (void)to;
-        throw RemoteFailure(RemoteFailure::Kind::Other, "TEMPORARY");
-    }
+    virtual void moveDirectory(const RemoteMachine& machine, const std::string& from,
+                               const std::string& to) = 0;
 };
 
 } // namespace engine

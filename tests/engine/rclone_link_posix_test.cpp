@@ -68,6 +68,15 @@ std::string procFile(int pid, const char* name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A transfer of a table of them, and where its result is found.
+struct TransferStep
+{
+    const char* direction;
+    engine::TransferEnd from;
+    engine::TransferEnd to;
+    std::string result;
+};
+
 class RcloneLinkTest : public ::testing::Test
 {
   protected:
@@ -272,13 +281,7 @@ TEST_F(RcloneLinkTest, CopiesInEveryDirectionKeepBytesAndTimesAndReportProgress)
     // A second node on the same server stands for another machine.
     const engine::RemoteMachine other = machineNamed("node-t");
 
-    const struct
-    {
-        const char* direction;
-        engine::TransferEnd from;
-        engine::TransferEnd to;
-        std::string result;
-    } steps[] = {
+    const TransferStep steps[] = {
         {"local to remote", {nullptr, local("source.bin")}, {&m_machine, served("up.bin")}, served("up.bin")},
         {"remote to remote",
          {&m_machine, served("up.bin")},
@@ -929,6 +932,272 @@ TEST_F(RcloneThreadsTest, AStopEndsACopyTheMachineStallsWithinTwoSecondsAndOther
     EXPECT_NE(m_link.daemonProcessId(), daemonBefore) << "the daemon that ran the stalled job was kept";
     EXPECT_EQ(otherFailure, "");
     EXPECT_EQ(fs::file_size(served("other.bin")), OtherSize);
+}
+
+// Whole folders: a tree listed at once, files copied by one job, a folder renamed.
+class RcloneFoldersTest : public RcloneLinkTest
+{
+  protected:
+    // A tree of files beneath root, each with bytes and a time of its own, in folders two deep.
+    struct TreeFile
+    {
+        std::string name;
+        std::string bytes;
+        std::int64_t time;
+    };
+    static std::vector<TreeFile> treeOf(std::size_t count)
+    {
+        std::vector<TreeFile> files;
+        for (std::size_t i = 0; i < count; ++i) {
+            files.push_back(
+                {"d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i),
+                 std::string(i % 50, 'x') + std::to_string(i), aTime + static_cast<std::int64_t>(i)});
+        }
+        return files;
+    }
+    static void writeTree(const std::string& root, const std::vector<TreeFile>& files)
+    {
+        for (const TreeFile& file : files) {
+            TempPrefix::writeFile(root + "/" + file.name, file.bytes);
+            setTime(root + "/" + file.name, file.time);
+        }
+    }
+    static std::vector<std::string> namesOf(const std::vector<TreeFile>& files)
+    {
+        std::vector<std::string> names;
+        for (const TreeFile& file : files)
+            names.push_back(file.name);
+        return names;
+    }
+    // The regular files beneath root, by their paths below it.
+    static std::vector<std::string> filesBeneath(const std::string& root)
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file())
+                names.push_back(entry.path().lexically_relative(root).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(RcloneFoldersTest, ATreeListsEveryEntryBelowWithoutLinksFoldersBeforeWhatTheyHold)
+{
+    m_server->writeServedFile("t/top.txt", "top");
+    m_server->writeServedFile("t/a/x.txt", "twelve bytes");
+    m_server->writeServedFile("t/a/b/deep.txt", "d");
+    m_server->writeServedFile("t/a\xFF/lost.txt", "l");
+    fs::create_directories(served("t/empty"));
+    fs::create_symlink("top.txt", served("t/link-to-file"));
+    fs::create_symlink("a", served("t/link-to-folder"));
+    fs::create_symlink("../../a", served("t/a/b/link-up"));
+    m_server->handOver(served("t"));
+    for (const char* name : {"t/top.txt", "t/a/x.txt", "t/a/b/deep.txt", "t/a", "t/a/b", "t/empty"})
+        setTime(served(name), aTime);
+
+    const std::vector<engine::ListingEntry> entries = m_link.listTree(m_machine, served("t"));
+    const struct
+    {
+        const char* name;
+        bool isDirectory;
+        std::uint64_t size;
+    } expected[] = {{"a", true, 0},         {"a/b", true, 0},   {"a/b/deep.txt", false, 1},
+                    {"a/x.txt", false, 12}, {"empty", true, 0}, {"top.txt", false, 3}};
+    std::vector<std::string> kept;
+    for (const engine::ListingEntry& entry : entries) {
+        if (!entry.nameLost)
+            kept.push_back(entry.name);
+    }
+    ASSERT_EQ(kept.size(), std::size(expected)) << testing::PrintToString(kept);
+    for (const auto& want : expected) {
+        const auto found =
+            std::find_if(entries.begin(), entries.end(),
+                         [&](const engine::ListingEntry& entry) { return entry.name == want.name; });
+        ASSERT_NE(found, entries.end()) << want.name;
+        EXPECT_EQ(found->isDirectory, want.isDirectory) << want.name;
+        EXPECT_EQ(found->size, want.size) << want.name;
+        EXPECT_EQ(found->modifiedSeconds, aTime) << want.name;
+    }
+    // The folder whose name rclone could not give, and what it holds, are marked.
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.nameLost; }),
+              2);
+    // Each folder before everything beneath it.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(entries[j].name.starts_with(entries[i].name + "/")) << entries[j].name;
+    }
+    EXPECT_EQ(failureOf([&] { m_link.listTree(m_machine, served("missing")); }).kind(), Kind::NotFound);
+}
+
+// Up and down, every file named arrives with its bytes and time, through folders made on the way,
+// and nothing else does; progress counts files and bytes of the whole job and never goes back.
+TEST_F(RcloneFoldersTest, CopiedFilesArriveWholeWithTheirTimesBothWays)
+{
+    const std::vector<TreeFile> files = treeOf(1000);
+    writeTree(local("up"), files);
+    TempPrefix::writeFile(local("up/d1/not-named.txt"), "left here");
+    std::uint64_t totalBytes = 0;
+    for (const TreeFile& file : files)
+        totalBytes += file.bytes.size();
+
+    const TransferStep steps[] = {
+        {"upload", {nullptr, local("up")}, {&m_machine, served("stage/tree")}, served("stage/tree")},
+        {"download", {&m_machine, served("stage/tree")}, {nullptr, local("down")}, local("down")},
+    };
+    for (const auto& step : steps) {
+        const auto began = std::chrono::steady_clock::now();
+        std::vector<engine::TransferProgress> reports;
+        engine::WorkHooks hooks;
+        hooks.progress = [&](const engine::TransferProgress& progress) { reports.push_back(progress); };
+        m_link.copyFiles(step.from, step.to, namesOf(files), hooks);
+        std::cout << step.direction << " of " << files.size() << " files took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           began)
+                         .count()
+                  << " ms\n";
+
+        std::vector<std::string> wanted = namesOf(files);
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(filesBeneath(step.result), wanted) << step.direction;
+        for (const TreeFile& file : files) {
+            const std::string path = step.result + "/" + file.name;
+            ASSERT_EQ(TempPrefix::readFile(path), file.bytes) << step.direction << " " << file.name;
+            ASSERT_EQ(timeOf(path), file.time) << step.direction << " " << file.name;
+        }
+        ASSERT_FALSE(reports.empty()) << step.direction;
+        EXPECT_EQ(reports.back().filesDone, files.size()) << step.direction;
+        EXPECT_EQ(reports.back().bytesDone, totalBytes) << step.direction;
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].filesTotal, files.size()) << step.direction;
+            if (i > 0) {
+                EXPECT_GE(reports[i].filesDone, reports[i - 1].filesDone) << step.direction;
+                EXPECT_GE(reports[i].bytesDone, reports[i - 1].bytesDone) << step.direction;
+            }
+        }
+    }
+}
+
+// Each name is taken as it stands: names that a list of rclone's would read as comments or trim
+// arrive, and a name holding a line break is never read as the two names either side of it.
+TEST_F(RcloneFoldersTest, HostileNamesAreCopiedAsTheyStandOrNotAtAll)
+{
+    const std::vector<std::string> named = {"#a", ";b", " c ", "sub/#d", "sub/ e", "x\ny"};
+    for (const std::string& name : named)
+        TempPrefix::writeFile(local("up/" + name), "bytes of " + name);
+    TempPrefix::writeFile(local("up/x"), "not named");
+    TempPrefix::writeFile(local("up/y"), "not named");
+
+    m_link.copyFiles({nullptr, local("up")}, {&m_machine, served("in")}, named, {});
+
+    for (const std::string& name : named) {
+        if (name.find('\n') != std::string::npos)
+            EXPECT_FALSE(TempPrefix::fileExists(served("in/" + name)));
+        else
+            EXPECT_EQ(TempPrefix::readFile(served("in/" + name)), "bytes of " + name) << "[" << name << "]";
+    }
+    EXPECT_FALSE(TempPrefix::fileExists(served("in/x")));
+    EXPECT_FALSE(TempPrefix::fileExists(served("in/y")));
+}
+
+// A file that fails does not fail the job when others arrive, and a name that is a link by now is
+// passed over, never followed; a job that can copy nothing fails as a copy does, in the machine's
+// words.
+TEST_F(RcloneFoldersTest, OnlyAJobThatCopiesNothingFails)
+{
+    m_server->writeServedFile("src/good.txt", "good");
+    m_server->writeServedFile("src/unreadable.txt", "secret");
+    m_server->writeServedFile("elsewhere/private.txt", "private");
+    fs::permissions(served("src/unreadable.txt"), fs::perms::none);
+    fs::create_symlink(served("elsewhere/private.txt"), served("src/link.txt"));
+    fs::create_symlink(served("elsewhere"), served("src/linked-folder"));
+    m_server->handOver(served("src"));
+
+    m_link.copyFiles({&m_machine, served("src")}, {nullptr, local("down")},
+                     {"good.txt", "unreadable.txt", "link.txt", "linked-folder/private.txt"}, {});
+    EXPECT_EQ(filesBeneath(local("down")), std::vector<std::string>{"good.txt"});
+    EXPECT_EQ(TempPrefix::readFile(local("down/good.txt")), "good");
+
+    engine::RemoteMachine closed = m_machine;
+    closed.port = platform::freeLoopbackPort();
+    EXPECT_EQ(failureOf([&] {
+                  m_link.copyFiles({&closed, served("src")}, {nullptr, local("none")}, {"good.txt"}, {});
+              }).kind(),
+              Kind::Unreachable);
+    EXPECT_EQ(
+        failureOf([&] {
+            m_link.copyFiles({&m_machine, served("unreadable.txt")}, {nullptr, local("none")}, {"a"}, {});
+        }).kind(),
+        Kind::NotFound);
+}
+
+// rclone takes a file of the same size and time for the same file unless told otherwise.
+TEST_F(RcloneFoldersTest, WhatStandsAtTheTargetIsReplacedEvenWithTheSameSizeAndTime)
+{
+    TempPrefix::writeFile(local("up/same.txt"), "new content");
+    setTime(local("up/same.txt"), aTime);
+    m_server->writeServedFile("stage/same.txt", "old content");
+    setTime(served("stage/same.txt"), aTime);
+
+    m_link.copyFiles({nullptr, local("up")}, {&m_machine, served("stage")}, {"same.txt"}, {});
+    EXPECT_EQ(TempPrefix::readFile(served("stage/same.txt")), "new content");
+}
+
+// A stop ends the job at once and throws WorkStopped; what the target folder held beyond the job
+// stays as it was.
+TEST_F(RcloneFoldersTest, AStopEndsTheJobQuicklyAndLeavesOtherFilesOfTheTarget)
+{
+    using Clock = std::chrono::steady_clock;
+    for (const char* name : {"big/one.bin", "big/two.bin"}) {
+        TempPrefix::writeFile(local(name), "");
+        fs::resize_file(local(name), std::uintmax_t{2} << 30);
+    }
+    m_server->writeServedFile("stage/outside.txt", "outside the job");
+    setTime(served("stage/outside.txt"), aTime);
+
+    std::optional<Clock::time_point> stopAsked;
+    engine::WorkHooks hooks;
+    hooks.progress = [&](const engine::TransferProgress& progress) {
+        if (!stopAsked && progress.bytesDone > 0)
+            stopAsked = Clock::now();
+    };
+    hooks.stopRequested = [&] { return stopAsked.has_value(); };
+    EXPECT_THROW(m_link.copyFiles({nullptr, local("big")}, {&m_machine, served("stage")},
+                                  {"one.bin", "two.bin"}, hooks),
+                 engine::WorkStopped);
+    ASSERT_TRUE(stopAsked);
+    EXPECT_LT(Clock::now() - *stopAsked, std::chrono::seconds(2));
+    EXPECT_EQ(TempPrefix::readFile(served("stage/outside.txt")), "outside the job");
+    EXPECT_EQ(timeOf(served("stage/outside.txt")), aTime);
+    // The link goes on working after a stop.
+    EXPECT_FALSE(m_link.listTree(m_machine, served("stage")).empty());
+}
+
+TEST_F(RcloneFoldersTest, AFolderMovesWholeAndNeverOntoWhatStands)
+{
+    const std::vector<TreeFile> files = treeOf(30);
+    writeTree(served("from"), files);
+    m_server->handOver(served("from"));
+
+    m_link.moveDirectory(m_machine, served("from"), served("to"));
+    EXPECT_FALSE(fs::exists(served("from")));
+    for (const TreeFile& file : files) {
+        EXPECT_EQ(TempPrefix::readFile(served("to/" + file.name)), file.bytes) << file.name;
+        EXPECT_EQ(timeOf(served("to/" + file.name)), file.time) << file.name;
+    }
+
+    const struct
+    {
+        const char* standing;
+        const char* kept; // a file of what stands, which must keep its bytes
+    } cases[] = {{"a-file", "a-file"}, {"a-folder", "a-folder/d0/e0/f0"}};
+    for (const auto& c : cases) {
+        m_server->writeServedFile(c.kept, "standing");
+        EXPECT_THROW(m_link.moveDirectory(m_machine, served("to"), served(c.standing)), engine::RemoteFailure)
+            << c.standing;
+        EXPECT_EQ(TempPrefix::readFile(served(c.kept)), "standing") << c.standing;
+        EXPECT_TRUE(fs::exists(served("to/d0/e0/f0"))) << c.standing;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/fake_remote_link.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,12 @@ engine::ListingEntry entryOf(const fs::path& path)
     const auto permissions = static_cast<std::uint32_t>(fs::status(path).permissions() & fs::perms::all);
     return {path.filename().string(), directory, directory ? 0 : fs::file_size(path), secondsOf(path),
             permissions};
+}
+
+// An end of a transfer as a call records it.
+std::string shown(const engine::TransferEnd& end)
+{
+    return end.machine ? end.machine->host + ":" + end.path : end.path;
 }
 
 engine::RemoteFailure notFound(const std::string& path)
@@ -99,33 +106,39 @@ std::optional<engine::ListingEntry> FakeRemoteLink::stat(const engine::RemoteMac
 void FakeRemoteLink::copy(const engine::TransferEnd& from, const engine::TransferEnd& to,
                           const engine::WorkHooks& hooks)
 {
-    const auto shown = [](const engine::TransferEnd& end) {
-        return end.machine ? end.machine->host + ":" + end.path : end.path;
-    };
     record({"copy", {shown(from), shown(to)}});
     const fs::path source = hostPathOf(from);
     const fs::path target = hostPathOf(to);
     if (!fs::is_regular_file(source))
         throw notFound(from.path);
-    std::ifstream in(source, std::ios::binary);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    const std::uint64_t total = fs::file_size(source);
-    std::uint64_t done = 0;
-    std::string block(blockSize, '\0');
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-        out.write(block.data(), in.gcount());
-        out.flush();
-        done += static_cast<std::uint64_t>(in.gcount());
-        hooks.progress({done, total, 0});
-        if (afterBlock)
-            afterBlock(target.string());
-        if (hooks.stopRequested()) {
-            out.close();
-            fs::remove(target);
-            throw engine::WorkStopped();
+    engine::TransferProgress progress;
+    progress.bytesTotal = fs::file_size(source);
+    try {
+        copyBlocks(source.string(), target.string(), hooks, progress);
+    } catch (const engine::WorkStopped&) {
+        fs::remove(target);
+        throw;
+    }
+}
+
+void FakeRemoteLink::copyBlocks(const std::string& source, const std::string& target,
+                                const engine::WorkHooks& hooks, engine::TransferProgress progress)
+{
+    {
+        std::ifstream in(source, std::ios::binary);
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        std::string block(blockSize, '\0');
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+            out.write(block.data(), in.gcount());
+            out.flush();
+            progress.bytesDone += static_cast<std::uint64_t>(in.gcount());
+            hooks.progress(progress);
+            if (afterBlock)
+                afterBlock(target);
+            if (hooks.stopRequested())
+                throw engine::WorkStopped();
         }
     }
-    out.close();
     fs::last_write_time(target, fs::last_write_time(source));
 }
 
@@ -165,6 +178,71 @@ void FakeRemoteLink::makeDirectory(const engine::RemoteMachine& machine, const s
     record({"mkdir", {machine.host + ":" + path}});
     if (!fs::create_directory(hostPathOf(machine.host, path)))
         throw engine::RemoteFailure(engine::RemoteFailure::Kind::Other, path + " exists already");
+}
+
+std::vector<engine::ListingEntry> FakeRemoteLink::listTree(const engine::RemoteMachine& machine,
+                                                           const std::string& directory)
+{
+    record({"listTree", {machine.host + ":" + directory}});
+    const fs::path root = hostPathOf(machine.host, directory);
+    if (!fs::is_directory(root))
+        throw notFound(directory);
+    std::vector<engine::ListingEntry> entries;
+    // The iterator follows no link to a folder; links themselves are left out.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_symlink())
+            continue;
+        engine::ListingEntry listed = entryOf(entry.path());
+        listed.name = entry.path().lexically_relative(root).generic_string();
+        entries.push_back(std::move(listed));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const engine::ListingEntry& a, const engine::ListingEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+void FakeRemoteLink::copyFiles(const engine::TransferEnd& from, const engine::TransferEnd& to,
+                               const std::vector<std::string>& files, const engine::WorkHooks& hooks)
+{
+    Call call{"copyFiles", {shown(from), shown(to)}};
+    call.paths.insert(call.paths.end(), files.begin(), files.end());
+    record(std::move(call));
+    const fs::path source = hostPathOf(from);
+    const fs::path target = hostPathOf(to);
+    if (!fs::is_directory(source))
+        throw notFound(from.path);
+    engine::TransferProgress progress;
+    progress.filesTotal = files.size();
+    for (const std::string& file : files) {
+        progress.bytesTotal +=
+            fs::is_regular_file(fs::symlink_status(source / file)) ? fs::file_size(source / file) : 0;
+    }
+    for (const std::string& file : files) {
+        if (hooks.stopRequested())
+            throw engine::WorkStopped();
+        if (!fs::is_regular_file(fs::symlink_status(source / file)))
+            continue;
+        fs::create_directories((target / file).parent_path());
+        progress.currentFile = file;
+        copyBlocks((source / file).string(), (target / file).string(), hooks, progress);
+        progress.bytesDone += fs::file_size(source / file);
+        ++progress.filesDone;
+    }
+    progress.currentFile.clear();
+    hooks.progress(progress);
+}
+
+void FakeRemoteLink::moveDirectory(const engine::RemoteMachine& machine, const std::string& from,
+                                   const std::string& to)
+{
+    record({"moveDirectory", {machine.host + ":" + from, machine.host + ":" + to}});
+    const fs::path source = hostPathOf(machine.host, from);
+    const fs::path target = hostPathOf(machine.host, to);
+    if (!fs::is_directory(fs::symlink_status(source)))
+        throw notFound(from);
+    if (fs::exists(fs::symlink_status(target)))
+        throw engine::RemoteFailure(engine::RemoteFailure::Kind::Other, to + " stands already");
+    fs::rename(source, target);
 }
 
 } // namespace testsupport

@@ -17,9 +17,9 @@ namespace testsupport {
 class FakeRemoteLink : public engine::RemoteLink
 {
   public:
-    // One call as the engine made it: "list", "stat", "copy", "move", "remove", "removeTree" or
-    // "mkdir", and its paths
-    // ("host:/path" on a machine, the bare host path for this host's files).
+    // One call as the engine made it: "list", "stat", "copy", "move", "remove", "removeTree",
+    // "mkdir", "listTree", "copyFiles" or "moveDirectory", and its paths ("host:/path" on a machine,
+    // the bare host path for this host's files; a copyFiles's folders, then the files named).
     struct Call
     {
         std::string name;
@@ -31,7 +31,7 @@ class FakeRemoteLink : public engine::RemoteLink
 
     // Runs before every call (after it is recorded); may throw RemoteFailure or change files.
     std::function<void(const Call&)> beforeCall;
-    // Runs after each block a copy writes, with the path written (a host path).
+    // Runs after each block a copy or copyFiles writes, with the path written (a host path).
     std::function<void(const std::string&)> afterBlock;
     // Changes what a listing gives before it is given, as a machine could: names no host directory
     // can hold (longer than a host's name limit).
@@ -52,10 +52,24 @@ class FakeRemoteLink : public engine::RemoteLink
     void remove(const engine::RemoteMachine& machine, const std::string& path) override;
     bool removeTree(const engine::RemoteMachine& machine, const std::string& directory) override;
     void makeDirectory(const engine::RemoteMachine& machine, const std::string& path) override;
+    // Links beneath the directory are left out, as the real link leaves them out.
+    std::vector<engine::ListingEntry> listTree(const engine::RemoteMachine& machine,
+                                               const std::string& directory) override;
+    // Copies file by file, as copy does, asking the stop check after each block; a file that is
+    // missing or no regular file (a link) at the source is passed over.
+    void copyFiles(const engine::TransferEnd& from, const engine::TransferEnd& to,
+                   const std::vector<std::string>& files, const engine::WorkHooks& hooks) override;
+    // Refuses a target that stands, as the real link's machine would not rename onto it.
+    void moveDirectory(const engine::RemoteMachine& machine, const std::string& from,
+                       const std::string& to) override;
 
   private:
     std::string hostPathOf(const engine::TransferEnd& end) const;
     void record(Call call);
+    // Copies source to target block by block (see blockSize), telling progress the bytes done so far
+    // (done before it, plus this file's); throws WorkStopped, the target removed, on a stop.
+    void copyBlocks(const std::string& source, const std::string& target, const engine::WorkHooks& hooks,
+                    engine::TransferProgress progress);
 
     mutable std::mutex m_mutex; // guards the roots and the calls
     std::map<std::string, std::string> m_roots;
