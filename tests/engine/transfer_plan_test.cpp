@@ -410,7 +410,7 @@ TEST_P(LocalWalkTest, AFolderSwappedForALinkDuringTheWalkIsNeverEntered)
     const struct
     {
         std::string what, target;
-    } cases[] = {{"a folder of the tree", "../../secret"}, {"a folder beyond it", hostC("outside")}};
+    } cases[] = {{"a folder of the tree", "../secret"}, {"a folder beyond it", hostC("outside")}};
     for (const auto& c : cases) {
         bool swapped = false;
         // Its parent has been listed with sub a folder; sub is swapped before it is listed itself.
