@@ -465,6 +465,9 @@ TEST_P(LocalWalkTest, EntriesDeeperThanATreeIsDeletedAreRefused)
     deepest.push_back("below.txt");
     m_tree->createNew(deepest, platform::NewFilePermissions)->finish(0, 0, platform::Flush::Skip);
     EXPECT_THROW(walk(), engine::RequestFailure);
+    // Deleted here through the tree: the test's own file helpers on Windows reach no deeper than the
+    // system's classic path length.
+    m_tree->removeTree({"top", "d"}, [] { return false; });
 }
 
 TEST_P(LocalWalkTest, ATopThatIsNoFolderIsRefusedInWords)
