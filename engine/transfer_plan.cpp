@@ -81,19 +81,19 @@ class LocalWalk
             if (PartialFiles::isPartialName(entry.name))
                 continue; // the engine's own, of a copy under way or cut short
             if (entry.isLink) {
-                ++walked.linksLeftOut;
+                ++m_walked.linksLeftOut;
                 continue;
             }
             if (entry.type == platform::EntryType::Other) {
-                ++walked.otherLeftOut;
+                ++m_walked.otherLeftOut;
                 continue;
             }
             if (!carriedName(entry.name)) {
-                ++walked.namesLeftOut;
+                ++m_walked.namesLeftOut;
                 continue;
             }
             const bool isDirectory = entry.type == platform::EntryType::Directory;
-            walked.items.push_back(
+            m_walked.items.push_back(
                 {joined(relative, entry.name), isDirectory, isDirectory ? 0 : entry.stat.length,
                  entry.stat.modifiedSeconds,
                  // Windows tells no bits (0): the access control list decides there.
@@ -103,7 +103,7 @@ class LocalWalk
         }
     }
 
-    WalkedTree walked;
+    WalkedTree taken() { return std::move(m_walked); }
 
   private:
     // Walks the folder just added as the last item; one swapped for a link since its parent was
@@ -112,7 +112,7 @@ class LocalWalk
     {
         platform::ConfinedTree::Path path = parent;
         path.push_back(name);
-        const std::string relative = walked.items.back().path;
+        const std::string relative = m_walked.items.back().path;
         try {
             walk(path, relative, depth + 1);
         } catch (const platform::Failure& failure) {
@@ -120,9 +120,9 @@ class LocalWalk
                 failure.kind() != platform::FailureKind::NotFound)
                 throw;
             // Its listing failed before anything of it was added.
-            walked.items.pop_back();
+            m_walked.items.pop_back();
             if (failure.kind() == platform::FailureKind::LeadsOutside)
-                ++walked.linksLeftOut;
+                ++m_walked.linksLeftOut;
         }
     }
 
@@ -131,6 +131,7 @@ class LocalWalk
     const ListingBounds& m_bounds;
     const std::function<bool()>& m_stopRequested;
     std::size_t m_seen = 0; // entries read in all
+    WalkedTree m_walked;
 };
 
 // Where a remote path first has a component no listing carries: its index, and whether it is to be
@@ -185,7 +186,7 @@ WalkedTree walkLocalTree(platform::ConfinedTree& tree, const std::vector<std::st
         throw RequestFailure("the folder " + shownPath +
                              " is a symbolic link or lies under one, which a folder's copy does not follow");
     }
-    return std::move(walk.walked);
+    return walk.taken();
 }
 
 WalkedTree remoteTree(std::vector<ListingEntry> listed)

@@ -127,6 +127,16 @@ ByChoice same(const Outcome& outcome)
     return {outcome, outcome, outcome, outcome};
 }
 
+// Clashes: the same items under every choice; under No the job is refused whole, else they are left
+// and counted refused.
+ByChoice clashing(const std::string& items, Counts counts)
+{
+    Counts whole = counts;
+    whole.refused = 0;
+    whole.refusedWhole = true;
+    return {Outcome{items, whole}, Outcome{items, counts}, Outcome{items, counts}, Outcome{items, counts}};
+}
+
 TEST(TransferPlanTest, EachPathIsSortedAndStepsFollowTheOverwriteChoice)
 {
     // One differing file of 10 bytes written at 100, against targets that differ as each case says.
@@ -181,24 +191,15 @@ TEST(TransferPlanTest, EachPathIsSortedAndStepsFollowTheOverwriteChoice)
          {file("x", 10, 100)},
          {folder("x"), file("x/in", 1, 1)},
          true,
-         {Outcome{"x Clash Leave; x/in TargetOnly Leave", {0, 0, 0, 0, 0, 1, true}},
-          Outcome{"x Clash Leave; x/in TargetOnly Leave", {0, 0, 0, 0, 1, 1, false}},
-          Outcome{"x Clash Leave; x/in TargetOnly Leave", {0, 0, 0, 0, 1, 1, false}},
-          Outcome{"x Clash Leave; x/in TargetOnly Leave", {0, 0, 0, 0, 1, 1, false}}},
+         clashing("x Clash Leave; x/in TargetOnly Leave", {0, 0, 0, 0, 1, 1, false}),
          {"x"}},
         // What the folder holds has nowhere to go either; the file beside it is copied all the same.
         {"a folder where a file stands",
          {folder("x"), file("x/f", 10, 100), folder("x/sub"), file("x/sub/g", 5, 100), file("y", 2, 100)},
          {file("x", 3, 100)},
          true,
-         {Outcome{"x Clash Leave; x/f Clash Leave; x/sub Clash Leave; x/sub/g Clash Leave; y New Copy",
-                  {1, 2, 0, 0, 0, 4, true}},
-          Outcome{"x Clash Leave; x/f Clash Leave; x/sub Clash Leave; x/sub/g Clash Leave; y New Copy",
-                  {1, 2, 0, 0, 4, 4, false}},
-          Outcome{"x Clash Leave; x/f Clash Leave; x/sub Clash Leave; x/sub/g Clash Leave; y New Copy",
-                  {1, 2, 0, 0, 4, 4, false}},
-          Outcome{"x Clash Leave; x/f Clash Leave; x/sub Clash Leave; x/sub/g Clash Leave; y New Copy",
-                  {1, 2, 0, 0, 4, 4, false}}},
+         clashing("x Clash Leave; x/f Clash Leave; x/sub Clash Leave; x/sub/g Clash Leave; y New Copy",
+                  {1, 2, 0, 0, 4, 4, false}),
          {"x", "x/f", "x/sub", "x/sub/g"}},
         // The target's case is kept for what stands there and for what is made in its folders.
         {"names differing only in case, target ignoring case",
@@ -226,10 +227,7 @@ TEST(TransferPlanTest, EachPathIsSortedAndStepsFollowTheOverwriteChoice)
          {file("a.txt", 10, 100), file("A.TXT", 20, 100)},
          {},
          true,
-         {Outcome{"a.txt New Copy; A.TXT Clash Leave", {1, 10, 0, 0, 0, 1, true}},
-          Outcome{"a.txt New Copy; A.TXT Clash Leave", {1, 10, 0, 0, 1, 1, false}},
-          Outcome{"a.txt New Copy; A.TXT Clash Leave", {1, 10, 0, 0, 1, 1, false}},
-          Outcome{"a.txt New Copy; A.TXT Clash Leave", {1, 10, 0, 0, 1, 1, false}}},
+         clashing("a.txt New Copy; A.TXT Clash Leave", {1, 10, 0, 0, 1, 1, false}),
          {"A.TXT"}},
         {"two sources differing only in case, target minding case",
          {file("a.txt", 10, 100), file("A.TXT", 20, 100)},
@@ -410,7 +408,7 @@ TEST_P(LocalWalkTest, AFolderSwappedForALinkDuringTheWalkIsNeverEntered)
     const struct
     {
         std::string what, target;
-    } cases[] = {{"a folder of the tree", "../../secret"}, {"a folder beyond it", hostC("outside")}};
+    } cases[] = {{"a folder of the tree", "../secret"}, {"a folder beyond it", hostC("outside")}};
     for (const auto& c : cases) {
         bool swapped = false;
         // Its parent has been listed with sub a folder; sub is swapped before it is listed itself.
@@ -465,6 +463,9 @@ TEST_P(LocalWalkTest, EntriesDeeperThanATreeIsDeletedAreRefused)
     deepest.push_back("below.txt");
     m_tree->createNew(deepest, platform::NewFilePermissions)->finish(0, 0, platform::Flush::Skip);
     EXPECT_THROW(walk(), engine::RequestFailure);
+    // Deleted here through the tree: the test's own file helpers on Windows reach no deeper than the
+    // system's classic path length.
+    m_tree->removeTree({"top", "d"}, [] { return false; });
 }
 
 TEST_P(LocalWalkTest, ATopThatIsNoFolderIsRefusedInWords)

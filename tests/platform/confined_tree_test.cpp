@@ -123,6 +123,33 @@ TEST_P(ConfinedTreeTest, RelativeLinkThatStaysInsideIsFollowedUnlessWalking)
     EXPECT_EQ(entry->stat.length, 6u);
 }
 
+// A walk lists each folder as it stands: links are shown as links wherever they lead, and a folder
+// reached through a link is refused even where the tree otherwise follows links that stay inside.
+TEST_P(ConfinedTreeTest, ListingUnfollowedShowsLinksAsLinksAndIsReachedThroughNone)
+{
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    link("Sub", host("tree/data/inside"), true);
+    link("Sub/File.TXT", host("tree/data/file"));
+    link(host("outside"), host("tree/data/out"), true);
+    std::map<std::string, std::pair<platform::EntryType, bool>> entries;
+    for (const platform::TreeEntry& entry : m_tree->listUnfollowed({"data"}, SIZE_MAX))
+        entries[entry.name] = {entry.type, entry.isLink};
+    const std::map<std::string, std::pair<platform::EntryType, bool>> expected{
+        {"Sub", {platform::EntryType::Directory, false}},
+        {"inside", {platform::EntryType::Other, true}},
+        {"file", {platform::EntryType::Other, true}},
+        {"out", {platform::EntryType::Other, true}},
+    };
+    EXPECT_EQ(entries, expected);
+    for (const ConfinedTree::Path& throughLink :
+         {ConfinedTree::Path{"data", "inside"}, ConfinedTree::Path{"data", "out"}})
+        EXPECT_EQ(failureOf([&] { m_tree->listUnfollowed(throughLink, SIZE_MAX); }),
+                  FailureKind::LeadsOutside)
+            << throughLink.back();
+    EXPECT_EQ(m_tree->listUnfollowed({"data", "Sub"}, SIZE_MAX).size(), 1u);
+}
+
 TEST_P(ConfinedTreeTest, FoundCaseTakesTheCaseOnDiskAndKeepsTheRestAsGiven)
 {
     const struct
