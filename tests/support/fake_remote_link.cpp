@@ -116,7 +116,8 @@ void FakeRemoteLink::copy(const engine::TransferEnd& from, const engine::Transfe
         out.write(block.data(), in.gcount());
         out.flush();
         done += static_cast<std::uint64_t>(in.gcount());
-        hooks.progress({done, total, 0});
+        const engine::TransferProgress progress{done, total, 0};
+        hooks.progress(amendProgress ? amendProgress(progress) : progress);
         if (afterBlock)
             afterBlock(target.string());
         if (hooks.stopRequested()) {
