@@ -51,7 +51,8 @@ RequestFailure targetExists(const NodeLocation& target)
 
 RequestFailure changedWhileCopied(const NodeLocation& source)
 {
-    return RequestFailure("the file " + describe(source) + " changed while it was copied; nothing was changed");
+    return RequestFailure("the file " + describe(source) +
+                          " changed while it was copied; nothing was changed");
 }
 
 constexpr std::uint64_t Megabyte = std::uint64_t{1} << 20;

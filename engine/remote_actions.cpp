@@ -199,9 +199,8 @@ void StagingArea::discard(const NodeLocation& staged)
 RemoteActions::RemoteActions(RemoteLink& link, StagingArea& staging, FileActions& nodeCopies,
                              PartialFiles* partials, platform::Clock& clock,
                              std::chrono::seconds noProgressLimit)
-    : m_link(link), m_staging(staging), m_nodeCopies(nodeCopies),
-      m_stagingCopies(nullptr, platform::Flush::Skip, nodeCopies.freeSpaceReserve()), m_partials(partials),
-      m_clock(clock), m_noProgressLimit(noProgressLimit)
+    : m_link(link), m_staging(staging), m_nodeCopies(nodeCopies), m_partials(partials), m_clock(clock),
+      m_noProgressLimit(noProgressLimit)
 {
 }
 
@@ -341,14 +340,17 @@ void RemoteActions::upload(const NodeLocation& from, const RemoteLocation& to, R
     requireTargetPlace(to, replace);
     const StagedFile staged(m_staging);
     UploadProgress progress(m_hooks);
-    m_stagingCopies.setHooks(progress.staging());
+    // No partials record and no flush: the staging is emptied at every start.
+    FileActions stagingCopies(nullptr, platform::Flush::Skip, m_nodeCopies.freeSpaceReserve());
+    stagingCopies.setHooks(progress.staging());
     // A copy or a clone made in staging is private whatever the source's bits: staging is no place to
     // share from (a link shares the node file's own bits, in the private staging directory).
-    const Staged how = m_stagingCopies.linkOrCopy(from, staged.location(), platform::PrivateFilePermissions);
+    const Staged how = stagingCopies.linkOrCopy(from, staged.location(), platform::PrivateFilePermissions);
     const std::optional<std::uint64_t> size = regularFileSize(staged.location());
     if (!size)
         throw RequestFailure("the file staged for " + describe(from) + " is gone from " + StagingName);
-    sendToPlace({nullptr, staged.hostPath()}, describe(from), *size, to, replace, progress.sending(how, *size));
+    sendToPlace({nullptr, staged.hostPath()}, describe(from), *size, to, replace,
+                progress.sending(how, *size));
 }
 
 void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to, Replace replace)

@@ -114,9 +114,6 @@ class RemoteActions
     RemoteLink& m_link;
     StagingArea& m_staging;
     FileActions& m_nodeCopies;
-    // Into staging: no partials record and no flush, the staging is emptied at every start. Its hooks
-    // are each upload's own, which count its bytes into the upload's progress.
-    FileActions m_stagingCopies;
     PartialFiles* m_partials;
     platform::Clock& m_clock;
     std::chrono::seconds m_noProgressLimit;

@@ -126,7 +126,8 @@ TEST_F(CopyPermissionsTest, TransfersKeepPrivateFilesPrivate)
             m_remoteLink.beforeCall = [&](const testsupport::FakeRemoteLink::Call& call) {
                 if (call.name == "copy") {
                     staged.push_back(octal(permissionsOf(call.paths.front())));
-                    staged.push_back(octal(permissionsOf(fs::path(call.paths.front()).parent_path().string())));
+                    staged.push_back(
+                        octal(permissionsOf(fs::path(call.paths.front()).parent_path().string())));
                 }
             };
             EXPECT_EQ(copy("node-a", "C:\\in\\upload.txt", "node-b", "C:\\in\\upload.txt"), "");

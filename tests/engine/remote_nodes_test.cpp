@@ -716,7 +716,8 @@ TEST_F(RemoteNodesTest, AnUploadsProgressIsOneFigureThatNeverGoesBack)
     engine::NodeMap nodes(m_data, config);
     engine::StagingArea staging(m_data.services(), config.stagingPath());
     engine::FileActions nodeCopies;
-    engine::RemoteActions actions(m_remoteLink, staging, nodeCopies, nullptr, m_clock, std::chrono::seconds(60));
+    engine::RemoteActions actions(m_remoteLink, staging, nodeCopies, nullptr, m_clock,
+                                  std::chrono::seconds(60));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeHost(nodeA("a.bin"), bytes);
@@ -744,8 +745,7 @@ TEST_F(RemoteNodesTest, AnUploadsProgressIsOneFigureThatNeverGoesBack)
         m_remoteLink.amendProgress = nullptr;
 
         EXPECT_EQ(readHost(onB("a.bin")), bytes);
-        const bool copied =
-            testsupport::windowsHost || (c.linksRefused && (c.clonesRefused || !hostClones));
+        const bool copied = testsupport::windowsHost || (c.linksRefused && (c.clonesRefused || !hostClones));
         const std::uint64_t total = (copied ? 2 : 1) * bytes.size();
         ASSERT_FALSE(reports.empty());
         std::uint64_t before = 0;
@@ -1026,8 +1026,8 @@ TEST_F(RemoteNodesTest, ATransferThatWouldLeaveLessThanTheReserveFreeIsRefused)
         const char* toNode;
         std::string toFile;       // host path of C:\in\a.bin on the node
         std::string shortOfSpace; // host directory of the tree short of space
-        bool stagedByCopy; // the upload's link and clone refused
-        std::string refusal; // a piece of the message
+        bool stagedByCopy;        // the upload's link and clone refused
+        std::string refusal;      // a piece of the message
     } cases[] = {
         {"a copy into a node", "node-a", nodeA("a.bin"), "local-pc", hostC("in/a.bin"), hostC(""), false,
          "Copy of C:\\a.bin on node-a to C:\\in\\a.bin on local-pc failed: not enough free space for "

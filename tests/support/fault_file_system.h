@@ -258,7 +258,7 @@ class FaultFileSystem : public platform::FileSystem
     std::optional<bool> m_settledAs;
     std::function<platform::FileStat(platform::FileStat)> m_shown;
     bool m_missNextListing = false;
-    std::atomic<bool> m_refusingLinks = false; // read by the engine's workers
+    std::atomic<bool> m_refusingLinks = false;  // read by the engine's workers
     std::atomic<bool> m_refusingClones = false; // likewise
     FreeSpace m_freeSpace;
     std::array<int, CallKinds> m_counts{};
