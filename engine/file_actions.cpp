@@ -49,6 +49,12 @@ RequestFailure targetExists(const NodeLocation& target)
     return RequestFailure("the target " + describe(target) + " exists; nothing was changed");
 }
 
+RequestFailure changedWhileCopied(const NodeLocation& source)
+{
+    return RequestFailure("the file " + describe(source) +
+                          " changed while it was copied; nothing was changed");
+}
+
 constexpr std::uint64_t Megabyte = std::uint64_t{1} << 20;
 
 // "10 bytes", "3 MB": sizes in messages, in whole megabytes (up or down as roundUp says) from one on.
@@ -156,8 +162,8 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
     copyOpened(*reader, from, to, replace, permissions);
 }
 
-void FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to,
-                             std::optional<std::uint32_t> permissions)
+Staged FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to,
+                               std::optional<std::uint32_t> permissions)
 {
     requireFile(from);
     const auto reader = openToRead(from);
@@ -167,10 +173,40 @@ void FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to,
         // finds the change and fails in words.
         const auto linked = onTree(to, [&] { return to.tree->find(to.inTree()); });
         if (linked && sameFile(linked->stat, opened) && !changedSince(opened, linked->stat))
-            return;
+            return Staged::Linked;
         onTree(to, [&] { to.tree->remove(to.inTree()); });
+    } else if (cloneOpened(*reader, from, to, permissions.value_or(opened.permissions))) {
+        return Staged::Cloned;
     }
     copyOpened(*reader, from, to, Replace::Never, permissions);
+    return Staged::Copied;
+}
+
+bool FileActions::cloneOpened(platform::TreeFile& reader, const NodeLocation& from, const NodeLocation& to,
+                              std::uint32_t permissions)
+{
+    const platform::FileStat opened = reader.openedStat();
+    const auto clone = onTree(to, [&] { return to.tree->createNew(to.inTree(), permissions); });
+    bool cloned = false;
+    try {
+        cloned = clone->cloneFrom(reader);
+        if (cloned) {
+            clone->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, m_flush);
+            // The clone holds what the file held when it was made: that must be the file as opened.
+            if (clone->currentStat().length != opened.length || changedSince(opened, reader.currentStat()))
+                throw changedWhileCopied(from);
+        }
+    } catch (...) {
+        try {
+            clone->discard();
+        } catch (const platform::Failure&) {
+            // Left in the engine's staging, which is emptied at every start.
+        }
+        throw;
+    }
+    if (!cloned)
+        clone->discard();
+    return cloned;
 }
 
 void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& from, const NodeLocation& to,
@@ -261,8 +297,7 @@ void FileActions::copyContents(platform::TreeFile& reader, platform::TreeFile& w
     // Looked at as late as can be, just before the copy takes the target's place: what was read
     // must be the whole of the file as it was opened.
     if (progress.bytesDone != opened.length || changedSince(opened, reader.currentStat()))
-        throw RequestFailure("the file " + describe(from) +
-                             " changed while it was copied; nothing was changed");
+        throw changedWhileCopied(from);
 }
 
 void FileActions::rename(const NodeLocation& from, const NodeLocation& to, Replace replace)

@@ -18,6 +18,10 @@ class PartialFiles;
 // Whether a copy or a rename may replace a file standing at its target.
 enum class Replace { Never, Allowed };
 
+// How FileActions::linkOrCopy put a file in place: as a further name of the file, as a clone sharing
+// its blocks on disk, or as a copy of its bytes.
+enum class Staged { Linked, Cloned, Copied };
+
 // The file actions of requests, on locations on their nodes' drives; every step goes through the
 // drive's tree, so nothing is read, written or deleted outside it. Only regular files are read or
 // written. Each throws RequestFailure (or platform::Failure for what the system refuses) naming the
@@ -47,11 +51,13 @@ class FileActions
     void copy(const NodeLocation& from, const NodeLocation& to, Replace replace,
               std::optional<std::uint32_t> permissions = std::nullopt);
     // Puts the file at to, a free name in a directory where nothing ever writes through a name (the
-    // engine's staging): as a further name of the very file opened where the system allows, sharing
-    // its contents and modification time; else as a copy, with permissions as copy gives them (a file
-    // that changed since it was opened then fails as copy fails it).
-    void linkOrCopy(const NodeLocation& from, const NodeLocation& to,
-                    std::optional<std::uint32_t> permissions = std::nullopt);
+    // engine's staging), and tells how: as a further name of the very file opened where the system
+    // allows, sharing its contents and modification time; else as a clone of the file opened (its
+    // blocks shared on disk until either is written) where the file system makes them; else as a copy.
+    // A clone or a copy gets permissions as copy gives them, the source's modification time, and fails
+    // as copy fails when the file changed since it was opened.
+    Staged linkOrCopy(const NodeLocation& from, const NodeLocation& to,
+                      std::optional<std::uint32_t> permissions = std::nullopt);
     // Writes a copy of the file from as a new file at to, where nothing stands (a folder job's own
     // hidden staging folder, which is moved into place whole): no partial name, no move; the copy's
     // checks and permissions as copy makes them, put on disk as flush says.
@@ -85,6 +91,10 @@ class FileActions
     // The copy of the file opened from from to the checked target.
     void copyOpened(platform::TreeFile& reader, const NodeLocation& from, const NodeLocation& to,
                     Replace replace, std::optional<std::uint32_t> permissions);
+    // The clone of the file opened from from, made at to with the permission bits given; false, having
+    // made nothing, where the file system makes no clone.
+    bool cloneOpened(platform::TreeFile& reader, const NodeLocation& from, const NodeLocation& to,
+                     std::uint32_t permissions);
     // Creates the partial file of a copy to target with the permission bits given, recorded; gives
     // its path and the open file.
     std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>

@@ -1,5 +1,7 @@
 #include "engine/remote_actions.h"
 
+#include <algorithm>
+
 #include "basics/slash_path.h"
 #include "basics/utf8_text.h"
 #include "databank/text.h"
@@ -74,6 +76,51 @@ class StagedFile
   private:
     StagingArea& m_staging;
     NodeLocation m_location;
+};
+
+// An upload's progress as one figure over the whole transfer that never goes back. A copy into
+// staging moves as many bytes as the send after it: its bytes count first, against twice the file's
+// length, and the send's after them. A file staged as a link or a clone costs no copy: the send is
+// then the whole transfer. The send's bytes count no further than the file's length, and a figure
+// the transport counts again after a retry (or tells without a total at first) does not go back.
+class UploadProgress
+{
+  public:
+    explicit UploadProgress(const WorkHooks& outer) : m_outer(outer)
+    {
+        m_staging.stopRequested = outer.stopRequested;
+        m_staging.progress = [this](const TransferProgress& copied) {
+            tell({copied.bytesDone, 2 * copied.bytesTotal, copied.bytesPerSecond});
+        };
+        m_sending.stopRequested = outer.stopRequested;
+    }
+    UploadProgress(const UploadProgress&) = delete;
+    UploadProgress& operator=(const UploadProgress&) = delete;
+
+    // The hooks of the staging, which report only while it copies.
+    const WorkHooks& staging() const { return m_staging; }
+    // The hooks of the send of size bytes, staged as staged says.
+    const WorkHooks& sending(Staged staged, std::uint64_t size)
+    {
+        const std::uint64_t before = staged == Staged::Copied ? size : 0;
+        m_sending.progress = [this, before, size](const TransferProgress& sent) {
+            tell({before + std::min(sent.bytesDone, size), before + size, sent.bytesPerSecond});
+        };
+        return m_sending;
+    }
+
+  private:
+    void tell(TransferProgress progress)
+    {
+        m_done = std::max(m_done, progress.bytesDone);
+        progress.bytesDone = m_done;
+        m_outer.progress(progress);
+    }
+
+    const WorkHooks& m_outer;
+    WorkHooks m_staging;
+    WorkHooks m_sending;
+    std::uint64_t m_done = 0;
 };
 
 } // namespace
@@ -167,16 +214,14 @@ void StagingArea::discard(const NodeLocation& staged)
 RemoteActions::RemoteActions(RemoteLink& link, StagingArea& staging, FileActions& nodeCopies,
                              PartialFiles* partials, platform::Clock& clock,
                              std::chrono::seconds noProgressLimit)
-    : m_link(link), m_staging(staging), m_nodeCopies(nodeCopies),
-      m_stagingCopies(nullptr, platform::Flush::Skip, nodeCopies.freeSpaceReserve()), m_partials(partials),
-      m_clock(clock), m_noProgressLimit(noProgressLimit)
+    : m_link(link), m_staging(staging), m_nodeCopies(nodeCopies), m_partials(partials), m_clock(clock),
+      m_noProgressLimit(noProgressLimit)
 {
 }
 
 void RemoteActions::setHooks(const WorkHooks& hooks)
 {
     m_hooks = hooks;
-    m_stagingCopies.setHooks(hooks);
 }
 
 ListedDirectory RemoteActions::list(const RemoteLocation& directory, const ListingBounds& bounds)
@@ -225,10 +270,10 @@ void RemoteActions::requireTargetPlace(const RemoteLocation& target, Replace rep
 }
 
 void RemoteActions::watchedCopy(const TransferEnd& from, const TransferEnd& to, const RemoteMachine& stalled,
-                                const std::string& source, std::uint64_t sourceSize,
+                                const std::string& source, std::uint64_t sourceSize, const WorkHooks& hooks,
                                 std::function<std::optional<std::uint64_t>()> writtenSize)
 {
-    TransferWatch watch(m_hooks, m_clock, m_noProgressLimit, sourceSize, std::move(writtenSize));
+    TransferWatch watch(hooks, m_clock, m_noProgressLimit, sourceSize, std::move(writtenSize));
     const auto grown = [&] {
         return RequestFailure("the file " + source + " grew past the " + std::to_string(sourceSize) +
                               " bytes it had when the transfer began; the transfer was stopped and "
@@ -253,7 +298,7 @@ void RemoteActions::watchedCopy(const TransferEnd& from, const TransferEnd& to, 
 }
 
 void RemoteActions::sendToPlace(const TransferEnd& from, const std::string& source, std::uint64_t sourceSize,
-                                const RemoteLocation& to, Replace replace)
+                                const RemoteLocation& to, Replace replace, const WorkHooks& hooks)
 {
     const RemoteMachine& machine = to.machine;
     // A hidden name nothing stands at: one left by another engine or a crash is not written over.
@@ -276,7 +321,7 @@ void RemoteActions::sendToPlace(const TransferEnd& from, const std::string& sour
     try {
         try {
             watchedCopy(from, {&machine, remotePartial}, from.machine ? *from.machine : machine, source,
-                        sourceSize);
+                        sourceSize, hooks);
         } catch (const RemoteFailure& failure) {
             if (failure.kind() == RemoteFailure::Kind::NotFound && from.machine)
                 throw RequestFailure("the file " + from.path + " on node " + from.machine->node +
@@ -309,13 +354,18 @@ void RemoteActions::upload(const NodeLocation& from, const RemoteLocation& to, R
 {
     requireTargetPlace(to, replace);
     const StagedFile staged(m_staging);
-    // A copy made in staging is private whatever the source's bits: staging is no place to share from
-    // (a link shares the node file's own bits, in the private staging directory).
-    m_stagingCopies.linkOrCopy(from, staged.location(), platform::PrivateFilePermissions);
+    UploadProgress progress(m_hooks);
+    // No partials record and no flush: the staging is emptied at every start.
+    FileActions stagingCopies(nullptr, platform::Flush::Skip, m_nodeCopies.freeSpaceReserve());
+    stagingCopies.setHooks(progress.staging());
+    // A copy or a clone made in staging is private whatever the source's bits: staging is no place to
+    // share from (a link shares the node file's own bits, in the private staging directory).
+    const Staged how = stagingCopies.linkOrCopy(from, staged.location(), platform::PrivateFilePermissions);
     const std::optional<std::uint64_t> size = regularFileSize(staged.location());
     if (!size)
         throw RequestFailure("the file staged for " + describe(from) + " is gone from " + StagingName);
-    sendToPlace({nullptr, staged.hostPath()}, describe(from), *size, to, replace);
+    sendToPlace({nullptr, staged.hostPath()}, describe(from), *size, to, replace,
+                progress.sending(how, *size));
 }
 
 void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to, Replace replace)
@@ -334,7 +384,7 @@ void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to,
     requireFreeSpace(*to.tree, "for " + describe(to), source.size, reserve);
     try {
         watchedCopy({&from.machine, from.remotePath.text()}, {nullptr, staged.hostPath()}, from.machine,
-                    describe(from), source.size, [&] { return regularFileSize(staged.location()); });
+                    describe(from), source.size, m_hooks, [&] { return regularFileSize(staged.location()); });
     } catch (const RemoteFailure& failure) {
         if (failure.kind() == RemoteFailure::Kind::NotFound)
             throw RequestFailure("the file " + describe(from) + " does not exist");
@@ -352,7 +402,7 @@ void RemoteActions::copy(const RemoteLocation& from, const RemoteLocation& to, R
     if (databank::equalsIgnoringCase(from.node, to.node) && from.remotePath == to.remotePath)
         throw RequestFailure("cannot copy " + describe(from) + " onto itself");
     requireTargetPlace(to, replace);
-    sendToPlace({&from.machine, from.remotePath.text()}, describe(from), source.size, to, replace);
+    sendToPlace({&from.machine, from.remotePath.text()}, describe(from), source.size, to, replace, m_hooks);
 }
 
 void RemoteActions::rename(const RemoteLocation& from, const RemoteLocation& to, Replace replace)

@@ -26,9 +26,10 @@ namespace engine {
 class PartialFiles;
 
 // The engine's own directory for files on their way to or from a remote machine: every upload is
-// linked (or, where the system does not allow it, copied) in here before it is sent, every download
-// lands in here before it is copied into its node. An upload's staged name shares its node file's
-// contents: nothing writes through a staged name, it is only read and deleted.
+// linked (or, where the system does not allow it, cloned, else copied) in here before it is sent, every
+// download lands in here before it is copied into its node. An upload's staged name shares its node
+// file's contents (a clone its blocks): nothing writes through a staged name, it is only read and
+// deleted.
 // The transport is only ever handed paths in here, never in a node's folder, where a node's owner
 // could swap a directory for a link between a check and the transport's open. Everything it does on
 // this host goes through the services' file system.
@@ -78,7 +79,8 @@ class RemoteActions
     void setHooks(const WorkHooks& hooks);
 
     ListedDirectory list(const RemoteLocation& directory, const ListingBounds& bounds);
-    // Local -> remote: the source is linked or copied (confined) into staging, sent from there.
+    // Local -> remote: the source is linked, cloned or copied (confined) into staging, sent from there;
+    // its progress is one figure over both that never goes back (a copy counts as much as the send).
     void upload(const NodeLocation& from, const RemoteLocation& to, Replace replace);
     // Remote -> local: fetched into staging, then copied (confined) into the node; refused first when
     // the size listed would leave less than the reserve free in staging or on the node's drive.
@@ -108,20 +110,19 @@ class RemoteActions
     // Replace::Never) one that stands already.
     void requireTargetPlace(const RemoteLocation& target, Replace replace);
     // Copies from (source: what it is in messages; sourceSize: its size when looked at) to a hidden
-    // name beside to and moves it into place.
+    // name beside to and moves it into place, telling hooks how far it has got.
     void sendToPlace(const TransferEnd& from, const std::string& source, std::uint64_t sourceSize,
-                     const RemoteLocation& to, Replace replace);
-    // The link's copy under the bounds of a TransferWatch; a breach becomes RequestFailure naming
-    // stalled (the machine that moves no byte) or source. writtenSize: see TransferWatch.
+                     const RemoteLocation& to, Replace replace, const WorkHooks& hooks);
+    // The link's copy under the bounds of a TransferWatch laid over hooks; a breach becomes
+    // RequestFailure naming stalled (the machine that moves no byte) or source. writtenSize: see
+    // TransferWatch.
     void watchedCopy(const TransferEnd& from, const TransferEnd& to, const RemoteMachine& stalled,
-                     const std::string& source, std::uint64_t sourceSize,
+                     const std::string& source, std::uint64_t sourceSize, const WorkHooks& hooks,
                      std::function<std::optional<std::uint64_t>()> writtenSize = {});
 
     RemoteLink& m_link;
     StagingArea& m_staging;
     FileActions& m_nodeCopies;
-    // Into staging: no partials record and no flush, the staging is emptied at every start.
-    FileActions m_stagingCopies;
     PartialFiles* m_partials;
     platform::Clock& m_clock;
     std::chrono::seconds m_noProgressLimit;

@@ -54,6 +54,12 @@ class TreeFile
     // Goes on writing count bytes further on, leaving a hole where the file system keeps holes (zeros
     // where it does not); finish gives the file its length when the hole is at its end.
     virtual void leaveHole(std::uint64_t count) = 0;
+    // Makes this file, made by createNew and not yet written, a clone of source (a file openToRead
+    // gave, of this tree or another): the contents source has now, its blocks shared on disk until
+    // either file is written (a reflink), so that no byte is copied. Gives false, having written
+    // nothing, where the system makes no clone (a file system without them, source on another, a host
+    // without them). finish gives it its modification time, as it does a written file.
+    virtual bool cloneFrom(const TreeFile& source) = 0;
     // Gives a written file its modification time and, with Flush::ToDisk, puts it on disk.
     virtual void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) = 0;
     // Deletes a file made by createNew from the directory it was made in, by its name there,

@@ -9,7 +9,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/openat2.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -235,6 +237,26 @@ class HostTreeFile : public TreeFile
         if (::lseek(m_fd.get(), static_cast<off_t>(count), SEEK_CUR) < 0)
             throw failureFromErrno(errno, "write", m_shown);
         m_endsInHole = m_endsInHole || count > 0;
+    }
+
+    bool cloneFrom(const TreeFile& source) override
+    {
+        const auto* host = dynamic_cast<const HostTreeFile*>(&source);
+        if (host == nullptr)
+            return false;
+        if (::ioctl(m_fd.get(), FICLONE, host->descriptor()) == 0)
+            return true;
+        switch (errno) {
+        case EOPNOTSUPP: // a file system without clones (ext4, tmpfs)
+        case EXDEV:      // the source on another file system
+        case EINVAL:     // files this file system does not clone
+        case ENOTTY:     // likewise, on an older kernel
+        case ENOSYS:     // a sandbox that filters the call
+        case EPERM:      // likewise
+            return false;
+        default:
+            throw failureFromErrno(errno, "clone into", m_shown);
+        }
     }
 
     void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) override

@@ -91,8 +91,8 @@ TEST_F(CopyPermissionsTest, ALocalCopyKeepsTheSourcesBitsLessTheUmask)
 }
 
 // A download keeps the bits the machine lists for its file. The file staged for an upload stands in
-// the user's private staging directory: a link to the node's file keeps that file's bits, a copy is
-// the user's alone whatever the source's bits (the machine's side is the server's to decide).
+// the user's private staging directory: a link to the node's file keeps that file's bits, a clone or a
+// copy is the user's alone whatever the source's bits (the machine's side is the server's to decide).
 TEST_F(CopyPermissionsTest, TransfersKeepPrivateFilesPrivate)
 {
     const Umask mask(022);
@@ -105,9 +105,20 @@ TEST_F(CopyPermissionsTest, TransfersKeepPrivateFilesPrivate)
         EXPECT_EQ(readHost(nodeA("in/report.txt")), "from the machine");
         EXPECT_EQ(octal(permissionsOf(nodeA("in/report.txt"))), octal(bits)) << "downloaded";
 
-        for (const bool linked : {true, false}) {
-            SCOPED_TRACE(linked ? "staged by a link" : "staged by a copy");
+        const struct
+        {
+            const char* what;
+            bool linked;
+            bool clonesRefused;
+        } stagings[] = {
+            {"staged by a link", true, false},
+            {"staged by a clone where the host clones, else a copy", false, false},
+            {"staged by a copy", false, true},
+        };
+        for (const auto& [what, linked, clonesRefused] : stagings) {
+            SCOPED_TRACE(what);
             m_faultyFiles.refuseLinks(!linked);
+            m_faultyFiles.refuseClones(clonesRefused);
             writeHost(nodeA("in/upload.txt"), "to the machine");
             setPermissions(nodeA("in/upload.txt"), bits);
             fs::remove(onB("in/upload.txt"));
@@ -115,12 +126,14 @@ TEST_F(CopyPermissionsTest, TransfersKeepPrivateFilesPrivate)
             m_remoteLink.beforeCall = [&](const testsupport::FakeRemoteLink::Call& call) {
                 if (call.name == "copy") {
                     staged.push_back(octal(permissionsOf(call.paths.front())));
-                    staged.push_back(octal(permissionsOf(fs::path(call.paths.front()).parent_path().string())));
+                    staged.push_back(
+                        octal(permissionsOf(fs::path(call.paths.front()).parent_path().string())));
                 }
             };
             EXPECT_EQ(copy("node-a", "C:\\in\\upload.txt", "node-b", "C:\\in\\upload.txt"), "");
             m_remoteLink.beforeCall = nullptr;
             m_faultyFiles.refuseLinks(false);
+            m_faultyFiles.refuseClones(false);
             EXPECT_EQ(readHost(onB("in/upload.txt")), "to the machine");
             EXPECT_EQ(staged, (std::vector<std::string>{linked ? octal(bits) : "0600", "0700"}))
                 << "uploaded from the private staging directory";

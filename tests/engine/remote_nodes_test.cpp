@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_config.h"
+#include "engine/file_actions.h"
 #include "engine/node_map.h"
+#include "engine/node_path.h"
+#include "engine/remote_actions.h"
 #include "engine/request_failure.h"
 #include "engine_fixture.h"
 #include "tests/support/host_helpers.h"
@@ -495,6 +499,7 @@ TEST_F(RemoteNodesTest, ATargetMadeDuringTheTransferIsKept)
 TEST_F(RemoteNodesTest, AnUploadWhoseSourceChangesWhileStagedSendsNothing)
 {
     m_faultyFiles.refuseLinks(true);
+    m_faultyFiles.refuseClones(true);
     writeHost(nodeA("a.txt"), "the upload");
     writeHost(onB("a.txt"), "the machine's file");
     // Grown as its first block is read: the copy reads no further than the length it opened.
@@ -505,6 +510,7 @@ TEST_F(RemoteNodesTest, AnUploadWhoseSourceChangesWhileStagedSendsNothing)
     const std::string text = copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt", true);
     m_faultyFiles.clear(testsupport::Call::TreeRead);
     m_faultyFiles.refuseLinks(false);
+    m_faultyFiles.refuseClones(false);
     EXPECT_EQ(text, "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on "
                     "node-a changed while it was copied; nothing was changed");
     EXPECT_EQ(readHost(onB("a.txt")), "the machine's file");
@@ -624,28 +630,35 @@ TEST_F(RemoteNodesTest, ATransferThatStallsOrOutgrowsItsSourceFailsInWords)
     }
 }
 
-// An upload is staged as a further name of the node's file where the system allows, else as a copy;
-// either way the node's file stays as it was, and the staged name is gone once the upload ends, sent
-// or failed. Windows stages by copy only.
-TEST_F(RemoteNodesTest, AnUploadIsStagedByALinkToItsFileOrElseByACopy)
+// An upload is staged as a further name of the node's file where the system allows, else as a clone
+// where the file system makes them (no byte of the file read), else as a copy; either way the node's
+// file stays as it was, and the staged name is gone once the upload ends, sent or failed. Windows
+// stages by copy only.
+TEST_F(RemoteNodesTest, AnUploadIsStagedByALinkToItsFileOrElseByACloneOrACopy)
 {
     const struct
     {
         const char* what;
         bool linksRefused;
+        bool clonesRefused;
         bool transferFails;
     } cases[] = {
-        {"linked", false, false},
-        {"linked, the transfer failing", false, true},
-        {"copied: the system refuses the link", true, false},
-        {"copied, the transfer failing", true, true},
+        {"linked", false, false, false},
+        {"linked, the transfer failing", false, false, true},
+        {"cloned where the host clones: the system refuses the link", true, false, false},
+        {"cloned where the host clones, the transfer failing", true, false, true},
+        {"copied: the system refuses the link and the clone", true, true, false},
+        {"copied, the transfer failing", true, true, true},
     };
+    const bool hostClones = testsupport::reflinksAvailable(nodeA(""));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeHost(nodeA("a.txt"), "bytes of the upload");
         setModified(nodeA("a.txt"), 1600000000);
         fs::remove(onB("a.txt"));
         m_faultyFiles.refuseLinks(c.linksRefused);
+        m_faultyFiles.refuseClones(c.clonesRefused);
+        m_faultyFiles.resetCounts();
         std::uintmax_t namesWhileSent = 0;
         m_remoteLink.afterBlock = [&](const std::string&) {
             namesWhileSent = fs::hard_link_count(nodeA("a.txt"));
@@ -656,8 +669,13 @@ TEST_F(RemoteNodesTest, AnUploadIsStagedByALinkToItsFileOrElseByACopy)
         const std::string text = copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt");
         m_remoteLink.afterBlock = nullptr;
         m_faultyFiles.refuseLinks(false);
+        m_faultyFiles.refuseClones(false);
 
-        EXPECT_EQ(namesWhileSent, c.linksRefused || testsupport::windowsHost ? 1u : 2u);
+        const bool linked = !c.linksRefused && !testsupport::windowsHost;
+        const bool cloned = c.linksRefused && !c.clonesRefused && hostClones;
+        EXPECT_EQ(namesWhileSent, linked ? 2u : 1u);
+        EXPECT_EQ(m_faultyFiles.count(testsupport::Call::TreeRead) > 0, !linked && !cloned)
+            << "the file's bytes read to stage it";
         EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);
         EXPECT_EQ(readHost(nodeA("a.txt")), "bytes of the upload");
         EXPECT_EQ(modifiedOf(nodeA("a.txt")), 1600000000);
@@ -670,6 +688,74 @@ TEST_F(RemoteNodesTest, AnUploadIsStagedByALinkToItsFileOrElseByACopy)
             EXPECT_EQ(modifiedOf(onB("a.txt")), 1600000000);
         }
         expectNoTemporaryFiles({onB(""), nodeA("")});
+    }
+}
+
+// An upload's progress is one figure over the whole transfer that never goes back: staged by a copy,
+// the copy's bytes and then the send's count against twice the file's length; staged as a further name
+// of the file or a clone, the send is the whole of it. Every report is seen here, below the engine's
+// throttled states, with the link's own figure as the transport may tell it: no total before the file
+// is under way, bytes counted again after a retry.
+TEST_F(RemoteNodesTest, AnUploadsProgressIsOneFigureThatNeverGoesBack)
+{
+    const std::string bytes(40, 'u');
+    const struct
+    {
+        const char* what;
+        bool linksRefused;
+        bool clonesRefused;
+        bool linkRetries;
+    } cases[] = {
+        {"staged by a copy", true, true, false},
+        {"staged by a copy, the link telling no total at first and counting again", true, true, true},
+        {"staged as a further name of the file", false, false, false},
+        {"staged as a clone where the host clones, else by a copy", true, false, false},
+    };
+    const bool hostClones = testsupport::reflinksAvailable(nodeA(""));
+    const engine::EngineConfig config = engine::readEngineConfig(m_data);
+    engine::NodeMap nodes(m_data, config);
+    engine::StagingArea staging(m_data.services(), config.stagingPath());
+    engine::FileActions nodeCopies;
+    engine::RemoteActions actions(m_remoteLink, staging, nodeCopies, nullptr, m_clock,
+                                  std::chrono::seconds(60));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHost(nodeA("a.bin"), bytes);
+        fs::remove(onB("a.bin"));
+        m_faultyFiles.refuseLinks(c.linksRefused);
+        m_faultyFiles.refuseClones(c.clonesRefused);
+        if (c.linkRetries)
+            m_remoteLink.amendProgress = [&](engine::TransferProgress sent) {
+                if (sent.bytesDone <= m_remoteLink.blockSize)
+                    sent.bytesTotal = 0;
+                if (sent.bytesDone == 3 * m_remoteLink.blockSize)
+                    sent.bytesDone = m_remoteLink.blockSize;
+                return sent;
+            };
+        std::vector<engine::TransferProgress> reports;
+        engine::WorkHooks hooks;
+        hooks.progress = [&](const engine::TransferProgress& progress) { reports.push_back(progress); };
+        actions.setHooks(hooks);
+
+        actions.upload(nodes.locate(nodes.find("node-a"), engine::parseNodePath("C:\\a.bin")),
+                       nodes.locateRemote(nodes.find("node-b"), engine::parseNodePath("C:\\a.bin")),
+                       engine::Replace::Never);
+        m_faultyFiles.refuseLinks(false);
+        m_faultyFiles.refuseClones(false);
+        m_remoteLink.amendProgress = nullptr;
+
+        EXPECT_EQ(readHost(onB("a.bin")), bytes);
+        const bool copied = testsupport::windowsHost || (c.linksRefused && (c.clonesRefused || !hostClones));
+        const std::uint64_t total = (copied ? 2 : 1) * bytes.size();
+        ASSERT_FALSE(reports.empty());
+        std::uint64_t before = 0;
+        for (const engine::TransferProgress& report : reports) {
+            EXPECT_EQ(report.bytesTotal, total);
+            EXPECT_GE(report.bytesDone, before);
+            before = report.bytesDone;
+        }
+        EXPECT_EQ(reports.back().bytesDone, total);
+        expectNoTemporaryFiles({onB("")});
     }
 }
 
@@ -722,23 +808,40 @@ TEST_F(RemoteNodesTest, AnUploadSwappedForAnOutsideLinkSendsNothingFromOutside)
     }
 }
 
-// A file written to between the upload's opening it and its link into staging is not sent: the
-// link is taken back, and the copy of what was opened finds the file changed and fails in words.
+// A file written to between the upload's opening it and its link or clone into staging is not sent:
+// the link is taken back and the copy of what was opened finds the file changed, the clone is found
+// to differ from the file as opened; either fails in words. Where the host makes no clone, the copy
+// after the refused clone finds the change.
 TEST_F(RemoteNodesTest, AFileWrittenToWhileStagedIsNotSent)
 {
-    writeHost(nodeA("a.txt"), "the upload");
-    setModified(nodeA("a.txt"), 1600000000);
-    m_faultyFiles.before(testsupport::Call::TreeLinkOpened, [&](const testsupport::CallSeen&) {
-        std::ofstream(nodeA("a.txt"), std::ios::app) << " and more written since";
-    });
-    EXPECT_EQ(
-        copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
-        "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a changed "
-        "while it was copied; nothing was changed");
-    m_faultyFiles.before(testsupport::Call::TreeLinkOpened, nullptr);
-    EXPECT_FALSE(existsHost(onB("a.txt")));
-    EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);
-    expectNoTemporaryFiles({onB(""), nodeA("")});
+    using testsupport::Call;
+    const struct
+    {
+        const char* what;
+        Call writtenBefore;
+        bool linksRefused;
+    } cases[] = {
+        {"before its link", Call::TreeLinkOpened, false},
+        {"before its clone", Call::TreeCloneFrom, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHost(nodeA("a.txt"), "the upload");
+        setModified(nodeA("a.txt"), 1600000000);
+        m_faultyFiles.refuseLinks(c.linksRefused);
+        m_faultyFiles.before(c.writtenBefore, [&](const testsupport::CallSeen&) {
+            std::ofstream(nodeA("a.txt"), std::ios::app) << " and more written since";
+        });
+        EXPECT_EQ(copy("node-a", "C:\\a.txt", "node-b", "C:\\a.txt"),
+                  "Copy of C:\\a.txt on node-a to C:\\a.txt on node-b failed: the file C:\\a.txt on node-a "
+                  "changed while it was copied; nothing was changed");
+        m_faultyFiles.before(c.writtenBefore, nullptr);
+        m_faultyFiles.refuseLinks(false);
+        EXPECT_FALSE(existsHost(onB("a.txt")));
+        EXPECT_EQ(readHost(nodeA("a.txt")), "the upload and more written since");
+        EXPECT_EQ(fs::hard_link_count(nodeA("a.txt")), 1u);
+        expectNoTemporaryFiles({onB(""), nodeA("")});
+    }
 }
 
 TEST_F(RemoteNodesTest, PartialFilesOfAKilledEngineAreRemovedAtStart)
@@ -923,8 +1026,8 @@ TEST_F(RemoteNodesTest, ATransferThatWouldLeaveLessThanTheReserveFreeIsRefused)
         const char* toNode;
         std::string toFile;       // host path of C:\in\a.bin on the node
         std::string shortOfSpace; // host directory of the tree short of space
-        bool linksRefused;
-        std::string refusal; // a piece of the message
+        bool stagedByCopy;        // the upload's link and clone refused
+        std::string refusal;      // a piece of the message
     } cases[] = {
         {"a copy into a node", "node-a", nodeA("a.bin"), "local-pc", hostC("in/a.bin"), hostC(""), false,
          "Copy of C:\\a.bin on node-a to C:\\in\\a.bin on local-pc failed: not enough free space for "
@@ -943,7 +1046,8 @@ TEST_F(RemoteNodesTest, ATransferThatWouldLeaveLessThanTheReserveFreeIsRefused)
             writeHost(c.fromFile, bytes);
             fs::create_directories(fs::path(c.toFile).parent_path());
             fs::remove(c.toFile);
-            m_faultyFiles.refuseLinks(c.linksRefused);
+            m_faultyFiles.refuseLinks(c.stagedByCopy);
+            m_faultyFiles.refuseClones(c.stagedByCopy);
             m_faultyFiles.showFreeSpace(
                 [&](const std::string& hostDirectory) -> std::optional<std::uint64_t> {
                     // Without a separator at the end, which the file system library of some hosts
@@ -961,6 +1065,7 @@ TEST_F(RemoteNodesTest, ATransferThatWouldLeaveLessThanTheReserveFreeIsRefused)
             const std::string text = copy(c.fromNode, "C:\\a.bin", c.toNode, "C:\\in\\a.bin");
             m_faultyFiles.showFreeSpace(nullptr);
             m_faultyFiles.refuseLinks(false);
+            m_faultyFiles.refuseClones(false);
 
             if (lacking != 0) {
                 EXPECT_NE(text.find(c.refusal), std::string::npos) << text;

@@ -494,9 +494,35 @@ TEST_P(ConfinedTreeTest, AnOpenedFileIsLinkedItselfWhateverItsPathNamesSince)
     EXPECT_EQ(fs::hard_link_count(host("outside/victim.txt")), 1u);
 }
 
-// A file is linked only within its file system: into a tree on another the answer is false, and the
-// caller copies. Needs a second file system (a memory one at /dev/shm) beside the temporary folder.
-TEST_P(ConfinedTreeTest, AFileIsNotLinkedIntoAnotherFileSystem)
+// A clone has the contents of the file opened, not of what its path names by now, and writing it
+// leaves that file as it was. A file system without clones (ext4, tmpfs; Windows) refuses, the new
+// file stays empty and the caller copies.
+TEST_P(ConfinedTreeTest, AnOpenedFileIsClonedItselfOrNothingIsWritten)
+{
+    write("tree/staging/.keep", "");
+    const auto opened = m_tree->openToRead({"data", "Sub", "File.TXT"});
+    fs::rename(host("tree/data/Sub/File.TXT"), host("tree/data/Sub/away.txt"));
+    write("tree/data/Sub/File.TXT", "put in its place");
+    const auto clone = m_tree->createNew({"staging", "clone"}, NewFilePermissions);
+
+    const bool cloned = clone->cloneFrom(*opened);
+    EXPECT_EQ(cloned, testsupport::reflinksAvailable(host("tree")));
+    if (!cloned) {
+        EXPECT_EQ(fs::file_size(host("tree/staging/clone")), 0u);
+        GTEST_SKIP() << testsupport::NoReflinks << "; only the refusal was tried";
+    }
+    EXPECT_EQ(read("tree/staging/clone"), "inside");
+    clone->write("written through the clone");
+    clone->finish(0, 0, platform::Flush::Skip);
+    EXPECT_EQ(read("tree/staging/clone"), "written through the clone");
+    EXPECT_EQ(read("tree/data/Sub/away.txt"), "inside");
+    EXPECT_EQ(fs::hard_link_count(host("tree/data/Sub/away.txt")), 1u);
+}
+
+// A file is linked or cloned only within its file system: into a tree on another the answer is false,
+// and the caller copies. Needs a second file system (a memory one at /dev/shm) beside the temporary
+// folder.
+TEST_P(ConfinedTreeTest, AFileIsNeitherLinkedNorClonedIntoAnotherFileSystem)
 {
     std::error_code error;
     if (testsupport::windowsHost || !fs::is_directory("/dev/shm", error))
@@ -516,6 +542,8 @@ TEST_P(ConfinedTreeTest, AFileIsNotLinkedIntoAnotherFileSystem)
     EXPECT_FALSE(otherTree->linkOpened({"file"}, *opened));
     EXPECT_FALSE(fs::exists(other + "/file"));
     EXPECT_EQ(fs::hard_link_count(host("tree/data/Sub/File.TXT")), 1u);
+    EXPECT_FALSE(otherTree->createNew({"clone"}, NewFilePermissions)->cloneFrom(*opened));
+    EXPECT_EQ(fs::file_size(other + "/clone"), 0u);
 }
 
 TEST_P(ConfinedTreeTest, NamesThatCouldClimbAreRefused)

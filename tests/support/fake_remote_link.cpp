@@ -132,7 +132,7 @@ void FakeRemoteLink::copyBlocks(const std::string& source, const std::string& ta
             out.write(block.data(), in.gcount());
             out.flush();
             progress.bytesDone += static_cast<std::uint64_t>(in.gcount());
-            hooks.progress(progress);
+            hooks.progress(amendProgress ? amendProgress(progress) : progress);
             if (afterBlock)
                 afterBlock(target);
             if (hooks.stopRequested())

@@ -36,6 +36,9 @@ class FakeRemoteLink : public engine::RemoteLink
     // Changes what a listing gives before it is given, as a machine could: names no host directory
     // can hold (longer than a host's name limit).
     std::function<void(std::vector<engine::ListingEntry>&)> amendListing;
+    // Changes what a copy reports after a block before it is reported, as the transport may tell it:
+    // no total before the file is under way, bytes counted again after a retry.
+    std::function<engine::TransferProgress(engine::TransferProgress)> amendProgress;
     // Bytes a copy writes between its asks of the stop check.
     std::size_t blockSize = 4;
 

@@ -184,6 +184,14 @@ class FaultTreeFile : public platform::TreeFile
         m_files.seen(call);
         m_inner->write(bytes);
     }
+    bool cloneFrom(const platform::TreeFile& source) override
+    {
+        seen(Call::TreeCloneFrom);
+        if (m_files.refusingClones())
+            return false;
+        const auto* passing = dynamic_cast<const FaultTreeFile*>(&source);
+        return m_inner->cloneFrom(passing != nullptr ? passing->inner() : source);
+    }
     void finish(std::int64_t seconds, std::int64_t nanoseconds, platform::Flush flush) override
     {
         seen(Call::TreeFinish);

@@ -71,6 +71,7 @@ enum class Call {
     TreeLeaveHole,
     TreeFinish,
     TreeCurrentStat,
+    TreeCloneFrom,
     TreeDiscard,
 };
 inline constexpr std::size_t CallKinds = static_cast<std::size_t>(Call::TreeDiscard) + 1;
@@ -181,6 +182,9 @@ class FaultFileSystem : public platform::FileSystem
     // The trees' linkOpened answers false, making nothing, as across file systems (or not).
     void refuseLinks(bool refused) { m_refusingLinks = refused; }
     bool refusingLinks() const { return m_refusingLinks; }
+    // The trees' files' cloneFrom answers false, writing nothing, as on a file system without clones.
+    void refuseClones(bool refused) { m_refusingClones = refused; }
+    bool refusingClones() const { return m_refusingClones; }
     // The trees' freeSpace gives what shown gives for the host directory of the tree (when it gives
     // anything) in place of what the disk has; nullptr: what the disk has. Set while no engine runs.
     using FreeSpace = std::function<std::optional<std::uint64_t>(const std::string& hostDirectory)>;
@@ -254,7 +258,8 @@ class FaultFileSystem : public platform::FileSystem
     std::optional<bool> m_settledAs;
     std::function<platform::FileStat(platform::FileStat)> m_shown;
     bool m_missNextListing = false;
-    std::atomic<bool> m_refusingLinks = false; // read by the engine's workers
+    std::atomic<bool> m_refusingLinks = false;  // read by the engine's workers
+    std::atomic<bool> m_refusingClones = false; // likewise
     FreeSpace m_freeSpace;
     std::array<int, CallKinds> m_counts{};
     std::array<int, static_cast<std::size_t>(platform::OpenMode::Directory) + 1> m_opens{};

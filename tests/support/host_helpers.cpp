@@ -13,6 +13,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -155,6 +158,28 @@ bool linksAvailable()
         return made;
     }();
     return available;
+}
+
+bool reflinksAvailable(const std::string& hostDirectory)
+{
+#ifdef _WIN32
+    (void)hostDirectory;
+    return false;
+#else
+    const std::string probe = hostDirectory + "/moxdesk-reflink-probe-" + std::to_string(std::rand());
+    std::ofstream(probe + "-a", std::ios::binary) << "probe";
+    const int from = ::open((probe + "-a").c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open((probe + "-b").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool cloned = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
+    for (const int fd : {from, to}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(probe + "-a", ignored);
+    std::filesystem::remove(probe + "-b", ignored);
+    return cloned;
+#endif
 }
 
 bool terminationHandled()

@@ -37,6 +37,11 @@ bool makeLink(const std::string& target, const std::string& link, bool directory
 // Whether makeLink() works here, tried once; a test whose fixture needs links skips without them.
 bool linksAvailable();
 inline constexpr const char* NoLinks = "this host makes no symbolic links for this account";
+// Whether the file system of a host directory clones files (reflinks: copies sharing their blocks on
+// disk), tried there with a file of its own. Never on Windows, whose copies of staged files are plain.
+bool reflinksAvailable(const std::string& hostDirectory);
+inline constexpr const char* NoReflinks =
+    "the file system of the test's folder makes no clones (reflinks: btrfs or xfs do)";
 // Whether a symbolic link stands at path (the C++ library of the Windows compiler sees none).
 bool isLink(const std::string& path);
 // Removes the symbolic link at path itself, never what it leads to; nothing when no link stands there.
