@@ -233,5 +233,300 @@ TEST_F(FolderPlanTest, EachChoiceLeavesTheFilesItSays)
     }
 }
 
+TEST_F(FolderJobTest, AMoveWithinOneDriveIsARename)
+{
+    writeHost(nodeA("elsewhere/.keep"), "");
+    const auto srcBefore = treeOf(nodeA("src/sub"));
+    const struct
+    {
+        std::string fromPath, toPath, hostFrom, hostTo;
+    } cases[] = {
+        {"C:\\src\\a.txt", "C:\\elsewhere\\moved.txt", "src/a.txt", "elsewhere/moved.txt"},
+        {"C:\\src\\sub", "C:\\elsewhere\\sub", "src/sub", "elsewhere/sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fromPath);
+        EXPECT_EQ(ask({{"FromName", "node-a"},
+                       {"FromPath", c.fromPath},
+                       {"ToName", "node-a"},
+                       {"ToPath", c.toPath},
+                       {"moxAction", "Move"}}),
+                  "");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(nodeA(c.hostFrom))));
+        EXPECT_TRUE(fs::exists(nodeA(c.hostTo)));
+    }
+    EXPECT_EQ(readHost(nodeA("elsewhere/moved.txt")), "alpha");
+    EXPECT_EQ(modifiedOf(nodeA("elsewhere/moved.txt")), 1'700'000'000);
+    EXPECT_EQ(treeOf(nodeA("elsewhere/sub")), srcBefore);
+}
+
+TEST_F(FolderJobTest, AMoveToAnotherNodeDeletesTheSourceOnceTheTargetIsWhole)
+{
+    const auto srcBefore = treeOf(nodeA("src"));
+    nodeB("dst/.keep");
+    writeHost(nodeB("dst/.keep"), "");
+    EXPECT_EQ(ask({{"FromName", "node-a"},
+                   {"FromPath", "C:\\src"},
+                   {"ToName", "node-b"},
+                   {"ToPath", "C:\\dst\\src"},
+                   {"moxAction", "Move"}}),
+              "");
+    EXPECT_EQ(treeOf(nodeB("dst/src")), srcBefore);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nodeA("src"))));
+    EXPECT_EQ(read("mox/mox-engine.partials"), "");
+}
+
+// A file the move could not copy (a differing target left under Skip) stays at the source, and so does
+// its folder; the rest goes.
+TEST_F(FolderJobTest, AMoveKeepsTheSourceOfAFileItDidNotCopy)
+{
+    writeHost(nodeB("dst/src/sub/b.txt"), "the target's own");
+    const std::string message = ask({{"FromName", "node-a"},
+                                     {"FromPath", "C:\\src"},
+                                     {"ToName", "node-b"},
+                                     {"ToPath", "C:\\dst\\src"},
+                                     {"Overwrite", "Skip"},
+                                     {"moxAction", "Move"}});
+    EXPECT_EQ(readHost(nodeB("dst/src/sub/b.txt")), "the target's own");
+    EXPECT_EQ(readHost(nodeB("dst/src/sub/deeper/c.txt")), "charlie");
+    EXPECT_EQ(readHost(nodeB("dst/src/a.txt")), "alpha");
+    EXPECT_EQ(readHost(nodeA("src/sub/b.txt")), "bravo!") << "its source stays";
+    EXPECT_FALSE(existsHost(nodeA("src/a.txt"))) << message;
+    EXPECT_FALSE(existsHost(nodeA("src/sub/deeper/c.txt"))) << message;
+    const protocol::RequestState state = stateOfRequest();
+    ASSERT_TRUE(state.job);
+    EXPECT_EQ(state.job->copied, 3u);
+    EXPECT_EQ(state.job->skipped, 1u);
+}
+
+// A stop half way through a file: what stood at the target stands as it was, no staging folder and
+// no partial file are left, the record of partial files is empty, and the request waits.
+TEST_F(FolderJobTest, AStopHalfWayLeavesTheOlderVersionsAndNoStaging)
+{
+    const std::string big(3 * engine::FileActions::BlockSize + 5, 'n');
+    writeHost(nodeA("big/one.bin"), big);
+    writeHost(nodeA("big/two.bin"), big);
+    const struct
+    {
+        std::string what, toPath, hostFolder;
+    } cases[] = {
+        {"into a folder that holds older versions", "C:\\old\\big", "old"},
+        {"into a new folder", "C:\\new\\big", "new"},
+    };
+    writeHost(nodeA("old/big/one.bin"), "old one");
+    writeHost(nodeA("old/big/two.bin"), "old two");
+    writeHost(nodeA("new/.keep"), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = treeOf(nodeA(c.hostFolder));
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"FromName", "node-a"},
+                      {"FromPath", "C:\\big"},
+                      {"ToName", "node-a"},
+                      {"ToPath", c.toPath},
+                      {"Overwrite", "Yes"},
+                      {"moxAction", "Copy"}});
+        int asked = 0;
+        // Half way through the second file's blocks.
+        engine().pass([&] { return ++asked > 7; });
+        EXPECT_GT(asked, 7) << "stopped";
+        EXPECT_TRUE(requestWaits("1"));
+        const auto after = treeOf(nodeA(c.hostFolder));
+        for (const auto& [path, bytes] : after) {
+            const auto was = before.find(path);
+            EXPECT_TRUE((was != before.end() && was->second == bytes) || bytes == big || bytes == "<folder>")
+                << path << " is neither as it was nor whole";
+        }
+        for (const auto& [path, bytes] : before)
+            EXPECT_TRUE(after.count(path)) << path << " went";
+        EXPECT_FALSE(anyPartialIn(namesBelow(nodeA(c.hostFolder))));
+        EXPECT_EQ(read("mox/mox-engine.partials"), "");
+        pass();
+        EXPECT_FALSE(requestWaits("1")) << "done by the next pass";
+        EXPECT_TRUE(readHost(nodeA(c.hostFolder + "/big/two.bin")) == big);
+    }
+}
+
+// A staging folder a killed engine left, recorded as the engine records it, goes at the next start.
+TEST_F(FolderJobTest, AStagingFolderLeftByAKilledEngineGoesAtTheNextStart)
+{
+    const std::string staging = engine::PartialFiles::partialName("gone", 0);
+    writeHost(nodeA("t/" + staging + "/half.bin"), "cut sh");
+    writeHost(nodeA("t/" + staging + "/sub/whole.bin"), "whole");
+    writeHost(nodeA("t/kept.txt"), "a user's file");
+    write("mox/mox-engine.partials", "Node=node-a\r\nPartial=C:\\t\\" + staging + "\r\nTarget=C:\\t\\gone\r\n");
+    engine();
+
+    EXPECT_EQ(namesBelow(nodeA("t")), std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(read("mox/mox-engine.partials"), "");
+}
+
+// Links inside a copied folder are never followed: left out, counted, and said.
+TEST_F(FolderJobTest, LinksInsideACopiedFolderAreLeftOutAndCounted)
+{
+    if (!testsupport::linksAvailable())
+        GTEST_SKIP() << testsupport::NoLinks;
+    write("outside/secret.txt", "beyond the drive");
+    ASSERT_TRUE(testsupport::makeLink(nodeA("src/a.txt"), nodeA("src/to-file"), false));
+    ASSERT_TRUE(testsupport::makeLink(nodeA("src/sub"), nodeA("src/to-folder"), true));
+    ASSERT_TRUE(testsupport::makeLink(hostC("outside"), nodeA("src/sub/out"), true));
+    const std::string message = ask({{"FromName", "node-a"},
+                                     {"FromPath", "C:\\src"},
+                                     {"ToName", "node-a"},
+                                     {"ToPath", "C:\\copy"},
+                                     {"moxAction", "Copy"}});
+
+    EXPECT_EQ(namesBelow(nodeA("copy")), (std::vector<std::string>{"a.txt", "empty", "empty/.keep", "sub",
+                                                                   "sub/b.txt", "sub/deeper", "sub/deeper/c.txt"}));
+    EXPECT_NE(message.find("3 left out (symbolic links"), std::string::npos) << message;
+    EXPECT_EQ(returnedValue("MSGBOX_Type"), "64") << message;
+    const protocol::RequestState state = stateOfRequest();
+    ASSERT_TRUE(state.job);
+    EXPECT_EQ(state.job->leftOut, 3u);
+    EXPECT_EQ(state.job->copied, 4u);
+}
+
+TEST_F(FolderJobTest, ADeleteOfSeveralEntriesRemovesEachAndRefreshesTheListing)
+{
+    writeHost(nodeA("src/stays.txt"), "stays");
+    const struct
+    {
+        std::string what;
+        testsupport::Entries paths;
+        std::string failure; // in the message; "" for none
+    } cases[] = {
+        {"all there", {{"ToPath", "C:\\src\\a.txt"}, {"ToPath2", "C:\\src\\sub"}, {"ToPath3", "C:\\src\\empty"}}, ""},
+        {"one missing",
+         {{"ToPath", "C:\\src\\a.txt"},
+          {"ToPath2", "C:\\src\\nothere"},
+          {"ToPath3", "C:\\src\\sub"},
+          {"ToPath4", "C:\\src\\empty"}},
+         "1 of 4 entries could not be deleted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHost(nodeA("src/a.txt"), "alpha");
+        writeHost(nodeA("src/sub/deeper/c.txt"), "charlie");
+        writeHost(nodeA("src/empty/.keep"), "");
+        write("mox/ret", "");
+        request("1", {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:\\src"},
+                      {"moxAction", "Call_Directory"}});
+        pass();
+        ASSERT_NE(read("mox/ret").find("sub"), std::string::npos);
+        // As the window marks a listing seen.
+        write("mox/ret", read("mox/ret").replace(read("mox/ret").find("New=Yes"), 7, "New=No "));
+
+        testsupport::Entries entries{{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}};
+        entries.insert(entries.end(), c.paths.begin(), c.paths.end());
+        entries.emplace_back("moxAction", "Delete");
+        request("1", entries);
+        pass();
+
+        EXPECT_EQ(namesBelow(nodeA("src")), std::vector<std::string>{"stays.txt"});
+        EXPECT_EQ(returnedValue("File1"), "stays.txt");
+        EXPECT_EQ(returnedValue("File2"), "");
+        EXPECT_EQ(returnedValue("New"), "Yes");
+        const std::string message = returnedValue("MSGBOX_Text");
+        if (c.failure.empty()) {
+            EXPECT_EQ(message, "");
+        } else {
+            EXPECT_NE(message.find(c.failure), std::string::npos) << message;
+            EXPECT_NE(message.find("nothere"), std::string::npos) << message;
+        }
+    }
+}
+
+// The states a job shows while it runs never go back, and end at its totals.
+TEST_F(FolderJobTest, ProgressNeverGoesBackAndEndsAtTheTotals)
+{
+    const std::uint64_t size = 2 * engine::FileActions::BlockSize + 7;
+    for (const char* name : {"one.bin", "two.bin", "three.bin"})
+        writeHost(nodeA(std::string("big/") + name), std::string(size, 'p'));
+    writeHost(nodeA("big/small/tiny.txt"), "tiny");
+    writeHost(nodeA("old/big/one.bin"), "an older one");
+    const struct
+    {
+        std::string what, toPath;
+    } cases[] = {
+        {"into a new folder", "C:\\new"},
+        {"into a folder that stands", "C:\\old\\big"},
+    };
+    writeHost(nodeA("new/.keep"), "");
+    m_clock.advanceOnEveryReading(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<protocol::RequestState> seen;
+        const auto look = [&](const testsupport::CallSeen&) {
+            for (const protocol::RequestState& state : states().requests) {
+                if (state.phase == protocol::RequestPhase::Running && state.bytesTotal != 0)
+                    seen.push_back(state);
+            }
+        };
+        m_faultyFiles.before(testsupport::Call::TreeWrite, look);
+        m_faultyFiles.before(testsupport::Call::TreeList, look);
+        const std::string message = ask({{"FromName", "node-a"},
+                                         {"FromPath", "C:\\big"},
+                                         {"ToName", "node-a"},
+                                         {"ToPath", c.toPath + "\\big"},
+                                         {"Overwrite", "Yes"},
+                                         {"moxAction", "Copy"}});
+        m_faultyFiles.clear(testsupport::Call::TreeWrite);
+        m_faultyFiles.clear(testsupport::Call::TreeList);
+        EXPECT_EQ(message, "");
+
+        ASSERT_GT(seen.size(), 3u);
+        for (std::size_t n = 1; n < seen.size(); ++n) {
+            EXPECT_GE(seen[n].bytesDone, seen[n - 1].bytesDone) << n;
+            EXPECT_GE(seen[n].filesDone, seen[n - 1].filesDone) << n;
+        }
+        for (const protocol::RequestState& state : seen) {
+            EXPECT_EQ(state.bytesTotal, 3 * size + 4);
+            EXPECT_EQ(state.filesTotal, 4u);
+            EXPECT_LE(state.bytesDone, state.bytesTotal);
+        }
+        EXPECT_EQ(seen.back().bytesDone, 3 * size + 4);
+        EXPECT_EQ(seen.back().filesDone, 4u);
+    }
+}
+
+// Small files give no block to stop between: the job looks for a stop before each file, into a new
+// folder as into one that stands.
+TEST_F(FolderJobTest, AStopIsSeenBetweenSmallFiles)
+{
+    for (int n = 0; n < 20; ++n)
+        writeHost(nodeA("many/f" + std::to_string(n) + ".txt"), "small " + std::to_string(n));
+    writeHost(nodeA("old/many/f0.txt"), "older");
+    writeHost(nodeA("new/.keep"), "");
+    for (const std::string toPath : {"C:\\new\\many", "C:\\old\\many"}) {
+        SCOPED_TRACE(toPath);
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"FromName", "node-a"},
+                      {"FromPath", "C:\\many"},
+                      {"ToName", "node-a"},
+                      {"ToPath", toPath},
+                      {"Overwrite", "Yes"},
+                      {"moxAction", "Copy"}});
+        bool stopped = false;
+        int madeAfterStop = 0;
+        m_faultyFiles.before(testsupport::Call::TreeCreateNew, [&](const testsupport::CallSeen&) {
+            if (stopped)
+                ++madeAfterStop;
+        });
+        const int before = m_faultyFiles.count(testsupport::Call::TreeCreateNew);
+        engine().pass([&] {
+            return stopped = stopped || m_faultyFiles.count(testsupport::Call::TreeCreateNew) > before + 3;
+        });
+        m_faultyFiles.clear(testsupport::Call::TreeCreateNew);
+
+        EXPECT_TRUE(stopped);
+        EXPECT_LE(madeAfterStop, 1) << "files written after the stop was asked for";
+        EXPECT_TRUE(requestWaits("1"));
+        EXPECT_FALSE(anyPartialIn(namesBelow(nodeA(""))));
+        EXPECT_EQ(read("mox/mox-engine.partials"), "");
+        pass();
+        EXPECT_FALSE(requestWaits("1"));
+    }
+}
+
 } // namespace
 } // namespace enginetest
