@@ -804,6 +804,17 @@ void Runner::deleteMoved()
     std::map<std::string, TreeItem> standing;
     for (const TreeItem& item : walkTarget())
         standing.emplace(basics::foldedCase(item.path), item);
+    // What stands at the sources now: a file written there since the plan read it is not what was
+    // copied, and stays.
+    std::map<std::string, TreeItem> sourcesNow;
+    for (const Top& top : m_tops) {
+        try {
+            for (TreeItem& item : walkAt(top.source, top.targetName, false).items)
+                sourcesNow.emplace(item.path, std::move(item));
+        } catch (const std::runtime_error&) {
+            // Out of reach now: none of its files is deleted.
+        }
+    }
     std::set<std::string> kept; // tops with a file that stays
     for (const PlannedItem& item : m_plan.items) {
         if (!item.source || item.source->isDirectory)
@@ -812,7 +823,11 @@ void Runner::deleteMoved()
         const bool whole = found != standing.end() && !found->second.isDirectory &&
                            found->second.size == item.source->size &&
                            sameTime(found->second.modifiedSeconds, item.source->modifiedSeconds);
-        if (!whole) {
+        const auto now = sourcesNow.find(item.source->path);
+        const bool unchanged = now != sourcesNow.end() && !now->second.isDirectory &&
+                               now->second.size == item.source->size &&
+                               now->second.modifiedSeconds == item.source->modifiedSeconds;
+        if (!whole || !unchanged) {
             kept.insert(topOf(item.source->path));
             continue;
         }
@@ -833,7 +848,15 @@ void Runner::deleteMoved()
         if (kept.count(top.targetName) != 0 || m_leftOutOfTop[top.targetName] != 0 ||
             planned == m_plan.items.end() || !planned->source->isDirectory)
             continue;
-        // Only folders stay in it now.
+        // Only folders stay in it now, unless something came into it meanwhile: that was not copied.
+        try {
+            const WalkedTree left = walkAt(top.source, top.targetName, false);
+            if (left.leftOut() != 0 || std::any_of(left.items.begin(), left.items.end(),
+                                                   [](const TreeItem& item) { return !item.isDirectory; }))
+                continue;
+        } catch (const std::runtime_error&) {
+            continue;
+        }
         if (const auto* local = std::get_if<NodeLocation>(&top.source))
             m_actions.remove(*local);
         else

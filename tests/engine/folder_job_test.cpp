@@ -263,7 +263,6 @@ TEST_F(FolderJobTest, AMoveWithinOneDriveIsARename)
 TEST_F(FolderJobTest, AMoveToAnotherNodeDeletesTheSourceOnceTheTargetIsWhole)
 {
     const auto srcBefore = treeOf(nodeA("src"));
-    nodeB("dst/.keep");
     writeHost(nodeB("dst/.keep"), "");
     EXPECT_EQ(ask({{"FromName", "node-a"},
                    {"FromPath", "C:\\src"},
@@ -297,6 +296,35 @@ TEST_F(FolderJobTest, AMoveKeepsTheSourceOfAFileItDidNotCopy)
     ASSERT_TRUE(state.job);
     EXPECT_EQ(state.job->copied, 3u);
     EXPECT_EQ(state.job->skipped, 1u);
+}
+
+// What came into the source folder or changed there after the job had read it is never deleted by
+// the move: it was not copied.
+TEST_F(FolderJobTest, AMoveKeepsWhatChangedAtTheSourceMeanwhile)
+{
+    writeHost(nodeB("dst/.keep"), "");
+    bool changed = false;
+    m_faultyFiles.before(testsupport::Call::TreeMove, [&](const testsupport::CallSeen& call) {
+        // The staging folder moved into place: every file is copied by now.
+        if (changed || call.treePath.empty() || call.treePath.back() != "src")
+            return;
+        changed = true;
+        writeHost(nodeA("src/sub/late.txt"), "came late");
+        writeHost(nodeA("src/sub/deeper/c.txt"), "charlie, rewritten");
+    });
+    const std::string message = ask({{"FromName", "node-a"},
+                                     {"FromPath", "C:\\src"},
+                                     {"ToName", "node-b"},
+                                     {"ToPath", "C:\\dst\\src"},
+                                     {"moxAction", "Move"}});
+    m_faultyFiles.clear(testsupport::Call::TreeMove);
+
+    ASSERT_TRUE(changed) << message;
+    EXPECT_EQ(readHost(nodeB("dst/src/sub/deeper/c.txt")), "charlie");
+    EXPECT_EQ(readHost(nodeA("src/sub/late.txt")), "came late");
+    EXPECT_EQ(readHost(nodeA("src/sub/deeper/c.txt")), "charlie, rewritten");
+    EXPECT_FALSE(existsHost(nodeA("src/a.txt"))) << "the rest goes";
+    EXPECT_FALSE(existsHost(nodeA("src/sub/b.txt")));
 }
 
 // A stop half way through a file: what stood at the target stands as it was, no staging folder and
