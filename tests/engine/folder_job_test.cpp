@@ -69,8 +69,9 @@ class FolderJobTest : public EngineTest
         pass();
         const auto all = states().requests;
         // The latest of those the spool's number 1 had.
-        const auto found = std::find_if(all.rbegin(), all.rend(),
-                                        [](const protocol::RequestState& state) { return state.spoolNumber == "1"; });
+        const auto found = std::find_if(all.rbegin(), all.rend(), [](const protocol::RequestState& state) {
+            return state.spoolNumber == "1";
+        });
         if (found == all.rend()) {
             ADD_FAILURE() << "no state of request 1";
             return {};
@@ -167,8 +168,8 @@ class FolderPlanTest : public FolderJobTest
 
     std::string copyWith(const std::string& overwrite)
     {
-        testsupport::Entries entries{{"FromName", "node-a"}, {"FromPath", "C:\\p"},
-                                     {"ToName", "node-a"},   {"ToPath", "C:\\t\\p"}};
+        testsupport::Entries entries{
+            {"FromName", "node-a"}, {"FromPath", "C:\\p"}, {"ToName", "node-a"}, {"ToPath", "C:\\t\\p"}};
         if (!overwrite.empty())
             entries.emplace_back("Overwrite", overwrite);
         entries.emplace_back("moxAction", "Copy");
@@ -195,7 +196,8 @@ TEST_F(FolderPlanTest, ConflictsWithoutAChoiceStopTheJobBeforeAnythingIsWritten)
         EXPECT_EQ(state.job->conflicts, 4u);
         std::vector<std::string> named = state.job->firstConflicts;
         std::sort(named.begin(), named.end());
-        EXPECT_EQ(named, (std::vector<std::string>{"p/clash", "p/clash/x.txt", "p/newer.txt", "p/older.txt"}));
+        EXPECT_EQ(named,
+                  (std::vector<std::string>{"p/clash", "p/clash/x.txt", "p/newer.txt", "p/older.txt"}));
         EXPECT_EQ(state.job->copied, 0u);
     }
 }
@@ -382,7 +384,8 @@ TEST_F(FolderJobTest, AStagingFolderLeftByAKilledEngineGoesAtTheNextStart)
     writeHost(nodeA("t/" + staging + "/half.bin"), "cut sh");
     writeHost(nodeA("t/" + staging + "/sub/whole.bin"), "whole");
     writeHost(nodeA("t/kept.txt"), "a user's file");
-    write("mox/mox-engine.partials", "Node=node-a\r\nPartial=C:\\t\\" + staging + "\r\nTarget=C:\\t\\gone\r\n");
+    write("mox/mox-engine.partials",
+          "Node=node-a\r\nPartial=C:\\t\\" + staging + "\r\nTarget=C:\\t\\gone\r\n");
     engine();
 
     EXPECT_EQ(namesBelow(nodeA("t")), std::vector<std::string>{"kept.txt"});
@@ -404,8 +407,9 @@ TEST_F(FolderJobTest, LinksInsideACopiedFolderAreLeftOutAndCounted)
                                      {"ToPath", "C:\\copy"},
                                      {"moxAction", "Copy"}});
 
-    EXPECT_EQ(namesBelow(nodeA("copy")), (std::vector<std::string>{"a.txt", "empty", "empty/.keep", "sub",
-                                                                   "sub/b.txt", "sub/deeper", "sub/deeper/c.txt"}));
+    EXPECT_EQ(namesBelow(nodeA("copy")),
+              (std::vector<std::string>{"a.txt", "empty", "empty/.keep", "sub", "sub/b.txt", "sub/deeper",
+                                        "sub/deeper/c.txt"}));
     EXPECT_NE(message.find("3 left out (symbolic links"), std::string::npos) << message;
     EXPECT_EQ(returnedValue("MSGBOX_Type"), "64") << message;
     const protocol::RequestState state = stateOfRequest();
@@ -423,7 +427,9 @@ TEST_F(FolderJobTest, ADeleteOfSeveralEntriesRemovesEachAndRefreshesTheListing)
         testsupport::Entries paths;
         std::string failure; // in the message; "" for none
     } cases[] = {
-        {"all there", {{"ToPath", "C:\\src\\a.txt"}, {"ToPath2", "C:\\src\\sub"}, {"ToPath3", "C:\\src\\empty"}}, ""},
+        {"all there",
+         {{"ToPath", "C:\\src\\a.txt"}, {"ToPath2", "C:\\src\\sub"}, {"ToPath3", "C:\\src\\empty"}},
+         ""},
         {"one missing",
          {{"ToPath", "C:\\src\\a.txt"},
           {"ToPath2", "C:\\src\\nothere"},
@@ -437,7 +443,9 @@ TEST_F(FolderJobTest, ADeleteOfSeveralEntriesRemovesEachAndRefreshesTheListing)
         writeHost(nodeA("src/sub/deeper/c.txt"), "charlie");
         writeHost(nodeA("src/empty/.keep"), "");
         write("mox/ret", "");
-        request("1", {{"ReturnFile", "C:\\mox\\ret"}, {"ToName", "node-a"}, {"ToPath", "C:\\src"},
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"ToName", "node-a"},
+                      {"ToPath", "C:\\src"},
                       {"moxAction", "Call_Directory"}});
         pass();
         ASSERT_NE(read("mox/ret").find("sub"), std::string::npos);
