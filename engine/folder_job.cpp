@@ -342,6 +342,15 @@ void Runner::findTops()
             throw RequestFailure("the target " + describe(m_spec.target) + " lies inside " + describe(source) +
                                  "; nothing was copied");
     }
+    // Among several, a source in the target's folder already would be its own target (and a move
+    // would delete it as moved).
+    for (const Top& top : m_tops) {
+        AnyLocation own = m_folder;
+        std::visit([&](auto& place) { place.path = place.path / top.targetName; }, own);
+        if (m_spec.severalSources && inside(top.source, own))
+            throw RequestFailure(describe(top.source) + " lies in " + describe(m_folder) +
+                                 " already; nothing was copied");
+    }
 }
 
 WalkedTree Runner::walkAt(const AnyLocation& at, const std::string& name, bool required)

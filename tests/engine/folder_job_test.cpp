@@ -300,6 +300,22 @@ TEST_F(FolderJobTest, AMoveKeepsTheSourceOfAFileItDidNotCopy)
     EXPECT_EQ(state.job->skipped, 1u);
 }
 
+// A source named among several that lies in the target folder already is its own target: the move
+// must not delete it as moved.
+TEST_F(FolderJobTest, ASourceThatIsItsOwnTargetIsNeverDeleted)
+{
+    writeHost(nodeA("other/x.txt"), "x");
+    const std::string message = ask({{"FromName", "node-a"},
+                                     {"FromPath", "C:\\other\\x.txt"},
+                                     {"FromPath2", "C:\\src\\a.txt"},
+                                     {"ToName", "node-a"},
+                                     {"ToPath", "C:\\src"},
+                                     {"moxAction", "Move"}});
+    EXPECT_EQ(readHost(nodeA("src/a.txt")), "alpha") << message;
+    EXPECT_NE(message.find("C:\\src\\a.txt"), std::string::npos) << message;
+    EXPECT_EQ(readHost(nodeA("other/x.txt")), "x") << "nothing moved";
+}
+
 // What came into the source folder or changed there after the job had read it is never deleted by
 // the move: it was not copied.
 TEST_F(FolderJobTest, AMoveKeepsWhatChangedAtTheSourceMeanwhile)
