@@ -239,8 +239,9 @@ class Runner
 
     // What the job came to, found by looking at the target again.
     JobSummary outcome();
-    // After a move: the sources whose targets are whole.
-    void deleteMoved();
+    // After a move: deletes the sources whose targets are whole; gives those that could not be deleted,
+    // each as "path: why".
+    std::vector<std::string> deleteMoved();
     std::vector<const PlannedItem*> filesToCopy(const std::string& top) const;
 
     FileActions& m_actions;
@@ -807,8 +808,9 @@ JobSummary Runner::outcome()
     return summary;
 }
 
-void Runner::deleteMoved()
+std::vector<std::string> Runner::deleteMoved()
 {
+    std::vector<std::string> notDeleted;
     // Each source file whose target is whole goes; a folder goes once nothing of it stays.
     std::map<std::string, TreeItem> standing;
     for (const TreeItem& item : walkTarget())
@@ -846,8 +848,9 @@ void Runner::deleteMoved()
                 m_actions.remove(*local);
             else
                 m_remote.remove(std::get<RemoteLocation>(source));
-        } catch (const std::runtime_error&) {
+        } catch (const std::runtime_error& failure) {
             kept.insert(topOf(item.source->path));
+            notDeleted.push_back(sourceSidePath(item.source->path) + ": " + failure.what());
         }
     }
     for (const Top& top : m_tops) {
@@ -866,11 +869,16 @@ void Runner::deleteMoved()
         } catch (const std::runtime_error&) {
             continue;
         }
-        if (const auto* local = std::get_if<NodeLocation>(&top.source))
-            m_actions.remove(*local);
-        else
-            m_remote.remove(std::get<RemoteLocation>(top.source));
+        try {
+            if (const auto* local = std::get_if<NodeLocation>(&top.source))
+                m_actions.remove(*local);
+            else
+                m_remote.remove(std::get<RemoteLocation>(top.source));
+        } catch (const std::runtime_error& failure) {
+            notDeleted.push_back(top.sourceName + ": " + failure.what());
+        }
     }
+    return notDeleted;
 }
 
 Answer Runner::run(const std::string& subject)
@@ -950,12 +958,12 @@ Answer Runner::run(const std::string& subject)
         intoRemote(std::get<RemoteLocation>(m_folder), tally);
 
     JobSummary summary = outcome();
-    if (m_spec.move)
-        deleteMoved();
+    const std::vector<std::string> notDeleted = m_spec.move ? deleteMoved() : std::vector<std::string>();
     answer.summary = summary;
-    if (summary.failed == 0 && summary.refused == 0 && summary.leftOut == 0)
+    if (summary.failed == 0 && summary.refused == 0 && summary.leftOut == 0 && notDeleted.empty())
         return answer;
-    std::string text = subject + (summary.failed + summary.refused == 0 ? " finished: " : " failed in part: ") +
+    const bool inPart = summary.failed + summary.refused != 0 || !notDeleted.empty();
+    std::string text = subject + (inPart ? " failed in part: " : " finished: ") +
                        std::to_string(summary.copied) + (summary.copied == 1 ? " file" : " files") + " copied";
     if (summary.identical != 0)
         text += ", " + std::to_string(summary.identical) + " identical left";
@@ -979,9 +987,15 @@ Answer Runner::run(const std::string& subject)
             ++named;
         }
     }
-    answer.outcome = summary.failed + summary.refused == 0 ? Outcome::Done : Outcome::Failed;
-    answer.messageBox = MessageBox{text, summary.failed + summary.refused == 0 ? InformationStyle : StopStyle,
-                                   "MOX engine"};
+    if (!notDeleted.empty()) {
+        text += " " + std::to_string(notDeleted.size()) +
+                (notDeleted.size() == 1 ? " source could not be deleted and stays" : " sources could not be deleted and stay") +
+                ", the first: " + notDeleted.front();
+        if (text.back() != '.')
+            text += ".";
+    }
+    answer.outcome = inPart ? Outcome::Failed : Outcome::Done;
+    answer.messageBox = MessageBox{text, inPart ? StopStyle : InformationStyle, "MOX engine"};
     return answer;
 }
 

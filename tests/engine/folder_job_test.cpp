@@ -300,6 +300,31 @@ TEST_F(FolderJobTest, AMoveKeepsTheSourceOfAFileItDidNotCopy)
     EXPECT_EQ(state.job->skipped, 1u);
 }
 
+// A source file the move cannot delete stays, and the answer says so: the user asked for it gone.
+TEST_F(FolderJobTest, AMoveSaysWhichSourcesItCouldNotDelete)
+{
+    writeHost(nodeB("dst/.keep"), "");
+    m_faultyFiles.fail(testsupport::Call::TreeRemove,
+                       platform::Failure(platform::FailureKind::Io, "Cannot remove a.txt: read-only medium", 30),
+                       [](const testsupport::CallSeen& call) {
+                           return call.treePath == platform::ConfinedTree::Path{"src", "a.txt"};
+                       });
+    const std::string message = ask({{"FromName", "node-a"},
+                                     {"FromPath", "C:\\src"},
+                                     {"ToName", "node-b"},
+                                     {"ToPath", "C:\\dst\\src"},
+                                     {"moxAction", "Move"}});
+    m_faultyFiles.clear(testsupport::Call::TreeRemove);
+
+    EXPECT_EQ(readHost(nodeB("dst/src/a.txt")), "alpha");
+    EXPECT_EQ(readHost(nodeA("src/a.txt")), "alpha");
+    EXPECT_FALSE(existsHost(nodeA("src/sub/b.txt"))) << "the others go";
+    EXPECT_NE(message.find("1 source could not be deleted"), std::string::npos) << message;
+    EXPECT_NE(message.find("src/a.txt: "), std::string::npos) << message;
+    EXPECT_NE(message.find("read-only medium"), std::string::npos) << message;
+    EXPECT_EQ(returnedValue("MSGBOX_Type"), "16") << message;
+}
+
 // A source named among several that lies in the target folder already is its own target: the move
 // must not delete it as moved.
 TEST_F(FolderJobTest, ASourceThatIsItsOwnTargetIsNeverDeleted)
