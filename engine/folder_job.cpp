@@ -964,7 +964,8 @@ Answer Runner::run(const std::string& subject)
         return answer;
     const bool inPart = summary.failed + summary.refused != 0 || !notDeleted.empty();
     std::string text = subject + (inPart ? " failed in part: " : " finished: ") +
-                       std::to_string(summary.copied) + (summary.copied == 1 ? " file" : " files") + " copied";
+                       std::to_string(summary.copied) + (summary.copied == 1 ? " file" : " files") +
+                       " copied";
     if (summary.identical != 0)
         text += ", " + std::to_string(summary.identical) + " identical left";
     if (summary.skipped != 0)
@@ -989,7 +990,8 @@ Answer Runner::run(const std::string& subject)
     }
     if (!notDeleted.empty()) {
         text += " " + std::to_string(notDeleted.size()) +
-                (notDeleted.size() == 1 ? " source could not be deleted and stays" : " sources could not be deleted and stay") +
+                (notDeleted.size() == 1 ? " source could not be deleted and stays"
+                                        : " sources could not be deleted and stay") +
                 ", the first: " + notDeleted.front();
         if (text.back() != '.')
             text += ".";

@@ -304,11 +304,12 @@ TEST_F(FolderJobTest, AMoveKeepsTheSourceOfAFileItDidNotCopy)
 TEST_F(FolderJobTest, AMoveSaysWhichSourcesItCouldNotDelete)
 {
     writeHost(nodeB("dst/.keep"), "");
-    m_faultyFiles.fail(testsupport::Call::TreeRemove,
-                       platform::Failure(platform::FailureKind::Io, "Cannot remove a.txt: read-only medium", 30),
-                       [](const testsupport::CallSeen& call) {
-                           return call.treePath == platform::ConfinedTree::Path{"src", "a.txt"};
-                       });
+    m_faultyFiles.fail(
+        testsupport::Call::TreeRemove,
+        platform::Failure(platform::FailureKind::Io, "Cannot remove a.txt: read-only medium", 30),
+        [](const testsupport::CallSeen& call) {
+            return call.treePath == platform::ConfinedTree::Path{"src", "a.txt"};
+        });
     const std::string message = ask({{"FromName", "node-a"},
                                      {"FromPath", "C:\\src"},
                                      {"ToName", "node-b"},
