@@ -141,7 +141,8 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
                     if (found && !found->isDirectory) {
                         link.remove(partial.machine, partial.remotePath.text());
                         lines.push_back("removed the partial file " + where + ofCopy);
-                    } else if (found && maybeStaging && link.removeTree(partial.machine, partial.remotePath.text())) {
+                    } else if (found && maybeStaging &&
+                               link.removeTree(partial.machine, partial.remotePath.text())) {
                         lines.push_back("removed the staging folder " + where + ofCopy);
                     }
                 } catch (const RemoteFailure& failure) {
