@@ -89,6 +89,21 @@ class FolderJobTest : public EngineTest
         return hostC("cluster/node-b/c/" + relative);
     }
 
+    // Moves node-a's C:\src to C:\dst\src of node-b (made first), with the "Overwrite" value given
+    // ("" for none); gives the message it was answered with.
+    std::string moveSrcToB(const std::string& overwrite = "")
+    {
+        writeHost(nodeB("dst/.keep"), "");
+        testsupport::Entries entries{{"FromName", "node-a"},
+                                     {"FromPath", "C:\\src"},
+                                     {"ToName", "node-b"},
+                                     {"ToPath", "C:\\dst\\src"}};
+        if (!overwrite.empty())
+            entries.emplace_back("Overwrite", overwrite);
+        entries.emplace_back("moxAction", "Move");
+        return ask(entries);
+    }
+
     static bool anyPartialIn(const std::vector<std::string>& names)
     {
         return std::any_of(names.begin(), names.end(), [](const std::string& name) {
@@ -265,13 +280,7 @@ TEST_F(FolderJobTest, AMoveWithinOneDriveIsARename)
 TEST_F(FolderJobTest, AMoveToAnotherNodeDeletesTheSourceOnceTheTargetIsWhole)
 {
     const auto srcBefore = treeOf(nodeA("src"));
-    writeHost(nodeB("dst/.keep"), "");
-    EXPECT_EQ(ask({{"FromName", "node-a"},
-                   {"FromPath", "C:\\src"},
-                   {"ToName", "node-b"},
-                   {"ToPath", "C:\\dst\\src"},
-                   {"moxAction", "Move"}}),
-              "");
+    EXPECT_EQ(moveSrcToB(), "");
     EXPECT_EQ(treeOf(nodeB("dst/src")), srcBefore);
     EXPECT_FALSE(fs::exists(fs::symlink_status(nodeA("src"))));
     EXPECT_EQ(read("mox/mox-engine.partials"), "");
@@ -282,12 +291,7 @@ TEST_F(FolderJobTest, AMoveToAnotherNodeDeletesTheSourceOnceTheTargetIsWhole)
 TEST_F(FolderJobTest, AMoveKeepsTheSourceOfAFileItDidNotCopy)
 {
     writeHost(nodeB("dst/src/sub/b.txt"), "the target's own");
-    const std::string message = ask({{"FromName", "node-a"},
-                                     {"FromPath", "C:\\src"},
-                                     {"ToName", "node-b"},
-                                     {"ToPath", "C:\\dst\\src"},
-                                     {"Overwrite", "Skip"},
-                                     {"moxAction", "Move"}});
+    const std::string message = moveSrcToB("Skip");
     EXPECT_EQ(readHost(nodeB("dst/src/sub/b.txt")), "the target's own");
     EXPECT_EQ(readHost(nodeB("dst/src/sub/deeper/c.txt")), "charlie");
     EXPECT_EQ(readHost(nodeB("dst/src/a.txt")), "alpha");
@@ -303,18 +307,13 @@ TEST_F(FolderJobTest, AMoveKeepsTheSourceOfAFileItDidNotCopy)
 // A source file the move cannot delete stays, and the answer says so: the user asked for it gone.
 TEST_F(FolderJobTest, AMoveSaysWhichSourcesItCouldNotDelete)
 {
-    writeHost(nodeB("dst/.keep"), "");
     m_faultyFiles.fail(
         testsupport::Call::TreeRemove,
         platform::Failure(platform::FailureKind::Io, "Cannot remove a.txt: read-only medium", 30),
         [](const testsupport::CallSeen& call) {
             return call.treePath == platform::ConfinedTree::Path{"src", "a.txt"};
         });
-    const std::string message = ask({{"FromName", "node-a"},
-                                     {"FromPath", "C:\\src"},
-                                     {"ToName", "node-b"},
-                                     {"ToPath", "C:\\dst\\src"},
-                                     {"moxAction", "Move"}});
+    const std::string message = moveSrcToB();
     m_faultyFiles.clear(testsupport::Call::TreeRemove);
 
     EXPECT_EQ(readHost(nodeB("dst/src/a.txt")), "alpha");
@@ -346,7 +345,6 @@ TEST_F(FolderJobTest, ASourceThatIsItsOwnTargetIsNeverDeleted)
 // the move: it was not copied.
 TEST_F(FolderJobTest, AMoveKeepsWhatChangedAtTheSourceMeanwhile)
 {
-    writeHost(nodeB("dst/.keep"), "");
     bool changed = false;
     m_faultyFiles.before(testsupport::Call::TreeMove, [&](const testsupport::CallSeen& call) {
         // The staging folder moved into place: every file is copied by now.
@@ -356,11 +354,7 @@ TEST_F(FolderJobTest, AMoveKeepsWhatChangedAtTheSourceMeanwhile)
         writeHost(nodeA("src/sub/late.txt"), "came late");
         writeHost(nodeA("src/sub/deeper/c.txt"), "charlie, rewritten");
     });
-    const std::string message = ask({{"FromName", "node-a"},
-                                     {"FromPath", "C:\\src"},
-                                     {"ToName", "node-b"},
-                                     {"ToPath", "C:\\dst\\src"},
-                                     {"moxAction", "Move"}});
+    const std::string message = moveSrcToB();
     m_faultyFiles.clear(testsupport::Call::TreeMove);
 
     ASSERT_TRUE(changed) << message;
