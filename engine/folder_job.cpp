@@ -436,28 +436,57 @@ std::vector<TreeItem> Runner::walkTarget()
     return items;
 }
 
+// A rename of a local entry to a free name on its drive; false when something stands at the name.
+bool renamedLocally(const NodeLocation& from, const NodeLocation& target)
+{
+    if (from.node != target.node || from.path.drive() != target.path.drive() ||
+        target.tree->find(target.inTree()))
+        return false;
+    try {
+        from.tree->move(from.inTree(), target.inTree(), false);
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::AlreadyExists)
+            return false; // made meanwhile: the plan looks at it
+        throw;
+    }
+    return true;
+}
+
 bool Runner::renamedWithinDrive()
 {
-    if (!m_spec.move || m_tops.size() != 1)
+    if (!m_spec.move)
+        return false;
+    if (m_spec.severalSources) {
+        // Each source whose name is free in the target's folder is renamed there; the job takes the
+        // rest. A source missing fails the job before anything is moved.
+        const auto* folder = std::get_if<NodeLocation>(&m_folder);
+        if (!folder)
+            return false;
+        const auto standing = folder->tree->find(folder->inTree());
+        if (!standing || standing->type != platform::EntryType::Directory)
+            return false; // the job says so
+        for (const Top& top : m_tops) {
+            const auto* local = std::get_if<NodeLocation>(&top.source);
+            if (local && !local->tree->find(local->inTree()))
+                return false;
+        }
+        std::vector<Top> rest;
+        for (const Top& top : m_tops) {
+            const auto* local = std::get_if<NodeLocation>(&top.source);
+            if (!local || !renamedLocally(*local, below(*folder, top.targetName)))
+                rest.push_back(top);
+        }
+        m_tops = std::move(rest);
+        return m_tops.empty();
+    }
+    if (m_tops.size() != 1)
         return false;
     const AnyLocation& from = m_tops.front().source;
     const AnyLocation& to = m_spec.target;
-    if (from.index() != to.index() || m_spec.severalSources)
+    if (from.index() != to.index())
         return false;
-    if (const auto* local = std::get_if<NodeLocation>(&from)) {
-        const NodeLocation& target = std::get<NodeLocation>(to);
-        if (local->node != target.node || local->path.drive() != target.path.drive() ||
-            target.tree->find(target.inTree()))
-            return false;
-        try {
-            local->tree->move(local->inTree(), target.inTree(), false);
-        } catch (const platform::Failure& failure) {
-            if (failure.kind() == platform::FailureKind::AlreadyExists)
-                return false; // made meanwhile: the plan below looks at it
-            throw;
-        }
-        return true;
-    }
+    if (const auto* local = std::get_if<NodeLocation>(&from))
+        return renamedLocally(*local, std::get<NodeLocation>(to));
     const RemoteLocation& remote = std::get<RemoteLocation>(from);
     const RemoteLocation& target = std::get<RemoteLocation>(to);
     if (remote.node != target.node || remote.path.drive() != target.path.drive())

@@ -277,6 +277,44 @@ TEST_F(FolderJobTest, AMoveWithinOneDriveIsARename)
     EXPECT_EQ(treeOf(nodeA("elsewhere/sub")), srcBefore);
 }
 
+// Several sources moved within one drive are renamed, each whose name is free in the target's folder:
+// no byte is copied.
+TEST_F(FolderJobTest, SeveralSourcesMovedWithinOneDriveAreRenamed)
+{
+    writeHost(nodeA("elsewhere/sub/old.txt"), "stands");
+    const auto subBefore = treeOf(nodeA("src/sub"));
+    const int created = m_faultyFiles.count(testsupport::Call::TreeCreateNew);
+    EXPECT_EQ(ask({{"FromName", "node-a"},
+                   {"FromPath", "C:\\src\\a.txt"},
+                   {"FromPath2", "C:\\src\\empty"},
+                   {"ToName", "node-a"},
+                   {"ToPath", "C:\\elsewhere"},
+                   {"moxAction", "Move"}}),
+              "");
+    EXPECT_EQ(m_faultyFiles.count(testsupport::Call::TreeCreateNew), created) << "renamed, not copied";
+    EXPECT_EQ(readHost(nodeA("elsewhere/a.txt")), "alpha");
+    EXPECT_EQ(modifiedOf(nodeA("elsewhere/a.txt")), 1'700'000'000);
+    EXPECT_TRUE(existsHost(nodeA("elsewhere/empty/.keep")));
+    EXPECT_EQ(namesBelow(nodeA("src")),
+              (std::vector<std::string>{"sub", "sub/b.txt", "sub/deeper", "sub/deeper/c.txt"}));
+
+    // A folder that stands at the target is merged by the job, the rest renamed.
+    writeHost(nodeA("other/x.txt"), "x");
+    EXPECT_EQ(ask({{"FromName", "node-a"},
+                   {"FromPath", "C:\\src\\sub"},
+                   {"FromPath2", "C:\\other\\x.txt"},
+                   {"ToName", "node-a"},
+                   {"ToPath", "C:\\elsewhere"},
+                   {"moxAction", "Move"}}),
+              "");
+    auto merged = subBefore;
+    merged["old.txt"] = "stands";
+    EXPECT_EQ(treeOf(nodeA("elsewhere/sub")), merged);
+    EXPECT_EQ(readHost(nodeA("elsewhere/x.txt")), "x");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nodeA("src/sub"))));
+    EXPECT_FALSE(existsHost(nodeA("other/x.txt")));
+}
+
 TEST_F(FolderJobTest, AMoveToAnotherNodeDeletesTheSourceOnceTheTargetIsWhole)
 {
     const auto srcBefore = treeOf(nodeA("src"));
