@@ -599,6 +599,55 @@ TEST_F(FolderJobTest, ProgressNeverGoesBackAndEndsAtTheTotals)
     }
 }
 
+// A cancel through the cancel file half way: the request goes, every older version stays, no staging.
+TEST_F(FolderJobTest, ACancelHalfWayLeavesTheOlderVersions)
+{
+    const std::string big(3 * engine::FileActions::BlockSize + 5, 'n');
+    writeHost(nodeA("big/one.bin"), big);
+    writeHost(nodeA("big/two.bin"), big);
+    writeHost(nodeA("old/big/one.bin"), "old one");
+    writeHost(nodeA("old/big/two.bin"), "old two");
+    writeHost(nodeA("new/.keep"), "");
+    m_clock.advanceOnEveryReading(1);
+    for (const std::string folder : {"old", "new"}) {
+        SCOPED_TRACE(folder);
+        const auto before = treeOf(nodeA(folder));
+        bool cancelled = false;
+        m_faultyFiles.before(testsupport::Call::TreeWrite, [&](const testsupport::CallSeen&) {
+            if (cancelled || m_faultyFiles.count(testsupport::Call::TreeWrite) < 5)
+                return;
+            cancelled = true;
+            for (const protocol::RequestState& state : states().requests) {
+                if (state.phase == protocol::RequestPhase::Running)
+                    protocol::requestCancel(m_data, "C:\\mox\\mox-engine.cancel", state.id);
+            }
+        });
+        m_faultyFiles.resetCounts();
+        ask({{"FromName", "node-a"},
+             {"FromPath", "C:\\big"},
+             {"ToName", "node-a"},
+             {"ToPath", "C:\\" + folder + "\\big"},
+             {"Overwrite", "Yes"},
+             {"moxAction", "Copy"}});
+        m_faultyFiles.clear(testsupport::Call::TreeWrite);
+
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(stateOfRequest().phase, protocol::RequestPhase::Cancelled);
+        const auto after = treeOf(nodeA(folder));
+        for (const auto& [path, bytes] : after) {
+            const auto was = before.find(path);
+            EXPECT_TRUE((was != before.end() && was->second == bytes) || bytes == big || bytes == "<folder>")
+                << path << " is neither as it was nor whole";
+        }
+        if (folder == "new")
+            EXPECT_EQ(after, before) << "nothing of the new folder";
+        else
+            EXPECT_EQ(readHost(nodeA("old/big/two.bin")), "old two");
+        EXPECT_FALSE(anyPartialIn(namesBelow(nodeA(folder))));
+        EXPECT_EQ(read("mox/mox-engine.partials"), "");
+    }
+}
+
 // Small files give no block to stop between: the job looks for a stop before each file, into a new
 // folder as into one that stands.
 TEST_F(FolderJobTest, AStopIsSeenBetweenSmallFiles)
