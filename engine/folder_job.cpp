@@ -563,6 +563,7 @@ void Runner::buildStaged(const NodeLocation& folder, const std::string& top, Tal
                 tally.fileDone(item.source->size);
             } catch (const std::runtime_error& failure) {
                 tally.failed(item.targetPath, failure.what());
+                tally.fileDone(item.source->size); // passed over: the figures still end at the totals
             }
         }
         if (m_hooks.stopRequested())
@@ -610,6 +611,8 @@ void Runner::mergeInto(const NodeLocation& folder, const std::string& top, Tally
             tally.fileDone(item.source->size);
         } catch (const std::runtime_error& failure) {
             tally.failed(item.targetPath, failure.what());
+            if (!item.source->isDirectory)
+                tally.fileDone(item.source->size); // passed over: the figures still end at the totals
         }
     }
 }

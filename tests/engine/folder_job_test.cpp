@@ -553,18 +553,23 @@ TEST_F(FolderJobTest, ProgressNeverGoesBackAndEndsAtTheTotals)
     for (const char* name : {"one.bin", "two.bin", "three.bin"})
         writeHost(nodeA(std::string("big/") + name), std::string(size, 'p'));
     writeHost(nodeA("big/small/tiny.txt"), "tiny");
-    writeHost(nodeA("old/big/one.bin"), "an older one");
     const struct
     {
         std::string what, toPath;
+        bool failing; // the second file written fails
     } cases[] = {
-        {"into a new folder", "C:\\new"},
-        {"into a folder that stands", "C:\\old\\big"},
+        {"into a new folder", "C:\\new", false},
+        {"into a folder that stands", "C:\\old", false},
+        {"into a new folder, a file failing", "C:\\new", true},
+        {"into a folder that stands, a file failing", "C:\\old", true},
     };
-    writeHost(nodeA("new/.keep"), "");
     m_clock.advanceOnEveryReading(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove_all(nodeA("new"));
+        fs::remove_all(nodeA("old"));
+        writeHost(nodeA("new/.keep"), "");
+        writeHost(nodeA("old/big/one.bin"), "an older one");
         std::vector<protocol::RequestState> seen;
         const auto look = [&](const testsupport::CallSeen&) {
             for (const protocol::RequestState& state : states().requests) {
@@ -574,6 +579,12 @@ TEST_F(FolderJobTest, ProgressNeverGoesBackAndEndsAtTheTotals)
         };
         m_faultyFiles.before(testsupport::Call::TreeWrite, look);
         m_faultyFiles.before(testsupport::Call::TreeList, look);
+        int created = 0;
+        if (c.failing)
+            m_faultyFiles.fail(
+                testsupport::Call::TreeCreateNew,
+                platform::Failure(platform::FailureKind::Io, "Cannot create: input/output error", 5),
+                [&](const testsupport::CallSeen&) { return ++created == 2; });
         const std::string message = ask({{"FromName", "node-a"},
                                          {"FromPath", "C:\\big"},
                                          {"ToName", "node-a"},
@@ -582,7 +593,9 @@ TEST_F(FolderJobTest, ProgressNeverGoesBackAndEndsAtTheTotals)
                                          {"moxAction", "Copy"}});
         m_faultyFiles.clear(testsupport::Call::TreeWrite);
         m_faultyFiles.clear(testsupport::Call::TreeList);
-        EXPECT_EQ(message, "");
+        m_faultyFiles.clear(testsupport::Call::TreeCreateNew);
+        EXPECT_EQ(message.find("1 failed") != std::string::npos, c.failing) << message;
+        EXPECT_EQ(message.empty(), !c.failing) << message;
 
         ASSERT_GT(seen.size(), 3u);
         for (std::size_t n = 1; n < seen.size(); ++n) {
