@@ -609,6 +609,9 @@ TEST_F(FolderJobTest, ProgressNeverGoesBackAndEndsAtTheTotals)
         }
         EXPECT_EQ(seen.back().bytesDone, 3 * size + 4);
         EXPECT_EQ(seen.back().filesDone, 4u);
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const protocol::RequestState& state) {
+            return state.currentFile == "big/two.bin";
+        })) << "the file being copied shown by its path below the target's folder";
     }
 }
 
