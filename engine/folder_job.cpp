@@ -239,8 +239,9 @@ class Runner
 
     // What the job came to, found by looking at the target again.
     JobSummary outcome();
-    // After a move: the sources whose targets are whole.
-    void deleteMoved();
+    // After a move: deletes the sources whose targets are whole; gives those that could not be deleted,
+    // each as "path: why".
+    std::vector<std::string> deleteMoved();
     std::vector<const PlannedItem*> filesToCopy(const std::string& top) const;
 
     FileActions& m_actions;
@@ -342,6 +343,15 @@ void Runner::findTops()
             throw RequestFailure("the target " + describe(m_spec.target) + " lies inside " + describe(source) +
                                  "; nothing was copied");
     }
+    // Among several, a source in the target's folder already would be its own target (and a move
+    // would delete it as moved).
+    for (const Top& top : m_tops) {
+        AnyLocation own = m_folder;
+        std::visit([&](auto& place) { place.path = place.path / top.targetName; }, own);
+        if (m_spec.severalSources && inside(top.source, own))
+            throw RequestFailure(describe(top.source) + " lies in " + describe(m_folder) +
+                                 " already; nothing was copied");
+    }
 }
 
 WalkedTree Runner::walkAt(const AnyLocation& at, const std::string& name, bool required)
@@ -426,28 +436,57 @@ std::vector<TreeItem> Runner::walkTarget()
     return items;
 }
 
+// A rename of a local entry to a free name on its drive; false when something stands at the name.
+bool renamedLocally(const NodeLocation& from, const NodeLocation& target)
+{
+    if (from.node != target.node || from.path.drive() != target.path.drive() ||
+        target.tree->find(target.inTree()))
+        return false;
+    try {
+        from.tree->move(from.inTree(), target.inTree(), false);
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::AlreadyExists)
+            return false; // made meanwhile: the plan looks at it
+        throw;
+    }
+    return true;
+}
+
 bool Runner::renamedWithinDrive()
 {
-    if (!m_spec.move || m_tops.size() != 1)
+    if (!m_spec.move)
+        return false;
+    if (m_spec.severalSources) {
+        // Each source whose name is free in the target's folder is renamed there; the job takes the
+        // rest. A source missing fails the job before anything is moved.
+        const auto* folder = std::get_if<NodeLocation>(&m_folder);
+        if (!folder)
+            return false;
+        const auto standing = folder->tree->find(folder->inTree());
+        if (!standing || standing->type != platform::EntryType::Directory)
+            return false; // the job says so
+        for (const Top& top : m_tops) {
+            const auto* local = std::get_if<NodeLocation>(&top.source);
+            if (local && !local->tree->find(local->inTree()))
+                return false;
+        }
+        std::vector<Top> rest;
+        for (const Top& top : m_tops) {
+            const auto* local = std::get_if<NodeLocation>(&top.source);
+            if (!local || !renamedLocally(*local, below(*folder, top.targetName)))
+                rest.push_back(top);
+        }
+        m_tops = std::move(rest);
+        return m_tops.empty();
+    }
+    if (m_tops.size() != 1)
         return false;
     const AnyLocation& from = m_tops.front().source;
     const AnyLocation& to = m_spec.target;
-    if (from.index() != to.index() || m_spec.severalSources)
+    if (from.index() != to.index())
         return false;
-    if (const auto* local = std::get_if<NodeLocation>(&from)) {
-        const NodeLocation& target = std::get<NodeLocation>(to);
-        if (local->node != target.node || local->path.drive() != target.path.drive() ||
-            target.tree->find(target.inTree()))
-            return false;
-        try {
-            local->tree->move(local->inTree(), target.inTree(), false);
-        } catch (const platform::Failure& failure) {
-            if (failure.kind() == platform::FailureKind::AlreadyExists)
-                return false; // made meanwhile: the plan below looks at it
-            throw;
-        }
-        return true;
-    }
+    if (const auto* local = std::get_if<NodeLocation>(&from))
+        return renamedLocally(*local, std::get<NodeLocation>(to));
     const RemoteLocation& remote = std::get<RemoteLocation>(from);
     const RemoteLocation& target = std::get<RemoteLocation>(to);
     if (remote.node != target.node || remote.path.drive() != target.path.drive())
@@ -524,6 +563,7 @@ void Runner::buildStaged(const NodeLocation& folder, const std::string& top, Tal
                 tally.fileDone(item.source->size);
             } catch (const std::runtime_error& failure) {
                 tally.failed(item.targetPath, failure.what());
+                tally.fileDone(item.source->size); // passed over: the figures still end at the totals
             }
         }
         if (m_hooks.stopRequested())
@@ -571,6 +611,8 @@ void Runner::mergeInto(const NodeLocation& folder, const std::string& top, Tally
             tally.fileDone(item.source->size);
         } catch (const std::runtime_error& failure) {
             tally.failed(item.targetPath, failure.what());
+            if (!item.source->isDirectory)
+                tally.fileDone(item.source->size); // passed over: the figures still end at the totals
         }
     }
 }
@@ -798,12 +840,24 @@ JobSummary Runner::outcome()
     return summary;
 }
 
-void Runner::deleteMoved()
+std::vector<std::string> Runner::deleteMoved()
 {
+    std::vector<std::string> notDeleted;
     // Each source file whose target is whole goes; a folder goes once nothing of it stays.
     std::map<std::string, TreeItem> standing;
     for (const TreeItem& item : walkTarget())
         standing.emplace(basics::foldedCase(item.path), item);
+    // What stands at the sources now: a file written there since the plan read it is not what was
+    // copied, and stays.
+    std::map<std::string, TreeItem> sourcesNow;
+    for (const Top& top : m_tops) {
+        try {
+            for (TreeItem& item : walkAt(top.source, top.targetName, false).items)
+                sourcesNow.emplace(item.path, std::move(item));
+        } catch (const std::runtime_error&) {
+            // Out of reach now: none of its files is deleted.
+        }
+    }
     std::set<std::string> kept; // tops with a file that stays
     for (const PlannedItem& item : m_plan.items) {
         if (!item.source || item.source->isDirectory)
@@ -812,7 +866,11 @@ void Runner::deleteMoved()
         const bool whole = found != standing.end() && !found->second.isDirectory &&
                            found->second.size == item.source->size &&
                            sameTime(found->second.modifiedSeconds, item.source->modifiedSeconds);
-        if (!whole) {
+        const auto now = sourcesNow.find(item.source->path);
+        const bool unchanged = now != sourcesNow.end() && !now->second.isDirectory &&
+                               now->second.size == item.source->size &&
+                               now->second.modifiedSeconds == item.source->modifiedSeconds;
+        if (!whole || !unchanged) {
             kept.insert(topOf(item.source->path));
             continue;
         }
@@ -822,8 +880,9 @@ void Runner::deleteMoved()
                 m_actions.remove(*local);
             else
                 m_remote.remove(std::get<RemoteLocation>(source));
-        } catch (const std::runtime_error&) {
+        } catch (const std::runtime_error& failure) {
             kept.insert(topOf(item.source->path));
+            notDeleted.push_back(sourceSidePath(item.source->path) + ": " + failure.what());
         }
     }
     for (const Top& top : m_tops) {
@@ -833,12 +892,25 @@ void Runner::deleteMoved()
         if (kept.count(top.targetName) != 0 || m_leftOutOfTop[top.targetName] != 0 ||
             planned == m_plan.items.end() || !planned->source->isDirectory)
             continue;
-        // Only folders stay in it now.
-        if (const auto* local = std::get_if<NodeLocation>(&top.source))
-            m_actions.remove(*local);
-        else
-            m_remote.remove(std::get<RemoteLocation>(top.source));
+        // Only folders stay in it now, unless something came into it meanwhile: that was not copied.
+        try {
+            const WalkedTree left = walkAt(top.source, top.targetName, false);
+            if (left.leftOut() != 0 || std::any_of(left.items.begin(), left.items.end(),
+                                                   [](const TreeItem& item) { return !item.isDirectory; }))
+                continue;
+        } catch (const std::runtime_error&) {
+            continue;
+        }
+        try {
+            if (const auto* local = std::get_if<NodeLocation>(&top.source))
+                m_actions.remove(*local);
+            else
+                m_remote.remove(std::get<RemoteLocation>(top.source));
+        } catch (const std::runtime_error& failure) {
+            notDeleted.push_back(top.sourceName + ": " + failure.what());
+        }
     }
+    return notDeleted;
 }
 
 Answer Runner::run(const std::string& subject)
@@ -918,13 +990,14 @@ Answer Runner::run(const std::string& subject)
         intoRemote(std::get<RemoteLocation>(m_folder), tally);
 
     JobSummary summary = outcome();
-    if (m_spec.move)
-        deleteMoved();
+    const std::vector<std::string> notDeleted = m_spec.move ? deleteMoved() : std::vector<std::string>();
     answer.summary = summary;
-    if (summary.failed == 0 && summary.refused == 0 && summary.leftOut == 0)
+    if (summary.failed == 0 && summary.refused == 0 && summary.leftOut == 0 && notDeleted.empty())
         return answer;
-    std::string text = subject + (summary.failed + summary.refused == 0 ? " finished: " : " failed in part: ") +
-                       std::to_string(summary.copied) + (summary.copied == 1 ? " file" : " files") + " copied";
+    const bool inPart = summary.failed + summary.refused != 0 || !notDeleted.empty();
+    std::string text = subject + (inPart ? " failed in part: " : " finished: ") +
+                       std::to_string(summary.copied) + (summary.copied == 1 ? " file" : " files") +
+                       " copied";
     if (summary.identical != 0)
         text += ", " + std::to_string(summary.identical) + " identical left";
     if (summary.skipped != 0)
@@ -947,9 +1020,16 @@ Answer Runner::run(const std::string& subject)
             ++named;
         }
     }
-    answer.outcome = summary.failed + summary.refused == 0 ? Outcome::Done : Outcome::Failed;
-    answer.messageBox = MessageBox{text, summary.failed + summary.refused == 0 ? InformationStyle : StopStyle,
-                                   "MOX engine"};
+    if (!notDeleted.empty()) {
+        text += " " + std::to_string(notDeleted.size()) +
+                (notDeleted.size() == 1 ? " source could not be deleted and stays"
+                                        : " sources could not be deleted and stay") +
+                ", the first: " + notDeleted.front();
+        if (text.back() != '.')
+            text += ".";
+    }
+    answer.outcome = inPart ? Outcome::Failed : Outcome::Done;
+    answer.messageBox = MessageBox{text, inPart ? StopStyle : InformationStyle, "MOX engine"};
     return answer;
 }
 

@@ -129,6 +129,9 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
             lines.push_back("left " + where + ": not a partial file's name");
             continue;
         }
+        // Only today's engines stage folders, under today's names: a folder at a name of the older
+        // form is no staging of ours.
+        const bool maybeStaging = entry.path.fileName().starts_with(PartialStart);
         try {
             const Node node = nodes.find(entry.node);
             if (node.machine) {
@@ -138,7 +141,8 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
                     if (found && !found->isDirectory) {
                         link.remove(partial.machine, partial.remotePath.text());
                         lines.push_back("removed the partial file " + where + ofCopy);
-                    } else if (found && link.removeTree(partial.machine, partial.remotePath.text())) {
+                    } else if (found && maybeStaging &&
+                               link.removeTree(partial.machine, partial.remotePath.text())) {
                         lines.push_back("removed the staging folder " + where + ofCopy);
                     }
                 } catch (const RemoteFailure& failure) {
@@ -157,7 +161,7 @@ std::vector<std::string> PartialFiles::removeLeftOver(NodeMap& nodes, RemoteLink
             const auto found = tree->find(entry.path.components());
             if (found && found->type == platform::EntryType::Directory) {
                 // A folder job's staging: found through no link, as every walk beneath the tree.
-                if (tree->removeTree(entry.path.components(), [] { return false; }))
+                if (maybeStaging && tree->removeTree(entry.path.components(), [] { return false; }))
                     lines.push_back("removed the staging folder " + where + ofCopy);
             } else if (tree->removeIfRegular(entry.path.components())) {
                 lines.push_back("removed the partial file " + where + ofCopy);
