@@ -390,9 +390,8 @@ TEST_F(HostileTreeTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
     EXPECT_FALSE(existsHost(nodeA("d/.a.txt.mox-part")));
     EXPECT_FALSE(existsHost(nodeA("d/.b.txt.mox-part.3")));
     EXPECT_EQ(readHost(nodeA("d/c.txt")), "a user's file") << "not a partial file's name";
-    // A folder the record names under a partial name is a folder job's staging: it goes whole.
-    EXPECT_FALSE(existsHost(nodeA("d/.dir.mox-part")));
-    EXPECT_NE(log().find("removed the staging folder C:\\d\\.dir.mox-part on node-a"), std::string::npos) << log();
+    // Only today's engines stage folders, under today's names: a folder of the older form stays.
+    EXPECT_TRUE(fs::is_directory(nodeA("d/.dir.mox-part")));
     EXPECT_NE(log().find("removed the partial file C:\\d\\.a.txt.mox-part on node-a"), std::string::npos)
         << log();
     EXPECT_EQ(read("mox/mox-engine.partials"), "") << "the record is done with";
