@@ -197,13 +197,20 @@ void engineBesideRclone(benchmark::State& state, WriteTree writeTree, bool speed
     const Tree tree = writeTree(source);
     if (download)
         server.handOver(source);
-    const std::string engineTarget = download ? desk.hostC("by-engine") : served + "/by-engine";
-    const std::string rcloneTarget = download ? desk.hostC("by-rclone") : served + "/by-rclone";
+    // The targets go into a folder below drive C:, as a user's would: a look at the folder itself
+    // (operations/stat) lists its parent, and the server's user may not list the parent of the
+    // served directory.
+    const std::string targets = download ? desk.hostC("to") : served + "/to";
+    fs::create_directories(targets);
+    if (!download)
+        server.handOver(targets);
+    const std::string engineTarget = targets + "/by-engine";
+    const std::string rcloneTarget = targets + "/by-rclone";
     const protocol::Request request =
-        download ? protocol::downloadRequest(ReturnDatabank, "node-s", "C:\\tree", LocalNode, "C:\\by-engine")
-                 : protocol::uploadRequest(ReturnDatabank, LocalNode, "C:\\tree", "node-s", "C:\\by-engine");
+        download ? protocol::downloadRequest(ReturnDatabank, "node-s", "C:\\tree", LocalNode, "C:\\to\\by-engine")
+                 : protocol::uploadRequest(ReturnDatabank, LocalNode, "C:\\tree", "node-s", "C:\\to\\by-engine");
     const std::string rcloneFrom = download ? remoteRoot + "/tree" : source;
-    const std::string rcloneTo = download ? rcloneTarget : remoteRoot + "/by-rclone";
+    const std::string rcloneTo = download ? rcloneTarget : remoteRoot + "/to/by-rclone";
     desk.start();
 
     Pairs pairs;
