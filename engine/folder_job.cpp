@@ -636,7 +636,8 @@ void Runner::placeRemote(const RemoteLocation& folder, const std::string& stagin
         // One listing of the folder moved tells what did not arrive and which empty folders (copyFiles
         // sends files only) are still to make; a look per entry would cost a call of the daemon each.
         std::set<std::string> arrived;
-        for (const ListingEntry& entry : onMachine(machine, [&] { return link.listTree(machine, targetTop); }))
+        for (const ListingEntry& entry :
+             onMachine(machine, [&] { return link.listTree(machine, targetTop); }))
             arrived.insert(entry.name);
         for (const PlannedItem& item : m_plan.items) {
             if (!item.source || item.step == PlanStep::Leave || topOf(item.targetPath) != top ||
