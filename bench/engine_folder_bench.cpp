@@ -9,7 +9,8 @@
 // - BM_LargeFilesBesideRcloneCopy: 10 files of 64 MiB the same way. Goal: at least 90 % of rclone's
 //   speed.
 // - BM_LocalFolderBesideCpR: 10,000 files of 1 to 8 KiB copied from the local node to the local node
-//   against `cp -r`. Goal: at most 1.5 × the time.
+//   against `cp -r`. Goal: at most 1.5 × the time. Since the engine ends with its copy on disk and
+//   cp -r does not, the counters also give cp -r followed by `sync -f` of the copy ("cp_sync").
 // The counters give the medians of the rounds' times, the median of the rounds' ratios and the
 // lowest and highest ratio. MOXDESK_FOLDER_BENCH_ROUNDS sets the rounds (4 unless set). The remote
 // ones need `sshd`, `ssh-keygen`, `rclone` and `timeout`, and report an error without them; the
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -257,18 +259,23 @@ void BM_LocalFolderBesideCpR(benchmark::State& state)
     desk.start();
 
     Pairs pairs;
+    Pairs flushedPairs; // cp -r and then `sync -f`, since the engine ends with its copy on disk
     bool cpFirst = true;
+    // The seconds of cp -r, and of cp -r with the flush of the file system after it.
     const auto timedCp = [&] {
         fs::remove_all(cpTarget);
         const auto start = Clock::now();
         if (enginebench::runQuietly({"cp", "-r", desk.hostC("tree"), cpTarget}) != 0)
             throw std::runtime_error("cp -r failed");
-        return secondsSince(start);
+        const double copied = secondsSince(start);
+        if (enginebench::runQuietly({"sync", "-f", cpTarget}) != 0)
+            throw std::runtime_error("sync -f failed");
+        return std::pair{copied, secondsSince(start)};
     };
     try {
         desk.waitGone(desk.request(protocol::listingRequest(ReturnDatabank, LocalNode, "C:\\")));
         for (auto _ : state) {
-            double cpSeconds = 0;
+            std::pair<double, double> cpSeconds;
             if (cpFirst)
                 cpSeconds = timedCp();
             const double engineSeconds = timedEngineCopy(desk, request, engineTarget, tree);
@@ -276,12 +283,14 @@ void BM_LocalFolderBesideCpR(benchmark::State& state)
                 cpSeconds = timedCp();
             cpFirst = !cpFirst;
             state.SetIterationTime(engineSeconds);
-            pairs.add(engineSeconds, cpSeconds);
+            pairs.add(engineSeconds, cpSeconds.first);
+            flushedPairs.add(engineSeconds, cpSeconds.second);
         }
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
         return;
     }
+    flushedPairs.report(state, "cp_sync");
     pairs.report(state, "cp");
 }
 
