@@ -158,8 +158,9 @@ double timedEngineCopy(EngineDesk& desk, const protocol::Request& request, const
     desk.waitGone(desk.request(request));
     const double seconds = secondsSince(start);
     if (const Tree arrived = treeOf(hostTarget); !(arrived == expected))
-        throw std::runtime_error("the engine's copy holds " + describe(arrived) + " of " + describe(expected) +
-                                 ": " + desk.messageText() + "\nthe engine's log:\n" + desk.logTail());
+        throw std::runtime_error("the engine's copy holds " + describe(arrived) + " of " +
+                                 describe(expected) + ": " + desk.messageText() + "\nthe engine's log:\n" +
+                                 desk.logTail());
     return seconds;
 }
 
@@ -209,8 +210,9 @@ void engineBesideRclone(benchmark::State& state, WriteTree writeTree, bool speed
     const std::string engineTarget = targets + "/by-engine";
     const std::string rcloneTarget = targets + "/by-rclone";
     const protocol::Request request =
-        download ? protocol::downloadRequest(ReturnDatabank, "node-s", "C:\\tree", LocalNode, "C:\\to\\by-engine")
-                 : protocol::uploadRequest(ReturnDatabank, LocalNode, "C:\\tree", "node-s", "C:\\to\\by-engine");
+        download
+            ? protocol::downloadRequest(ReturnDatabank, "node-s", "C:\\tree", LocalNode, "C:\\to\\by-engine")
+            : protocol::uploadRequest(ReturnDatabank, LocalNode, "C:\\tree", "node-s", "C:\\to\\by-engine");
     const std::string rcloneFrom = download ? remoteRoot + "/tree" : source;
     const std::string rcloneTo = download ? rcloneTarget : remoteRoot + "/to/by-rclone";
     desk.start();
@@ -240,12 +242,14 @@ void engineBesideRclone(benchmark::State& state, WriteTree writeTree, bool speed
 
 void BM_SmallFilesBesideRcloneCopy(benchmark::State& state)
 {
-    engineBesideRclone(state, [](const std::string& root) { return writeSmallTree(root, 1000); }, false);
+    engineBesideRclone(
+        state, [](const std::string& root) { return writeSmallTree(root, 1000); }, false);
 }
 
 void BM_LargeFilesBesideRcloneCopy(benchmark::State& state)
 {
-    engineBesideRclone(state, [](const std::string& root) { return writeLargeTree(root, 10, 64 << 20); }, true);
+    engineBesideRclone(
+        state, [](const std::string& root) { return writeLargeTree(root, 10, 64 << 20); }, true);
 }
 
 void BM_LocalFolderBesideCpR(benchmark::State& state)
