@@ -298,20 +298,19 @@ void BM_LocalFolderBesideCpR(benchmark::State& state)
     pairs.report(state, "cp");
 }
 
-BENCHMARK(BM_SmallFilesBesideRcloneCopy)
-    ->ArgName("download")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(rounds());
-BENCHMARK(BM_LargeFilesBesideRcloneCopy)
-    ->ArgName("download")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(rounds());
+// Upload and download, each timed round by round.
+void bothWays(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgName("download")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(rounds());
+}
+
+BENCHMARK(BM_SmallFilesBesideRcloneCopy)->Apply(bothWays);
+BENCHMARK(BM_LargeFilesBesideRcloneCopy)->Apply(bothWays);
 BENCHMARK(BM_LocalFolderBesideCpR)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds());
 
 } // namespace
