@@ -675,6 +675,27 @@ void Runner::placeRemote(const RemoteLocation& folder, const std::string& stagin
                 throw RequestFailure("the target " + targetTop + " was made while the job ran; nothing was replaced");
             link.moveDirectory(machine, stagedTop, targetTop);
         });
+        // One listing of the folder moved tells what did not arrive and which empty folders (copyFiles
+        // sends files only) are still to make; a look per entry would cost a call of the daemon each.
+        std::set<std::string> arrived;
+        for (const ListingEntry& entry :
+             onMachine(machine, [&] { return link.listTree(machine, targetTop); }))
+            arrived.insert(entry.name);
+        for (const PlannedItem& item : m_plan.items) {
+            if (!item.source || item.step == PlanStep::Leave || topOf(item.targetPath) != top ||
+                restOf(item.targetPath).empty() || arrived.count(restOf(item.targetPath)) != 0)
+                continue;
+            try {
+                if (!item.source->isDirectory)
+                    throw RequestFailure("it did not arrive");
+                const std::string target = remoteBelow(folder.remotePath, item.targetPath);
+                onMachine(machine, [&] { link.makeDirectory(machine, target); });
+            } catch (const std::runtime_error& failure) {
+                if (!item.source->isDirectory)
+                    tally.failed(item.targetPath, failure.what());
+            }
+        }
+        return;
     }
     for (const PlannedItem& item : m_plan.items) {
         if (!item.source || item.step == PlanStep::Leave || topOf(item.targetPath) != top)
@@ -686,12 +707,6 @@ void Runner::placeRemote(const RemoteLocation& folder, const std::string& stagin
                 if (item.source->isDirectory) {
                     if (!standing)
                         link.makeDirectory(machine, target);
-                    return;
-                }
-                if (planned->source->isDirectory && planned->kind == PlanKind::New) {
-                    // Moved with its folder: there unless it failed on the way.
-                    if (!standing)
-                        throw RequestFailure("it did not arrive");
                     return;
                 }
                 const bool asPlanned = item.step == PlanStep::Replace

@@ -319,6 +319,36 @@ TEST_F(RemoteEngineProcessTest, ANewFolderOnARealMachine)
     EXPECT_EQ(readHost(served("d/folder/inner.txt")), "inner");
 }
 
+// A new folder sent to the machine arrives whole: its files with their times, its empty folders
+// (which no file carries along), and no staging folder beside it.
+TEST_F(RemoteEngineProcessTest, AFolderUploadedArrivesWithItsEmptyFolders)
+{
+    writeHost(nodeA("tree/a.txt"), "alpha");
+    writeHost(nodeA("tree/sub/deeper/c.txt"), "charlie");
+    fs::create_directories(nodeA("tree/empty"));
+    fs::create_directories(nodeA("tree/sub/empty inside"));
+    setModified(nodeA("tree/sub/deeper/c.txt"), 1600000000);
+    fs::create_directories(served("d"));
+    m_server->handOver(served("d"));
+
+    EXPECT_EQ(once({{"FromName", "node-a"},
+                    {"FromPath", "C:\\tree"},
+                    {"ToName", "node-s"},
+                    {"ToPath", "C:\\d\\copy"},
+                    {"moxAction", "Copy"}}),
+              "");
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(served("d")))
+        names.push_back(fs::relative(entry.path(), served("d")).generic_string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"copy", "copy/a.txt", "copy/empty", "copy/sub", "copy/sub/deeper",
+                                        "copy/sub/deeper/c.txt", "copy/sub/empty inside"}));
+    EXPECT_EQ(readHost(served("d/copy/sub/deeper/c.txt")), "charlie");
+    EXPECT_EQ(modifiedOf(served("d/copy/sub/deeper/c.txt")), 1600000000);
+}
+
 // What keeps a node from signing in is told apart: a key file the engine cannot read, no key at all
 // to offer, or a key the machine refuses.
 TEST_F(RemoteEngineProcessTest, WhyNoKeySignsInIsToldApart)
