@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -308,7 +309,8 @@ TEST_F(RemoteEngineProcessTest, ANewFolderOnARealMachine)
     for (const auto& entry : fs::directory_iterator(served("d")))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"dangling", "file.txt", "folder", "to-folder"})) << "nothing was made";
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling", "file.txt", "folder", "to-folder"}))
+        << "nothing was made";
     EXPECT_EQ(readHost(served("d/file.txt")), "a file");
     EXPECT_EQ(readHost(served("d/folder/inner.txt")), "inner");
 
@@ -820,6 +822,128 @@ TEST_F(NameBytesTest, ANameThatCannotBeCarriedNeverLandsOnAnother)
     EXPECT_EQ(testsupport::namesIn(served("d")), (std::vector<std::string>{real, other}));
     EXPECT_EQ(contentsOf(served("d/" + real)), "the real one");
     EXPECT_EQ(contentsOf(served("d/" + other)), "the other, longer one");
+}
+
+// Folder jobs between node-a and the machine, through the engine in this process (one daemon for the
+// test) or the engine's own program where a job must be stopped from outside.
+class FolderJobsOnAMachineTest : public NameBytesTest
+{
+  public:
+    struct TreeFile
+    {
+        std::uintmax_t size;
+        long long time;
+        bool operator==(const TreeFile&) const = default;
+    };
+    using Tree = std::map<std::string, TreeFile>;
+
+    // count files, each with bytes and a time of its own, in folders two deep below root; gives them.
+    static Tree writeTree(const std::string& root, std::size_t count, const std::string& bytes = "")
+    {
+        Tree tree;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string name =
+                "d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i);
+            const std::string contents = bytes.empty() ? std::string(i % 50, 'x') + std::to_string(i) : bytes;
+            writeHost(root + "/" + name, contents);
+            setModified(root + "/" + name, 1'600'000'000 + static_cast<long long>(i));
+            tree[name] = {contents.size(), 1'600'000'000 + static_cast<long long>(i)};
+        }
+        return tree;
+    }
+    // The regular files below a host folder with their sizes and times.
+    static Tree treeBelow(const std::string& root)
+    {
+        Tree tree;
+        std::error_code gone;
+        for (fs::recursive_directory_iterator entry(root, gone), end; !gone && entry != end;
+             entry.increment(gone)) {
+            if (entry->is_regular_file())
+                tree[fs::relative(entry->path(), root).generic_string()] = {
+                    entry->file_size(), modifiedOf(entry->path().string())};
+        }
+        return tree;
+    }
+    // The names below a host folder, at any depth, that are the engine's staging.
+    static std::vector<std::string> stagingBelow(const std::string& root)
+    {
+        std::vector<std::string> names;
+        std::error_code gone;
+        for (fs::recursive_directory_iterator entry(root, gone), end; !gone && entry != end;
+             entry.increment(gone)) {
+            if (entry->path().filename().string().find("mox-part") != std::string::npos)
+                names.push_back(fs::relative(entry->path(), root).generic_string());
+        }
+        return names;
+    }
+    // Nothing of a job is left on this host: the staging directory empty, no partial recorded.
+    void expectNoHostStaging()
+    {
+        EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
+        EXPECT_TRUE(!exists("mox/mox-engine.partials") || read("mox/mox-engine.partials").empty())
+            << read("mox/mox-engine.partials");
+    }
+    // The last finished state's outcome of a folder job.
+    protocol::JobOutcome lastOutcome()
+    {
+        const protocol::RequestStates seen = states();
+        if (seen.requests.empty() || !seen.requests.back().job)
+            return {};
+        return *seen.requests.back().job;
+    }
+    // Answers one request; then a pass a minute later writes the states file as it ended.
+    std::string job(const testsupport::Entries& entries)
+    {
+        const std::string said = answer(entries);
+        m_clock.advance(60);
+        m_engine->pass();
+        return said;
+    }
+    testsupport::Entries folderCopy(const std::string& fromNode, const std::string& fromPath,
+                                    const std::string& toNode, const std::string& toPath,
+                                    const std::string& overwrite = "")
+    {
+        testsupport::Entries entries{
+            {"FromName", fromNode}, {"FromPath", fromPath}, {"ToName", toNode}, {"ToPath", toPath}};
+        if (!overwrite.empty())
+            entries.push_back({"Overwrite", overwrite});
+        entries.push_back({"moxAction", "Copy"});
+        return entries;
+    }
+};
+
+// A nested folder of many small files goes up into a new folder and comes down again: every file
+// with its size and time, no staging left on either side, and the finished state counts them all.
+TEST_F(FolderJobsOnAMachineTest, ANestedFolderGoesUpAndComesDownWhole)
+{
+    constexpr std::size_t Files = 1000;
+    const Tree tree = writeTree(nodeA("tree"), Files);
+    m_server->writeServedFile("up/.keep", "");
+    const struct
+    {
+        const char* direction;
+        testsupport::Entries request;
+        std::string target, targetFolder;
+    } steps[] = {
+        {"upload", folderCopy("node-a", "C:\\tree", "node-s", "C:\\up\\tree"), served("up/tree"),
+         served("up")},
+        {"download", folderCopy("node-s", "C:\\up\\tree", "node-a", "C:\\down\\tree"), nodeA("down/tree"),
+         nodeA("down")},
+    };
+    fs::create_directories(nodeA("down"));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.direction);
+        const auto began = Clock::now();
+        EXPECT_EQ(job(step.request), "");
+        std::cout << "the " << step.direction << " of " << Files << " files took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count()
+                  << " ms\n";
+        EXPECT_TRUE(treeBelow(step.target) == tree) << "files missing, cut short or with other times";
+        EXPECT_EQ(stagingBelow(step.targetFolder), std::vector<std::string>{});
+        expectNoHostStaging();
+        EXPECT_EQ(lastOutcome().copied, Files);
+        EXPECT_EQ(lastOutcome().failed, 0u);
+    }
 }
 
 } // namespace
