@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -944,6 +945,113 @@ TEST_F(FolderJobsOnAMachineTest, ANestedFolderGoesUpAndComesDownWhole)
         EXPECT_EQ(lastOutcome().copied, Files);
         EXPECT_EQ(lastOutcome().failed, 0u);
     }
+}
+
+// Into a folder that holds other versions, up and down: without a choice the job fails before it
+// writes and names the conflicts; with Older the older targets are replaced, a newer one stays, and a
+// file new to the target arrives.
+TEST_F(FolderJobsOnAMachineTest, OlderReplacesOnlyOlderTargetsAndNoChoiceRefusesBeforeWriting)
+{
+    constexpr long long Then = 1'600'000'000;
+    // The source's file and the target's, each with its time: a and sub/c are older at the target,
+    // b is newer there, new.txt stands only at the source.
+    const struct
+    {
+        std::string name, source;
+        long long sourceTime;
+        std::string target;
+        long long targetTime;
+        std::string afterOlder;
+    } files[] = {
+        {"a.txt", "new a", Then + 100, "old a, longer", Then, "new a"},
+        {"b.txt", "source b", Then, "newer b", Then + 100, "newer b"},
+        {"sub/c.txt", "new c", Then + 100, "old c", Then, "new c"},
+        {"new.txt", "new file", Then, "", 0, "new file"},
+    };
+    const struct
+    {
+        const char* direction;
+        std::function<std::string(const std::string&)> sourceFile, targetFile;
+        std::string fromNode, toNode;
+        std::string targetFolder;
+    } directions[] = {
+        {"upload", [&](const std::string& name) { return nodeA("up/src/" + name); },
+         [&](const std::string& name) { return served("up/src/" + name); }, "node-a", "node-s", served("up")},
+        {"download", [&](const std::string& name) { return served("down/src/" + name); },
+         [&](const std::string& name) { return nodeA("down/src/" + name); }, "node-s", "node-a",
+         nodeA("down")},
+    };
+    for (const auto& d : directions) {
+        SCOPED_TRACE(d.direction);
+        for (const auto& file : files) {
+            writeHost(d.sourceFile(file.name), file.source);
+            setModified(d.sourceFile(file.name), file.sourceTime);
+            if (!file.target.empty()) {
+                writeHost(d.targetFile(file.name), file.target);
+                setModified(d.targetFile(file.name), file.targetTime);
+            }
+        }
+        m_server->handOver(served(""));
+        const std::string folder = std::string("C:\\") + (d.fromNode == "node-a" ? "up" : "down") + "\\src";
+
+        const std::string refused = job(folderCopy(d.fromNode, folder, d.toNode, folder));
+        EXPECT_NE(refused.find("3 targets exist and differ from their sources"), std::string::npos)
+            << refused;
+        for (const char* conflict : {"src/a.txt", "src/b.txt", "src/sub/c.txt"})
+            EXPECT_NE(refused.find(conflict), std::string::npos) << refused;
+        EXPECT_EQ(lastOutcome().conflicts, 3u);
+        for (const auto& file : files) {
+            EXPECT_EQ(existsHost(d.targetFile(file.name)) ? readHost(d.targetFile(file.name)) : "",
+                      file.target)
+                << file.name << " changed though the job was refused";
+        }
+        EXPECT_EQ(stagingBelow(d.targetFolder), std::vector<std::string>{});
+
+        EXPECT_EQ(job(folderCopy(d.fromNode, folder, d.toNode, folder, "Older")), "");
+        for (const auto& file : files) {
+            EXPECT_EQ(readHost(d.targetFile(file.name)), file.afterOlder) << file.name;
+            EXPECT_EQ(modifiedOf(d.targetFile(file.name)),
+                      file.afterOlder == file.source ? file.sourceTime : file.targetTime)
+                << file.name;
+        }
+        EXPECT_EQ(lastOutcome().copied, 3u);
+        EXPECT_EQ(lastOutcome().skipped, 1u);
+        EXPECT_EQ(lastOutcome().failed, 0u);
+        EXPECT_EQ(stagingBelow(d.targetFolder), std::vector<std::string>{});
+        expectNoHostStaging();
+    }
+}
+
+// Several sources in one folder of the machine, a file and a folder, come down into a local folder
+// under their own names; a source of the same folder that is missing fails the job before writing.
+TEST_F(FolderJobsOnAMachineTest, SeveralSourcesOfAMachineComeDownIntoOneFolder)
+{
+    m_server->writeServedFile("d/one.txt", "one");
+    m_server->writeServedFile("d/tree/two.txt", "two!");
+    m_server->writeServedFile("d/tree/deep/three.txt", "three");
+    m_server->writeServedFile("d/left.txt", "not named");
+    setModified(served("d/tree/deep/three.txt"), 1'600'000'000);
+    fs::create_directories(nodeA("into"));
+    testsupport::Entries request{{"FromName", "node-s"},       {"FromPath", "C:\\d\\one.txt"},
+                                 {"FromPath2", "C:\\d\\tree"}, {"ToName", "node-a"},
+                                 {"ToPath", "C:\\into"},       {"moxAction", "Copy"}};
+    EXPECT_EQ(job(request), "");
+    const Tree arrived = treeBelow(nodeA("into"));
+    EXPECT_EQ(arrived.size(), 3u) << testing::PrintToString(testsupport::namesIn(nodeA("into")));
+    EXPECT_EQ(readHost(nodeA("into/one.txt")), "one");
+    EXPECT_EQ(readHost(nodeA("into/tree/two.txt")), "two!");
+    EXPECT_EQ(readHost(nodeA("into/tree/deep/three.txt")), "three");
+    EXPECT_EQ(modifiedOf(nodeA("into/tree/deep/three.txt")), 1'600'000'000);
+    EXPECT_EQ(lastOutcome().copied, 3u);
+    expectNoHostStaging();
+
+    request.insert(request.begin() + 3, {"FromPath3", "C:\\d\\missing"});
+    fs::remove_all(nodeA("into"));
+    fs::create_directories(nodeA("into"));
+    const std::string said = job(request);
+    EXPECT_NE(said.find("C:\\d\\missing on node-s does not exist"), std::string::npos) << said;
+    EXPECT_EQ(testsupport::namesIn(nodeA("into")), std::vector<std::string>{});
+    expectNoHostStaging();
 }
 
 } // namespace
