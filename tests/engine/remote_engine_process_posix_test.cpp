@@ -1054,5 +1054,71 @@ TEST_F(FolderJobsOnAMachineTest, SeveralSourcesOfAMachineComeDownIntoOneFolder)
     expectNoHostStaging();
 }
 
+// Names rclone's file lists would drop as comments go up and come down as they are; a name with a
+// blank at either end (which the return databank reads trimmed) or a backslash (which no path of a
+// node carries) is left out and counted, on either side, never sent under another name.
+TEST_F(FolderJobsOnAMachineTest, HostileNamesArriveAsTheyAreOrAreLeftOutAndCounted)
+{
+    const std::vector<std::string> carried{"#a", ";b"};
+    for (const std::string& name : carried) {
+        m_server->writeServedFile("h/" + name, "machine's " + name);
+        writeHost(nodeA("h/" + name), "node's " + name);
+    }
+    m_server->writeServedFile("h/ c ", "a blank at either end");
+    writeHost(nodeA("h/ c "), "a blank at either end");
+    m_server->writeServedFile("h/d\\e", "a backslash");
+    m_server->writeServedFile("up/.keep", "");
+    fs::create_directories(nodeA("down"));
+
+    const std::string up = job(folderCopy("node-a", "C:\\h", "node-s", "C:\\up\\h"));
+    EXPECT_NE(up.find("finished: 2 files copied, 1 left out"), std::string::npos) << up;
+    EXPECT_EQ(testsupport::namesIn(served("up/h")), carried);
+    for (const std::string& name : carried)
+        EXPECT_EQ(readHost(served("up/h/" + name)), "node's " + name);
+    EXPECT_EQ(lastOutcome().copied, 2u);
+    EXPECT_EQ(lastOutcome().leftOut, 1u);
+
+    const std::string down = job(folderCopy("node-s", "C:\\h", "node-a", "C:\\down\\h"));
+    EXPECT_NE(down.find("finished: 2 files copied, 2 left out"), std::string::npos) << down;
+    EXPECT_EQ(testsupport::namesIn(nodeA("down/h")), carried);
+    for (const std::string& name : carried)
+        EXPECT_EQ(readHost(nodeA("down/h/" + name)), "machine's " + name);
+    EXPECT_EQ(lastOutcome().copied, 2u);
+    EXPECT_EQ(lastOutcome().leftOut, 2u);
+    expectNoHostStaging();
+
+    // The same names as a selection of files, each a source of its own.
+    m_server->writeServedFile("sel/.keep", "");
+    fs::create_directories(nodeA("sel"));
+    const struct
+    {
+        const char* direction;
+        std::string fromNode, toNode;
+        std::function<std::string(const std::string&)> arrived;
+        std::string bytesFrom;
+    } selections[] = {
+        {"upload", "node-a", "node-s", [&](const std::string& name) { return served("sel/" + name); },
+         "node's "},
+        {"download", "node-s", "node-a", [&](const std::string& name) { return nodeA("sel/" + name); },
+         "machine's "},
+    };
+    for (const auto& selection : selections) {
+        SCOPED_TRACE(selection.direction);
+        EXPECT_EQ(job({{"FromName", selection.fromNode},
+                       {"FromPath", "C:\\h\\#a"},
+                       {"FromPath2", "C:\\h\\;b"},
+                       {"ToName", selection.toNode},
+                       {"ToPath", "C:\\sel"},
+                       {"moxAction", "Copy"}}),
+                  "");
+        for (const std::string& name : carried)
+            EXPECT_EQ(existsHost(selection.arrived(name)) ? readHost(selection.arrived(name)) : "(missing)",
+                      selection.bytesFrom + name);
+        EXPECT_EQ(lastOutcome().copied, 2u);
+    }
+    EXPECT_EQ(stagingBelow(served("sel")), std::vector<std::string>{});
+    expectNoHostStaging();
+}
+
 } // namespace
 } // namespace enginetest
