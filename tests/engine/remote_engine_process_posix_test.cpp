@@ -1,7 +1,9 @@
 // The real engine against a real SSH server. POSIX only: the link to remote machines and the test's
 // SSH server are built for Linux only so far, so Windows has no remote machines to reach.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1117,6 +1120,183 @@ TEST_F(FolderJobsOnAMachineTest, HostileNamesArriveAsTheyAreOrAreLeftOutAndCount
         EXPECT_EQ(lastOutcome().copied, 2u);
     }
     EXPECT_EQ(stagingBelow(served("sel")), std::vector<std::string>{});
+    expectNoHostStaging();
+}
+
+// A folder job into a folder that holds older versions, to be broken off half way: the source's
+// folder big holds Files files of Size bytes, newer than the target's, whose files are small and old.
+// Up: node-a's C:\big to the machine's C:\d\big; down: the machine's C:\big to node-a's C:\d\big.
+class BrokenOffFolderJobTest : public FolderJobsOnAMachineTest
+{
+  public:
+    static constexpr int Files = 48;
+    static constexpr std::uintmax_t Size = 4u << 20;
+
+    void SetUp() override
+    {
+        FolderJobsOnAMachineTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (int i = 0; i < Files; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            for (const std::string& source : {nodeA("big/" + name), served("big/" + name)}) {
+                writeHost(source, "");
+                fs::resize_file(source, Size);
+                setModified(source, 1'600'000'100);
+            }
+            for (const std::string& target : {served("d/big/" + name), nodeA("d/big/" + name)}) {
+                writeHost(target, oldVersion(i));
+                setModified(target, 1'600'000'000);
+            }
+        }
+        m_server->handOver(served(""));
+    }
+    static std::string oldVersion(int i) { return "old version of f" + std::to_string(i); }
+    // Request 1 copies big from one side into d of the other.
+    void copyBig(bool up)
+    {
+        request("1", {{"ReturnFile", "C:\\mox\\ret"},
+                      {"FromName", up ? "node-a" : "node-s"},
+                      {"FromPath", "C:\\big"},
+                      {"ToName", up ? "node-s" : "node-a"},
+                      {"ToPath", "C:\\d\\big"},
+                      {"Overwrite", "Older"},
+                      {"moxAction", "Copy"}});
+    }
+    std::string targetFolder(bool up) const { return up ? served("d") : nodeA("d"); }
+    // Waits until the job writes files into its staging: on the machine up, in the engine's own down.
+    bool sending(bool up, const std::function<bool()>& ended)
+    {
+        const auto until = Clock::now() + Generous;
+        while (Clock::now() < until && !ended()) {
+            if (!up && !treeBelow(hostC("mox/mox-engine.staging")).empty())
+                return true;
+            for (const std::string& name : stagingBelow(served("d"))) {
+                if (up && !treeBelow(served("d/" + name)).empty())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // Each target is its old version or the whole new one, never cut short. Gives how many are new.
+    int expectOldOrWhole(bool up = true)
+    {
+        int whole = 0;
+        for (int i = 0; i < Files; ++i) {
+            const std::string target = targetFolder(up) + "/big/f" + std::to_string(i);
+            if (existsHost(target) && fs::file_size(target) == Size) {
+                ++whole;
+                continue;
+            }
+            EXPECT_EQ(existsHost(target) ? readHost(target) : "(missing)", oldVersion(i)) << target;
+        }
+        return whole;
+    }
+};
+
+// A cancel while the files are on their way into staging, up and down: every old version stays as it
+// was, and neither the machine nor this host keeps any staging, while the engine runs on.
+TEST_F(BrokenOffFolderJobTest, ACancelHalfWayLeavesTheOlderVersionsAndNoStaging)
+{
+    for (const bool up : {true, false}) {
+        SCOPED_TRACE(up ? "upload" : "download");
+        copyBig(up);
+        ChildProgram engine = startEngine({});
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(sending(up, [&] { return engine.waitFor(std::chrono::milliseconds(0)).has_value(); }))
+            << "the job never began: " << read("mox/mox-engine.log");
+        std::optional<std::uint64_t> running;
+        const auto until = Clock::now() + Generous;
+        while (!running && Clock::now() < until) {
+            for (const protocol::RequestState& state : states().requests) {
+                if (state.spoolNumber == "1" && state.phase == protocol::RequestPhase::Running)
+                    running = state.id;
+            }
+        }
+        ASSERT_TRUE(running) << "the job was not seen running";
+        protocol::requestCancel(m_data, "C:\\mox\\mox-engine.cancel", *running);
+        while (requestWaits("1") && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(requestWaits("1")) << "the cancel was not taken";
+        // Looked at while the engine still runs: nothing of the job is left for a later start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(expectOldOrWhole(up), 0) << "a cancel during the transfer replaced targets";
+        EXPECT_EQ(stagingBelow(served("d")), std::vector<std::string>{}) << read("mox/mox-engine.log");
+        EXPECT_EQ(stagingBelow(nodeA("d")), std::vector<std::string>{});
+        expectNoHostStaging();
+        engine.stop();
+        ASSERT_TRUE(engine.waitFor(Generous)) << "the engine did not stop";
+    }
+}
+
+// rclone killed while it sends and the engine stopped at once, so that the job has no time to clear
+// up: no file under a final name is cut short, and once the engine has started again no staging is
+// left on either side.
+TEST_F(BrokenOffFolderJobTest, RcloneKilledHalfWayLeavesNoCutShortFileAndTheNextStartClearsUp)
+{
+    m_engine = std::make_unique<engine::Engine>(m_data, engine::readEngineConfig(m_data), m_log, &m_link);
+    copyBig(true);
+    std::atomic<bool> ended = false;
+    std::atomic<bool> stop = false;
+    std::thread worker([&] {
+        m_engine->pass([&] { return stop.load(); });
+        ended = true;
+    });
+    const bool wasSending = sending(true, [&] { return ended.load(); });
+    const std::optional<int> daemon = m_link.daemonProcessId();
+    if (wasSending && daemon)
+        ::kill(*daemon, SIGKILL);
+    stop = true;
+    worker.join();
+    ASSERT_TRUE(wasSending) << "the upload never began: " << log();
+    ASSERT_TRUE(daemon) << "no rclone daemon ran";
+    const int wholeAfterKill = expectOldOrWhole();
+    const std::vector<std::string> stagingLeft = stagingBelow(served("d"));
+    std::cout << "rclone killed: " << wholeAfterKill << " targets replaced, " << stagingLeft.size()
+              << " staging folders left for the next start\n";
+
+    m_engine.reset();
+    m_engine = std::make_unique<engine::Engine>(m_data, engine::readEngineConfig(m_data), m_log, &m_link);
+    EXPECT_EQ(expectOldOrWhole(), wholeAfterKill);
+    EXPECT_EQ(stagingBelow(served("d")), std::vector<std::string>{}) << log();
+    expectNoHostStaging();
+}
+
+// The engine killed while it sends (rclone ends with it): the staging folder stays on the machine,
+// recorded, with no file under a final name cut short; the next start removes it and says so.
+TEST_F(BrokenOffFolderJobTest, TheNextStartRemovesTheStagingOfAKilledEngine)
+{
+    {
+        copyBig(true);
+        ChildProgram engine = startEngine({});
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(sending(true, [&] { return engine.waitFor(std::chrono::milliseconds(0)).has_value(); }))
+            << "the upload never began: " << read("mox/mox-engine.log");
+        engine.kill();
+        ASSERT_TRUE(engine.waitFor(Generous));
+    }
+    const std::vector<std::string> stagingLeft = stagingBelow(served("d"));
+    ASSERT_EQ(stagingLeft.size(), 1u) << testing::PrintToString(stagingLeft);
+    EXPECT_NE(read("mox/mox-engine.partials").find(stagingLeft.front()), std::string::npos)
+        << read("mox/mox-engine.partials");
+    EXPECT_EQ(expectOldOrWhole(), 0);
+    // rclone went with the engine: nothing writes into the staging folder any more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const Tree staged = treeBelow(served("d/" + stagingLeft.front()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(treeBelow(served("d/" + stagingLeft.front())) == staged) << "something still writes";
+
+    fs::remove(hostC("mox/in/1"));
+    ChildProgram again = startEngine({"--once"});
+    ASSERT_TRUE(again.waitFor(Generous)) << "the engine did not end";
+    EXPECT_EQ(stagingBelow(served("d")), std::vector<std::string>{}) << read("mox/mox-engine.log");
+    EXPECT_NE(read("mox/mox-engine.log")
+                  .find("removed the staging folder C:\\d\\" + stagingLeft.front() +
+                        " on node-s of an earlier copy to C:\\d\\big"),
+              std::string::npos)
+        << read("mox/mox-engine.log");
+    EXPECT_EQ(expectOldOrWhole(), 0);
     expectNoHostStaging();
 }
 
