@@ -947,6 +947,10 @@ TEST_F(FolderJobsOnAMachineTest, ANestedFolderGoesUpAndComesDownWhole)
         expectNoHostStaging();
         EXPECT_EQ(lastOutcome().copied, Files);
         EXPECT_EQ(lastOutcome().failed, 0u);
+        // Again, without a choice: every file is there as it is at the source, none a conflict.
+        EXPECT_EQ(job(step.request), "");
+        EXPECT_EQ(lastOutcome().identical, Files);
+        EXPECT_EQ(lastOutcome().copied, 0u);
     }
 }
 
@@ -1048,7 +1052,17 @@ TEST_F(FolderJobsOnAMachineTest, SeveralSourcesOfAMachineComeDownIntoOneFolder)
     EXPECT_EQ(lastOutcome().copied, 3u);
     expectNoHostStaging();
 
-    request.insert(request.begin() + 3, {"FromPath3", "C:\\d\\missing"});
+    // Sources in different folders of the machine.
+    m_server->writeServedFile("e/other.txt", "other");
+    fs::remove_all(nodeA("into"));
+    fs::create_directories(nodeA("into"));
+    request.insert(request.begin() + 3, {"FromPath3", "C:\\e\\other.txt"});
+    EXPECT_EQ(job(request), "");
+    EXPECT_EQ(treeBelow(nodeA("into")).size(), 4u);
+    EXPECT_EQ(readHost(nodeA("into/other.txt")), "other");
+    EXPECT_EQ(readHost(nodeA("into/tree/deep/three.txt")), "three");
+
+    request[3] = {"FromPath3", "C:\\d\\missing"};
     fs::remove_all(nodeA("into"));
     fs::create_directories(nodeA("into"));
     const std::string said = job(request);
