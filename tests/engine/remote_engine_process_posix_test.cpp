@@ -922,6 +922,7 @@ TEST_F(FolderJobsOnAMachineTest, ANestedFolderGoesUpAndComesDownWhole)
 {
     constexpr std::size_t Files = 1000;
     const Tree tree = writeTree(nodeA("tree"), Files);
+    fs::create_directories(nodeA("tree/empty/inner"));
     m_server->writeServedFile("up/.keep", "");
     const struct
     {
@@ -943,6 +944,7 @@ TEST_F(FolderJobsOnAMachineTest, ANestedFolderGoesUpAndComesDownWhole)
                   << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count()
                   << " ms\n";
         EXPECT_TRUE(treeBelow(step.target) == tree) << "files missing, cut short or with other times";
+        EXPECT_TRUE(fs::is_directory(step.target + "/empty/inner")) << "an empty folder is missing";
         EXPECT_EQ(stagingBelow(step.targetFolder), std::vector<std::string>{});
         expectNoHostStaging();
         EXPECT_EQ(lastOutcome().copied, Files);
@@ -1311,6 +1313,37 @@ TEST_F(BrokenOffFolderJobTest, TheNextStartRemovesTheStagingOfAKilledEngine)
               std::string::npos)
         << read("mox/mox-engine.log");
     EXPECT_EQ(expectOldOrWhole(), 0);
+    expectNoHostStaging();
+}
+
+// A folder under another name: up and down into a new folder, and within the machine into a new
+// folder and into one that holds an older version.
+TEST_F(FolderJobsOnAMachineTest, AFolderArrivesUnderAnotherName)
+{
+    const Tree tree = writeTree(nodeA("tree"), 20);
+    writeTree(served("m/tree"), 20);
+    m_server->writeServedFile("m/older/d0/e0/f0", "old");
+    setModified(served("m/older/d0/e0/f0"), 1'500'000'000);
+    m_server->handOver(served("m"));
+    const struct
+    {
+        const char* what;
+        std::string fromNode, fromPath, toNode, toPath, arrived;
+    } cases[] = {
+        {"upload", "node-a", "C:\\tree", "node-s", "C:\\m\\up", served("m/up")},
+        {"download", "node-s", "C:\\m\\tree", "node-a", "C:\\down", nodeA("down")},
+        {"within the machine", "node-s", "C:\\m\\tree", "node-s", "C:\\m\\copy", served("m/copy")},
+        {"within the machine, over an older version", "node-s", "C:\\m\\tree", "node-s", "C:\\m\\older",
+         served("m/older")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(job(folderCopy(c.fromNode, c.fromPath, c.toNode, c.toPath, "Older")), "");
+        EXPECT_TRUE(treeBelow(c.arrived) == tree) << testing::PrintToString(testsupport::namesIn(c.arrived));
+        EXPECT_EQ(lastOutcome().copied, tree.size());
+    }
+    EXPECT_EQ(stagingBelow(served("m")), std::vector<std::string>{});
+    EXPECT_EQ(stagingBelow(nodeA("")), std::vector<std::string>{});
     expectNoHostStaging();
 }
 
