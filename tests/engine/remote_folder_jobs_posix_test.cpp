@@ -289,21 +289,29 @@ TEST_F(FolderJobsOnAMachineTest, HostileNamesArriveAsTheyAreOrAreLeftOutAndCount
     m_server->writeServedFile("up/.keep", "");
     fs::create_directories(nodeA("down"));
 
-    const std::string up = job(folderCopy("node-a", "C:\\h", "node-s", "C:\\up\\h"));
-    EXPECT_NE(up.find("finished: 2 files copied, 1 left out"), std::string::npos) << up;
-    EXPECT_EQ(testsupport::namesIn(served("up/h")), carried);
-    for (const std::string& name : carried)
-        EXPECT_EQ(readHost(served("up/h/" + name)), "node's " + name);
-    EXPECT_EQ(lastOutcome().copied, 2u);
-    EXPECT_EQ(lastOutcome().leftOut, 1u);
-
-    const std::string down = job(folderCopy("node-s", "C:\\h", "node-a", "C:\\down\\h"));
-    EXPECT_NE(down.find("finished: 2 files copied, 2 left out"), std::string::npos) << down;
-    EXPECT_EQ(testsupport::namesIn(nodeA("down/h")), carried);
-    for (const std::string& name : carried)
-        EXPECT_EQ(readHost(nodeA("down/h/" + name)), "machine's " + name);
-    EXPECT_EQ(lastOutcome().copied, 2u);
-    EXPECT_EQ(lastOutcome().leftOut, 2u);
+    const struct
+    {
+        const char* direction;
+        testsupport::Entries request;
+        std::string arrived, bytesFrom;
+        std::uint64_t leftOut;
+    } folders[] = {
+        {"upload", folderCopy("node-a", "C:\\h", "node-s", "C:\\up\\h"), served("up/h"), "node's ", 1},
+        {"download", folderCopy("node-s", "C:\\h", "node-a", "C:\\down\\h"), nodeA("down/h"), "machine's ",
+         2},
+    };
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.direction);
+        const std::string said = job(folder.request);
+        EXPECT_NE(said.find("finished: 2 files copied, " + std::to_string(folder.leftOut) + " left out"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(testsupport::namesIn(folder.arrived), carried);
+        for (const std::string& name : carried)
+            EXPECT_EQ(readHost(folder.arrived + "/" + name), folder.bytesFrom + name);
+        EXPECT_EQ(lastOutcome().copied, 2u);
+        EXPECT_EQ(lastOutcome().leftOut, folder.leftOut);
+    }
     expectNoHostStaging();
 
     // The same names as a selection of files, each a source of its own.
