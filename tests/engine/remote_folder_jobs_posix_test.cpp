@@ -42,13 +42,13 @@ class FolderJobsOnAMachineTest : public InProcessRemoteEngineTest
     using Tree = std::map<std::string, TreeFile>;
 
     // count files, each with bytes and a time of its own, in folders two deep below root; gives them.
-    static Tree writeTree(const std::string& root, std::size_t count, const std::string& bytes = "")
+    static Tree writeTree(const std::string& root, std::size_t count)
     {
         Tree tree;
         for (std::size_t i = 0; i < count; ++i) {
             const std::string name =
                 "d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i);
-            const std::string contents = bytes.empty() ? std::string(i % 50, 'x') + std::to_string(i) : bytes;
+            const std::string contents = std::string(i % 50, 'x') + std::to_string(i);
             writeHost(root + "/" + name, contents);
             setModified(root + "/" + name, 1'600'000'000 + static_cast<long long>(i));
             tree[name] = {contents.size(), 1'600'000'000 + static_cast<long long>(i)};
@@ -103,9 +103,9 @@ class FolderJobsOnAMachineTest : public InProcessRemoteEngineTest
         m_engine->pass();
         return said;
     }
-    testsupport::Entries folderCopy(const std::string& fromNode, const std::string& fromPath,
-                                    const std::string& toNode, const std::string& toPath,
-                                    const std::string& overwrite = "")
+    static testsupport::Entries folderCopy(const std::string& fromNode, const std::string& fromPath,
+                                           const std::string& toNode, const std::string& toPath,
+                                           const std::string& overwrite = "")
     {
         testsupport::Entries entries{
             {"FromName", fromNode}, {"FromPath", fromPath}, {"ToName", toNode}, {"ToPath", toPath}};
@@ -231,8 +231,9 @@ TEST_F(FolderJobsOnAMachineTest, OlderReplacesOnlyOlderTargetsAndNoChoiceRefuses
     }
 }
 
-// Several sources in one folder of the machine, a file and a folder, come down into a local folder
-// under their own names; a source of the same folder that is missing fails the job before writing.
+// Several sources of the machine, a file and a folder, come down into a local folder under their own
+// names, also from different folders of the machine; a source that is missing fails the job before
+// anything is written.
 TEST_F(FolderJobsOnAMachineTest, SeveralSourcesOfAMachineComeDownIntoOneFolder)
 {
     m_server->writeServedFile("d/one.txt", "one");
@@ -433,6 +434,7 @@ TEST_F(BrokenOffFolderJobTest, ACancelHalfWayLeavesTheOlderVersionsAndNoStaging)
         std::optional<std::uint64_t> running;
         const auto until = Clock::now() + Generous;
         while (!running && Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             for (const protocol::RequestState& state : states().requests) {
                 if (state.spoolNumber == "1" && state.phase == protocol::RequestPhase::Running)
                     running = state.id;
