@@ -55,15 +55,6 @@ class RemoteEngineProcessTest : public EngineTest
                   "Known Hosts File=" + knownHosts + "\r\nDrive C=" + m_server->servedDirectory() + "\r\n");
     }
     void nodeFile(const std::string& knownHosts) { nodeFile(knownHosts, m_server->clientKey()); }
-    // Drive C of node-s becomes a folder below the served directory, so that beside it stands what is
-    // outside the drive.
-    void driveBelowServed(const std::string& relative)
-    {
-        const std::string nodes = read("mox/nodes/node-s");
-        const std::string drive = "Drive C=" + m_server->servedDirectory();
-        write("mox/nodes/node-s", nodes.substr(0, nodes.find(drive)) + drive + "/" + relative +
-                                      nodes.substr(nodes.find(drive) + drive.size()));
-    }
     std::string served(const std::string& relative) const
     {
         return m_server->servedDirectory() + "/" + relative;

@@ -108,7 +108,10 @@ TEST_F(RemoteEngineProcessTest, EveryActionOnARealMachine)
 // drive is C:\\drive of the served directory, and C:\\outside beside it stands for everything else.
 TEST_F(RemoteEngineProcessTest, AFolderIsDeletedWholeAndNoLinkLeadsTheDeletionOut)
 {
-    driveBelowServed("drive");
+    const std::string nodes = read("mox/nodes/node-s");
+    const std::string drive = "Drive C=" + m_server->servedDirectory();
+    write("mox/nodes/node-s", nodes.substr(0, nodes.find(drive)) + drive + "/drive" +
+                                  nodes.substr(nodes.find(drive) + drive.size()));
     const auto outsideIntact = [&](const std::string& what) {
         EXPECT_EQ(readHost(served("outside/victim.txt")), "victim") << what;
         EXPECT_EQ(readHost(served("outside/folder/inner.txt")), "inner") << what;

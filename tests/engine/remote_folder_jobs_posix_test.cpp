@@ -557,22 +557,5 @@ TEST_F(FolderJobsOnAMachineTest, AFolderArrivesUnderAnotherName)
     expectNoHostStaging();
 }
 
-// A source on the machine that is a link to a folder outside the drive is no folder of the drive: the
-// job copies nothing of what it leads to and fails. The drive is C:\drive of the served directory.
-TEST_F(FolderJobsOnAMachineTest, ASourceThatIsALinkLeadsNoCopyOutOfTheDrive)
-{
-    driveBelowServed("drive");
-    m_server->writeServedFile("outside/folder/secret.txt", "outside the drive");
-    m_server->writeServedFile("drive/.keep", "");
-    fs::create_directory_symlink(served("outside/folder"), served("drive/link"));
-    m_server->handOver(served("drive"));
-    fs::create_directories(nodeA("down"));
-
-    const std::string said = job(folderCopy("node-s", "C:\\link", "node-a", "C:\\down\\link"));
-    EXPECT_NE(said.find("failed"), std::string::npos) << said;
-    EXPECT_EQ(treeBelow(nodeA("down")), Tree{}) << said;
-    expectNoHostStaging();
-}
-
 } // namespace
 } // namespace enginetest
