@@ -987,8 +987,7 @@ Answer Runner::run(const std::string& subject)
     const bool fetched = std::holds_alternative<RemoteLocation>(m_tops.front().source) &&
                          std::holds_alternative<NodeLocation>(m_folder);
     Tally tally(m_hooks, m_plan.filesToCopy, m_plan.bytesToCopy * (fetched ? 2 : 1));
-    if (fetched)
-        fetch(tally);
+    // Before the fetch: a fetch stopped half way leaves files there too.
     struct FetchedGone
     {
         StagingArea& staging;
@@ -999,6 +998,8 @@ Answer Runner::run(const std::string& subject)
                 staging.discard(*folder);
         }
     } fetchedGone{m_remote.staging(), m_fetched};
+    if (fetched)
+        fetch(tally);
     if (const auto* local = std::get_if<NodeLocation>(&m_folder))
         intoLocal(*local, tally);
     else
