@@ -213,7 +213,7 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& fro
                              Replace replace, std::optional<std::uint32_t> permissions)
 {
     const platform::FileStat opened = reader.openedStat();
-    requireFreeSpace(*to.tree, "for " + describe(to), reader.dataLength(BlockSize), m_freeSpaceReserve);
+    requireFreeSpace(*to.tree, "for " + describe(to), bytesToWrite(reader), m_freeSpaceReserve);
     auto created = createPartial(to, permissions.value_or(opened.permissions));
     const basics::WindowsPath partial = std::move(created.first);
     const std::unique_ptr<platform::TreeFile> writer = std::move(created.second);
@@ -249,9 +249,9 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& fro
 
 void FileActions::writeNew(const NodeLocation& from, const NodeLocation& to, platform::Flush flush)
 {
-    requireFile(from);
+    // The open refuses what is no regular file, in the same words.
     const auto reader = openToRead(from);
-    requireFreeSpace(*to.tree, "for " + describe(to), reader->dataLength(BlockSize), m_freeSpaceReserve);
+    requireFreeSpace(*to.tree, "for " + describe(to), bytesToWrite(*reader), m_freeSpaceReserve);
     const auto writer = onTree(to, [&] { return to.tree->createNew(to.inTree(), reader->openedStat().permissions); });
     try {
         copyContents(*reader, *writer, from, flush);
@@ -265,11 +265,23 @@ void FileActions::writeNew(const NodeLocation& from, const NodeLocation& to, pla
     }
 }
 
+std::uint64_t FileActions::bytesToWrite(platform::TreeFile& reader)
+{
+    const std::uint64_t length = reader.openedStat().length;
+    return length < BlockSize ? length : reader.dataLength(BlockSize);
+}
+
 void FileActions::copyContents(platform::TreeFile& reader, platform::TreeFile& writer, const NodeLocation& from,
                                platform::Flush flush)
 {
     const platform::FileStat opened = reader.openedStat();
-    std::string block(BlockSize, '\0');
+    // One block for every file a job copies: filling a fresh one for each small file cost more than
+    // copying it.
+    if (m_block.size() != BlockSize)
+        m_block.assign(BlockSize, '\0');
+    std::string& block = m_block;
+    // A file shorter than a block holds no hole a copy would skip.
+    const bool mayHoldHoles = opened.length >= BlockSize;
     TransferProgress progress;
     progress.bytesTotal = opened.length;
     m_hooks.progress(progress);
@@ -277,7 +289,7 @@ void FileActions::copyContents(platform::TreeFile& reader, platform::TreeFile& w
     // never written, and the check below fails the copy.
     while (progress.bytesDone < opened.length) {
         throwIfStopped();
-        const std::uint64_t hole = reader.skipHole(BlockSize);
+        const std::uint64_t hole = mayHoldHoles ? reader.skipHole(BlockSize) : 0;
         if (hole != 0) {
             writer.leaveHole(hole);
             progress.bytesDone += hole;

@@ -105,11 +105,14 @@ class FileActions
     // source changed while it was read.
     void copyContents(platform::TreeFile& reader, platform::TreeFile& writer, const NodeLocation& from,
                       platform::Flush flush);
+    // The bytes a copy of what reader holds writes: its length less the holes it skips.
+    static std::uint64_t bytesToWrite(platform::TreeFile& reader);
 
     PartialFiles* m_partials;
     platform::Flush m_flush;
     std::uint64_t m_freeSpaceReserve;
     WorkHooks m_hooks;
+    std::string m_block; // the block copies read into and write from
 };
 
 // Refuses (RequestFailure) to write bytes onto the file system of tree when that would leave less than

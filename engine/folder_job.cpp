@@ -551,10 +551,17 @@ void Runner::buildStaged(const NodeLocation& folder, const std::string& top, Tal
                 continue;
             }
             try {
+                const NodeLocation from = std::get<NodeLocation>(sourceOf(item.source->path));
+                // A file fetched into the engine's staging moves on into the node where both lie on
+                // one file system: its bytes are written once.
+                if (m_fetched && tree.moveInFrom(*from.tree, from.inTree(), into.inTree(), flush)) {
+                    tally.fileDone(item.source->size);
+                    continue;
+                }
                 const WorkHooks saved = m_actions.hooks();
                 m_actions.setHooks(tally.forFile(item.targetPath));
                 try {
-                    m_actions.writeNew(std::get<NodeLocation>(sourceOf(item.source->path)), into, flush);
+                    m_actions.writeNew(from, into, flush);
                 } catch (...) {
                     m_actions.setHooks(saved);
                     throw;
@@ -697,9 +704,18 @@ void Runner::placeRemote(const RemoteLocation& folder, const std::string& stagin
         }
         return;
     }
+    // What reached the staging folder, looked at once; each target is looked at just before its move.
+    std::set<std::string> staged;
+    if (anyFile) {
+        for (const ListingEntry& entry : onMachine(machine, [&] { return link.listTree(machine, staging); }))
+            staged.insert(entry.name);
+    }
     for (const PlannedItem& item : m_plan.items) {
         if (!item.source || item.step == PlanStep::Leave || topOf(item.targetPath) != top)
             continue;
+        // A stop between moves: the files moved so far are whole, the rest stay in staging, which goes.
+        if (m_hooks.stopRequested())
+            throw WorkStopped();
         const std::string target = remoteBelow(folder.remotePath, item.targetPath);
         try {
             onMachine(machine, [&] {
@@ -716,10 +732,9 @@ void Runner::placeRemote(const RemoteLocation& folder, const std::string& stagin
                                            : !standing;
                 if (!asPlanned)
                     throw RequestFailure("the target changed while the job ran; it stays as it is");
-                const std::string staged = staging + "/" + sourceSidePath(item.source->path);
-                if (!link.stat(machine, staged))
+                if (staged.count(sourceSidePath(item.source->path)) == 0)
                     throw RequestFailure("it did not arrive");
-                link.move(machine, staged, target);
+                link.move(machine, staging + "/" + sourceSidePath(item.source->path), target);
             });
         } catch (const std::runtime_error& failure) {
             if (!item.source->isDirectory)
@@ -947,6 +962,10 @@ Answer Runner::run(const std::string& subject)
     const bool folderThere = std::visit(
         [&](const auto& folder) -> bool {
             if constexpr (std::is_same_v<std::decay_t<decltype(folder)>, RemoteLocation>) {
+                // A drive's own folder stands; looking at it would list the folder above, which a
+                // machine may keep closed.
+                if (folder.path.isRoot())
+                    return true;
                 const auto entry = onMachine(folder.machine, [&] {
                     return m_remote.link().stat(folder.machine, folder.remotePath.text());
                 });

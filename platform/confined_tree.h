@@ -133,6 +133,11 @@ class ConfinedTree
     // to link, a host without such links), having made nothing. Fails with AlreadyExists when
     // anything stands at the name.
     virtual bool linkOpened(const Path& file, const TreeFile& opened) = 0;
+    // Moves the regular file at file in the tree other (not a link, which stays) to `to` in this tree,
+    // where nothing stands, without copying its bytes; with Flush::ToDisk the move is made durable in
+    // both folders (Skip: the caller syncs the file system). Gives false, having moved nothing, where
+    // the two trees lie on different file systems or the system has no such move: the caller copies.
+    virtual bool moveInFrom(ConfinedTree& other, const Path& file, const Path& to, Flush flush) = 0;
     // Makes a new, empty directory at the path, never through a link; its parent must exist already.
     // Fails with AlreadyExists when anything stands at the name (a link too, wherever it leads). It
     // gets 0777 less the process's umask, as any new directory does; on Windows the access control

@@ -443,6 +443,34 @@ class HostConfinedTree : public ConfinedTree
         }
     }
 
+    bool moveInFrom(ConfinedTree& other, const Path& file, const Path& to, Flush flush) override
+    {
+        auto* from = dynamic_cast<HostConfinedTree*>(&other);
+        if (from == nullptr)
+            return false;
+        const Descriptor fromParent = from->parentOf(file, "move");
+        const Descriptor toParent = parentOf(to, "move");
+        struct stat status
+        {
+        };
+        if (::fstatat(fromParent.get(), file.back().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            throw from->failure(errno, "move", file);
+        if (!S_ISREG(status.st_mode))
+            throw Failure(FailureKind::NotRegularFile, "Cannot move " + from->shown(file) + ": not a regular file");
+        if (renameNoReplace(fromParent.get(), file.back().c_str(), toParent.get(), to.back().c_str()) != 0) {
+            if (errno == EXDEV)
+                return false;
+            throw failure(errno, "move " + from->shown(file) + " to", to);
+        }
+        if (flush == Flush::Skip)
+            return true;
+        for (const Descriptor* parent : {&toParent, &fromParent}) {
+            if (retryOnInterrupt([&] { return ::fsync(parent->get()); }) != 0)
+                throw failure(errno, "make the change durable for", to);
+        }
+        return true;
+    }
+
     bool linkOpened(const Path& file, const TreeFile& opened) override
     {
         const auto* host = dynamic_cast<const HostTreeFile*>(&opened);

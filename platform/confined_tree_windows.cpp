@@ -279,6 +279,7 @@ class HostConfinedTree : public ConfinedTree
     // Windows makes a further name for a file only by a path to it, which would be looked up again
     // in the file's own tree.
     bool linkOpened(const Path&, const TreeFile&) override { return false; }
+    bool moveInFrom(ConfinedTree&, const Path&, const Path&, Flush) override { return false; }
 
     // The root is held without FILE_SHARE_DELETE, so nobody can delete it while the tree is open.
     bool rootDeleted() override { return false; }

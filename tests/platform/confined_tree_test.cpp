@@ -546,6 +546,37 @@ TEST_P(ConfinedTreeTest, AFileIsNeitherLinkedNorClonedIntoAnotherFileSystem)
     EXPECT_EQ(fs::file_size(other + "/clone"), 0u);
 }
 
+// A file moves between two trees of one file system by name, never over what stands there and never
+// as a link (which could lead the second tree's users anywhere); Windows has no such move and the
+// caller copies.
+TEST_P(ConfinedTreeTest, AFileMovesIntoAnotherTreeOfItsFileSystemOnlyAsARegularFile)
+{
+    write("staging/fetched.bin", "fetched");
+    write("staging/other.bin", "other");
+    write("tree/data/taken.bin", "stands");
+    const auto staging = platform::openHostTree(host("staging"), "D:", GetParam());
+    const auto into = [&](const std::string& name, const std::string& to) {
+        return m_tree->moveInFrom(*staging, {name}, {"data", to}, platform::Flush::ToDisk);
+    };
+
+    if (testsupport::windowsHost) {
+        EXPECT_FALSE(into("fetched.bin", "fetched.bin"));
+        EXPECT_TRUE(fs::exists(host("staging/fetched.bin")));
+        GTEST_SKIP() << "no move between trees on Windows: the caller copies";
+    }
+    EXPECT_TRUE(into("fetched.bin", "fetched.bin"));
+    EXPECT_EQ(read("tree/data/fetched.bin"), "fetched");
+    EXPECT_FALSE(fs::exists(host("staging/fetched.bin")));
+
+    EXPECT_EQ(failureOf([&] { into("other.bin", "taken.bin"); }), FailureKind::AlreadyExists);
+    EXPECT_EQ(read("tree/data/taken.bin"), "stands");
+    EXPECT_EQ(read("staging/other.bin"), "other");
+
+    link(host("outside/victim.txt"), host("staging/planted"));
+    EXPECT_EQ(failureOf([&] { into("planted", "planted"); }), FailureKind::NotRegularFile);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(host("tree/data/planted"))));
+}
+
 TEST_P(ConfinedTreeTest, NamesThatCouldClimbAreRefused)
 {
     std::vector<ConfinedTree::Path> paths = {{".."}, {"data", ".."}, {"."}, {"a/b"}, {""}};

@@ -264,6 +264,8 @@ class FaultTree : public platform::ConfinedTree
         m_files.seen(treeCall(Call::TreeMove, to));
         m_inner->move(from, to, replace);
     }
+    // Trees behind this one are not the host's own: a move between them is refused, and the caller copies.
+    bool moveInFrom(platform::ConfinedTree&, const Path&, const Path&, platform::Flush) override { return false; }
     bool linkOpened(const Path& file, const platform::TreeFile& opened) override
     {
         m_files.seen(treeCall(Call::TreeLinkOpened, file));
