@@ -645,20 +645,21 @@ void Runner::fetch(Tally& tally)
     m_fetched = staging.newFolder();
     std::map<std::string, std::vector<std::string>> filesByFolder; // a source's folder -> its files there
     std::map<std::string, const RemoteLocation*> folders;
+    std::map<std::string, std::uint64_t> bytesByFolder;
     for (const PlannedItem& item : m_plan.items) {
         if (!item.source || item.source->isDirectory || item.step == PlanStep::Leave)
             continue;
         const RemoteLocation& source = std::get<RemoteLocation>(topNamed(topOf(item.targetPath)).source);
         const std::string parent = source.remotePath.parent().text();
         filesByFolder[parent].push_back(sourceSidePath(item.source->path));
+        bytesByFolder[parent] += item.source->size;
         folders[parent] = &source;
     }
     for (const auto& [parent, files] : filesByFolder) {
         const RemoteMachine& machine = folders[parent]->machine;
-        onMachine(machine, [&] {
-            m_remote.link().copyFiles({&machine, parent}, {nullptr, staging.hostPathOf(*m_fetched)}, files,
-                                      tally.forTransfer(false));
-        });
+        m_remote.copyFilesWatched({&machine, parent}, {nullptr, staging.hostPathOf(*m_fetched)}, files,
+                                  bytesByFolder[parent], "the files of " + describe(*folders[parent]),
+                                  tally.forTransfer(false));
     }
 }
 
@@ -819,7 +820,8 @@ void Runner::intoRemote(const RemoteLocation& folder, Tally& tally)
     const basics::WindowsPath stagingPath = folder.path / basics::RemotePath(staging).name();
     try {
         if (!files.empty())
-            onMachine(machine, [&] { link.copyFiles(*from, {&machine, staging}, files, tally.forTransfer()); });
+            m_remote.copyFilesWatched(*from, {&machine, staging}, files, m_plan.bytesToCopy,
+                                      "the files for " + describe(folder), tally.forTransfer());
         if (m_hooks.stopRequested())
             throw WorkStopped();
         for (const Top& top : m_tops)

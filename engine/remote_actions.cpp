@@ -297,6 +297,29 @@ void RemoteActions::watchedCopy(const TransferEnd& from, const TransferEnd& to, 
         throw grown();
 }
 
+void RemoteActions::copyFilesWatched(const TransferEnd& from, const TransferEnd& to,
+                                     const std::vector<std::string>& files, std::uint64_t bytes,
+                                     const std::string& what, const WorkHooks& hooks)
+{
+    const RemoteMachine& machine = from.machine ? *from.machine : *to.machine;
+    TransferWatch watch(hooks, m_clock, m_noProgressLimit, bytes);
+    try {
+        onMachine(machine, [&] { m_link.copyFiles(from, to, files, watch.hooks()); });
+    } catch (const WorkStopped&) {
+        switch (watch.breach()) {
+        case TransferWatch::Breach::None:
+            throw;
+        case TransferWatch::Breach::NoProgress:
+            throw RequestFailure(nodeText(machine) + " moved no byte of " + what + " for " +
+                                 std::to_string(m_noProgressLimit.count()) +
+                                 " seconds; the transfer was stopped and nothing was replaced");
+        case TransferWatch::Breach::Grown:
+            throw RequestFailure(what + " grew past the " + std::to_string(bytes) +
+                                 " bytes they had when listed; the transfer was stopped and nothing was replaced");
+        }
+    }
+}
+
 void RemoteActions::sendToPlace(const TransferEnd& from, const std::string& source, std::uint64_t sourceSize,
                                 const RemoteLocation& to, Replace replace, const WorkHooks& hooks)
 {

@@ -97,6 +97,12 @@ class RemoteActions
     // By size and modification time: contents are not read across machines.
     std::string compare(const AnyLocation& a, const AnyLocation& b);
 
+    // The files named (below from's folder) copied by one transfer of the link into the folder to, under
+    // the bounds every transfer has: stopped and failed in words naming the node once no byte moved
+    // for the limit, or once more than bytes (what the files had when listed) moved. what names the
+    // files in those words.
+    void copyFilesWatched(const TransferEnd& from, const TransferEnd& to, const std::vector<std::string>& files,
+                          std::uint64_t bytes, const std::string& what, const WorkHooks& hooks);
     // What a folder job reaches through this object.
     RemoteLink& link() { return m_link; }
     StagingArea& staging() { return m_staging; }

@@ -630,6 +630,39 @@ TEST_F(RemoteNodesTest, ATransferThatStallsOrOutgrowsItsSourceFailsInWords)
     }
 }
 
+// A folder's transfer has the same bounds: a machine that moves no byte for the limit ends the job in
+// words naming the node, and nothing of it is left on either side.
+TEST_F(RemoteNodesTest, AFolderTransferThatStallsFailsInWords)
+{
+    const struct
+    {
+        const char* what;
+        std::string fromNode, fromPath, toNode, toPath, target;
+        std::string node; // the node the message names
+    } transfers[] = {
+        {"folder download stalls", "node-b", "C:\\dir", "node-a", "C:\\dir", nodeA("dir"), "node node-b"},
+        {"folder upload stalls", "node-a", "C:\\dir", "node-c", "C:\\dir", onC("dir"), "node node-c"},
+    };
+    for (const auto& t : transfers) {
+        SCOPED_TRACE(t.what);
+        for (const std::string& root : {onB("dir"), nodeA("dir")}) {
+            writeHost(root + "/one.txt", "bytes of a file of some length");
+            writeHost(root + "/sub/two.txt", "more bytes of another file");
+        }
+        fs::remove_all(t.target);
+        m_remoteLink.afterBlock = [&](const std::string&) { m_clock.advance(61); };
+        const std::string text = copy(t.fromNode, t.fromPath, t.toNode, t.toPath);
+        m_remoteLink.afterBlock = nullptr;
+
+        EXPECT_FALSE(requestWaits("1"));
+        EXPECT_NE(text.find(t.node + " (mox@"), std::string::npos) << text;
+        EXPECT_NE(text.find("moved no byte of the files"), std::string::npos) << text;
+        EXPECT_NE(text.find("for 60 seconds"), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(t.target));
+        expectNoTemporaryFiles({onB(""), onC(""), nodeA("")});
+    }
+}
+
 // An upload is staged as a further name of the node's file where the system allows, else as a clone
 // where the file system makes them (no byte of the file read), else as a copy; either way the node's
 // file stays as it was, and the staged name is gone once the upload ends, sent or failed. Windows
