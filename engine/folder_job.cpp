@@ -227,6 +227,18 @@ class Runner
     std::string sourceSidePath(const std::string& path) const;
     const Top& topNamed(const std::string& targetName) const;
 
+    // Runs one file's copy with the actions' hooks telling its progress within the job's.
+    template <typename Copy> void withFileHooks(Tally& tally, const std::string& path, Copy copy)
+    {
+        struct Restored
+        {
+            FileActions& actions;
+            WorkHooks saved;
+            ~Restored() { actions.setHooks(std::move(saved)); }
+        } restored{m_actions, m_actions.hooks()};
+        m_actions.setHooks(tally.forFile(path));
+        copy();
+    }
     void intoLocal(const NodeLocation& folder, Tally& tally);
     void buildStaged(const NodeLocation& folder, const std::string& top, Tally& tally);
     void mergeInto(const NodeLocation& folder, const std::string& top, Tally& tally);
@@ -558,15 +570,7 @@ void Runner::buildStaged(const NodeLocation& folder, const std::string& top, Tal
                     tally.fileDone(item.source->size);
                     continue;
                 }
-                const WorkHooks saved = m_actions.hooks();
-                m_actions.setHooks(tally.forFile(item.targetPath));
-                try {
-                    m_actions.writeNew(from, into, flush);
-                } catch (...) {
-                    m_actions.setHooks(saved);
-                    throw;
-                }
-                m_actions.setHooks(saved);
+                withFileHooks(tally, item.targetPath, [&] { m_actions.writeNew(from, into, flush); });
                 tally.fileDone(item.source->size);
             } catch (const std::runtime_error& failure) {
                 tally.failed(item.targetPath, failure.what());
@@ -605,16 +609,10 @@ void Runner::mergeInto(const NodeLocation& folder, const std::string& top, Tally
                 into.tree->makeDirectory(into.inTree());
                 continue;
             }
-            const WorkHooks saved = m_actions.hooks();
-            m_actions.setHooks(tally.forFile(item.targetPath));
-            try {
+            withFileHooks(tally, item.targetPath, [&] {
                 m_actions.copy(std::get<NodeLocation>(sourceOf(item.source->path)), into,
                                item.step == PlanStep::Replace ? Replace::Allowed : Replace::Never);
-            } catch (...) {
-                m_actions.setHooks(saved);
-                throw;
-            }
-            m_actions.setHooks(saved);
+            });
             tally.fileDone(item.source->size);
         } catch (const std::runtime_error& failure) {
             tally.failed(item.targetPath, failure.what());
