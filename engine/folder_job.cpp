@@ -947,10 +947,9 @@ Answer Runner::run(const std::string& subject)
 {
     findTops();
     Answer answer;
-    if (renamedWithinDrive()) {
-        answer.summary = JobSummary{};
+    // A rename copies nothing: its answer has no counts of files to tell.
+    if (renamedWithinDrive())
         return answer;
-    }
     std::vector<TreeItem> sourceItems;
     for (const Top& top : m_tops) {
         WalkedTree walked = walkSource(top);
