@@ -1,3 +1,4 @@
+// Parsed as the rclone link reads it, which exists where the link does: not on Windows.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -5,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/listing_answer.h"
+#include "engine/rclone_listing.h"
 
 namespace {
 

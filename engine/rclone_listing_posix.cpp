@@ -1,4 +1,4 @@
-#include "engine/listing_answer.h"
+#include "engine/rclone_listing.h"
 
 #include <cstdint>
 #include <limits>
