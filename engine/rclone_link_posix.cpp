@@ -607,10 +607,10 @@ std::vector<ListingEntry> RcloneLink::listingOf(const RemoteMachine& machine, co
     try {
         call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable, nullptr, &bounds);
     } catch (const ListingAnswerUnreadable& unreadable) {
-        throw RemoteFailure(RemoteFailure::Kind::Other, machine.node +
-                                                            ": the listing the transfer program rclone "
-                                                            "gave cannot be read (" +
-                                                            unreadable.what() + ")");
+        const std::string cause = unreadable.what();
+        throw RemoteFailure(RemoteFailure::Kind::Other,
+                            machine.node + ": the listing of the transfer program rclone cannot be read (" +
+                                cause + ")");
     }
     return entries;
 }
