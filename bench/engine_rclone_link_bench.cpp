@@ -1,6 +1,6 @@
 // The link to remote machines beside rclone's own command line on the same OpenSSH server on
-// loopback: a listing of 10,000 entries through the link's long-lived daemon against a fresh
-// `rclone lsjson` (goal: at most 1.5 times its time), and a file uploaded and downloaded through the
+// loopback: a listing of 10,000 and of 100,000 entries through the link's long-lived daemon against
+// a fresh `rclone lsjson` (goal: at most its time), and a file uploaded and downloaded through the
 // link against `rclone copyto` (goal: at least 90 % of its speed). Each iteration runs both, one
 // right after the other, so that both meet the same load. MOXDESK_RCLONE_BENCH_MIB sets the file's
 // size (256 MiB unless set).
@@ -20,8 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int EntryCount = 10000;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -45,8 +43,10 @@ std::size_t fileBytes()
     return static_cast<std::size_t>(mib != nullptr ? std::atol(mib) : 256) << 20;
 }
 
+// state.range(0): the entries of the directory listed.
 void BM_RemoteListingBesideLsjson(benchmark::State& state)
 {
+    const auto entryCount = static_cast<std::size_t>(state.range(0));
     if (const std::string reason = testsupport::sftpSkipReason(); !reason.empty()) {
         state.SkipWithError(reason.c_str());
         return;
@@ -54,9 +54,8 @@ void BM_RemoteListingBesideLsjson(benchmark::State& state)
     testsupport::SftpServer server;
     const std::string directory = server.servedDirectory() + "/big";
     fs::create_directories(directory);
-    for (int i = 0; i < EntryCount; ++i)
-        std::ofstream(directory + "/File" + std::to_string(i) + ".dat")
-            << std::string(static_cast<std::size_t>(i % 97), 'x');
+    for (std::size_t i = 0; i < entryCount; ++i)
+        std::ofstream(directory + "/File" + std::to_string(i) + ".dat") << std::string(i % 97, 'x');
     server.handOver(directory);
     const engine::RemoteMachine machine = machineOf(server);
     platform::SystemClock clock;
@@ -75,7 +74,7 @@ void BM_RemoteListingBesideLsjson(benchmark::State& state)
         const double linkTime = secondsSince(linkStart);
         linkSeconds += linkTime;
         state.SetIterationTime(linkTime);
-        if (listed != EntryCount)
+        if (listed != entryCount)
             state.SkipWithError("the listing is incomplete");
     }
     const auto iterations = static_cast<double>(state.iterations());
@@ -130,7 +129,13 @@ void BM_TransferBesideCopyto(benchmark::State& state)
     state.counters["link_speed_per_copyto"] = toolSeconds / linkSeconds;
 }
 
-BENCHMARK(BM_RemoteListingBesideLsjson)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_RemoteListingBesideLsjson)
+    ->ArgName("entries")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
 BENCHMARK(BM_TransferBesideCopyto)
     ->ArgName("download")
     ->Arg(0)

@@ -11,10 +11,12 @@
 
 namespace enginebench {
 
-// Runs rclone with no configuration file; false when it fails.
+// Runs rclone with no configuration file, its output to /dev/null as in a shell's `rclone … >/dev/null`;
+// false when it fails. Read through a pipe polled every 50 ms, the 16 MiB that `lsjson` prints for
+// 100,000 entries held rclone up for seconds.
 inline bool runRclone(std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), "rclone");
+    arguments.insert(arguments.begin(), {"sh", "-c", "exec rclone \"$@\" >/dev/null 2>&1", "sh"});
     std::vector<std::string> environment = platform::currentEnvironment();
     environment.push_back("RCLONE_CONFIG=/dev/null");
     platform::ChildProcess rclone(arguments, environment);

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <istream>
 #include <stdexcept>
 #include <string>
 
@@ -39,13 +40,13 @@ class RcAnswerTooLarge : public std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-// What a caller takes of an answer: at most bodyLimit bytes of it, and of its JSON only what keep
-// accepts as it is parsed (nlohmann::json's parser callback), so that a large answer is never held
-// whole twice over.
+// What a caller takes of an answer: at most bodyLimit bytes of it; and, when read is given, a
+// successful answer's body handed to read as a stream, each block given back once read past, in place
+// of a JSON tree of it, so that a large answer is never held whole twice over.
 struct RcAnswerBounds
 {
     std::size_t bodyLimit = SIZE_MAX;
-    nlohmann::json::parser_callback_t keep;
+    std::function<void(std::istream&)> read;
 };
 
 // Calls of the rclone daemon's remote control on 127.0.0.1: HTTP POST of JSON with basic
@@ -63,7 +64,8 @@ class RcClient
     // Posts input to command ("operations/list") and waits up to timeout for the answer, taken within
     // bounds. Throws RcNoAnswer when none came, also when abandon (asked about once a second while the
     // answer is awaited, more often while bytes move) said true first, and RcAnswerTooLarge as soon as
-    // its body passes bounds.bodyLimit bytes.
+    // its body passes bounds.bodyLimit bytes. An answer handed to bounds.read comes back with an empty
+    // object as its body; what read throws passes through.
     RcAnswer call(const std::string& command, const nlohmann::json& input, std::chrono::milliseconds timeout,
                   const std::function<bool()>& abandon = {}, const RcAnswerBounds& bounds = {});
 

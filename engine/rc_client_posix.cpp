@@ -153,7 +153,12 @@ RcAnswer RcClient::call(const std::string& command, const nlohmann::json& input,
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     ConsumedBlocks blocks(body.blocks);
     std::istream text(&blocks);
-    answer.body = nlohmann::json::parse(text, bounds.keep, false);
+    if (bounds.read && answer.status == 200) {
+        bounds.read(text);
+        answer.body = nlohmann::json::object();
+        return answer;
+    }
+    answer.body = nlohmann::json::parse(text, nullptr, false);
     if (answer.body.is_discarded())
         answer.body = nullptr;
     return answer;

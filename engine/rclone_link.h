@@ -173,12 +173,11 @@ class RcloneLink : public RemoteLink
     class Starter;
     struct Connection;
 
-    // The entries that entryFrom makes of the items of an operations/list answer to input (nothing
-    // for an item left out), taken within the listing's bound; the key unread, which no entry needs,
-    // is dropped as the answer is parsed.
-    std::vector<ListingEntry>
-    listingOf(const RemoteMachine& machine, const nlohmann::json& input, const char* unread,
-              const std::function<std::optional<ListingEntry>(const nlohmann::json&)>& entryFrom);
+    // The entries of the items of an operations/list answer to input, each named by its nameKey
+    // (see readListingAnswer), taken within the listing's bound. An answer that cannot be read is
+    // RemoteFailure::Kind::Other naming the node.
+    std::vector<ListingEntry> listingOf(const RemoteMachine& machine, const nlohmann::json& input,
+                                        const std::string& nameKey);
     // Marks the entries of a listing of directory whose names were lost on the way (see list).
     void markLostNames(const RemoteMachine& machine, const std::string& directory,
                        std::vector<ListingEntry>& entries);

@@ -16,6 +16,7 @@
 #include "basics/text_bounds.h"
 #include "basics/utf8_text.h"
 #include "engine/rc_client.h"
+#include "engine/rclone_listing.h"
 #include "engine/rclone_terms.h"
 #include "engine/request_failure.h"
 #include "platform/child_process.h"
@@ -589,33 +590,27 @@ std::vector<ListingEntry> RcloneLink::list(const RemoteMachine& machine, const s
     prepare(machine);
     json input = onMachine(machine, directory);
     input["opt"] = {{"noMimeType", true}};
-    // Each item's "Path" repeats its name with the directory before it, and nothing reads it: it is
-    // left out as the answer is parsed, which halves what a listing of long names holds.
-    std::vector<ListingEntry> entries =
-        listingOf(machine, input, "Path", [](const json& item) { return entryOf(item); });
+    std::vector<ListingEntry> entries = listingOf(machine, input, "Name");
     markLostNames(machine, directory, entries);
     return entries;
 }
 
-std::vector<ListingEntry>
-RcloneLink::listingOf(const RemoteMachine& machine, const json& input, const char* unread,
-                      const std::function<std::optional<ListingEntry>(const json&)>& entryFrom)
+std::vector<ListingEntry> RcloneLink::listingOf(const RemoteMachine& machine, const json& input,
+                                                const std::string& nameKey)
 {
-    const RcAnswerBounds bounds{m_settings.listingAnswerLimit,
-                                [unread](int, json::parse_event_t event, json& parsed) {
-                                    return event != json::parse_event_t::key || parsed != unread;
-                                }};
-    json answer = call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable, nullptr, &bounds);
     std::vector<ListingEntry> entries;
-    const auto items = answer.find("list");
-    if (items == answer.end() || !items->is_array())
-        return entries;
-    entries.reserve(items->size());
-    for (json& item : *items) {
-        if (std::optional<ListingEntry> entry = entryFrom(item))
-            entries.push_back(std::move(*entry));
-        // Freed as it is taken, so that the answer and its entries are not held whole at once.
-        item = nullptr;
+    // The answer becomes entries as it is read, never a tree of the whole answer: that tree, and
+    // freeing it, took about half of a large listing's time.
+    const RcAnswerBounds bounds{m_settings.listingAnswerLimit, [&entries, &nameKey](std::istream& text) {
+                                    entries = readListingAnswer(text, nameKey);
+                                }};
+    try {
+        call(machine, "operations/list", input, WorkTimeout, Wait::Stoppable, nullptr, &bounds);
+    } catch (const ListingAnswerUnreadable& unreadable) {
+        const std::string cause = unreadable.what();
+        throw RemoteFailure(RemoteFailure::Kind::Other,
+                            machine.node + ": the listing of the transfer program rclone cannot be read (" +
+                                cause + ")");
     }
     return entries;
 }
@@ -858,24 +853,19 @@ std::vector<ListingEntry> RcloneLink::listTree(const RemoteMachine& machine, con
     json input = onMachine(machine, directory);
     input["fs"] = sftpRoot(machine, SftpLinks::Skipped);
     input["opt"] = {{"noMimeType", true}, {"recurse", true}};
-    // Each item's "Path" runs from the file system's root, through directory; its "Name" repeats the
-    // path's last component and is left out as the answer is parsed.
+    // Each item's "Path" runs from the file system's root, through directory.
     const std::string remote = input["remote"].get<std::string>();
     const std::string prefix = remote.empty() ? remote : remote + "/";
-    std::vector<ListingEntry> entries =
-        listingOf(machine, input, "Name", [&prefix](const json& item) -> std::optional<ListingEntry> {
-            const std::string path = item.is_object() ? textOf(item, "Path") : std::string();
-            if (path.size() <= prefix.size() || !path.starts_with(prefix))
-                return std::nullopt;
-            std::optional<ListingEntry> entry = entryOf(item, "Path");
-            if (entry) {
-                entry->name.erase(0, prefix.size());
-                // No look tells a name rclone mangled from a real one holding U+FFFD in a whole tree
-                // at a bounded cost: every such name counts as lost.
-                entry->nameLost = entry->name.find(Replacement) != std::string::npos;
-            }
-            return entry;
-        });
+    std::vector<ListingEntry> entries = listingOf(machine, input, "Path");
+    std::erase_if(entries, [&prefix](const ListingEntry& entry) {
+        return entry.name.size() <= prefix.size() || !entry.name.starts_with(prefix);
+    });
+    for (ListingEntry& entry : entries) {
+        entry.name.erase(0, prefix.size());
+        // No look tells a name rclone mangled from a real one holding U+FFFD in a whole tree at a
+        // bounded cost: every such name counts as lost.
+        entry.nameLost = entry.name.find(Replacement) != std::string::npos;
+    }
     // A path sorts after every path it begins with: each folder comes before what it holds.
     std::sort(entries.begin(), entries.end(),
               [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
