@@ -45,16 +45,23 @@ void DirectoryWatch::watchDirectory()
                                                 ArrivalEvents | IN_MOVE_SELF | IN_ONLYDIR);
 }
 
-bool DirectoryWatch::waitForArrival(double timeoutSeconds)
+bool DirectoryWatch::watches()
 {
     watchDirectory();
-    if (drainEvents())
+    return m_notifier->watch >= 0;
+}
+
+bool DirectoryWatch::waitForArrival(std::optional<double> timeoutSeconds)
+{
+    if (watches() && drainEvents())
         return true;
-    pollfd notifier{m_notifier->fd, POLLIN, 0};
-    // Without a watch nothing can wake the wait early: it is a plain pause. An interrupting signal
-    // is not retried, so that a stop request ends the wait at once.
-    const int timeout = static_cast<int>(std::ceil(timeoutSeconds * 1000.0));
-    if (::poll(&notifier, m_notifier->watch >= 0 ? 1 : 0, timeout) <= 0)
+    // The stop first: a signal that landed before the wait, or on another thread, interrupts no call
+    // here, but leaves its descriptor readable. Without a watch only a stop or the time ends the wait.
+    std::array<pollfd, 2> waited{pollfd{stopSignalDescriptor(), POLLIN, 0}, pollfd{m_notifier->fd, POLLIN, 0}};
+    const nfds_t count = m_notifier->watch >= 0 ? 2 : 1;
+    const int timeout = timeoutSeconds ? static_cast<int>(std::ceil(*timeoutSeconds * 1000.0)) : -1;
+    // An interrupting signal is not retried, so that a stop request ends the wait at once.
+    if (::poll(waited.data(), count, timeout) <= 0 || waited[0].revents != 0)
         return false;
     return drainEvents();
 }

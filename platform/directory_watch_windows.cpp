@@ -59,10 +59,16 @@ void DirectoryWatch::watchDirectory()
                                          FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
 }
 
-bool DirectoryWatch::waitForArrival(double timeoutSeconds)
+bool DirectoryWatch::watches()
 {
     watchDirectory();
-    const auto timeout = static_cast<DWORD>(std::ceil(timeoutSeconds * 1000.0));
+    return m_notifier->change != INVALID_HANDLE_VALUE;
+}
+
+bool DirectoryWatch::waitForArrival(std::optional<double> timeoutSeconds)
+{
+    watchDirectory();
+    const DWORD timeout = timeoutSeconds ? static_cast<DWORD>(std::ceil(*timeoutSeconds * 1000.0)) : INFINITE;
     // A stop ends every wait; without any watch nothing else can, and the wait is a plain pause.
     HANDLE events[3] = {stopEvent()};
     DWORD count = 1;

@@ -118,4 +118,40 @@ TEST_F(DirectoryWatchTest, AStopSignalEndsTheWait)
     EXPECT_TRUE(signals.stopRequested());
 }
 
+// A loop looks at its stop, then waits: a signal landing in between, or on a thread other than the
+// waiting one, interrupts no call, yet must end the wait, which may have no timeout at all.
+TEST_F(DirectoryWatchTest, AStopThatCameBeforeTheWaitEndsIt)
+{
+    struct Place
+    {
+        const char* what;
+        const char* directory;
+    };
+    for (const Place place : {Place{"watched", "C:\in"}, Place{"unwatched", "C:\missing"}}) {
+        const platform::StopSignals signals;
+        platform::DirectoryWatch watch(m_drives, place.directory);
+        std::thread([] { std::raise(SIGTERM); }).join();
+        ASSERT_TRUE(signals.stopRequested()) << place.what;
+        EXPECT_FALSE(watch.waitForArrival(Forever)) << place.what;
+    }
+}
+
+// A stop belongs to its StopSignals: a later one waits as if none had come.
+TEST_F(DirectoryWatchTest, AnEarlierStopLeavesALaterWaitAlone)
+{
+    {
+        const platform::StopSignals signals;
+        std::raise(SIGTERM);
+    }
+    const platform::StopSignals signals;
+    platform::DirectoryWatch watch(m_drives, "C:\in");
+    std::thread writer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        write("in/1", "x");
+    });
+    EXPECT_TRUE(watch.waitForArrival(std::nullopt));
+    writer.join();
+    EXPECT_FALSE(signals.stopRequested());
+}
+
 } // namespace
