@@ -138,8 +138,8 @@ int run(const Options& options, std::ostream& errors, const FileSystemKindCheck&
         return 0;
     }
     InputArrivals arrivals(host.drives(), config.inputDirectory, networkKind.has_value());
-    const bool served =
-        runUntilStopped(engine, [&guard] { return guard.holdsInputDirectory(); }, log, arrivals, stopRequested);
+    const bool served = runUntilStopped(
+        engine, [&guard] { return guard.holdsInputDirectory(); }, log, arrivals, stopRequested);
     log.write("stopped");
     return served ? 0 : 1;
 }

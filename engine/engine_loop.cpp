@@ -24,10 +24,9 @@ bool runUntilStopped(Engine& engine, const std::function<bool()>& holdsInputDire
             if (failure.shouldSay(passFailure.what()))
                 log.write(std::string("cannot read the input directory: ") + passFailure.what());
         }
-        std::optional<double> next = engine.nextLook();
-        if (failure.troubled() || !arrivals.wakesOnArrival())
-            next = std::min(next.value_or(SlowLookSeconds), SlowLookSeconds);
-        arrivals.wait(next);
+        const double most =
+            failure.troubled() || !arrivals.wakesOnArrival() ? SlowLookSeconds : RestLookSeconds;
+        arrivals.wait(std::min(engine.nextLook().value_or(most), most));
     }
     return true;
 }

@@ -11,8 +11,8 @@ class DriveMap;
 // Wakes a loop that waits on a directory as soon as a file arrives in it: moved in, or closed after
 // writing. The loop rescans the whole directory on every wake-up, so events that the kernel had to
 // drop (its queue overflowed) lose nothing; a directory that is removed and made again is watched
-// afresh at the next wait. Where the system cannot watch, waiting is a plain pause, which only a
-// stop or its timeout ends.
+// afresh at the next wait, which ends at once for a look at what stands there now. Where the system
+// cannot watch, waiting is a plain pause, which only a stop or its timeout ends.
 class DirectoryWatch
 {
   public:
@@ -32,6 +32,12 @@ class DirectoryWatch
 
   private:
     void watchDirectory();
+    // A try to start the watch has ended; started: whether the directory is watched now.
+    void noteStart(bool started)
+    {
+        m_restarted = m_restarted || (started && m_started);
+        m_started = m_started || started;
+    }
     // Reads every pending event; true when one of them tells of an arrival.
     bool drainEvents();
 
@@ -40,6 +46,10 @@ class DirectoryWatch
 
     std::string m_hostDirectory;
     std::unique_ptr<Notifier> m_notifier;
+    bool m_started = false; // the directory has been watched once
+    // The watch was started again, on what the path names now, since the last wait: what changed
+    // before it started told nothing, so it is worth a look.
+    bool m_restarted = false;
 };
 
 } // namespace platform
