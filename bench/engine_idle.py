@@ -6,22 +6,15 @@
 # Usage: engine_idle.py ENGINE [SECONDS]
 import os, shutil, signal, subprocess, sys, tempfile, time
 
+from engine_prefix import make_prefix
+
 engine = sys.argv[1]
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
 SETTLE = 2.0
 ticks = os.sysconf("SC_CLK_TCK")
 root = tempfile.mkdtemp(prefix="moxdesk-engine-idle-")
-prefix = f"{root}/prefix"; c = f"{root}/c"
-os.makedirs(f"{prefix}/dosdevices"); os.symlink(c, f"{prefix}/dosdevices/c:")
-for d in ("TEMP", "mox/in", "mox/nodes"):
-    os.makedirs(f"{c}/{d}")
+prefix, c, write = make_prefix(root)
 os.chmod(f"{c}/mox", 0o700)
-def write(rel, text):
-    with open(f"{c}/{rel}", "w", newline="") as f: f.write(text)
-write("FileLoc", "VORN_MOX_Input=C:\\mox\\in\r\nVORN_MOX_Return=C:\\mox\\ret\r\nOLMK Settings=C:\\mox\\settings\r\n"
-      "OLMK Cluster Nodes=C:\\mox\\nodes\r\nTemporary path=C:\\TEMP\r\n")
-write("mox/settings", "Describtion=local-pc\r\n")
-write("mox/nodes/OLMCREATE.DIR", "")
 write("mox/ret", "Old=No\r\n")
 
 def cpu_seconds(pid):
