@@ -57,8 +57,8 @@ Engine::Engine(databank::Data& data, EngineConfig config, EngineLog& log, Remote
       m_staging(data.services(), m_config.stagingPath()),
       m_remote(m_remoteLink, m_staging, m_actions, &m_partials, data.services().clock,
                std::chrono::seconds(m_config.noProgressSeconds)),
-      m_handler(m_nodes, m_actions, m_remote, m_config.listingBounds),
-      m_messages(data, m_config.messagesPath()), m_slots(m_config.transfersAtOnce)
+      m_handler(m_nodes, m_actions, m_remote, m_config.listingBounds), m_messages(data, m_config.messagesPath()),
+      m_slots(m_config.transfersAtOnce)
 {
     for (const std::string& line : m_partials.removeLeftOver(m_nodes, m_remoteLink))
         m_log.write(line);
@@ -272,14 +272,13 @@ void Engine::carryOutHere(const std::string& number, const Transfer& transfer,
                           const std::function<bool()>& stopRequested)
 {
     // By value: the actions keep their hooks after this request.
-    const WorkHooks hooks{
-        [this, number, stopRequested] {
-            if (stopRequested())
-                return true;
-            m_cancelling = m_book.cancelWanted(number);
-            return m_cancelling;
-        },
-        [this, number](const TransferProgress& progress) { m_book.progress(number, progress); }};
+    const WorkHooks hooks{[this, number, stopRequested] {
+                              if (stopRequested())
+                                  return true;
+                              m_cancelling = m_book.cancelWanted(number);
+                              return m_cancelling;
+                          },
+                          [this, number](const TransferProgress& progress) { m_book.progress(number, progress); }};
     m_actions.setHooks(hooks);
     m_remote.setHooks(hooks);
     Answer result = RequestHandler::carryOut(transfer, m_actions, m_remote);
@@ -361,8 +360,7 @@ void Engine::conclude(const std::string& number, const Answer& result)
     // Taken away by the window while it ran, the request is still answered: its work is done.
     platform::FileStat file;
     try {
-        file =
-            m_data.services().files.ordinaryFileStat(m_spool.pathOf(number)).value_or(platform::FileStat{});
+        file = m_data.services().files.ordinaryFileStat(m_spool.pathOf(number)).value_or(platform::FileStat{});
     } catch (const platform::Failure&) {
         // Looked at again when the answer is written.
     }

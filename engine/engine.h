@@ -105,8 +105,8 @@ class Engine
     // Takes request number if its turn has come; held: what earlier requests still waiting or
     // running claim, to which it adds its own while it waits or runs. With onWorkers, transfers are
     // started on workers; otherwise carried out here.
-    void take(const std::string& number, std::vector<PathClaim>& held,
-              const std::function<bool()>& stopRequested, bool onWorkers);
+    void take(const std::string& number, std::vector<PathClaim>& held, const std::function<bool()>& stopRequested,
+              bool onWorkers);
     // Takes request number; a failure leaves it waiting (said once), and so does the engine's stop
     // half way through its work, which also ends the look (false).
     bool takeOrLeave(const std::string& number, std::vector<PathClaim>& held,

@@ -74,8 +74,8 @@ class RequestTracker
     EngineLog& m_log;
     std::string m_statesPath;
     std::string m_cancelPath;
-    protocol::RequestStates m_states;               // in order of id
-    std::deque<std::uint64_t> m_finishedOrder;      // finished ids, oldest end first
+    protocol::RequestStates m_states;          // in order of id
+    std::deque<std::uint64_t> m_finishedOrder; // finished ids, oldest end first
     std::map<std::uint64_t, double> m_runningSince; // by id, on the monotonic clock
     bool m_dirty = false;
     std::optional<double> m_lastWrite;
