@@ -7,6 +7,8 @@
 # Usage (as root): remote_listing_memory.py ENGINE COUNT LENGTH
 import os, pwd, shutil, signal, socket, subprocess, sys, tempfile, time
 
+from engine_prefix import make_prefix
+
 engine, count, length = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 here = os.path.dirname(os.path.abspath(__file__))
 root = tempfile.mkdtemp(prefix="moxdesk-listing-memory-")
@@ -38,16 +40,7 @@ for _ in range(250):
     except OSError:
         time.sleep(0.02)
 
-prefix = f"{root}/prefix"; c = f"{root}/c"
-os.makedirs(f"{prefix}/dosdevices"); os.symlink(c, f"{prefix}/dosdevices/c:")
-for d in ("TEMP", "mox/in", "mox/nodes"):
-    os.makedirs(f"{c}/{d}")
-def write(rel, text):
-    with open(f"{c}/{rel}", "w", newline="") as f: f.write(text)
-write("FileLoc", "VORN_MOX_Input=C:\\mox\\in\r\nVORN_MOX_Return=C:\\mox\\ret\r\nOLMK Settings=C:\\mox\\settings\r\n"
-      "OLMK Cluster Nodes=C:\\mox\\nodes\r\nTemporary path=C:\\TEMP\r\n")
-write("mox/settings", "Describtion=local-pc\r\n")
-write("mox/nodes/OLMCREATE.DIR", "")
+prefix, c, write = make_prefix(root)
 write("mox/nodes/node-s", f"Transport=sftp\r\nHost=127.0.0.1\r\nPort={port}\r\nUser=root\r\n"
       f"Key File={root}/client_key\r\nKnown Hosts File={root}/known_hosts\r\nDrive C=/srv\r\n")
 write("mox/ret", "Old=No\r\n")

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "basics/said_once.h"
 #include "basics/windows_path.h"
 #include "databank/data.h"
 #include "engine/engine.h"
 #include "engine/engine_guard.h"
+#include "engine/engine_loop.h"
 #include "engine/remote_link_factory.h"
 #include "engine/request_failure.h"
 #include "platform/directory_watch.h"
@@ -22,10 +24,6 @@
 namespace engine {
 
 namespace {
-
-// A request wakes the loop as soon as it arrives; the loop still looks this often, for what no watch
-// reports (a request that stood incomplete too long, a message box the window has since shown).
-constexpr double PollIntervalSeconds = 0.05;
 
 const char* const Usage = R"(Usage: mox-engine [--once] [--allow-network-input]
 Carries out the requests that MOXDESK writes into its input directory and answers in its return
@@ -53,17 +51,24 @@ struct Options
     bool allowNetworkInput = false;
 };
 
-// Whether the engine may serve its input directory. On a network or user-space file system the
-// engine's lock and its folder watch hold only on this machine (on FUSE only on this mount), so two
-// desks' engines could both take one request and answer into each other's return databank. A
-// missing input directory is judged by the directory that the guard will make it in.
-bool mayServeInputDirectory(platform::Services services, const EngineConfig& config, EngineLog& log,
-                            bool allowNetworkInput, const FileSystemKindCheck& networkFileSystemOf)
+// The kind of network or user-space file system the input directory lies on; nothing on a local one.
+// A missing input directory is judged by the directory that the guard will make it in.
+std::optional<std::string> networkFileSystemOfInput(platform::Services services, const EngineConfig& config,
+                                                    const FileSystemKindCheck& networkFileSystemOf)
 {
     basics::WindowsPath examined(config.inputDirectory);
     while (!examined.isRoot() && !services.files.isDirectory(examined.text()))
         examined = examined.parent();
-    const std::optional<std::string> kind = networkFileSystemOf(services.drives.toHost(examined.text()));
+    return networkFileSystemOf(services.drives.toHost(examined.text()));
+}
+
+// Whether the engine may serve its input directory, on a network or user-space file system of the
+// given kind. There the engine's lock and its folder watch hold only on this machine (on FUSE only on
+// this mount), so two desks' engines could both take one request and answer into each other's
+// return databank.
+bool mayServeInputDirectory(platform::Services services, const EngineConfig& config, EngineLog& log,
+                            bool allowNetworkInput, const std::optional<std::string>& kind)
+{
     if (!kind)
         return true;
     const std::string risk = "the input directory " + config.inputDirectory + " (" +
@@ -80,27 +85,24 @@ bool mayServeInputDirectory(platform::Services services, const EngineConfig& con
     return false;
 }
 
-// Runs the engine's loop until a stop signal, or until another engine has taken the input directory;
-// a look that fails is logged once until the cause changes. False when it stopped for the other
-// engine. Transfers still running at the end are stopped by the engine's destruction.
-bool runUntilStopped(Engine& engine, EngineGuard& guard, EngineLog& log, platform::DirectoryWatch& arrivals,
-                     const std::function<bool()>& stopRequested)
+// The engine's loop wakes when a request arrives in the input directory. A network or user-space
+// file system tells this machine's watch nothing of other machines' writes, so there the watch is
+// not relied on.
+class InputArrivals : public ArrivalWait
 {
-    basics::SaidOnce failure;
-    while (!stopRequested()) {
-        if (!guard.holdsInputDirectory())
-            return false;
-        try {
-            engine.step(stopRequested);
-            failure.clear();
-        } catch (const platform::Failure& passFailure) {
-            if (failure.shouldSay(passFailure.what()))
-                log.write(std::string("cannot read the input directory: ") + passFailure.what());
-        }
-        arrivals.waitForArrival(PollIntervalSeconds);
+  public:
+    InputArrivals(const platform::DriveMap& drives, const std::string& inputDirectory, bool networkInput)
+        : m_watch(drives, inputDirectory), m_networkInput(networkInput)
+    {
     }
-    return true;
-}
+
+    bool wakesOnArrival() override { return !m_networkInput && m_watch.watches(); }
+    void wait(std::optional<double> seconds) override { m_watch.waitForArrival(seconds); }
+
+  private:
+    platform::DirectoryWatch m_watch;
+    bool m_networkInput;
+};
 
 int run(const Options& options, std::ostream& errors, const FileSystemKindCheck& networkFileSystemOf)
 {
@@ -113,7 +115,9 @@ int run(const Options& options, std::ostream& errors, const FileSystemKindCheck&
     protocol::refuseSharedEngineFolders(host.drives(), config.inputDirectory);
     EngineLog log(host.services().files, host.services().clock, config.logPath(), errors);
 
-    if (!mayServeInputDirectory(host.services(), config, log, options.allowNetworkInput, networkFileSystemOf))
+    const std::optional<std::string> networkKind =
+        networkFileSystemOfInput(host.services(), config, networkFileSystemOf);
+    if (!mayServeInputDirectory(host.services(), config, log, options.allowNetworkInput, networkKind))
         return 1;
     EngineGuard guard(host.services().files, host.services().clock, config, log);
     if (!guard.take())
@@ -133,8 +137,9 @@ int run(const Options& options, std::ostream& errors, const FileSystemKindCheck&
         engine.pass(stopRequested);
         return 0;
     }
-    platform::DirectoryWatch arrivals(host.drives(), config.inputDirectory);
-    const bool served = runUntilStopped(engine, guard, log, arrivals, stopRequested);
+    InputArrivals arrivals(host.drives(), config.inputDirectory, networkKind.has_value());
+    const bool served = runUntilStopped(
+        engine, [&guard] { return guard.holdsInputDirectory(); }, log, arrivals, stopRequested);
     log.write("stopped");
     return served ? 0 : 1;
 }

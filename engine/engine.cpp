@@ -123,6 +123,24 @@ bool Engine::step(const std::function<bool()>& stopRequested)
     return !m_running.empty();
 }
 
+std::optional<double> Engine::nextLook() const
+{
+    std::optional<double> next;
+    const auto sooner = [&next](std::optional<double> seconds) {
+        if (seconds && (!next || *seconds < *next))
+            next = seconds;
+    };
+    if (!m_running.empty())
+        sooner(TransferLookSeconds);
+    if (!m_messages.empty())
+        sooner(MessageLookSeconds);
+    if (m_book.troubled() || m_deliveryTrouble.troubled())
+        sooner(TroubleLookSeconds);
+    sooner(m_tracker.writeDueIn());
+    sooner(m_book.nextIncompleteVerdictIn());
+    return next;
+}
+
 bool Engine::takeOrLeave(const std::string& number, std::vector<PathClaim>& held,
                          const std::function<bool()>& stopRequested, bool onWorkers)
 {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,21 @@ class Engine
     // at once; true while transfers still run. stopRequested is asked on the workers too, between
     // blocks: what it reads must outlive the engine. A transfer stopped by it waits again.
     bool step(const std::function<bool()>& stopRequested = [] { return false; });
+    // Seconds from now until step must look again though nothing arrives in the input directory:
+    // while transfers run (their progress, their end, their cancels), while a message box waits for
+    // the window to show the last one, while a states write is held back, while a request is
+    // incomplete (its time runs out) or kept waiting by a trouble. Nothing when only an arrival gives
+    // it work.
+    std::optional<double> nextLook() const;
+
+    // How often the loop looks while transfers run: the end of one is answered at once, and a cancel
+    // stops it well within RequestTracker::CancelCheckIntervalSeconds.
+    static constexpr double TransferLookSeconds = 0.05;
+    // How often the loop looks whether the window has shown the last message box, while another
+    // waits; the return databank's changes wake nothing.
+    static constexpr double MessageLookSeconds = 0.25;
+    // How often a request kept waiting by a trouble is tried again.
+    static constexpr double TroubleLookSeconds = 1.0;
 
   private:
     // A transfer running on a worker, and what it holds while it runs.

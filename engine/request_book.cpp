@@ -1,5 +1,6 @@
 #include "engine/request_book.h"
 
+#include <algorithm>
 #include <set>
 
 #include "databank/data.h"
@@ -104,6 +105,24 @@ bool RequestBook::incompleteTooLong(const std::string& number)
         return false;
     record.incompleteSince.reset();
     return true;
+}
+
+std::optional<double> RequestBook::nextIncompleteVerdictIn() const
+{
+    std::optional<double> first;
+    for (const auto& [number, record] : m_records) {
+        if (record.incompleteSince && (!first || *record.incompleteSince < *first))
+            first = record.incompleteSince;
+    }
+    if (!first)
+        return std::nullopt;
+    return std::max(0.0, *first + IncompleteTimeoutSeconds - m_data.services().clock.monotonicSeconds());
+}
+
+bool RequestBook::troubled() const
+{
+    return std::any_of(m_records.begin(), m_records.end(),
+                       [](const auto& entry) { return entry.second.trouble.troubled(); });
 }
 
 bool RequestBook::cancelWanted(const std::string& number)

@@ -92,6 +92,11 @@ class RequestBook
     // since the engine first found it so (on the monotonic clock). The verdict is given once: asked
     // again, its time starts afresh.
     bool incompleteTooLong(const std::string& number);
+    // Seconds until the first incomplete request has stood so for IncompleteTimeoutSeconds; nothing
+    // when none is incomplete.
+    std::optional<double> nextIncompleteVerdictIn() const;
+    // Whether a trouble keeps a request waiting (troubleToSay since the record's last success).
+    bool troubled() const;
 
     // Whether the window asks to cancel the waiting or running request number.
     bool cancelWanted(const std::string& number);

@@ -184,6 +184,17 @@ const std::vector<std::uint64_t>& RequestTracker::cancels()
     return m_cancels;
 }
 
+std::optional<double> RequestTracker::writeDueIn() const
+{
+    if (!m_dirty)
+        return std::nullopt;
+    if (m_writeTrouble.troubled())
+        return WriteIntervalSeconds;
+    if (!m_lastWrite)
+        return 0.0;
+    return std::max(0.0, *m_lastWrite + WriteIntervalSeconds - m_data.services().clock.monotonicSeconds());
+}
+
 bool RequestTracker::due(double last, double interval) const
 {
     return m_data.services().clock.monotonicSeconds() - last >= interval;

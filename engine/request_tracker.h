@@ -61,6 +61,9 @@ class RequestTracker
     // Writes when something changed and the interval is over (or now, with force). A failure is
     // logged (once until it changes) and the write tried again later.
     void flush(bool force = false);
+    // Seconds until flush would write what changed; nothing when nothing waits to be written. A
+    // write that failed is tried again after the interval.
+    std::optional<double> writeDueIn() const;
 
   private:
     protocol::RequestState* find(std::uint64_t id);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -40,21 +41,31 @@ DirectoryWatch::~DirectoryWatch()
 
 void DirectoryWatch::watchDirectory()
 {
-    if (m_notifier->fd >= 0 && m_notifier->watch < 0)
-        m_notifier->watch = ::inotify_add_watch(m_notifier->fd, m_hostDirectory.c_str(),
-                                                ArrivalEvents | IN_MOVE_SELF | IN_ONLYDIR);
+    if (m_notifier->fd < 0 || m_notifier->watch >= 0)
+        return;
+    m_notifier->watch = ::inotify_add_watch(m_notifier->fd, m_hostDirectory.c_str(),
+                                            ArrivalEvents | IN_MOVE_SELF | IN_ONLYDIR);
+    noteStart(m_notifier->watch >= 0);
 }
 
-bool DirectoryWatch::waitForArrival(double timeoutSeconds)
+bool DirectoryWatch::watches()
 {
     watchDirectory();
-    if (drainEvents())
+    return m_notifier->watch >= 0;
+}
+
+bool DirectoryWatch::waitForArrival(std::optional<double> timeoutSeconds)
+{
+    if (watches() && (std::exchange(m_restarted, false) | drainEvents()))
         return true;
-    pollfd notifier{m_notifier->fd, POLLIN, 0};
-    // Without a watch nothing can wake the wait early: it is a plain pause. An interrupting signal
-    // is not retried, so that a stop request ends the wait at once.
-    const int timeout = static_cast<int>(std::ceil(timeoutSeconds * 1000.0));
-    if (::poll(&notifier, m_notifier->watch >= 0 ? 1 : 0, timeout) <= 0)
+    // The stop first: a signal that landed before the wait, or on another thread, interrupts no call
+    // here, but leaves its descriptor readable. Without a watch only a stop or the time ends the wait.
+    std::array<pollfd, 2> waited{pollfd{stopSignalDescriptor(), POLLIN, 0},
+                                 pollfd{m_notifier->fd, POLLIN, 0}};
+    const nfds_t count = m_notifier->watch >= 0 ? 2 : 1;
+    const int timeout = timeoutSeconds ? static_cast<int>(std::ceil(*timeoutSeconds * 1000.0)) : -1;
+    // An interrupting signal is not retried, so that a stop request ends the wait at once.
+    if (::poll(waited.data(), count, timeout) <= 0 || waited[0].revents != 0)
         return false;
     return drainEvents();
 }

@@ -1,6 +1,7 @@
 #include "platform/directory_watch.h"
 
 #include <cmath>
+#include <utility>
 
 #include "basics/slash_path.h"
 #include "platform/drive_map.h"
@@ -53,16 +54,26 @@ void DirectoryWatch::watchDirectory()
             m_notifier->parentChange = FindFirstChangeNotificationW(hostWidePath(parent.text()).c_str(),
                                                                     FALSE, FILE_NOTIFY_CHANGE_DIR_NAME);
     }
-    if (m_notifier->change == INVALID_HANDLE_VALUE)
+    if (m_notifier->change == INVALID_HANDLE_VALUE) {
         m_notifier->change =
             FindFirstChangeNotificationW(hostWidePath(m_hostDirectory).c_str(), FALSE,
                                          FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+        noteStart(m_notifier->change != INVALID_HANDLE_VALUE);
+    }
 }
 
-bool DirectoryWatch::waitForArrival(double timeoutSeconds)
+bool DirectoryWatch::watches()
 {
     watchDirectory();
-    const auto timeout = static_cast<DWORD>(std::ceil(timeoutSeconds * 1000.0));
+    return m_notifier->change != INVALID_HANDLE_VALUE;
+}
+
+bool DirectoryWatch::waitForArrival(std::optional<double> timeoutSeconds)
+{
+    watchDirectory();
+    if (std::exchange(m_restarted, false))
+        return true;
+    const DWORD timeout = timeoutSeconds ? static_cast<DWORD>(std::ceil(*timeoutSeconds * 1000.0)) : INFINITE;
     // A stop ends every wait; without any watch nothing else can, and the wait is a plain pause.
     HANDLE events[3] = {stopEvent()};
     DWORD count = 1;
@@ -81,6 +92,7 @@ bool DirectoryWatch::waitForArrival(double timeoutSeconds)
             closeNotification(m_notifier->parentChange);
         closeNotification(m_notifier->change);
         watchDirectory();
+        m_restarted = false; // this look is the one it asks for
         return true;
     }
     return drainEvents();

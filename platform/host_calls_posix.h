@@ -23,6 +23,11 @@ template <typename Call> auto retryOnInterrupt(Call call)
 // What the host's stat() says about a file, in the platform's terms.
 FileStat fileStatOf(const struct stat& status);
 
+// A descriptor that becomes readable once a stop signal has come (StopSignals), so that a wait on
+// descriptors ends at a stop even when the signal landed just before the wait began or on another
+// thread.
+int stopSignalDescriptor();
+
 // A host file descriptor, closed when the object goes.
 class Descriptor
 {

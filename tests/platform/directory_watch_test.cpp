@@ -118,4 +118,51 @@ TEST_F(DirectoryWatchTest, AStopSignalEndsTheWait)
     EXPECT_TRUE(signals.stopRequested());
 }
 
+// A loop looks at its stop, then waits: a signal landing in between, or on a thread other than the
+// waiting one, interrupts no call, yet must end the wait, which has no timeout at rest.
+TEST_F(DirectoryWatchTest, AStopThatCameBeforeTheWaitEndsIt)
+{
+    const platform::StopSignals signals;
+    platform::DirectoryWatch watch(m_drives, "C:\\in");
+    std::thread([] { std::raise(SIGTERM); }).join();
+    ASSERT_TRUE(signals.stopRequested());
+    // Should the stop not end the wait, a file arriving later does, and the wait tells of it.
+    std::atomic<bool> woken = false;
+    std::thread latecomer([&] {
+        for (int tick = 0; tick < 300 && !woken; ++tick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        write("in/late", "x");
+    });
+    EXPECT_FALSE(watch.waitForArrival(std::nullopt));
+    woken = true;
+    latecomer.join();
+}
+
+TEST_F(DirectoryWatchTest, AStopThatCameBeforeAPlainPauseEndsIt)
+{
+    const platform::StopSignals signals;
+    platform::DirectoryWatch watch(m_drives, "C:\\missing");
+    std::raise(SIGTERM);
+    EXPECT_FALSE(watch.watches());
+    EXPECT_FALSE(watch.waitForArrival(std::nullopt)) << "a pause without a time would never end";
+}
+
+// A stop belongs to its StopSignals: a later one waits as if none had come.
+TEST_F(DirectoryWatchTest, AnEarlierStopLeavesALaterWaitAlone)
+{
+    {
+        const platform::StopSignals signals;
+        std::raise(SIGTERM);
+    }
+    const platform::StopSignals signals;
+    platform::DirectoryWatch watch(m_drives, "C:\\in");
+    std::thread writer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        write("in/1", "x");
+    });
+    EXPECT_TRUE(watch.waitForArrival(std::nullopt));
+    writer.join();
+    EXPECT_FALSE(signals.stopRequested());
+}
+
 } // namespace
