@@ -1,7 +1,6 @@
 #include "platform/directory_watch.h"
 
 #include <cmath>
-#include <utility>
 
 #include "basics/slash_path.h"
 #include "platform/drive_map.h"
@@ -70,9 +69,10 @@ bool DirectoryWatch::watches()
 
 bool DirectoryWatch::waitForArrival(std::optional<double> timeoutSeconds)
 {
+    // A directory made again is told by the watch on its parent (below), which asks for the look
+    // itself: no start of the watch counts as an arrival here.
     watchDirectory();
-    if (std::exchange(m_restarted, false))
-        return true;
+    m_restarted = false;
     const DWORD timeout = timeoutSeconds ? static_cast<DWORD>(std::ceil(*timeoutSeconds * 1000.0)) : INFINITE;
     // A stop ends every wait; without any watch nothing else can, and the wait is a plain pause.
     HANDLE events[3] = {stopEvent()};
@@ -92,7 +92,6 @@ bool DirectoryWatch::waitForArrival(std::optional<double> timeoutSeconds)
             closeNotification(m_notifier->parentChange);
         closeNotification(m_notifier->change);
         watchDirectory();
-        m_restarted = false; // this look is the one it asks for
         return true;
     }
     return drainEvents();
