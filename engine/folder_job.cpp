@@ -9,7 +9,6 @@
 
 #include "basics/name_match.h"
 #include "basics/slash_path.h"
-#include "engine/node_path.h"
 #include "engine/partial_files.h"
 #include "engine/request_failure.h"
 #include "engine/transfer_plan.h"
@@ -767,11 +766,10 @@ void Runner::intoRemote(const RemoteLocation& folder, Tally& tally)
         }
     } stagedGone{hostStaging, staged};
     std::optional<TransferEnd> from;
-    std::string fromFolder;
+    // One transfer reads one folder of a machine.
     const bool sameFolder = std::all_of(m_tops.begin(), m_tops.end(), [&](const Top& top) {
-        return nameOf(top.source).empty() ||
-               std::visit([](const auto& at) { return at.path.parent(); }, top.source) ==
-                   std::visit([](const auto& at) { return at.path.parent(); }, m_tops.front().source);
+        return std::visit([](const auto& at) { return at.path.parent(); }, top.source) ==
+               std::visit([](const auto& at) { return at.path.parent(); }, m_tops.front().source);
     });
     if (std::holds_alternative<NodeLocation>(m_tops.front().source)) {
         staged = hostStaging.newFolder();
@@ -780,10 +778,11 @@ void Runner::intoRemote(const RemoteLocation& folder, Tally& tally)
             if (!item.source || item.source->isDirectory || item.step == PlanStep::Leave)
                 continue;
             const std::string path = sourceSidePath(item.source->path);
+            // The folders on the way, each made once.
             const std::vector<std::string> parts = componentsOf(path);
             std::string folderPath;
             for (std::size_t n = 0; n + 1 < parts.size(); ++n) {
-                folderPath = joined(folderPath.empty() ? parts[0] : folderPath, n == 0 ? "" : parts[n]);
+                folderPath = n == 0 ? parts[0] : joined(folderPath, parts[n]);
                 if (made.insert(folderPath).second)
                     staged->tree->makeDirectory(below(*staged, folderPath).inTree());
             }
