@@ -204,8 +204,8 @@ class Tally
 class Runner
 {
   public:
-    Runner(FileActions& actions, RemoteActions& remote, ListingBounds bounds, const FolderJob::Spec& spec)
-        : m_actions(actions), m_remote(remote), m_bounds(bounds), m_spec(spec), m_hooks(actions.hooks())
+    Runner(FileActions& actions, RemoteActions& remote, ListingBounds bounds, const FolderJob::Asked& asked)
+        : m_actions(actions), m_remote(remote), m_bounds(bounds), m_asked(asked), m_hooks(actions.hooks())
     {
     }
 
@@ -258,7 +258,7 @@ class Runner
     FileActions& m_actions;
     RemoteActions& m_remote;
     ListingBounds m_bounds;
-    const FolderJob::Spec& m_spec;
+    const FolderJob::Asked& m_asked;
     const WorkHooks m_hooks;
 
     AnyLocation m_folder; // where the targets go
@@ -303,10 +303,10 @@ AnyLocation Runner::sourceOf(const std::string& path, bool original) const
 
 void Runner::findTops()
 {
-    if (m_spec.sources.empty())
+    if (m_asked.sources.empty())
         throw RequestFailure("the request names nothing to copy");
-    if (m_spec.severalSources) {
-        m_folder = m_spec.target;
+    if (m_asked.severalSources) {
+        m_folder = m_asked.target;
     } else {
         m_folder = std::visit(
             [](const auto& at) -> AnyLocation {
@@ -318,16 +318,16 @@ void Runner::findTops()
                     parent.requested = at.requested.parent();
                 return parent;
             },
-            m_spec.target);
+            m_asked.target);
     }
     std::set<std::string> names;
-    for (const AnyLocation& source : m_spec.sources) {
+    for (const AnyLocation& source : m_asked.sources) {
         const std::string name = nameOf(source);
         if (name.empty())
             throw RequestFailure(describe(source) + " is a drive's own folder, which is copied only by its contents");
-        const std::string targetName = m_spec.severalSources ? name : nameOf(m_spec.target);
+        const std::string targetName = m_asked.severalSources ? name : nameOf(m_asked.target);
         if (targetName.empty())
-            throw RequestFailure("the target " + describe(m_spec.target) + " is a drive's own folder");
+            throw RequestFailure("the target " + describe(m_asked.target) + " is a drive's own folder");
         if (!names.insert(basics::foldedCase(targetName)).second)
             throw RequestFailure("two sources are named " + targetName + "; nothing was copied");
         m_tops.push_back({source, name, targetName});
@@ -349,9 +349,9 @@ void Runner::findTops()
         }
         return true;
     };
-    for (const AnyLocation& source : m_spec.sources) {
-        if (inside(source, m_spec.target))
-            throw RequestFailure("the target " + describe(m_spec.target) + " lies inside " + describe(source) +
+    for (const AnyLocation& source : m_asked.sources) {
+        if (inside(source, m_asked.target))
+            throw RequestFailure("the target " + describe(m_asked.target) + " lies inside " + describe(source) +
                                  "; nothing was copied");
     }
     // Among several, a source in the target's folder already would be its own target (and a move
@@ -359,7 +359,7 @@ void Runner::findTops()
     for (const Top& top : m_tops) {
         AnyLocation own = m_folder;
         std::visit([&](auto& place) { place.path = place.path / top.targetName; }, own);
-        if (m_spec.severalSources && inside(top.source, own))
+        if (m_asked.severalSources && inside(top.source, own))
             throw RequestFailure(describe(top.source) + " lies in " + describe(m_folder) +
                                  " already; nothing was copied");
     }
@@ -465,9 +465,9 @@ bool renamedLocally(const NodeLocation& from, const NodeLocation& target)
 
 bool Runner::renamedWithinDrive()
 {
-    if (!m_spec.move)
+    if (!m_asked.move)
         return false;
-    if (m_spec.severalSources) {
+    if (m_asked.severalSources) {
         // Each source whose name is free in the target's folder is renamed there; the job takes the
         // rest. A source missing fails the job before anything is moved.
         const auto* folder = std::get_if<NodeLocation>(&m_folder);
@@ -493,7 +493,7 @@ bool Runner::renamedWithinDrive()
     if (m_tops.size() != 1)
         return false;
     const AnyLocation& from = m_tops.front().source;
-    const AnyLocation& to = m_spec.target;
+    const AnyLocation& to = m_asked.target;
     if (from.index() != to.index())
         return false;
     if (const auto* local = std::get_if<NodeLocation>(&from))
@@ -977,7 +977,7 @@ Answer Runner::run(const std::string& subject)
     if (!folderThere)
         throw RequestFailure("the folder " + describe(m_folder) + " does not exist");
     const bool ignoresCase = std::holds_alternative<NodeLocation>(m_folder);
-    m_plan = makePlan(sourceItems, walkTarget(), m_spec.choice, ignoresCase);
+    m_plan = makePlan(sourceItems, walkTarget(), m_asked.choice, ignoresCase);
     if (m_plan.refusedWhole) {
         JobSummary summary;
         summary.conflicts = m_plan.conflicts;
@@ -1023,7 +1023,7 @@ Answer Runner::run(const std::string& subject)
         intoRemote(std::get<RemoteLocation>(m_folder), tally);
 
     JobSummary summary = outcome();
-    const std::vector<std::string> notDeleted = m_spec.move ? deleteMoved() : std::vector<std::string>();
+    const std::vector<std::string> notDeleted = m_asked.move ? deleteMoved() : std::vector<std::string>();
     answer.summary = summary;
     if (summary.failed == 0 && summary.refused == 0 && summary.leftOut == 0 && notDeleted.empty())
         return answer;
@@ -1073,9 +1073,9 @@ FolderJob::FolderJob(FileActions& actions, RemoteActions& remote, ListingBounds 
 {
 }
 
-Answer FolderJob::run(const Spec& spec, const std::string& subject)
+Answer FolderJob::run(const Asked& asked, const std::string& subject)
 {
-    return Runner(m_actions, m_remote, m_bounds, spec).run(subject);
+    return Runner(m_actions, m_remote, m_bounds, asked).run(subject);
 }
 
 } // namespace engine

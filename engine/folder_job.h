@@ -31,9 +31,9 @@ namespace engine {
 class FolderJob
 {
   public:
-    // The job's sources, all on one node; target: with one source the target itself, with several the
-    // folder they go into under their own names.
-    struct Spec
+    // What a request asks of the job: its sources, all on one node; target: with one source the target
+    // itself, with several the folder they go into under their own names.
+    struct Asked
     {
         std::vector<AnyLocation> sources;
         AnyLocation target;
@@ -45,9 +45,9 @@ class FolderJob
     FolderJob(FileActions& actions, RemoteActions& remote, ListingBounds bounds);
 
     // Carries the job out. Throws RequestFailure for what stops the whole job before any file is
-    // written (a source or the target's folder missing, a bound passed, conflicts without a choice) and
-    // WorkStopped on a stop; the answer says what became of each file.
-    Answer run(const Spec& spec, const std::string& subject);
+    // written (a source or the target's folder missing, a bound passed) and WorkStopped on a stop; the
+    // answer says what became of each file, or, for conflicts without a choice, which they are.
+    Answer run(const Asked& asked, const std::string& subject);
 
     // The first failures an answer names.
     static constexpr std::size_t FailuresNamed = 5;

@@ -214,10 +214,10 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
             return answer;
         }
         if (isFolderJob(transfer, remote)) {
-            FolderJob::Spec spec{{transfer.from}, transfer.to, !transfer.moreFrom.empty(), transfer.request.overwrite,
+            FolderJob::Asked asked{{transfer.from}, transfer.to, !transfer.moreFrom.empty(), transfer.request.overwrite,
                                  transfer.request.action == protocol::Action::Move};
-            spec.sources.insert(spec.sources.end(), transfer.moreFrom.begin(), transfer.moreFrom.end());
-            return FolderJob(actions, remote, transfer.bounds).run(spec, transfer.subject);
+            asked.sources.insert(asked.sources.end(), transfer.moreFrom.begin(), transfer.moreFrom.end());
+            return FolderJob(actions, remote, transfer.bounds).run(asked, transfer.subject);
         }
         const Replace replace = replaceOf(transfer.request);
         if (localFrom && localTo)
