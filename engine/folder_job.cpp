@@ -250,6 +250,13 @@ class Runner
 
     // What the job came to, found by looking at the target again.
     JobSummary outcome();
+    // Whether the file item stood whole at its target (its source's size and time) when outcome looked.
+    bool wholeAtTarget(const PlannedItem& item) const
+    {
+        const auto found = m_standing.find(basics::foldedCase(item.targetPath));
+        return found != m_standing.end() && !found->second.isDirectory && found->second.size == item.source->size &&
+               sameTime(found->second.modifiedSeconds, item.source->modifiedSeconds);
+    }
     // After a move: deletes the sources whose targets are whole; gives those that could not be deleted,
     // each as "path: why".
     std::vector<std::string> deleteMoved();
@@ -267,6 +274,7 @@ class Runner
     std::size_t m_leftOut = 0;
     TransferPlan m_plan;
     std::optional<NodeLocation> m_fetched; // the staging folder a remote source was fetched into
+    std::map<std::string, TreeItem> m_standing; // the target after the job, by path in folded case
 };
 
 const Top& Runner::topNamed(const std::string& targetName) const
@@ -850,18 +858,13 @@ JobSummary Runner::outcome()
     summary.skipped = m_plan.skipped;
     summary.refused = m_plan.refused;
     summary.leftOut = m_leftOut;
-    // What stands at the target now, looked at again.
-    std::map<std::string, TreeItem> standing;
+    // What stands at the target now, looked at again (a move's deletions go by the same look).
     for (const TreeItem& item : walkTarget())
-        standing.emplace(basics::foldedCase(item.path), item);
+        m_standing.emplace(basics::foldedCase(item.path), item);
     for (const PlannedItem& item : m_plan.items) {
         if (!item.source || item.source->isDirectory || item.step == PlanStep::Leave)
             continue;
-        const auto found = standing.find(basics::foldedCase(item.targetPath));
-        const bool whole = found != standing.end() && !found->second.isDirectory &&
-                           found->second.size == item.source->size &&
-                           sameTime(found->second.modifiedSeconds, item.source->modifiedSeconds);
-        if (whole)
+        if (wholeAtTarget(item))
             ++summary.copied;
         else
             ++summary.failed;
@@ -873,9 +876,6 @@ std::vector<std::string> Runner::deleteMoved()
 {
     std::vector<std::string> notDeleted;
     // Each source file whose target is whole goes; a folder goes once nothing of it stays.
-    std::map<std::string, TreeItem> standing;
-    for (const TreeItem& item : walkTarget())
-        standing.emplace(basics::foldedCase(item.path), item);
     // What stands at the sources now: a file written there since the plan read it is not what was
     // copied, and stays.
     std::map<std::string, TreeItem> sourcesNow;
@@ -891,10 +891,7 @@ std::vector<std::string> Runner::deleteMoved()
     for (const PlannedItem& item : m_plan.items) {
         if (!item.source || item.source->isDirectory)
             continue;
-        const auto found = standing.find(basics::foldedCase(item.targetPath));
-        const bool whole = found != standing.end() && !found->second.isDirectory &&
-                           found->second.size == item.source->size &&
-                           sameTime(found->second.modifiedSeconds, item.source->modifiedSeconds);
+        const bool whole = wholeAtTarget(item);
         const auto now = sourcesNow.find(item.source->path);
         const bool unchanged = now != sourcesNow.end() && !now->second.isDirectory &&
                                now->second.size == item.source->size &&
