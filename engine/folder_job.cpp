@@ -19,20 +19,6 @@ namespace engine {
 
 namespace {
 
-// "a/b/c.txt" -> {"a", "b", "c.txt"}.
-std::vector<std::string> componentsOf(const std::string& path)
-{
-    std::vector<std::string> components;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', start);
-        components.push_back(path.substr(start, slash - start));
-        if (slash == std::string::npos)
-            return components;
-        start = slash + 1;
-    }
-}
-
 // The first component of an item's path: the top it belongs to.
 std::string topOf(const std::string& path)
 {
@@ -46,16 +32,11 @@ std::string restOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(slash + 1);
 }
 
-std::string joined(const std::string& top, const std::string& rest)
-{
-    return rest.empty() ? top : top + "/" + rest;
-}
-
 basics::WindowsPath below(basics::WindowsPath path, const std::string& relative)
 {
     if (relative.empty())
         return path;
-    for (const std::string& component : componentsOf(relative))
+    for (const std::string& component : treePathComponents(relative))
         path = path / component;
     return path;
 }
@@ -72,7 +53,7 @@ std::string remoteBelow(const basics::RemotePath& at, const std::string& relativ
 {
     basics::RemotePath path = at;
     if (!relative.empty()) {
-        for (const std::string& component : componentsOf(relative))
+        for (const std::string& component : treePathComponents(relative))
             path = path / component;
     }
     return path.text();
@@ -101,7 +82,7 @@ struct Top
 void addPrefixed(std::vector<TreeItem>& into, std::vector<TreeItem> items, const std::string& top)
 {
     for (TreeItem& item : items) {
-        item.path = joined(top, item.path);
+        item.path = joinedTreePath(top, item.path);
         into.push_back(std::move(item));
     }
 }
@@ -293,7 +274,7 @@ const Top& Runner::topNamed(const std::string& targetName) const
 
 std::string Runner::sourceSidePath(const std::string& path) const
 {
-    return joined(topNamed(topOf(path)).sourceName, restOf(path));
+    return joinedTreePath(topNamed(topOf(path)).sourceName, restOf(path));
 }
 
 AnyLocation Runner::sourceOf(const std::string& path, bool original) const
@@ -787,10 +768,10 @@ void Runner::intoRemote(const RemoteLocation& folder, Tally& tally)
                 continue;
             const std::string path = sourceSidePath(item.source->path);
             // The folders on the way, each made once.
-            const std::vector<std::string> parts = componentsOf(path);
+            const std::vector<std::string> parts = treePathComponents(path);
             std::string folderPath;
             for (std::size_t n = 0; n + 1 < parts.size(); ++n) {
-                folderPath = n == 0 ? parts[0] : joined(folderPath, parts[n]);
+                folderPath = n == 0 ? parts[0] : joinedTreePath(folderPath, parts[n]);
                 if (made.insert(folderPath).second)
                     staged->tree->makeDirectory(below(*staged, folderPath).inTree());
             }

@@ -26,24 +26,6 @@ bool carriedName(std::string_view name)
     return name.size() <= protocol::MaxNameBytes && basics::isUtf8(name) && protocol::isListableName(name);
 }
 
-std::string joined(const std::string& folder, const std::string& name)
-{
-    return folder.empty() ? name : folder + "/" + name;
-}
-
-std::vector<std::string> componentsOf(const std::string& path)
-{
-    std::vector<std::string> components;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = path.find('/', start);
-        components.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return components;
-        start = end + 1;
-    }
-}
-
 // The walk of one local folder: each folder listed beneath the tree's handle without following a
 // link on its way, so a folder swapped for a link after its parent was listed fails to list rather
 // than lead elsewhere.
@@ -94,7 +76,7 @@ class LocalWalk
             }
             const bool isDirectory = entry.type == platform::EntryType::Directory;
             m_walked.items.push_back(
-                {joined(relative, entry.name), isDirectory, isDirectory ? 0 : entry.stat.length,
+                {joinedTreePath(relative, entry.name), isDirectory, isDirectory ? 0 : entry.stat.length,
                  entry.stat.modifiedSeconds,
                  // Windows tells no bits (0): the access control list decides there.
                  entry.stat.permissions != 0 ? std::optional(entry.stat.permissions) : std::nullopt});
@@ -162,11 +144,31 @@ std::string joinedUpTo(const std::vector<std::string>& components, std::size_t l
 {
     std::string path;
     for (std::size_t i = 0; i <= last; ++i)
-        path = joined(path, components[i]);
+        path = joinedTreePath(path, components[i]);
     return path;
 }
 
 } // namespace
+
+std::vector<std::string> treePathComponents(const std::string& path)
+{
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = path.find('/', start);
+        components.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return components;
+        start = end + 1;
+    }
+}
+
+std::string joinedTreePath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return name.empty() ? folder : folder + "/" + name;
+}
 
 WalkedTree walkLocalTree(platform::ConfinedTree& tree, const std::vector<std::string>& directory,
                          const std::string& shownPath, const ListingBounds& bounds,
@@ -197,7 +199,7 @@ WalkedTree remoteTree(std::vector<ListingEntry> listed)
     std::set<std::string> refused;
     std::vector<std::pair<std::vector<std::string>, TreeItem>> kept;
     for (ListingEntry& entry : listed) {
-        std::vector<std::string> components = componentsOf(entry.name);
+        std::vector<std::string> components = treePathComponents(entry.name);
         if (const auto bad = refusedComponent(components, entry.nameLost)) {
             if (bad->counted && refused.insert(joinedUpTo(components, bad->index)).second)
                 ++walked.namesLeftOut;
@@ -312,7 +314,7 @@ TransferPlan makePlan(const std::vector<TreeItem>& source, const std::vector<Tre
             item.targetPath = item.target->path;
         } else {
             item.targetPath = parent != folders.end()
-                                  ? joined(plan.items[parent->second].targetPath, nameOf(from.path))
+                                  ? joinedTreePath(plan.items[parent->second].targetPath, nameOf(from.path))
                                   : from.path;
         }
 

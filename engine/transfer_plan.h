@@ -29,6 +29,11 @@ struct TreeItem
     bool operator==(const TreeItem&) const = default;
 };
 
+// A TreeItem's path split into its components ("a/b.txt" -> {"a", "b.txt"}), and the path of name in a
+// folder (either may be empty: the other is the path).
+std::vector<std::string> treePathComponents(const std::string& path);
+std::string joinedTreePath(const std::string& folder, const std::string& name);
+
 // What a walk of one side found: its files and folders (each folder before what it holds) and what
 // it left out, counted.
 struct WalkedTree
