@@ -286,21 +286,24 @@ std::vector<JobRow> jobRows()
     done.job = outcome(8, 2, 0, 0);
     done.job->identical = 1;
     done.job->leftOut = 1;
-    rows.push_back({"done, some skipped", done, "100%", "Done: 8 copied, 1 identical, 2 skipped, 1 left out"});
+    rows.push_back(
+        {"done, some skipped", done, "100%", "Done: 8 copied, 1 identical, 2 skipped, 1 left out"});
     auto empty = job(Done);
     empty.job = protocol::JobOutcome{};
     rows.push_back({"done, nothing in it", empty, "100%", "Done: no file to copy"});
     auto inPart = job(Failed);
     inPart.job = outcome(3, 0, 1, 2);
     inPart.reason = "Upload of C:\\docs failed in part. First failures: a.txt: disk full; b.txt: gone";
-    rows.push_back({"failed in part, the first failures named", inPart, "0%",
-                    "Failed: 3 copied, 1 refused, 2 failed. Upload of C:\\docs failed in part. First failures: "
-                    "a.txt: disk full; b.txt: gone"});
+    rows.push_back(
+        {"failed in part, the first failures named", inPart, "0%",
+         "Failed: 3 copied, 1 refused, 2 failed. Upload of C:\\docs failed in part. First failures: "
+         "a.txt: disk full; b.txt: gone"});
     auto conflicts = job(Failed);
     conflicts.job = protocol::JobOutcome{};
     conflicts.job->conflicts = 4;
     conflicts.job->firstConflicts = {"a.txt", "sub/b.txt"};
-    rows.push_back({"stopped for conflicts", conflicts, "0%", "Failed: 4 targets differ (a.txt, sub/b.txt, …)"});
+    rows.push_back(
+        {"stopped for conflicts", conflicts, "0%", "Failed: 4 targets differ (a.txt, sub/b.txt, …)"});
     auto oneConflict = job(Failed);
     oneConflict.job = protocol::JobOutcome{};
     oneConflict.job->conflicts = 1;
@@ -311,7 +314,8 @@ std::vector<JobRow> jobRows()
     rows.push_back({"cancelled half way", cancelled, "0%", "Cancelled: 5 copied"});
     auto failedWhole = job(Failed);
     failedWhole.reason = "the folder /home/u does not exist";
-    rows.push_back({"failed before it began", failedWhole, "0%", "Failed: the folder /home/u does not exist"});
+    rows.push_back(
+        {"failed before it began", failedWhole, "0%", "Failed: the folder /home/u does not exist"});
     return rows;
 }
 
