@@ -32,8 +32,7 @@ LocalCopies::LocalCopies(platform::Clock& clock, QObject* parent) : QObject(pare
 
 LocalCopies::~LocalCopies()
 {
-    for (auto& [id, copy] : m_running)
-        copy->stop = true;
+    stopAll();
     for (auto& [id, copy] : m_running)
         copy->thread.join();
 }
@@ -105,6 +104,12 @@ void LocalCopies::cancel(std::uint64_t id)
 {
     if (const auto found = m_running.find(id); found != m_running.end())
         found->second->stop = true;
+}
+
+void LocalCopies::stopAll()
+{
+    for (auto& [id, copy] : m_running)
+        copy->stop = true;
 }
 
 std::size_t LocalCopies::running() const

@@ -45,6 +45,8 @@ class LocalCopies : public QObject
     bool holds(std::uint64_t id) const;
     // Asks the copy id to stop; it ends, cancelled, once its thread sees that between two blocks.
     void cancel(std::uint64_t id);
+    // Asks every copy that runs to stop: the window closes.
+    void stopAll();
     // How many copies run, their ends not yet heard.
     std::size_t running() const;
     // The running copies, oldest first, then the finished ones kept, as request states.
