@@ -195,11 +195,6 @@ std::string timeLeftText(std::uint64_t done, std::uint64_t total, double bytesPe
         static_cast<std::uint64_t>(std::ceil(static_cast<double>(total - done) / bytesPerSecond)));
 }
 
-bool isJob(const protocol::RequestState& request)
-{
-    return request.filesTotal != 0 || request.job.has_value();
-}
-
 std::string outcomeText(const protocol::RequestState& request)
 {
     const std::string phase = protocol::phaseName(request.phase);

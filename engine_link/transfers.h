@@ -78,8 +78,6 @@ std::string bytesText(std::uint64_t bytes);
 std::string speedText(double bytesPerSecond);
 // The time a running transfer has left at its speed: "12 s", "4 min 5 s"; empty when it cannot tell.
 std::string timeLeftText(std::uint64_t done, std::uint64_t total, double bytesPerSecond);
-// Whether the request is a job over several files or whole folders (its state counts files).
-bool isJob(const protocol::RequestState& request);
 // "Waiting", "Running", "Done", "Failed: <reason>", "Cancelled". A job says more: running, the bytes
 // done of all and the file in progress ("Running: 1.2 MB of 4.5 MB, now docs/a.txt"); finished, what
 // came of its files ("Done: 8 copied, 2 skipped"; "Failed: 3 copied, 2 failed. <reason>", the reason

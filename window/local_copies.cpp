@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -52,20 +53,29 @@ std::uint64_t LocalCopies::start(std::unique_ptr<LocalFileCopy> copy, const std:
     running->copy = std::move(copy);
     Running* record = running.get();
     m_running.emplace(id, std::move(running));
-    record->thread = std::thread([this, record, id] {
-        try {
-            record->placed = record->copy->run([record](std::uint64_t done) { record->bytesDone = done; },
-                                               [record] { return record->stop.load(); });
-        } catch (const platform::Failure& failure) {
-            record->failure = failure.what();
-        } catch (const std::exception& failure) {
-            record->failure = failure.what();
-        }
-        record->copy.reset();
-        QMetaObject::invokeMethod(
-            this, [this, id] { end(id); }, Qt::QueuedConnection);
-    });
+    try {
+        record->thread = std::thread([this, record, id] { carryOut(*record, id); });
+    } catch (const std::system_error& failure) {
+        // No thread to be had: the copy, its hidden file deleted, goes unstarted.
+        m_running.erase(id);
+        throw platform::Failure(platform::FailureKind::Io,
+                                std::string("Cannot start the copy: ") + failure.what());
+    }
     return id;
+}
+
+void LocalCopies::carryOut(Running& record, std::uint64_t id)
+{
+    try {
+        record.placed = record.copy->run([&record](std::uint64_t done) { record.bytesDone = done; },
+                                         [&record] { return record.stop.load(); });
+    } catch (const std::exception& failure) {
+        // The file system's failures in their words, and a lack of memory for the block.
+        record.failure = failure.what();
+    }
+    record.copy.reset();
+    QMetaObject::invokeMethod(
+        this, [this, id] { end(id); }, Qt::QueuedConnection);
 }
 
 void LocalCopies::end(std::uint64_t id)

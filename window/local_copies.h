@@ -59,6 +59,9 @@ class LocalCopies : public QObject
   private:
     struct Running;
 
+    // The copy's thread: the bytes moved, the hidden copy gone unless it took the target's name, and
+    // the window's thread told of the end.
+    void carryOut(Running& record, std::uint64_t id);
     // The window's thread hears that the copy id's thread has ended.
     void end(std::uint64_t id);
 
