@@ -25,6 +25,44 @@ std::string oneDecimal(double value)
     return text;
 }
 
+// The figure in the largest unit that leaves it at least 1, with one decimal from KB on.
+std::string inUnits(double value, const char* unit)
+{
+    if (value < 1000)
+        return std::to_string(static_cast<std::uint64_t>(std::lround(value))) + " " + unit;
+    for (const char* prefix : {"K", "M"}) {
+        value /= 1e3;
+        if (value < 1000)
+            return oneDecimal(value) + " " + prefix + unit;
+    }
+    return oneDecimal(value / 1e3) + " G" + unit;
+}
+
+// What came of a job's files: "8 copied, 2 skipped", the first conflicts by name.
+std::string jobCounts(const protocol::JobOutcome& job)
+{
+    std::string text;
+    const auto add = [&](std::uint64_t count, const std::string& what) {
+        if (count != 0)
+            text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(job.copied, "copied");
+    add(job.identical, "identical");
+    add(job.skipped, "skipped");
+    add(job.refused, "refused");
+    add(job.failed, "failed");
+    add(job.leftOut, "left out");
+    if (job.conflicts != 0) {
+        std::string names;
+        for (const std::string& name : job.firstConflicts)
+            names += (names.empty() ? "" : ", ") + name;
+        if (job.conflicts > job.firstConflicts.size())
+            names += names.empty() ? "…" : ", …";
+        add(job.conflicts, (job.conflicts == 1 ? "target differs (" : "targets differ (") + names + ")");
+    }
+    return text.empty() ? "no file to copy" : text;
+}
+
 } // namespace
 
 TransferLink::TransferLink(databank::Data& data) : m_data(data) {}
@@ -139,17 +177,14 @@ std::string locationText(const std::string& node, const std::string& path)
     return node.empty() ? path : path + " on " + node;
 }
 
+std::string bytesText(std::uint64_t bytes)
+{
+    return inUnits(static_cast<double>(bytes), "B");
+}
+
 std::string speedText(double bytesPerSecond)
 {
-    if (bytesPerSecond <= 0)
-        return "";
-    if (bytesPerSecond < 1000)
-        return std::to_string(static_cast<int>(std::lround(bytesPerSecond))) + " B/s";
-    if (bytesPerSecond < 1e6)
-        return oneDecimal(bytesPerSecond / 1e3) + " KB/s";
-    if (bytesPerSecond < 1e9)
-        return oneDecimal(bytesPerSecond / 1e6) + " MB/s";
-    return oneDecimal(bytesPerSecond / 1e9) + " GB/s";
+    return bytesPerSecond <= 0 ? "" : inUnits(bytesPerSecond, "B/s");
 }
 
 std::string timeLeftText(std::uint64_t done, std::uint64_t total, double bytesPerSecond)
@@ -162,9 +197,22 @@ std::string timeLeftText(std::uint64_t done, std::uint64_t total, double bytesPe
 
 std::string outcomeText(const protocol::RequestState& request)
 {
-    if (request.phase == protocol::RequestPhase::Failed && !request.reason.empty())
-        return std::string(protocol::phaseName(request.phase)) + ": " + request.reason;
-    return protocol::phaseName(request.phase);
+    const std::string phase = protocol::phaseName(request.phase);
+    const bool failed = request.phase == protocol::RequestPhase::Failed && !request.reason.empty();
+    if (request.phase == protocol::RequestPhase::Running && request.filesTotal != 0) {
+        std::string details;
+        if (request.bytesTotal != 0)
+            details = bytesText(request.bytesDone) + " of " + bytesText(request.bytesTotal);
+        if (!request.currentFile.empty())
+            details += (details.empty() ? "now " : ", now ") + request.currentFile;
+        return details.empty() ? phase : phase + ": " + details;
+    }
+    if (protocol::isFinished(request.phase) && request.job) {
+        // The engine's reason names the first failures; the counts say what came of the rest.
+        const std::string text = phase + ": " + jobCounts(*request.job);
+        return failed ? text + ". " + request.reason : text;
+    }
+    return failed ? phase + ": " + request.reason : phase;
 }
 
 int percentDone(const protocol::RequestState& request)
@@ -174,6 +222,15 @@ int percentDone(const protocol::RequestState& request)
     if (request.phase != protocol::RequestPhase::Running || request.bytesTotal == 0)
         return 0;
     return static_cast<int>(std::min<std::uint64_t>(100, request.bytesDone * 100 / request.bytesTotal));
+}
+
+std::string progressText(const protocol::RequestState& request)
+{
+    const std::string percent = std::to_string(percentDone(request)) + "%";
+    if (request.phase != protocol::RequestPhase::Running || request.filesTotal == 0)
+        return percent;
+    return std::to_string(request.filesDone) + " of " + std::to_string(request.filesTotal) + " files, " +
+           percent;
 }
 
 bool isCancellable(const protocol::RequestState& request)

@@ -72,14 +72,21 @@ std::string finishedText(const protocol::RequestState& request, const std::strin
 bool isTransfer(const protocol::RequestState& request);
 // "C:\a\b.txt on node-a"; the path alone when no node is named.
 std::string locationText(const std::string& node, const std::string& path);
+// "850 B", "12.3 KB", "4.5 MB", "1.2 GB".
+std::string bytesText(std::uint64_t bytes);
 // "850 B/s", "12.3 KB/s", "4.5 MB/s"; empty for no speed.
 std::string speedText(double bytesPerSecond);
 // The time a running transfer has left at its speed: "12 s", "4 min 5 s"; empty when it cannot tell.
 std::string timeLeftText(std::uint64_t done, std::uint64_t total, double bytesPerSecond);
-// "Waiting", "Running", "Done", "Failed: <reason>", "Cancelled".
+// "Waiting", "Running", "Done", "Failed: <reason>", "Cancelled". A job says more: running, the bytes
+// done of all and the file in progress ("Running: 1.2 MB of 4.5 MB, now docs/a.txt"); finished, what
+// came of its files ("Done: 8 copied, 2 skipped"; "Failed: 3 copied, 2 failed. <reason>", the reason
+// naming the first failures; the first conflicts by name).
 std::string outcomeText(const protocol::RequestState& request);
 // How far a transfer has got, 0 to 100; 100 once done.
 int percentDone(const protocol::RequestState& request);
+// The progress bar's text: "45%"; for a running job the files too, "3 of 10 files, 45%".
+std::string progressText(const protocol::RequestState& request);
 // Whether the window offers to cancel the request: it waits or runs.
 bool isCancellable(const protocol::RequestState& request);
 

@@ -151,7 +151,12 @@ void refuseSameName(Dialogs& dialogs)
 
 void showFailure(Dialogs& dialogs, const std::string& what, const platform::Failure& failure)
 {
-    dialogs.show(what + "\r\n" + failure.what(), style::Ok + style::Stop, "MOXDESK");
+    showFailure(dialogs, what, std::string(failure.what()));
+}
+
+void showFailure(Dialogs& dialogs, const std::string& what, const std::string& cause)
+{
+    dialogs.show(what + "\r\n" + cause, style::Ok + style::Stop, "MOXDESK");
 }
 
 } // namespace window

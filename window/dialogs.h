@@ -92,5 +92,7 @@ void refuseSameName(Dialogs& dialogs);
 // Tells the user why a handler that stops at its first failure stopped: what could not be done,
 // then, on a line of its own, the cause.
 void showFailure(Dialogs& dialogs, const std::string& what, const platform::Failure& failure);
+// The same for a failure heard of later, in its words (a copy that ran on a thread of its own).
+void showFailure(Dialogs& dialogs, const std::string& what, const std::string& cause);
 
 } // namespace window

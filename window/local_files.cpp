@@ -144,22 +144,21 @@ LocalPlace localPlace(const platform::Services& services, const std::string& win
     return place;
 }
 
-void copyLocalFile(const platform::Services& services, const std::string& from, const std::string& to,
-                   bool replace)
+LocalFileCopy::LocalFileCopy(const platform::Services& services, const std::string& from,
+                             const std::string& to, bool replace)
+    : m_from(from), m_to(to), m_replace(replace), m_source(sourcePlace(services, from))
 {
-    const LocalPlace source = sourcePlace(services, from);
     // Regular files alone, opened without waiting: a FIFO swapped in since fails here at once.
-    const std::unique_ptr<platform::TreeFile> reader =
-        onTree(from, [&] { return source.tree->openToRead(source.path); });
-    const platform::FileStat opened = reader->openedStat();
+    m_reader = onTree(from, [&] { return m_source.tree->openToRead(m_source.path); });
+    const platform::FileStat& opened = m_reader->openedStat();
 
-    LocalPlace target = localPlace(services, to);
-    switch (target.standing) {
+    m_target = localPlace(services, to);
+    switch (m_target.standing) {
     case Standing::Directory:
         throw Failure(FailureKind::InvalidArgument,
                       "Cannot copy " + from + " to " + to + ": it is a directory");
     case Standing::File:
-        if (sameFile(target.entry->stat, opened))
+        if (sameFile(m_target.entry->stat, opened))
             throw Failure(FailureKind::AccessDenied, "Cannot copy " + from + " onto itself");
         [[fallthrough]];
     case Standing::Link:
@@ -172,38 +171,59 @@ void copyLocalFile(const platform::Services& services, const std::string& from, 
     // Written beside the target under a hidden name of its own, created exclusively, and then moved
     // into place: the old file stays whole until the copy is, and what stands at the name (a link
     // itself, never its target) is replaced only when the user said so.
-    auto [partial, writer] = createPartial(*target.tree, parentOf(target.path), to, opened.permissions);
+    std::tie(m_partial, m_writer) =
+        createPartial(*m_target.tree, parentOf(m_target.path), to, opened.permissions);
+}
+
+LocalFileCopy::~LocalFileCopy()
+{
+    if (m_placed)
+        return;
     try {
-        std::string block(BlockSize, '\0');
-        std::uint64_t copied = 0;
-        while (copied < opened.length) {
-            const std::size_t count = reader->read(
-                block.data(),
-                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), opened.length - copied)));
-            if (count == 0)
-                break;
-            writer->write(std::string_view(block.data(), count));
-            copied += count;
-        }
-        if (copied != opened.length)
-            throw Failure(FailureKind::Io, "Cannot copy " + from + ": it was cut short while it was copied");
-        writer->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, platform::Flush::Skip);
-        try {
-            onTree(to, [&] { target.tree->move(partial, target.path, replace); });
-        } catch (const Failure& failure) {
-            if (failure.kind() == FailureKind::AlreadyExists)
-                throw Failure(FailureKind::AlreadyExists,
-                              "Cannot copy " + from + " to " + to + ": it exists");
-            throw;
-        }
-    } catch (...) {
-        try {
-            writer->discard();
-        } catch (const Failure&) {
-            // Already gone, or no longer ours to delete: the first failure is the one to tell.
-        }
+        m_writer->discard();
+    } catch (const Failure&) {
+        // Already gone, or no longer ours to delete: the first failure is the one to tell.
+    }
+}
+
+std::uint64_t LocalFileCopy::length() const
+{
+    return m_reader->openedStat().length;
+}
+
+bool LocalFileCopy::run(const std::function<void(std::uint64_t)>& copied,
+                        const std::function<bool()>& stopped)
+{
+    const platform::FileStat& opened = m_reader->openedStat();
+    std::string block(BlockSize, '\0');
+    std::uint64_t done = 0;
+    while (done < opened.length) {
+        if (stopped())
+            return false;
+        const std::size_t count = m_reader->read(
+            block.data(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), opened.length - done)));
+        if (count == 0)
+            break;
+        m_writer->write(std::string_view(block.data(), count));
+        done += count;
+        copied(done);
+    }
+    if (done != opened.length)
+        throw Failure(FailureKind::Io, "Cannot copy " + m_from + ": it was cut short while it was copied");
+    if (stopped())
+        return false;
+    m_writer->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, platform::Flush::Skip);
+    try {
+        onTree(m_to, [&] { m_target.tree->move(m_partial, m_target.path, m_replace); });
+    } catch (const Failure& failure) {
+        if (failure.kind() == FailureKind::AlreadyExists)
+            throw Failure(FailureKind::AlreadyExists,
+                          "Cannot copy " + m_from + " to " + m_to + ": it exists");
         throw;
     }
+    m_placed = true;
+    return true;
 }
 
 void renameLocalFile(const platform::Services& services, const std::string& from, const std::string& to)

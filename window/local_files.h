@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,13 +39,42 @@ struct LocalPlace
 // Finds the place of windowsPath. Fails with LeadsOutside, in words, when a link stands on the way.
 LocalPlace localPlace(const platform::Services& services, const std::string& windowsPath);
 
-// Copies the regular file at from to to, with the source's permission bits and modification time:
+// A copy of the regular file at from to to, with the source's permission bits and modification time:
 // written under a hidden name beside to (never through what stands anywhere) and then moved into
-// place. What stands at to (a file or a link itself) is replaced when replace is true, else the copy
-// fails; a directory there always fails it. A copy that fails deletes what it made and leaves what
-// stood at to as it was.
-void copyLocalFile(const platform::Services& services, const std::string& from, const std::string& to,
-                   bool replace);
+// place. Both ends are looked at and opened, and the hidden file made, when it is made, on the
+// thread that makes it; run() may then go on any one thread, since it touches nothing but the files
+// opened and the target's tree, which keeps no state between calls.
+class LocalFileCopy
+{
+  public:
+    // Fails (platform::Failure, in words) when from is no regular file, or to is a directory, the
+    // source itself, or stands and replace is false; a link on the way to either is refused.
+    LocalFileCopy(const platform::Services& services, const std::string& from, const std::string& to,
+                  bool replace);
+    // Deletes the hidden copy, unless it took the target's name.
+    ~LocalFileCopy();
+    LocalFileCopy(const LocalFileCopy&) = delete;
+    LocalFileCopy& operator=(const LocalFileCopy&) = delete;
+
+    // The bytes to copy: the source's length when it was opened.
+    std::uint64_t length() const;
+    // Copies block by block, telling copied the bytes done after each, then moves the copy to the
+    // target's name: what stands there (a file or a link itself) is replaced only when replace was
+    // true, and a directory there fails it. Asks stopped between blocks; a stop leaves no copy and
+    // gives false. A copy that fails deletes what it made and leaves what stood at to as it was.
+    bool run(const std::function<void(std::uint64_t)>& copied, const std::function<bool()>& stopped);
+
+  private:
+    std::string m_from;
+    std::string m_to;
+    bool m_replace;
+    LocalPlace m_source;
+    std::unique_ptr<platform::TreeFile> m_reader;
+    LocalPlace m_target;
+    platform::ConfinedTree::Path m_partial;
+    std::unique_ptr<platform::TreeFile> m_writer;
+    bool m_placed = false;
+};
 
 // Renames (moves) the regular file at from to to, within its drive; never replaces what stands at to.
 // A new name that differs only in letter case is taken as given.

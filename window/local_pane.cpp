@@ -9,6 +9,7 @@
 #include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
+#include "window/local_copies.h"
 #include "window/local_files.h"
 #include "window/local_folder_watch.h"
 #include "window/pane_layout.h"
@@ -19,7 +20,8 @@ using engine_link::guarded;
 using engine_link::guardedTest;
 
 LocalPane::LocalPane(QWidget* holder, const Layout& layout, platform::Services services, Dialogs& dialogs)
-    : QObject(holder), m_services(services), m_dialogs(dialogs)
+    : QObject(holder), m_services(services), m_dialogs(dialogs),
+      m_copies(new LocalCopies(m_services.clock, this))
 {
     build(holder, layout);
     showCurrentDirectory();
@@ -109,6 +111,7 @@ void LocalPane::connectControls()
     connect(m_controls.LDelete, &QPushButton::clicked, this, &LocalPane::onLDeleteClick);
     connect(m_controls.LRename, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(false); });
     connect(m_controls.LCopy, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(true); });
+    connect(m_copies, &LocalCopies::finished, this, &LocalPane::onCopyFinished);
 
     // The folder on show is watched, so that what other programs and the engine's downloads change
     // there is shown without a click.
@@ -236,18 +239,30 @@ void LocalPane::moveOrCopyLocalFile(bool copy)
     }
     const std::string source = SelectedLocalPath();
     try {
-        // Only a question answered Yes lets the copy replace what stands at the target by then: a
-        // file that came meanwhile, unasked, stays and the copy fails.
-        if (copy)
-            copyLocalFile(m_services, source, target, due);
-        else
-            renameLocalFile(m_services, source, target);
+        if (copy) {
+            // Only a question answered Yes lets the copy replace what stands at the target by then: a
+            // file that came meanwhile, unasked, stays and the copy fails. Its bytes move beside the
+            // window's thread (a large file froze the window); its end refreshes the list.
+            m_copies->start(std::make_unique<LocalFileCopy>(m_services, source, target, due), source, target);
+            return;
+        }
+        renameLocalFile(m_services, source, target);
     } catch (const platform::Failure& failure) {
         showFailure(m_dialogs,
                     "The local file \"" + source + "\" could not be " + (copy ? "copied" : "renamed") +
                         " to \"" + target + "\".",
                     failure);
     }
+    guarded([&] { m_controls.LFileList->refresh(); });
+}
+
+void LocalPane::onCopyFinished(const protocol::RequestState& state)
+{
+    if (state.phase == protocol::RequestPhase::Failed)
+        showFailure(m_dialogs,
+                    "The local file \"" + state.fromPath + "\" could not be copied to \"" + state.toPath +
+                        "\".",
+                    state.reason);
     guarded([&] { m_controls.LFileList->refresh(); });
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "platform/services.h"
+#include "protocol/request_states.h"
 #include "window/controls.h"
 
 class QPushButton;
@@ -15,6 +16,7 @@ namespace window {
 
 class Dialogs;
 class Layout;
+class LocalCopies;
 class LocalFolderWatch;
 
 // The Local pane: the drive, directory and file lists of this computer, its name box LFilename and
@@ -49,6 +51,8 @@ class LocalPane : public QObject
 
     QPushButton* uploadButton() const { return m_controls.Upload; }
     QPushButton* compareButton() const { return m_controls.Compare; }
+    // The copies LCopy started, which run beside the window's thread.
+    LocalCopies& copies() const { return *m_copies; }
 
   signals:
     // Something the user should hear of in the status bar (the folder on show gone).
@@ -66,6 +70,8 @@ class LocalPane : public QObject
     void onLDeleteClick();
     // Rename and Copy: the same questions, then move or copy the selected file to LFilename's text.
     void moveOrCopyLocalFile(bool copy);
+    // A copy that ran on its own thread ended: a failure is told, and the list shows the copy.
+    void onCopyFinished(const protocol::RequestState& state);
     // The local folder on show changed on disk: the lists read it again.
     void onLocalFolderChanged();
 
@@ -73,6 +79,7 @@ class LocalPane : public QObject
     Dialogs& m_dialogs;
     LocalControls m_controls;
     LocalFolderWatch* m_localWatch = nullptr;
+    LocalCopies* m_copies = nullptr;
 };
 
 } // namespace window

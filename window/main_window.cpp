@@ -63,6 +63,7 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
 
     m_transfers = new TransfersWindow(m_data, m_services.clock, m_dialogs, this);
     connect(m_status, &StatusBar::transfersRequested, m_transfers, &TransfersWindow::open);
+    m_transfers->showLocalCopies(m_local->copies());
     connect(m_transfers, &TransfersWindow::transferFinished, this,
             [this](const protocol::RequestState& request) {
                 m_status->showNotice(engine_link::finishedText(request, m_remote->state().LocalDescription),

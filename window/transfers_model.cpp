@@ -204,8 +204,7 @@ QVariant TransfersModel::data(const QModelIndex& index, int role) const
     if (role == PercentRole)
         return engine_link::percentDone(*shown);
     if (column == ProgressColumn)
-        return role == Qt::DisplayRole ? QVariant(QString::number(engine_link::percentDone(*shown)) + u'%')
-                                       : QVariant();
+        return role == Qt::DisplayRole ? QVariant(shownText(engine_link::progressText(*shown))) : QVariant();
     if (column == CancelColumn)
         return role == Qt::DisplayRole && engine_link::isCancellable(*shown)
                    ? QVariant(QStringLiteral("Cancel"))

@@ -1,5 +1,6 @@
 #include "window/transfers_window.h"
 
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "window/dialogs.h"
+#include "window/local_copies.h"
 #include "window/transfers_delegate.h"
 #include "window/transfers_model.h"
 
@@ -66,19 +68,41 @@ void TransfersWindow::open()
     activateWindow();
 }
 
+void TransfersWindow::showLocalCopies(LocalCopies& copies)
+{
+    m_localCopies = &copies;
+    connect(&copies, &LocalCopies::finished, this, [this](const protocol::RequestState& request) {
+        showAll();
+        emit transferFinished(request);
+    });
+}
+
 void TransfersWindow::poll()
 {
     auto states = m_link.readIfChanged();
     const std::vector<protocol::RequestState> finished = m_finishes.newlyFinished(states);
-    if (states) {
-        noteRunning(*states);
-        showStates(std::move(*states));
-    }
+    if (states)
+        m_engineStates = std::move(*states);
+    // Local copies move on between changes of the engine's states.
+    if (states || (m_localCopies && m_localCopies->running() != 0))
+        showAll();
     for (const protocol::RequestState& request : finished) {
         if (engine_link::isTransfer(request))
             emit transferFinished(request);
     }
     openForLongTransfers();
+}
+
+void TransfersWindow::showAll()
+{
+    protocol::RequestStates shown = m_engineStates;
+    if (m_localCopies) {
+        std::vector<protocol::RequestState> local = m_localCopies->states();
+        shown.requests.insert(shown.requests.end(), std::make_move_iterator(local.begin()),
+                              std::make_move_iterator(local.end()));
+    }
+    noteRunning(shown);
+    showStates(std::move(shown));
 }
 
 void TransfersWindow::showStates(protocol::RequestStates states)
@@ -136,6 +160,10 @@ void TransfersWindow::cancel(int row)
     const protocol::RequestState* request = m_model->request(row);
     if (!request || !engine_link::isCancellable(*request))
         return;
+    if (m_localCopies && m_localCopies->holds(request->id)) {
+        m_localCopies->cancel(request->id);
+        return;
+    }
     try {
         m_link.cancel(*request);
     } catch (const platform::Failure& failure) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "engine_link/transfers.h"
@@ -23,12 +24,14 @@ class Clock;
 namespace window {
 
 class Dialogs;
+class LocalCopies;
 class TransfersModel;
 
 // The Transfers window, beside the main window and not modal: the engine's waiting, running and
 // finished transfers with their source and target, progress, speed, time left and outcome, and a
-// Cancel for each that waits or runs. It reads the engine's states on its own timer, shown or not,
-// and opens by itself once a transfer has run for more than AutoOpenSeconds.
+// Cancel for each that waits or runs; beside them, each in a row of its own, the local pane's copies.
+// It reads the engine's states on its own timer, shown or not, and opens by itself once a transfer
+// has run for more than AutoOpenSeconds.
 class TransfersWindow : public QWidget
 {
     Q_OBJECT
@@ -43,6 +46,8 @@ class TransfersWindow : public QWidget
 
     // Shows the window, brought to the front.
     void open();
+    // Shows copies' rows beside the engine's transfers, and tells of their ends as of the engine's.
+    void showLocalCopies(LocalCopies& copies);
     // The poll tick: reads the states when they changed, shows them, tells of the transfers that
     // finished, and opens the window for a transfer that has run long enough.
     void poll();
@@ -52,6 +57,8 @@ class TransfersWindow : public QWidget
     void transferFinished(const protocol::RequestState& request);
 
   private:
+    // Shows the engine's last reading and the local copies.
+    void showAll();
     void showStates(protocol::RequestStates states);
     void noteRunning(const protocol::RequestStates& states);
     void openForLongTransfers();
@@ -61,6 +68,8 @@ class TransfersWindow : public QWidget
     engine_link::FinishWatch m_finishes;
     platform::Clock& m_clock;
     Dialogs& m_dialogs;
+    protocol::RequestStates m_engineStates; // the last reading, which local copies' rows join
+    QPointer<LocalCopies> m_localCopies;
     TransfersModel* m_model;
     QTableView* m_list;
     QTimer* m_timer;

@@ -14,6 +14,8 @@
 
 #include "engine_link/guarding.h"
 #include "basics/windows_path.h"
+#include "window/local_copies.h"
+#include "window/local_pane.h"
 #include "window/main_window.h"
 
 namespace window {
@@ -100,6 +102,8 @@ void Window::closeEvent(QCloseEvent* event)
 {
     guarded([&] { keepPlacement(); });
     guarded([&] { keepWhatIsShown(); });
+    // A local copy half way is given up, its hidden copy deleted, rather than finished unseen.
+    m_local->copies().stopAll();
     QWidget::closeEvent(event);
 }
 

@@ -193,3 +193,18 @@ TEST(TransferTextTest, WhatTheStatusBarSaysOfAFinishedRequest)
 }
 
 } // namespace
+
+TEST(TransferTextTest, Sizes)
+{
+    const std::pair<std::uint64_t, const char*> sizes[] = {
+        {0, "0 B"},
+        {999, "999 B"},
+        {1000, "1.0 KB"},
+        {12345, "12.3 KB"},
+        {4'560'000, "4.6 MB"},
+        {2'500'000'000, "2.5 GB"},
+        {7'000'000'000'000, "7000.0 GB"},
+    };
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(engine_link::bytesText(bytes), text) << bytes;
+}

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "window/display_text.h"
+#include "window/local_copies.h"
 
 namespace windowtest {
 
@@ -58,6 +59,11 @@ std::string LocalPaneFixture::typed() const
 void LocalPaneFixture::click(const char* button)
 {
     QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    // A copy's bytes move beside the window's thread: what a test looks at after a click follows
+    // the copy's end, as the user sees it.
+    const auto* copies = m_window->findChild<window::LocalCopies*>();
+    ASSERT_NE(copies, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copies->running() == 0; }, CopiesPatienceMs));
 }
 
 bool LocalPaneFixture::onDisk(const std::string& relative) const

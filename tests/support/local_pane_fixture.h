@@ -14,6 +14,8 @@ namespace windowtest {
 class LocalPaneFixture : public WindowTest
 {
   protected:
+    // How long a click waits for the copies it started: a bound for a test that fails, no measure.
+    static constexpr int CopiesPatienceMs = 60000;
     using Names = std::vector<std::string>;
 
     void start();
@@ -32,6 +34,7 @@ class LocalPaneFixture : public WindowTest
 
     void type(const std::string& text);
     std::string typed() const;
+    // Clicks the button and, for a copy it starts, waits for the copy's end.
     void click(const char* button);
 
     bool onDisk(const std::string& relative) const;

@@ -11,6 +11,7 @@
 #include "window/display_text.h"
 #include "window/failure_report.h"
 #include "window/list_controls.h"
+#include "window/local_copies.h"
 #include "window/local_pane.h"
 #include "window/pane_layout.h"
 #include "window/program_log.h"
@@ -75,6 +76,7 @@ TEST_F(PanesAloneTest, TheLocalPaneCopiesOnItsOwnAndTellsWhenItsFolderGoes)
     clickEntry("LFileList", "a.txt");
     control<window::TextBox>("LFilename")->setText(QStringLiteral("copy.txt"));
     QTest::mouseClick(control<QPushButton>("LCopy"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.copies().running() == 0; }, Patience));
 
     EXPECT_EQ(read("work/copy.txt"), "alpha");
     EXPECT_EQ(pane.entries(), (Names{"a.txt", "copy.txt"}));

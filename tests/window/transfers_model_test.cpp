@@ -229,3 +229,107 @@ TEST(TransfersModel, CellsSayWhatEachTransferDoes)
 }
 
 } // namespace
+
+namespace {
+
+// A job over several files: an upload of the folder C:\docs to /home/u on node-a.
+protocol::RequestState job(RequestPhase phase)
+{
+    protocol::RequestState state = request(1, phase);
+    state.fromNode = "Desk One";
+    state.fromPath = "C:\\docs";
+    state.toNode = "node-a";
+    state.toPath = "/home/u";
+    state.reason.clear();
+    return state;
+}
+
+protocol::JobOutcome outcome(std::uint64_t copied, std::uint64_t skipped, std::uint64_t refused,
+                             std::uint64_t failed)
+{
+    protocol::JobOutcome came;
+    came.copied = copied;
+    came.skipped = skipped;
+    came.refused = refused;
+    came.failed = failed;
+    return came;
+}
+
+struct JobRow
+{
+    const char* what;
+    protocol::RequestState state;
+    const char* progress; // the progress column's text
+    const char* outcome;  // the outcome column's text
+};
+
+std::vector<JobRow> jobRows()
+{
+    std::vector<JobRow> rows;
+    auto running = job(Running);
+    running.bytesDone = 1'200'000;
+    running.bytesTotal = 4'500'000;
+    running.filesDone = 3;
+    running.filesTotal = 10;
+    running.currentFile = "sub/report.pdf";
+    rows.push_back({"running, a file in progress", running, "3 of 10 files, 26%",
+                    "Running: 1.2 MB of 4.5 MB, now sub/report.pdf"});
+    auto starting = job(Running);
+    starting.filesTotal = 2;
+    starting.bytesTotal = 0;
+    starting.bytesPerSecond = 0;
+    rows.push_back({"running, its size not known yet", starting, "0 of 2 files, 0%", "Running"});
+    auto single = request(1, Running, 1'000'000);
+    rows.push_back({"a single file as ever", single, "25%", "Running"});
+
+    auto done = job(Done);
+    done.job = outcome(8, 2, 0, 0);
+    done.job->identical = 1;
+    done.job->leftOut = 1;
+    rows.push_back(
+        {"done, some skipped", done, "100%", "Done: 8 copied, 1 identical, 2 skipped, 1 left out"});
+    auto empty = job(Done);
+    empty.job = protocol::JobOutcome{};
+    rows.push_back({"done, nothing in it", empty, "100%", "Done: no file to copy"});
+    auto inPart = job(Failed);
+    inPart.job = outcome(3, 0, 1, 2);
+    inPart.reason = "Upload of C:\\docs failed in part. First failures: a.txt: disk full; b.txt: gone";
+    rows.push_back(
+        {"failed in part, the first failures named", inPart, "0%",
+         "Failed: 3 copied, 1 refused, 2 failed. Upload of C:\\docs failed in part. First failures: "
+         "a.txt: disk full; b.txt: gone"});
+    auto conflicts = job(Failed);
+    conflicts.job = protocol::JobOutcome{};
+    conflicts.job->conflicts = 4;
+    conflicts.job->firstConflicts = {"a.txt", "sub/b.txt"};
+    rows.push_back(
+        {"stopped for conflicts", conflicts, "0%", "Failed: 4 targets differ (a.txt, sub/b.txt, …)"});
+    auto oneConflict = job(Failed);
+    oneConflict.job = protocol::JobOutcome{};
+    oneConflict.job->conflicts = 1;
+    oneConflict.job->firstConflicts = {"a.txt"};
+    rows.push_back({"one conflict", oneConflict, "0%", "Failed: 1 target differs (a.txt)"});
+    auto cancelled = job(Cancelled);
+    cancelled.job = outcome(5, 0, 0, 0);
+    rows.push_back({"cancelled half way", cancelled, "0%", "Cancelled: 5 copied"});
+    auto failedWhole = job(Failed);
+    failedWhole.reason = "the folder /home/u does not exist";
+    rows.push_back(
+        {"failed before it began", failedWhole, "0%", "Failed: the folder /home/u does not exist"});
+    return rows;
+}
+
+TEST(TransfersModel, AJobsRowSaysHowFarItsFilesHaveGotAndWhatCameOfThem)
+{
+    for (const JobRow& c : jobRows()) {
+        SCOPED_TRACE(c.what);
+        TransfersModel model(nullptr);
+        model.show({10, {c.state}});
+        ASSERT_EQ(model.rowCount(), 1);
+        const auto text = [&](int column) { return model.index(0, column).data().toString().toStdString(); };
+        EXPECT_EQ(text(TransfersModel::ProgressColumn), c.progress);
+        EXPECT_EQ(text(TransfersModel::OutcomeColumn), c.outcome);
+    }
+}
+
+} // namespace
