@@ -8,7 +8,9 @@
 
 #include "engine/directory_listing.h"
 #include "engine/request_failure.h"
+#include "engine/return_databank.h"
 #include "platform/confined_tree.h"
+#include "tests/engine_link/databank_fixture.h"
 #include "tests/support/host_helpers.h"
 #include "tests/support/temp_prefix.h"
 
@@ -42,10 +44,10 @@ std::vector<std::string> namesOf(const engine::ListedDirectory& listed)
     return names;
 }
 
-class DirectoryListingTest : public ::testing::Test
+class DirectoryListingTest : public DatabankFixture
 {
   protected:
-    std::string host(const std::string& relative) const { return m_prefix.root() + "/tree/" + relative; }
+    std::string host(const std::string& relative) const { return hostC("tree/" + relative); }
     void file(const std::string& name, std::size_t bytes, std::int64_t modified) const
     {
         testsupport::TempPrefix::writeFile(host("odd/" + name), std::string(bytes, 'x'));
@@ -56,13 +58,19 @@ class DirectoryListingTest : public ::testing::Test
         testsupport::TempPrefix::writeFile(host("odd/" + name + "/.keep"), "");
     }
     std::unique_ptr<platform::ConfinedTree> tree() const { return platform::openHostTree(host(""), "C:"); }
-
-    testsupport::TempPrefix m_prefix;
+    // The return databank name holds once the engine has written listed into it.
+    std::string written(const std::string& name, const engine::ListedDirectory& listed)
+    {
+        engine::ReturnDatabank(data, "C:\\" + name)
+            .writeListing({"node-a", "C:\\odd", listed.entries, listed.leftOut, listed.longNames});
+        return read(name);
+    }
 };
 
 // The local listing keeps each entry as the tree reads it, and only the entries it shows; what it
 // gives must be what the whole list of the directory's entries, arranged afterwards, gives: the
-// same entries in the same order, with the same counts of names left out.
+// same entries in the same order, with the same counts of names left out, and the same bytes in the
+// return databank.
 TEST_F(DirectoryListingTest, EntriesKeptAsTheyAreReadAreTheWholeListArranged)
 {
     const std::int64_t when = 1600000000;
@@ -82,10 +90,9 @@ TEST_F(DirectoryListingTest, EntriesKeptAsTheyAreReadAreTheWholeListArranged)
         file("no-utf8-\xff", 1, when);
     }
     if (testsupport::linksAvailable()) {
-        testsupport::TempPrefix::writeFile(m_prefix.root() + "/outside/victim.txt", "victim");
+        write("outside/victim.txt", "victim");
         ASSERT_TRUE(testsupport::makeLink("b.txt", host("odd/inside-link"), false));
-        ASSERT_TRUE(
-            testsupport::makeLink(m_prefix.root() + "/outside/victim.txt", host("odd/outside-link"), false));
+        ASSERT_TRUE(testsupport::makeLink(hostC("outside/victim.txt"), host("odd/outside-link"), false));
     }
 
     const auto listedTree = tree();
@@ -103,6 +110,7 @@ TEST_F(DirectoryListingTest, EntriesKeptAsTheyAreReadAreTheWholeListArranged)
         engine::arrangeListing(std::move(whole), "C:\\odd on node-a", engine::ListingBounds{});
 
     EXPECT_EQ(shownOf(listed), shownOf(arranged));
+    EXPECT_EQ(written("listed", listed), written("arranged", arranged));
     EXPECT_EQ(listed.leftOut, arranged.leftOut);
     EXPECT_EQ(listed.longNames, arranged.longNames);
     EXPECT_EQ(listed.leftOut, testsupport::windowsHost ? 0u : 3u);
