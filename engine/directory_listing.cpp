@@ -46,6 +46,35 @@ void requireWithinBounds(std::size_t entries, const std::string& shownPath, cons
                              " entries, more than a listing takes; nothing was listed");
 }
 
+// Whether a listing shows entry (a directory's size made 0); counts in listed those left out for
+// their names.
+bool shownIn(ListingEntry& entry, ListedDirectory& listed)
+{
+    if (entry.name.size() > protocol::MaxNameBytes) {
+        ++listed.longNames;
+        return false;
+    }
+    if (basics::isHiddenName(entry.name))
+        return false;
+    if (entry.nameLost || !protocol::isListableName(entry.name)) {
+        ++listed.leftOut;
+        return false;
+    }
+    if (entry.isDirectory)
+        entry.size = 0;
+    return true;
+}
+
+// Directories first, then files, each group sorted by name. The sort decides every order, so the
+// split need not keep one: a stable one would take a buffer as large as the listing.
+void putInOrder(std::vector<ListingEntry>& entries)
+{
+    const auto firstFile = std::partition(entries.begin(), entries.end(),
+                                          [](const ListingEntry& entry) { return entry.isDirectory; });
+    sortByName(entries.begin(), firstFile);
+    sortByName(firstFile, entries.end());
+}
+
 } // namespace
 
 ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<std::string>& directory,
@@ -55,21 +84,26 @@ ListedDirectory listDirectory(platform::ConfinedTree& tree, const std::vector<st
     if (!found || found->type != platform::EntryType::Directory)
         throw RequestFailure("the directory " + shownPath + " does not exist");
 
-    // One more than the bound tells that there are more, without reading them all.
-    std::vector<platform::TreeEntry> read =
-        tree.listAtMost(directory, bounds.maxEntries == SIZE_MAX ? SIZE_MAX : bounds.maxEntries + 1);
-    requireWithinBounds(read.size(), shownPath, bounds);
-    std::vector<ListingEntry> entries;
-    entries.reserve(read.size());
-    for (platform::TreeEntry& entry : read) {
-        if (entry.type == platform::EntryType::Other)
-            continue;
-        const bool isDirectory = entry.type == platform::EntryType::Directory;
-        // A listing shows no permission bits; a copy takes them from the file itself.
-        entries.push_back({std::move(entry.name), isDirectory, isDirectory ? 0 : entry.stat.length,
-                           entry.stat.modifiedSeconds, std::nullopt});
-    }
-    return arrangeListing(std::move(entries), shownPath, bounds);
+    // Each entry is kept as it is read, and only if shown: the directory is held once, as the
+    // listing's entries. One more than the bound tells that there are more, without reading them all.
+    ListedDirectory listed;
+    std::size_t read = 0;
+    tree.listEachAtMost(directory, bounds.maxEntries == SIZE_MAX ? SIZE_MAX : bounds.maxEntries + 1,
+                        [&](platform::TreeEntry&& entry) {
+                            ++read;
+                            if (entry.type == platform::EntryType::Other)
+                                return;
+                            const bool isDirectory = entry.type == platform::EntryType::Directory;
+                            // A listing shows no permission bits; a copy takes them from the file itself.
+                            ListingEntry shown{std::move(entry.name), isDirectory,
+                                               isDirectory ? 0 : entry.stat.length,
+                                               entry.stat.modifiedSeconds, std::nullopt};
+                            if (shownIn(shown, listed))
+                                listed.entries.push_back(std::move(shown));
+                        });
+    requireWithinBounds(read, shownPath, bounds);
+    putInOrder(listed.entries);
+    return listed;
 }
 
 ListedDirectory arrangeListing(std::vector<ListingEntry> entries, const std::string& shownPath,
@@ -80,28 +114,15 @@ ListedDirectory arrangeListing(std::vector<ListingEntry> entries, const std::str
     // Entries are kept in place: those left out are overwritten by the ones after them.
     auto kept = entries.begin();
     for (ListingEntry& entry : entries) {
-        if (entry.name.size() > protocol::MaxNameBytes) {
-            ++listed.longNames;
+        if (!shownIn(entry, listed))
             continue;
-        }
-        if (basics::isHiddenName(entry.name))
-            continue;
-        if (entry.nameLost || !protocol::isListableName(entry.name)) {
-            ++listed.leftOut;
-            continue;
-        }
-        if (entry.isDirectory)
-            entry.size = 0;
         if (&*kept != &entry)
             *kept = std::move(entry);
         ++kept;
     }
     entries.erase(kept, entries.end());
     listed.entries = std::move(entries);
-    const auto firstFile = std::stable_partition(listed.entries.begin(), listed.entries.end(),
-                                                 [](const ListingEntry& entry) { return entry.isDirectory; });
-    sortByName(listed.entries.begin(), firstFile);
-    sortByName(firstFile, listed.entries.end());
+    putInOrder(listed.entries);
     return listed;
 }
 

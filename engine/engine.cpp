@@ -7,12 +7,18 @@
 #include "engine/return_databank.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/free_memory.h"
 #include "protocol/listable_name.h"
 #include "protocol/request.h"
 
 namespace engine {
 
 namespace {
+
+// After writing a listing this long the engine gives the memory it freed back to the system, which
+// an engine at rest would otherwise keep holding. A shorter one leaves little to give back, and its
+// pages serve the next.
+constexpr std::size_t LargeListingEntries = 10'000;
 
 std::string describeEntries(const protocol::ParsedRequest& parsed)
 {
@@ -94,6 +100,7 @@ void Engine::pass(const std::function<bool()>& stopRequested)
             break;
     }
     m_tracker.flush();
+    giveBackMemoryOfLargeAnswers();
 }
 
 bool Engine::step(const std::function<bool()>& stopRequested)
@@ -120,6 +127,7 @@ bool Engine::step(const std::function<bool()>& stopRequested)
             break;
     }
     m_tracker.flush();
+    giveBackMemoryOfLargeAnswers();
     return !m_running.empty();
 }
 
@@ -387,8 +395,11 @@ void Engine::answer(const std::string& number)
             left.messageBox.reset(); // written or queued: never twice
             m_book.leaveAnswer(number, left);
         }
-        if (left.listing)
+        if (left.listing) {
             returnDatabank.writeListing(*left.listing);
+            m_largeAnswerWritten =
+                m_largeAnswerWritten || left.listing->entries.size() >= LargeListingEntries;
+        }
     } catch (const platform::Failure& failure) {
         noteTrouble(number,
                     "request " + number + " kept: its answer could not be written: " + failure.what());
@@ -400,6 +411,14 @@ void Engine::answer(const std::string& number)
     m_book.leaveAnswer(number, std::nullopt);
     m_book.forgetTrouble(number);
     m_log.write("request " + number + " done");
+}
+
+void Engine::giveBackMemoryOfLargeAnswers()
+{
+    if (!m_largeAnswerWritten)
+        return;
+    m_largeAnswerWritten = false;
+    platform::giveBackFreeMemory();
 }
 
 void Engine::deliverMessage()

@@ -126,6 +126,9 @@ class Engine
     // what is left of the answer for the next pass when it cannot be written now, so the request is
     // not carried out twice.
     void answer(const std::string& number);
+    // Once the answers of a look are written and gone: gives the memory a large one held back to the
+    // system (platform::giveBackFreeMemory).
+    void giveBackMemoryOfLargeAnswers();
     void deliverMessage();
     // Sets the request aside in the rejected folder: it is refused.
     void reject(const std::string& number, const std::string& reason);
@@ -154,6 +157,7 @@ class Engine
     MessageQueue m_messages;
     basics::SaidOnce m_deliveryTrouble; // the trouble of writing a waiting message
     bool m_cancelling = false;          // the request carried out here stops for a cancel
+    bool m_largeAnswerWritten = false;  // a long listing was written since the memory was last given back
     TransferSlots m_slots;
     std::map<std::string, Running> m_running; // transfers on workers, by request number
 };

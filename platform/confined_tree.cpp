@@ -21,6 +21,13 @@ foundCaseOf(const ConfinedTree::Path& path,
     return found;
 }
 
+std::vector<TreeEntry> ConfinedTree::listAtMost(const Path& directory, std::size_t atMost)
+{
+    std::vector<TreeEntry> entries;
+    listEachAtMost(directory, atMost, [&entries](TreeEntry&& entry) { entries.push_back(std::move(entry)); });
+    return entries;
+}
+
 std::string shownTreePath(const std::string& shownRoot, const ConfinedTree::Path& path)
 {
     std::string text = shownRoot;

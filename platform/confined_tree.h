@@ -110,7 +110,12 @@ class ConfinedTree
     std::vector<TreeEntry> list(const Path& directory) { return listAtMost(directory, SIZE_MAX); }
     // list, reading no further than atMost entries: a caller that takes n asks for n + 1 to learn
     // that there are more, without holding a directory of any size.
-    virtual std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost) = 0;
+    std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost);
+    // listAtMost with each entry handed to take as it is read, in the same order, so that a caller
+    // keeping only part of each never holds them all as entries too (a directory of a million
+    // entries is a hundred megabytes of them). An exception from take ends the listing.
+    virtual void listEachAtMost(const Path& directory, std::size_t atMost,
+                                const std::function<void(TreeEntry&&)>& take) = 0;
     // listAtMost for a walk that must follow no link: the directory is reached without following
     // any (a link on the way or at the directory itself, one swapped in meanwhile too, fails with
     // LeadsOutside), and each link among the entries is shown as itself (isLink, type Other), never

@@ -372,14 +372,18 @@ class HostConfinedTree : public ConfinedTree
         return TreeEntry{path.empty() ? std::string() : path.back(), typeOf(status), fileStatOf(status)};
     }
 
-    std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost) override
+    void listEachAtMost(const Path& directory, std::size_t atMost,
+                        const std::function<void(TreeEntry&&)>& take) override
     {
-        return listing(directory, atMost, true);
+        listing(directory, atMost, true, take);
     }
 
     std::vector<TreeEntry> listUnfollowed(const Path& directory, std::size_t atMost) override
     {
-        return listing(directory, atMost, false);
+        std::vector<TreeEntry> entries;
+        listing(directory, atMost, false,
+                [&entries](TreeEntry&& entry) { entries.push_back(std::move(entry)); });
+        return entries;
     }
 
     std::unique_ptr<TreeFile> openToRead(const Path& file) override
@@ -624,7 +628,8 @@ class HostConfinedTree : public ConfinedTree
 
     // The entries of a directory, links followed within the tree or shown as themselves (the
     // directory then reached through none).
-    std::vector<TreeEntry> listing(const Path& directory, std::size_t atMost, bool followLinks) const
+    void listing(const Path& directory, std::size_t atMost, bool followLinks,
+                 const std::function<void(TreeEntry&&)>& take) const
     {
         Descriptor handle(
             m_resolver.open(m_root.get(), checked(directory), O_RDONLY | O_DIRECTORY, 0, !followLinks));
@@ -637,9 +642,9 @@ class HostConfinedTree : public ConfinedTree
         if (stream == nullptr)
             throw failure(errno, "list", directory);
         handle.release(); // the stream owns it now
-        std::vector<TreeEntry> entries;
+        std::size_t taken = 0;
         try {
-            while (entries.size() < atMost) {
+            while (taken < atMost) {
                 errno = 0;
                 const dirent* entry = ::readdir(stream);
                 if (entry == nullptr) {
@@ -650,15 +655,16 @@ class HostConfinedTree : public ConfinedTree
                 const std::string name = entry->d_name;
                 if (name == "." || name == "..")
                     continue;
-                if (auto listed = entryOf(lookups.get(), directory, name, followLinks))
-                    entries.push_back(std::move(*listed));
+                if (auto listed = entryOf(lookups.get(), directory, name, followLinks)) {
+                    ++taken;
+                    take(std::move(*listed));
+                }
             }
         } catch (...) {
             ::closedir(stream);
             throw;
         }
         ::closedir(stream);
-        return entries;
     }
 
     // The listing entry of name in directory (open as fd), or nothing for an entry gone meanwhile or,

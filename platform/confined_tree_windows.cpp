@@ -199,15 +199,19 @@ class HostConfinedTree : public ConfinedTree
         return entryOf(entry, path.empty() ? std::string() : path.back(), path, "find");
     }
 
-    std::vector<TreeEntry> listAtMost(const Path& directory, std::size_t atMost) override
+    void listEachAtMost(const Path& directory, std::size_t atMost,
+                        const std::function<void(TreeEntry&&)>& take) override
     {
-        return listing(directory, atMost, false);
+        listing(directory, atMost, false, take);
     }
 
     // The walk to the directory refuses every link already; the links among its entries are shown.
     std::vector<TreeEntry> listUnfollowed(const Path& directory, std::size_t atMost) override
     {
-        return listing(directory, atMost, true);
+        std::vector<TreeEntry> entries;
+        listing(directory, atMost, true,
+                [&entries](TreeEntry&& entry) { entries.push_back(std::move(entry)); });
+        return entries;
     }
 
     std::unique_ptr<TreeFile> openToRead(const Path& file) override
@@ -341,21 +345,26 @@ class HostConfinedTree : public ConfinedTree
 
     // The entries of a directory; links are left out (the tree does not follow them) or shown as
     // themselves.
-    std::vector<TreeEntry> listing(const Path& directory, std::size_t atMost, bool showLinks) const
+    void listing(const Path& directory, std::size_t atMost, bool showLinks,
+                 const std::function<void(TreeEntry&&)>& take) const
     {
         Walk walk;
         if (!walkToDirectory(checked(directory), walk, "list"))
             throw failureFromWindowsError(ERROR_PATH_NOT_FOUND, "list", shown(directory));
-        std::vector<TreeEntry> entries;
+        std::size_t taken = 0;
+        const auto give = [&](TreeEntry&& entry) {
+            ++taken;
+            take(std::move(entry));
+        };
         const DWORD error = forEachEntry(walk.hostPath.text(), [&](const WIN32_FIND_DATAW& found) {
             // The search cannot be ended early; the entries past atMost are passed over unopened.
-            if (entries.size() >= atMost)
+            if (taken >= atMost)
                 return;
             Path path = directory;
             path.push_back(utf8Text(found.cFileName));
             if (isLink(found.dwFileAttributes)) {
                 if (showLinks)
-                    entries.push_back(TreeEntry{path.back(), EntryType::Other, FileStat{}, true});
+                    give(TreeEntry{path.back(), EntryType::Other, FileStat{}, true});
                 return;
             }
             const Handle entry = openEntry(walk.hostPathOf(path.back()), FILE_READ_ATTRIBUTES, shareAll);
@@ -363,14 +372,13 @@ class HostConfinedTree : public ConfinedTree
             DWORD attributes = 0;
             if (entry.valid() && statOfHandle(entry.get(), stat, attributes)) {
                 if (!isLink(attributes))
-                    entries.push_back(TreeEntry{path.back(), typeOf(attributes), stat});
+                    give(TreeEntry{path.back(), typeOf(attributes), stat});
                 else if (showLinks) // made a link since the search saw it
-                    entries.push_back(TreeEntry{path.back(), EntryType::Other, stat, true});
+                    give(TreeEntry{path.back(), EntryType::Other, stat, true});
             }
         });
         if (error != ERROR_SUCCESS)
             throw failureFromWindowsError(error, "list", shown(directory));
-        return entries;
     }
 
     // Deletes the entry at hostPath (path in the tree, depth levels below the directory being

@@ -253,11 +253,16 @@ DWORD forEachEntry(const std::string& hostDirectory,
         return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
     }
     DWORD error = ERROR_SUCCESS;
-    do {
-        const std::wstring_view name = entry.cFileName;
-        if (name != L"." && name != L"..")
-            visit(entry);
-    } while (FindNextFileW(search, &entry));
+    try {
+        do {
+            const std::wstring_view name = entry.cFileName;
+            if (name != L"." && name != L"..")
+                visit(entry);
+        } while (FindNextFileW(search, &entry));
+    } catch (...) {
+        FindClose(search);
+        throw;
+    }
     if (GetLastError() != ERROR_NO_MORE_FILES)
         error = GetLastError();
     FindClose(search);

@@ -71,6 +71,7 @@ Handle openForAttributes(const std::string& hostPath, bool followLinks);
 
 // Calls visit with each entry of a host directory but "." and ".."; gives the error that ended the
 // listing early (ERROR_SUCCESS when it ran through, ERROR_PATH_NOT_FOUND for a missing directory).
+// An exception from visit ends the listing, the search closed.
 DWORD forEachEntry(const std::string& hostDirectory,
                    const std::function<void(const WIN32_FIND_DATAW&)>& visit);
 

@@ -239,10 +239,11 @@ class FaultTree : public platform::ConfinedTree
         m_files.seen(treeCall(Call::TreeFind, path));
         return m_inner->find(path);
     }
-    std::vector<platform::TreeEntry> listAtMost(const Path& directory, std::size_t atMost) override
+    void listEachAtMost(const Path& directory, std::size_t atMost,
+                        const std::function<void(platform::TreeEntry&&)>& take) override
     {
         m_files.seen(treeCall(Call::TreeList, directory));
-        return m_inner->listAtMost(directory, atMost);
+        m_inner->listEachAtMost(directory, atMost, take);
     }
     std::vector<platform::TreeEntry> listUnfollowed(const Path& directory, std::size_t atMost) override
     {
