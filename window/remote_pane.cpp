@@ -6,14 +6,14 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "basics/name_match.h"
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
-#include "basics/name_match.h"
-#include "basics/windows_path.h"
 #include "protocol/location.h"
 #include "protocol/return_databank.h"
 #include "window/dialogs.h"
@@ -432,6 +432,36 @@ void RemotePane::awaitListing(const std::string& node)
 void RemotePane::showFillProgress(std::int64_t shown, std::int64_t total)
 {
     emit listsFilling(shown, total);
+}
+
+void RemotePane::open()
+{
+    for (ListBox* list : {m_controls.RDirList, m_controls.RFileList}) {
+        if (list->hasFocus() && list->currentRow() >= 0) {
+            list->setCurrentRow(list->currentRow());
+            if (list == m_controls.RDirList)
+                onRDirListClick();
+            else
+                onRFileListClick();
+        }
+    }
+}
+
+// A node's paths start at a drive's top, which the engine names "C:": a typed path is taken from
+// there ("\data" on the drive on show, "D:data" at D's top), tidied as a path ("/" and ".." read).
+void RemotePane::goTo(const std::string& typed)
+{
+    if (typed.empty())
+        return;
+    const std::optional<std::string> node = nodeOnShow();
+    if (!node)
+        return;
+    const basics::WindowsPath directory = basics::WindowsPath(m_state.CurrentRemoteDir)
+                                              .rooted()
+                                              .resolved(basics::WindowsPath(typed))
+                                              .rooted()
+                                              .normalized();
+    requestListing(directory.text(basics::WindowsPath::DriveRoot::BareDrive), *node);
 }
 
 } // namespace window
