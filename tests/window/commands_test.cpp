@@ -62,6 +62,9 @@ const KeyCase keyCases[] = {
     {"F5InLocalFilesUploads", "LFileList", Qt::Key_F5, {}, "CopyToOtherPane", uploadOfA},
     {"F5InRemoteFilesDownloads", "RFileList", Qt::Key_F5, {}, "CopyToOtherPane", downloadOfR},
     {"F5InRemoteNameBoxDownloads", "RFilename", Qt::Key_F5, {}, "CopyToOtherPane", downloadOfR},
+    {"F5InLocalPathBoxUploads", "LPath", Qt::Key_F5, {}, "CopyToOtherPane", uploadOfA},
+    {"F5InRemotePathBoxDownloads", "RPath", Qt::Key_F5, {}, "CopyToOtherPane", downloadOfR},
+    {"BackspaceInLocalPathBoxEdits", "LPath", Qt::Key_Backspace, {}, "", {}},
     // F6 moves: a rename within the pane, to the name typed.
     {"F6InLocalFilesRenames",
      "LFileList",
