@@ -100,6 +100,12 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
             });
 }
 
+// The panes go with the window's children, while the focus may still move among them.
+Window::~Window()
+{
+    disconnect(m_focusFollowing);
+}
+
 const RemoteState& Window::state() const
 {
     return m_remote->state();
@@ -168,7 +174,7 @@ void Window::connectCommands()
 
     // A command given from the menu finds the focus where it was; a pane keeps the commands while
     // the focus is on neither (on the menu bar, the status bar).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusFollowing = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (const std::optional<Pane> pane = paneOf(now))
             m_lastPane = *pane;
     });

@@ -31,6 +31,7 @@ class Window : public QWidget
 
   public:
     Window(databank::Data& bank, platform::Services services, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~Window() override;
 
     // The load handling: the start-up sequence. Called once, before the window is first shown.
     void load();
@@ -80,6 +81,8 @@ class Window : public QWidget
     Commands* m_commands = nullptr;
     PathBoxes* m_paths = nullptr;
     Pane m_lastPane = Pane::Local;
+    // Follows the application's focus while the panes stand: ended before they go.
+    QMetaObject::Connection m_focusFollowing;
 };
 
 } // namespace window
