@@ -35,9 +35,9 @@ struct KeyCase
     const char* name;
     const char* focus; // the control with the focus; a directory list's entry "sub" or "docs" is current
     int key;
-    Qt::KeyboardModifiers modifiers;
-    const char* raised; // "" when the key raises no command
-    Lines request;
+    Qt::KeyboardModifiers modifiers = {};
+    const char* raised = ""; // "" when the key raises no command
+    Lines request = {};
     const char* folder = "C:\\work"; // the local folder on show afterwards
     const char* gone = "";           // a local file no longer there afterwards
     const char* focusAfter = "";     // where the focus is afterwards, when it moves
@@ -66,55 +66,37 @@ const KeyCase keyCases[] = {
     {"F5InRemotePathBoxDownloads", "RPath", Qt::Key_F5, {}, "CopyToOtherPane", downloadOfR},
     {"BackspaceInLocalPathBoxEdits", "LPath", Qt::Key_Backspace, {}, "", {}},
     // F6 moves: a rename within the pane, to the name typed.
-    {"F6InLocalFilesRenames",
-     "LFileList",
-     Qt::Key_F6,
-     {},
-     "Move",
-     {},
-     "C:\\work",
-     "work/a.txt",
-     "",
-     "",
-     "LFilename",
-     "C:\\work\\b.txt"},
-    {"F6InRemoteFilesRenames",
-     "RFileList",
-     Qt::Key_F6,
-     {},
-     "Move",
-     renameOfR,
-     "C:\\work",
-     "",
-     "",
-     "",
-     "RFilename",
-     "C:\\data\\s.txt"},
+    {.name = "F6InLocalFilesRenames",
+     .focus = "LFileList",
+     .key = Qt::Key_F6,
+     .raised = "Move",
+     .request = {},
+     .gone = "work/a.txt",
+     .typedBox = "LFilename",
+     .typed = "C:\\work\\b.txt"},
+    {.name = "F6InRemoteFilesRenames",
+     .focus = "RFileList",
+     .key = Qt::Key_F6,
+     .raised = "Move",
+     .request = renameOfR,
+     .typedBox = "RFilename",
+     .typed = "C:\\data\\s.txt"},
     // F2 renames, also from the name box the new name was typed into.
-    {"F2InLocalNameBoxRenames",
-     "LFilename",
-     Qt::Key_F2,
-     {},
-     "Rename",
-     {},
-     "C:\\work",
-     "work/a.txt",
-     "",
-     "",
-     "LFilename",
-     "C:\\work\\b.txt"},
-    {"F2InRemoteNameBoxRenames",
-     "RFilename",
-     Qt::Key_F2,
-     {},
-     "Rename",
-     renameOfR,
-     "C:\\work",
-     "",
-     "",
-     "",
-     "RFilename",
-     "C:\\data\\s.txt"},
+    {.name = "F2InLocalNameBoxRenames",
+     .focus = "LFilename",
+     .key = Qt::Key_F2,
+     .raised = "Rename",
+     .request = {},
+     .gone = "work/a.txt",
+     .typedBox = "LFilename",
+     .typed = "C:\\work\\b.txt"},
+    {.name = "F2InRemoteNameBoxRenames",
+     .focus = "RFilename",
+     .key = Qt::Key_F2,
+     .raised = "Rename",
+     .request = renameOfR,
+     .typedBox = "RFilename",
+     .typed = "C:\\data\\s.txt"},
     // F8 and Delete delete, once the question is answered Yes.
     {"F8InLocalFilesDeletes", "LFileList", Qt::Key_F8, {}, "Delete", {}, "C:\\work", "work/a.txt"},
     {"DeleteInLocalFilesDeletes", "LFileList", Qt::Key_Delete, {}, "Delete", {}, "C:\\work", "work/a.txt"},
@@ -148,35 +130,23 @@ const KeyCase keyCases[] = {
      {"ToName=node-a", "ToPath=C:\\data\\docs", "moxAction=Call_Directory"}},
     {"EnterInLocalNameBoxOpensNothing", "LFilename", Qt::Key_Return, {}, "", {}},
     // Tab switches panes.
-    {"TabInLocalFilesGoesToTheRemotePane",
-     "LFileList",
-     Qt::Key_Tab,
-     {},
-     "SwitchPanes",
-     {},
-     "C:\\work",
-     "",
-     "RFileList"},
-    {"TabInRemoteFoldersGoesToTheLocalPane",
-     "RDirList",
-     Qt::Key_Tab,
-     {},
-     "SwitchPanes",
-     {},
-     "C:\\work",
-     "",
-     "LFileList"},
+    {.name = "TabInLocalFilesGoesToTheRemotePane",
+     .focus = "LFileList",
+     .key = Qt::Key_Tab,
+     .raised = "SwitchPanes",
+     .focusAfter = "RFileList"},
+    {.name = "TabInRemoteFoldersGoesToTheLocalPane",
+     .focus = "RDirList",
+     .key = Qt::Key_Tab,
+     .raised = "SwitchPanes",
+     .focusAfter = "LFileList"},
     // Ctrl+R refreshes.
-    {"CtrlRInRemoteFilesRefreshes",
-     "RFileList",
-     Qt::Key_R,
-     Qt::ControlModifier,
-     "Refresh",
-     {},
-     "C:\\work",
-     "",
-     "",
-     "New=Yes"},
+    {.name = "CtrlRInRemoteFilesRefreshes",
+     .focus = "RFileList",
+     .key = Qt::Key_R,
+     .modifiers = Qt::ControlModifier,
+     .raised = "Refresh",
+     .returnHolds = "New=Yes"},
     // New folder and the selection's toggle are raised, and nothing more happens yet.
     {"F7InLocalFilesAsksForANewFolder", "LFileList", Qt::Key_F7, {}, "NewFolder", {}},
     {"F7InRemoteNameBoxAsksForANewFolder", "RFilename", Qt::Key_F7, {}, "NewFolder", {}},
@@ -339,6 +309,21 @@ TEST_F(CommandsTest, TheMenuShowsEachCommandsKeysAndActsLikeThem)
     const Lines requests = takeRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].find("FromPath=C:\\data\\r.txt"), std::string::npos) << requests[0];
+}
+
+// Ctrl+R in the Local pane reads its folder again, before the watch on the folder would.
+TEST_F(CommandsTest, CtrlRInTheLocalPaneReadsTheFolderAgain)
+{
+    startActive();
+    write("work/new.txt", "november");
+    auto* files = control<QListWidget>("LFileList");
+    files->setFocus();
+    ASSERT_TRUE(files->findItems(QStringLiteral("new.txt"), Qt::MatchExactly).isEmpty());
+
+    QTest::keyClick(files, Qt::Key_R, Qt::ControlModifier);
+
+    EXPECT_EQ(files->findItems(QStringLiteral("new.txt"), Qt::MatchExactly).size(), 1);
+    EXPECT_TRUE(takeRequests().empty());
 }
 
 // With the focus on neither pane (the status bar's button), a command acts on the pane that held it
