@@ -4,9 +4,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "basics/windows_path.h"
 #include "engine_link/guarding.h"
 #include "engine_link/transfers.h"
+#include "basics/windows_path.h"
 #include "protocol/location.h"
 #include "window/commands.h"
 #include "window/last_shown.h"

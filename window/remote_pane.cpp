@@ -6,14 +6,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "basics/name_match.h"
-#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
+#include "basics/name_match.h"
+#include "basics/windows_path.h"
 #include "protocol/location.h"
 #include "protocol/return_databank.h"
 #include "window/dialogs.h"
@@ -436,15 +436,16 @@ void RemotePane::showFillProgress(std::int64_t shown, std::int64_t total)
 
 void RemotePane::open()
 {
-    for (ListBox* list : {m_controls.RDirList, m_controls.RFileList}) {
-        if (list->hasFocus() && list->currentRow() >= 0) {
-            list->setCurrentRow(list->currentRow());
-            if (list == m_controls.RDirList)
-                onRDirListClick();
-            else
-                onRFileListClick();
-        }
-    }
+    const auto pickCurrent = [](ListBox* list) {
+        if (!list->hasFocus() || list->currentRow() < 0)
+            return false;
+        list->setCurrentRow(list->currentRow());
+        return true;
+    };
+    if (pickCurrent(m_controls.RDirList))
+        onRDirListClick();
+    else if (pickCurrent(m_controls.RFileList))
+        onRFileListClick();
 }
 
 // A node's paths start at a drive's top, which the engine names "C:": a typed path is taken from
