@@ -123,11 +123,6 @@ Commands::Commands(QWidget* window) : QObject(window)
     }
 }
 
-QAction* Commands::action(Command command) const
-{
-    return m_actions[static_cast<qsizetype>(command)];
-}
-
 void Commands::actInList(QWidget* list)
 {
     for (QAction* action : m_listActions) {

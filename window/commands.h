@@ -40,8 +40,6 @@ class Commands : public QObject
     explicit Commands(QWidget* window);
 
     QMenuBar* menuBar() const { return m_menuBar; }
-    // The action the menu bar carries for command.
-    QAction* action(Command command) const;
     // The keys that belong to the lists act in list while it has the focus.
     void actInList(QWidget* list);
     // Adds command's keys to the tool tip of a button that carries it out: "Delete local file (F8, Del)".
