@@ -290,6 +290,12 @@ DirListBox::DirListBox(platform::DriveMap& drives, platform::FileSystem& files, 
     });
 }
 
+void DirListBox::openCurrent()
+{
+    if (currentItem() != nullptr)
+        emit itemActivated(currentItem(), 0);
+}
+
 std::vector<std::string> DirListBox::namesIn(const std::string& directory)
 {
     return listable(fileSystem().listDirectories(directory));

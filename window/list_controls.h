@@ -155,6 +155,9 @@ class DirListBox : public DirectoryList<QTreeWidget>
   public:
     DirListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent = nullptr);
 
+    // Opens the entry the keyboard is on, as a double click on it does.
+    void openCurrent();
+
   signals:
     // The current directory changed, by the program or by the user.
     void pathChanged();

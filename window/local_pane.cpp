@@ -103,10 +103,7 @@ void LocalPane::connectControls()
             onLFileListClick();
     });
     // Enter on an entry counts as a click on it, also on one the keyboard moved to without picking it.
-    connect(m_controls.LFileList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        m_controls.LFileList->setCurrentItem(item);
-        onLFileListClick();
-    });
+    connect(m_controls.LFileList, &QListWidget::itemActivated, this, &LocalPane::onLFileListActivated);
     connect(m_controls.LProperties, &QPushButton::clicked, this, &LocalPane::onLPropertiesClick);
     connect(m_controls.LDelete, &QPushButton::clicked, this, &LocalPane::onLDeleteClick);
     connect(m_controls.LRename, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(false); });
@@ -116,8 +113,10 @@ void LocalPane::connectControls()
     // The folder on show is watched, so that what other programs and the engine's downloads change
     // there is shown without a click.
     m_localWatch = new LocalFolderWatch(m_services.drives, this);
-    connect(m_controls.LFileList, &FileListBox::pathChanged, this,
-            [this] { m_localWatch->watch(m_controls.LFileList->path()); });
+    connect(m_controls.LFileList, &FileListBox::pathChanged, this, [this] {
+        m_localWatch->watch(m_controls.LFileList->path());
+        emit folderShown(m_controls.LFileList->path());
+    });
     connect(m_localWatch, &LocalFolderWatch::changed, this, &LocalPane::onLocalFolderChanged);
     m_localWatch->watch(m_controls.LFileList->path());
 }
@@ -171,6 +170,12 @@ void LocalPane::onLDirListChange()
 void LocalPane::onLFileListClick()
 {
     guarded([&] { m_controls.LFilename->setBytes(SelectedLocalPath()); });
+}
+
+void LocalPane::onLFileListActivated(QListWidgetItem* item)
+{
+    m_controls.LFileList->setCurrentItem(item);
+    onLFileListClick();
 }
 
 std::string LocalPane::SelectedLocalPath() const
@@ -264,6 +269,50 @@ void LocalPane::onCopyFinished(const protocol::RequestState& state)
                         "\".",
                     state.reason);
     guarded([&] { m_controls.LFileList->refresh(); });
+}
+
+void LocalPane::open()
+{
+    if (m_controls.LDirList->hasFocus())
+        m_controls.LDirList->openCurrent();
+    else if (m_controls.LFileList->hasFocus() && m_controls.LFileList->currentItem() != nullptr)
+        onLFileListActivated(m_controls.LFileList->currentItem());
+}
+
+void LocalPane::upOneFolder()
+{
+    const std::string shown = m_controls.LDirList->path();
+    if (shown.empty() || basics::WindowsPath(shown).isRoot())
+        return;
+    guarded([&] { m_controls.LDirList->setPath(basics::WindowsPath(shown).parent().text()); });
+}
+
+void LocalPane::readAgain()
+{
+    onLocalFolderChanged();
+}
+
+void LocalPane::goTo(const std::string& typed)
+{
+    if (typed.empty())
+        return;
+    std::string folder;
+    bool there = false;
+    try {
+        folder = m_services.drives.absolute(basics::resolveTypedName(directory(), typed));
+        there = m_services.files.isDirectory(folder);
+    } catch (const platform::Failure& failure) {
+        showFailure(m_dialogs, "The local folder \"" + typed + "\" cannot be shown.", failure);
+        return;
+    }
+    if (!there) {
+        m_dialogs.show("There is no local folder \"" + folder + "\".", style::Ok + style::Exclamation,
+                       "MOXDESK");
+        return;
+    }
+    reopenFolder(folder);
+    // Also when the folder was on show already: the box then shows it as the lists name it.
+    emit folderShown(directory());
 }
 
 } // namespace window

@@ -9,6 +9,7 @@
 #include "protocol/request_states.h"
 #include "window/controls.h"
 
+class QListWidgetItem;
 class QPushButton;
 class QWidget;
 
@@ -53,10 +54,24 @@ class LocalPane : public QObject
     QPushButton* compareButton() const { return m_controls.Compare; }
     // The copies LCopy started, which run beside the window's thread.
     LocalCopies& copies() const { return *m_copies; }
+    const LocalControls& controls() const { return m_controls; }
+
+    // The commands of the keys and the menu bar (commands.h), and the path box.
+    // Enter: the entry the keyboard is on in the list that has the focus, as a double click on it.
+    void open();
+    // Backspace: the folder above the one on show.
+    void upOneFolder();
+    // Ctrl+R: the lists read the folder on show again.
+    void readAgain();
+    // Shows the folder typed into the path box: a full path, or one read against the folder on show.
+    // One that is not there is said in a message box, and the lists stay where they are.
+    void goTo(const std::string& typed);
 
   signals:
     // Something the user should hear of in the status bar (the folder on show gone).
     void notice(const std::string& text);
+    // The lists show another folder.
+    void folderShown(const std::string& folder);
 
   private:
     void build(QWidget* holder, const Layout& layout);
@@ -64,6 +79,7 @@ class LocalPane : public QObject
     void onDriveChange();
     void onLDirListChange();
     void onLFileListClick();
+    void onLFileListActivated(QListWidgetItem* item);
     // The file selected in LFileList with its directory; the directory and "\" when none is.
     std::string SelectedLocalPath() const;
     void onLPropertiesClick();

@@ -1,15 +1,19 @@
 #include "window/main_window.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include "engine_link/guarding.h"
 #include "engine_link/transfers.h"
 #include "basics/windows_path.h"
 #include "protocol/location.h"
+#include "window/commands.h"
 #include "window/last_shown.h"
+#include "window/list_controls.h"
 #include "window/local_pane.h"
 #include "window/pane_layout.h"
+#include "window/path_boxes.h"
 #include "window/status_bar.h"
 #include "window/transfers_window.h"
 
@@ -18,6 +22,12 @@ namespace window {
 using engine_link::guarded;
 
 namespace {
+
+// The strip of the path boxes, in twips: a text box's height and a little room around it.
+constexpr int PathBoxesHeight = 375;
+// The menu bar and the path boxes take the window's extra width; the panes' area takes all its growth.
+constexpr Anchors AlongTheTop{0, 0, 1, 0};
+constexpr Anchors Everywhere{0, 0, 1, 1};
 
 // Lets the window system catch up with what is pending.
 void processPendingEvents()
@@ -38,17 +48,37 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     setWindowIcon(picture(QStringLiteral("moxdesk")));
 
     const Twips twips = Twips::ofScreen();
-    // The panes and the status bar under them fill the window's whole given size, so that size is
-    // kept free for them inside the window system's border and title bar. The window opens at the
-    // layout's size and grows from there, never smaller.
-    m_startingSize = twips.size(10470, 4920);
+    m_commands = new Commands(this);
+    QMenuBar* menuBar = m_commands->menuBar();
+    // The panes and the status bar under them keep the layout's places and size inside an area of
+    // their own, under the menu bar and the path boxes, which take extra height above it. The window
+    // opens at that size and grows from there, never smaller.
+    const QSize panesSize = twips.size(10470, 4920);
+    const int menuHeight = menuBar->sizeHint().height();
+    const int pathsHeight = twips.pixels(PathBoxesHeight);
+    m_startingSize = panesSize + QSize(0, menuHeight + pathsHeight);
     setMinimumSize(m_startingSize);
     resize(m_startingSize);
+    menuBar->setGeometry(0, 0, panesSize.width(), menuHeight);
+    m_stretch.add(menuBar, AlongTheTop);
+    auto* paths = new QWidget(this);
+    paths->setObjectName(QStringLiteral("PathBoxes"));
+    paths->setGeometry(0, menuHeight, panesSize.width(), pathsHeight);
+    m_stretch.add(paths, AlongTheTop);
+    auto* panes = new QWidget(this);
+    panes->setObjectName(QStringLiteral("Panes"));
+    panes->setGeometry(QRect(QPoint(0, menuHeight + pathsHeight), panesSize));
+    m_stretch.add(panes, Everywhere);
     const Layout layout(twips, m_stretch);
     // Made in the order they stand, which is the order the keyboard walks them.
-    m_local = new LocalPane(this, layout, m_services, m_dialogs);
-    m_remote = new RemotePane(this, layout, m_data, m_services, m_dialogs, m_log, m_failures, *m_local);
-    m_status = layout.place(new StatusBar(this), "StatusBar", {0, 4590, 10470, 330}, UnderListsFullWidth);
+    m_paths = new PathBoxes(this);
+    m_paths->buildLocal(paths, layout);
+    m_local = new LocalPane(panes, layout, m_services, m_dialogs);
+    m_paths->buildRemote(paths, layout);
+    m_remote = new RemotePane(panes, layout, m_data, m_services, m_dialogs, m_log, m_failures, *m_local);
+    m_status = layout.place(new StatusBar(panes), "StatusBar", {0, 4590, 10470, 330}, UnderListsFullWidth);
+    m_paths->follow(*m_local, *m_remote);
+    connectCommands();
     const auto showNotice = [this](const std::string& text) { m_status->showNotice(text); };
     connect(&m_failures, &FailureReport::notice, m_status, showNotice);
     connect(m_local, &LocalPane::notice, m_status, showNotice);
@@ -69,6 +99,12 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
                 m_status->showNotice(engine_link::finishedText(request, m_remote->state().LocalDescription),
                                      engine_link::outcomeText(request));
             });
+}
+
+// The panes go with the window's children, while the focus may still move among them.
+Window::~Window()
+{
+    disconnect(m_focusFollowing);
 }
 
 const RemoteState& Window::state() const
@@ -117,6 +153,79 @@ void Window::keepWhatIsShown()
 {
     keepLastShown(m_data, placementDatabank(),
                   {state().CurrentRemoteNode, state().CurrentRemoteDir, m_local->directory()});
+}
+
+// F5 copies to the other pane: from the Local pane an Upload, from the Remote pane a Download. F6
+// moves, which within a pane is a rename for now. F7 and Insert/Space are not carried out here yet.
+void Window::connectCommands()
+{
+    const LocalControls& local = m_local->controls();
+    const RemoteControls& remote = m_remote->controls();
+    for (QWidget* list :
+         std::initializer_list<QWidget*>{local.LFileList, local.LDirList, remote.RFileList, remote.RDirList})
+        m_commands->actInList(list);
+    m_commands->nameKeysIn(local.Upload, Command::CopyToOtherPane);
+    m_commands->nameKeysIn(remote.Download, Command::CopyToOtherPane);
+    for (QPushButton* button : {local.LRename, remote.RRename})
+        m_commands->nameKeysIn(button, Command::Rename);
+    for (QPushButton* button : {local.LDelete, remote.RDelete})
+        m_commands->nameKeysIn(button, Command::Delete);
+    m_commands->nameKeysIn(remote.Lower, Command::UpOneFolder);
+    m_commands->nameKeysIn(remote.ForceRefresh, Command::Refresh);
+
+    // A command given from the menu finds the focus where it was; a pane keeps the commands while
+    // the focus is on neither (on the menu bar, the status bar).
+    m_focusFollowing = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (const std::optional<Pane> pane = paneOf(now))
+            m_lastPane = *pane;
+    });
+    const auto inFocusedPane = [this](QAbstractButton* localButton, QAbstractButton* remoteButton) {
+        return [this, localButton, remoteButton] {
+            (focusedPane() == Pane::Local ? localButton : remoteButton)->click();
+        };
+    };
+    connect(m_commands, &Commands::copyToOtherPane, this, inFocusedPane(local.Upload, remote.Download));
+    connect(m_commands, &Commands::move, this, inFocusedPane(local.LRename, remote.RRename));
+    connect(m_commands, &Commands::rename, this, inFocusedPane(local.LRename, remote.RRename));
+    connect(m_commands, &Commands::deleteFiles, this, inFocusedPane(local.LDelete, remote.RDelete));
+    connect(m_commands, &Commands::upOneFolder, this, [this, remote] {
+        if (focusedPane() == Pane::Local)
+            m_local->upOneFolder();
+        else
+            remote.Lower->click();
+    });
+    connect(m_commands, &Commands::open, this, [this] {
+        if (focusedPane() == Pane::Local)
+            m_local->open();
+        else
+            m_remote->open();
+    });
+    connect(m_commands, &Commands::refresh, this, [this, remote] {
+        if (focusedPane() == Pane::Local)
+            m_local->readAgain();
+        else
+            remote.ForceRefresh->click();
+    });
+    connect(m_commands, &Commands::switchPanes, this, [this, local, remote] {
+        (focusedPane() == Pane::Local ? static_cast<QWidget*>(remote.RFileList) : local.LFileList)
+            ->setFocus(Qt::TabFocusReason);
+    });
+}
+
+Window::Pane Window::focusedPane() const
+{
+    return paneOf(QApplication::focusWidget()).value_or(m_lastPane);
+}
+
+std::optional<Window::Pane> Window::paneOf(const QWidget* widget) const
+{
+    if (widget == nullptr)
+        return std::nullopt;
+    if (widget == m_paths->localBox() || m_local->controls().LFrame->isAncestorOf(widget))
+        return Pane::Local;
+    if (widget == m_paths->remoteBox() || m_remote->controls().Frame2->isAncestorOf(widget))
+        return Pane::Remote;
+    return std::nullopt;
 }
 
 } // namespace window

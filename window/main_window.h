@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -14,20 +15,23 @@
 
 namespace window {
 
+class Commands;
 class LocalPane;
+class PathBoxes;
 class StatusBar;
 class TransfersWindow;
 
-// MOXDESK's one window: the Local pane on the left, the Remote pane on the right, the status bar
-// under both, and the program log they write to. It starts them up, keeps its size and place and
-// what was on show for the next start, and passes Upload and Compare, whose buttons stand in the
-// Local pane, to the Remote pane. Its handlers run on the window's thread, one after the other.
+// MOXDESK's one window: the menu bar, the path boxes, the Local pane on the left, the Remote pane on
+// the right, the status bar under both, and the program log they write to. It starts them up, keeps its size
+// and place and what was on show for the next start, and passes Upload and Compare, whose buttons stand in
+// the Local pane, to the Remote pane. Its handlers run on the window's thread, one after the other.
 class Window : public QWidget
 {
     Q_OBJECT
 
   public:
     Window(databank::Data& bank, platform::Services services, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~Window() override;
 
     // The load handling: the start-up sequence. Called once, before the window is first shown.
     void load();
@@ -50,6 +54,14 @@ class Window : public QWidget
     // Keeps what is on show for the next start (last_shown.h).
     void keepWhatIsShown();
 
+    // The commands of the menu bar and the keys, each carried out in the pane that has the focus.
+    enum class Pane { Local, Remote };
+    void connectCommands();
+    // The pane that holds the focus, or held it last; the Local pane before either has.
+    Pane focusedPane() const;
+    // The pane that holds widget, if any.
+    std::optional<Pane> paneOf(const QWidget* widget) const;
+
     databank::Data& m_data;
     platform::Services m_services;
     Dialogs& m_dialogs;
@@ -66,6 +78,11 @@ class Window : public QWidget
     LocalPane* m_local = nullptr;
     RemotePane* m_remote = nullptr;
     TransfersWindow* m_transfers = nullptr;
+    Commands* m_commands = nullptr;
+    PathBoxes* m_paths = nullptr;
+    Pane m_lastPane = Pane::Local;
+    // Follows the application's focus while the panes stand: ended before they go.
+    QMetaObject::Connection m_focusFollowing;
 };
 
 } // namespace window

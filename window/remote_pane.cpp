@@ -434,4 +434,35 @@ void RemotePane::showFillProgress(std::int64_t shown, std::int64_t total)
     emit listsFilling(shown, total);
 }
 
+void RemotePane::open()
+{
+    const auto pickCurrent = [](ListBox* list) {
+        if (!list->hasFocus() || list->currentRow() < 0)
+            return false;
+        list->setCurrentRow(list->currentRow());
+        return true;
+    };
+    if (pickCurrent(m_controls.RDirList))
+        onRDirListClick();
+    else if (pickCurrent(m_controls.RFileList))
+        onRFileListClick();
+}
+
+// A node's paths start at a drive's top, which the engine names "C:": a typed path is taken from
+// there ("\data" on the drive on show, "D:data" at D's top), tidied as a path ("/" and ".." read).
+void RemotePane::goTo(const std::string& typed)
+{
+    if (typed.empty())
+        return;
+    const std::optional<std::string> node = nodeOnShow();
+    if (!node)
+        return;
+    const basics::WindowsPath directory = basics::WindowsPath(m_state.CurrentRemoteDir)
+                                              .rooted()
+                                              .resolved(basics::WindowsPath(typed))
+                                              .rooted()
+                                              .normalized();
+    requestListing(directory.text(basics::WindowsPath::DriveRoot::BareDrive), *node);
+}
+
 } // namespace window

@@ -88,6 +88,14 @@ class RemotePane : public QObject, public engine_link::WindowPort
     void onUploadClick();
     void onCompareClick();
 
+    const RemoteControls& controls() const { return m_controls; }
+    // The commands of the keys and the menu bar (commands.h), and the path box.
+    // Enter: the entry the keyboard is on in the list that has the focus, as a click on it.
+    void open();
+    // Asks for the listing of the directory typed into the path box, on the node on show: a full
+    // path, or one read against the directory on show.
+    void goTo(const std::string& typed);
+
     // engine_link::WindowPort: the poll tick's and the Refresh button's view of the window.
     std::string returnFilePath() const override;
     void setCurrentRemoteDir(const std::string& directory) override;

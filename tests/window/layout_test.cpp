@@ -29,7 +29,7 @@ struct ControlCase
 };
 
 const ControlCase controls[] = {
-    {"LFrame", "QGroupBox", "Local", "", "Window", 0, 0, 5175, 4575},
+    {"LFrame", "QGroupBox", "Local", "", "Panes", 0, 0, 5175, 4575},
     {"Label2", "QLabel", "Files:", "", "LFrame", 120, 240, 2295, 255},
     {"LFileList", "QListWidget", "", "", "LFrame", 120, 480, 2295, 1845},
     {"Label1", "QLabel", "Directory tree:", "", "LFrame", 2520, 240, 2295, 255},
@@ -41,15 +41,15 @@ const ControlCase controls[] = {
     {"Frame3", "QGroupBox", "Quick commands", "", "LFrame", 120, 3720, 4935, 735},
     {"LProperties", "picture", "", "Get local file properties", "Frame3", 120, 240, 375, 375},
     {"LCopy", "picture", "", "Duplicate local file", "Frame3", 600, 240, 375, 375},
-    {"LDelete", "picture", "", "Delete local file", "Frame3", 960, 240, 375, 375},
-    {"LRename", "QPushButton", "Rename", "Rename local file", "Frame3", 1320, 240, 855, 375},
+    {"LDelete", "picture", "", "Delete local file (F8, Del)", "Frame3", 960, 240, 375, 375},
+    {"LRename", "QPushButton", "Rename", "Rename local file (F2)", "Frame3", 1320, 240, 855, 375},
     {"Compare", "QPushButton", "Compare", "Compare local and remote file", "Frame3", 2280, 240, 1215, 375},
-    {"Upload", "QPushButton", "Upload", "Upload local file", "Frame3", 3600, 240, 1215, 375},
-    {"Frame2", "QGroupBox", "Remote", "", "Window", 5280, 0, 5175, 4575},
+    {"Upload", "QPushButton", "Upload", "Upload local file (F5)", "Frame3", 3600, 240, 1215, 375},
+    {"Frame2", "QGroupBox", "Remote", "", "Panes", 5280, 0, 5175, 4575},
     {"Label4", "QLabel", "Files:", "", "Frame2", 120, 240, 2295, 255},
     {"RFileList", "QListWidget", "", "", "Frame2", 120, 480, 2295, 1815},
     {"Label6", "QLabel", "Directoriy links:", "", "Frame2", 2520, 240, 2175, 255},
-    {"Lower", "picture", "", "Click to go to lower directory", "Frame2", 4680, 240, 375, 255},
+    {"Lower", "picture", "", "Click to go to lower directory (Backspace)", "Frame2", 4680, 240, 375, 255},
     {"RDirList", "QListWidget", "", "Click a direcory to browse to it", "Frame2", 2520, 480, 2535, 1815},
     {"Label8", "QLabel", "(New) Path\\Filename:", "", "Frame2", 120, 2520, 4935, 255},
     {"RFilename", "QLineEdit", "C:\\Dummy.txt", "", "Frame2", 120, 2760, 4935, 285},
@@ -60,11 +60,17 @@ const ControlCase controls[] = {
     {"Frame4", "QGroupBox", "Quick commands", "", "Frame2", 120, 3720, 4935, 735},
     {"RProperties", "picture", "", "Get remote file properties", "Frame4", 120, 240, 375, 375},
     {"RCopy", "picture", "", "Duplicate remote file", "Frame4", 600, 240, 375, 375},
-    {"RDelete", "picture", "", "Delete remote file", "Frame4", 960, 240, 375, 375},
-    {"RRename", "QPushButton", "Rename", "Rename remote file", "Frame4", 1320, 240, 855, 375},
-    {"ForceRefresh", "QPushButton", "Refresh", "Refresh above boxes", "Frame4", 2280, 240, 1215, 375},
-    {"Download", "QPushButton", "Download", "Dowload remote file", "Frame4", 3600, 240, 1215, 375},
-    {"StatusBar", "QStatusBar", "", "", "Window", 0, 4590, 10470, 330},
+    {"RDelete", "picture", "", "Delete remote file (F8, Del)", "Frame4", 960, 240, 375, 375},
+    {"RRename", "QPushButton", "Rename", "Rename remote file (F2)", "Frame4", 1320, 240, 855, 375},
+    {"ForceRefresh", "QPushButton", "Refresh", "Refresh above boxes (Ctrl+R)", "Frame4", 2280, 240, 1215,
+     375},
+    {"Download", "QPushButton", "Download", "Dowload remote file (F5)", "Frame4", 3600, 240, 1215, 375},
+    {"StatusBar", "QStatusBar", "", "", "Panes", 0, 4590, 10470, 330},
+    {"LPath", "QLineEdit", "C:\\", "The local folder on show: type a folder and press Enter to go there",
+     "PathBoxes", 120, 45, 4935, 285},
+    {"RNode", "QLabel", "", "", "PathBoxes", 5400, 60, 1335, 255},
+    {"RPath", "QLineEdit", "", "The remote directory on show: type a directory and press Enter to go there",
+     "PathBoxes", 6840, 45, 3495, 285},
 };
 
 // 15 twips a pixel: the tests run on a screen of 96 dots per inch.
@@ -124,7 +130,14 @@ TEST_F(LayoutTest, TheWindowHasItsCaptionIconAndStartingSize)
     EXPECT_EQ(window.objectName().toStdString(), "Window");
     EXPECT_EQ(window.windowTitle().toStdString(), "MOXDESK");
     EXPECT_FALSE(window.windowIcon().isNull());
-    EXPECT_EQ(window.size(), QSize(pixels(10470), pixels(4920))) << "the panes and the status bar under them";
+    // The menu bar, the path boxes' strip under it, then the panes and the status bar at their size.
+    const int menuHeight = control<QWidget>("MenuBar")->height();
+    EXPECT_GT(menuHeight, 0);
+    EXPECT_EQ(control<QWidget>("MenuBar")->geometry(), QRect(0, 0, pixels(10470), menuHeight));
+    EXPECT_EQ(control<QWidget>("PathBoxes")->geometry(), QRect(0, menuHeight, pixels(10470), pixels(375)));
+    EXPECT_EQ(control<QWidget>("Panes")->geometry(),
+              QRect(0, menuHeight + pixels(375), pixels(10470), pixels(4920)));
+    EXPECT_EQ(window.size(), QSize(pixels(10470), menuHeight + pixels(375) + pixels(4920)));
     // The window grows (see window_size_test.cpp), so it may fill the screen.
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
@@ -143,7 +156,7 @@ TEST_F(LayoutTest, TheMachinesButtonOverlapsNoControlOfItsPane)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     const auto* machines = control<QWidget>("Machines");
     for (const QSize extra : {QSize(0, 0), QSize(200, 150), QSize(61, 7)}) {
-        const QSize size = QSize(pixels(10470), pixels(4920)) + extra;
+        const QSize size = m_window->minimumSize() + extra;
         m_window->resize(size);
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->size() == size; }));
         for (const QWidget* sibling :
@@ -173,8 +186,8 @@ TEST_F(LayoutTest, ThePollTimerWaitsOnTheRemoteFrameAndTheNodeBoxCannotBeTypedIn
 
 } // namespace
 
-// Tab walks the controls in the order they stand: the Local pane, then the Remote pane, then the
-// status bar's button; the panes being made apart must not change it.
+// Tab walks the controls in the order they stand: the Local pane under its path box, then the Remote
+// pane under its own, then the status bar's button; the panes being made apart must not change it.
 TEST_F(LayoutTest, TabWalksTheLocalPaneThenTheRemotePaneThenTheStatusBar)
 {
     makeWindow();
@@ -186,9 +199,9 @@ TEST_F(LayoutTest, TabWalksTheLocalPaneThenTheRemotePaneThenTheStatusBar)
             walked.push_back(widget->objectName().toStdString());
     }
     const std::vector<std::string> expected = {
-        "LFileList", "LDirList",  "LFilename",    "Drive",      "LProperties",    "LCopy",
-        "LDelete",   "LRename",   "Compare",      "Upload",     "RFileList",      "Lower",
-        "RDirList",  "RFilename", "Machines",     "TargetComp", "RProperties",    "RCopy",
-        "RDelete",   "RRename",   "ForceRefresh", "Download",   "TransfersButton"};
+        "LPath",    "LFileList",    "LDirList", "LFilename",      "Drive",       "LProperties", "LCopy",
+        "LDelete",  "LRename",      "Compare",  "Upload",         "RPath",       "RFileList",   "Lower",
+        "RDirList", "RFilename",    "Machines", "TargetComp",     "RProperties", "RCopy",       "RDelete",
+        "RRename",  "ForceRefresh", "Download", "TransfersButton"};
     EXPECT_EQ(walked, expected);
 }

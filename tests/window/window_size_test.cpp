@@ -15,9 +15,6 @@ int pixels(int twips)
     return (twips + 7) / 15;
 }
 
-// The size the window opens at, and the least it takes.
-const QSize startingSize(pixels(10470), pixels(4920));
-
 class WindowSizeTest : public windowtest::WindowTest
 {
   protected:
@@ -40,6 +37,13 @@ class WindowSizeTest : public windowtest::WindowTest
         return widget != nullptr ? widget->geometry() : QRect();
     }
 
+    // The size the window opens at, and the least it takes: the menu bar's height, the path boxes' strip,
+    // then the panes and the status bar at the layout's size.
+    QSize startingSize() const
+    {
+        return {pixels(10470), control<QWidget>("MenuBar")->sizeHint().height() + pixels(375) + pixels(4920)};
+    }
+
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 };
 
@@ -50,8 +54,8 @@ struct Growth
     int left, top, width, height;
 };
 
-// Made 200 pixels wider and 150 higher: each pane takes half the width, shared by its two lists;
-// the lists take the height, and what stands under them moves down.
+// Made 200 pixels wider and 150 higher: each pane takes half the width, shared by its two lists, and
+// its path box follows it; the lists take the height, and what stands under them moves down.
 TEST_F(WindowSizeTest, TheListsAndNameBoxesGrowWithTheWindow)
 {
     makeWindow();
@@ -65,12 +69,14 @@ TEST_F(WindowSizeTest, TheListsAndNameBoxesGrowWithTheWindow)
         {"Frame2", 100, 0, 100, 150},  {"RFileList", 0, 0, 50, 150},   {"Label6", 50, 0, 50, 0},
         {"Lower", 100, 0, 0, 0},       {"RDirList", 50, 0, 50, 150},   {"Label8", 0, 150, 100, 0},
         {"RFilename", 0, 150, 100, 0}, {"TargetComp", 0, 150, 100, 0}, {"Frame4", 0, 150, 100, 0},
-        {"Download", 0, 0, 0, 0},      {"StatusBar", 0, 150, 200, 0},
+        {"Download", 0, 0, 0, 0},      {"StatusBar", 0, 150, 200, 0},  {"MenuBar", 0, 0, 200, 0},
+        {"PathBoxes", 0, 0, 200, 0},   {"LPath", 0, 0, 100, 0},        {"RNode", 100, 0, 0, 0},
+        {"RPath", 100, 0, 100, 0},     {"Panes", 0, 0, 200, 150},
     };
     for (const Growth& growth : growths)
         before.emplace_back(growth, placeOf(growth.name));
 
-    resizeTo(startingSize + QSize(200, 150));
+    resizeTo(startingSize() + QSize(200, 150));
 
     for (const auto& [growth, start] : before) {
         const QRect now = placeOf(growth.name);
@@ -88,7 +94,7 @@ TEST_F(WindowSizeTest, NothingOverlapsOrLeavesItsHolderAtAnySize)
     makeWindow();
     show();
     for (const QSize extra : {QSize(1, 1), QSize(3, 7), QSize(61, 0), QSize(0, 45), QSize(101, 99)}) {
-        resizeTo(startingSize + extra);
+        resizeTo(startingSize() + extra);
         for (const QWidget* widget : m_window->findChildren<QWidget*>()) {
             if (widget->objectName().isEmpty() || !widget->isVisible() || widget->isWindow())
                 continue;
@@ -98,7 +104,8 @@ TEST_F(WindowSizeTest, NothingOverlapsOrLeavesItsHolderAtAnySize)
         EXPECT_LT(placeOf("LFrame").right(), placeOf("Frame2").left());
         EXPECT_LT(placeOf("LFileList").right(), placeOf("LDirList").left());
         EXPECT_LT(placeOf("RFileList").right(), placeOf("RDirList").left());
-        EXPECT_EQ(placeOf("StatusBar").bottom(), m_window->height() - 1);
+        const QWidget* status = control<QWidget>("StatusBar");
+        EXPECT_EQ(status->mapTo(m_window.get(), status->rect().bottomLeft()).y(), m_window->height() - 1);
         EXPECT_EQ(placeOf("StatusBar").width(), m_window->width());
     }
 }
@@ -107,20 +114,20 @@ TEST_F(WindowSizeTest, TheWindowOpensAtItsStartingSizeAndNeverGetsSmaller)
 {
     makeWindow();
     show();
-    EXPECT_EQ(m_window->size(), startingSize);
-    EXPECT_EQ(m_window->minimumSize(), startingSize);
+    EXPECT_EQ(m_window->size(), startingSize());
+    EXPECT_EQ(m_window->minimumSize(), startingSize());
 
-    m_window->resize(startingSize - QSize(100, 50));
-    EXPECT_EQ(m_window->size(), startingSize);
-    m_window->resize(startingSize.width() + 40, 10);
-    EXPECT_EQ(m_window->size(), QSize(startingSize.width() + 40, startingSize.height()));
+    m_window->resize(startingSize() - QSize(100, 50));
+    EXPECT_EQ(m_window->size(), startingSize());
+    m_window->resize(startingSize().width() + 40, 10);
+    EXPECT_EQ(m_window->size(), QSize(startingSize().width() + 40, startingSize().height()));
 }
 
 TEST_F(WindowSizeTest, SizeAndPlaceAreKeptForTheNextStart)
 {
     startWindow();
     show();
-    resizeTo(startingSize + QSize(20, 80));
+    resizeTo(startingSize() + QSize(20, 80));
     m_window->move(40, 30);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->pos() == QPoint(40, 30); }));
     const QRect kept = m_window->geometry();
@@ -143,6 +150,7 @@ TEST_F(WindowSizeTest, AKeptPlaceThatNoLongerFitsTheScreenIsBroughtOntoIt)
     makeWindow();
     show();
     const QSize border = m_window->frameGeometry().size() - m_window->size();
+    const QSize starting = startingSize();
     m_window.reset();
     const struct
     {
@@ -153,7 +161,7 @@ TEST_F(WindowSizeTest, AKeptPlaceThatNoLongerFitsTheScreenIsBroughtOntoIt)
         {"larger than the screen", QRect(0, 0, 5000, 4000), screen.size() - border},
         {"off the screen", QRect(6000, 5000, 760, 400), QSize(760, 400)},
         {"partly off the screen", QRect(-300, screen.bottom() - 300, 760, 400), QSize(760, 400)},
-        {"smaller than the starting size", QRect(20, 20, 100, 50), startingSize},
+        {"smaller than the starting size", QRect(20, 20, 100, 50), starting},
     };
     for (const auto& c : cases) {
         write("Prog/MOXDESK.DAT", "Window=" + std::to_string(c.kept.left()) + " " +
@@ -177,7 +185,7 @@ TEST_F(WindowSizeTest, AKeptPlaceThatCannotBeReadIsPassedOver)
     startWindow();
     show();
 
-    EXPECT_EQ(m_window->size(), startingSize);
+    EXPECT_EQ(m_window->size(), startingSize());
     EXPECT_TRUE(m_dialogs.shown().empty());
 }
 
