@@ -162,6 +162,73 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
     copyOpened(*reader, from, to, replace, permissions);
 }
 
+bool FileActions::moveIn(const NodeLocation& from, const NodeLocation& to, Replace replace,
+                         std::uint32_t permissions)
+{
+    requireFile(from);
+    const auto target = requireTargetPlace(to);
+    if (target && replace == Replace::Never)
+        throw targetExists(to);
+    const auto file = openToRead(from);
+    std::optional<basics::WindowsPath> partial;
+    for (int attempt = 0; attempt < PartialFiles::NameAttempts && !partial; ++attempt) {
+        const basics::WindowsPath name =
+            to.path.parent() / PartialFiles::partialName(to.path.fileName(), attempt);
+        if (m_partials)
+            m_partials->note(to.node, name, to.path);
+        try {
+            if (!onTree(to, [&] {
+                    return to.tree->moveInFrom(*from.tree, from.inTree(), name.components(),
+                                               platform::Flush::Skip);
+                })) {
+                if (m_partials)
+                    m_partials->forget(to.node, name);
+                return false;
+            }
+            partial = name;
+        } catch (const platform::Failure& failure) {
+            if (m_partials)
+                m_partials->forget(to.node, name);
+            if (failure.kind() != platform::FailureKind::AlreadyExists)
+                throw;
+        } catch (...) {
+            if (m_partials)
+                m_partials->forget(to.node, name);
+            throw;
+        }
+    }
+    if (!partial)
+        throw RequestFailure("no free name for the partial file of " + describe(to));
+    const auto forgetPartial = [&] {
+        if (m_partials)
+            m_partials->forget(to.node, *partial);
+    };
+    try {
+        file->setPermissions(permissions);
+        const platform::FileStat& opened = file->openedStat();
+        file->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, m_flush);
+        try {
+            onTree(to,
+                   [&] { to.tree->move(partial->components(), to.inTree(), replace == Replace::Allowed); });
+        } catch (const platform::Failure& failure) {
+            if (failure.kind() == platform::FailureKind::AlreadyExists)
+                throw targetExists(to); // made meanwhile: it stays as it is
+            throw;
+        }
+    } catch (...) {
+        try {
+            // Resolved beneath the tree: a directory swapped for a link since leaves it where it is.
+            if (onTree(to, [&] { return to.tree->removeIfRegular(partial->components()); }))
+                forgetPartial();
+        } catch (const std::runtime_error&) {
+            // Kept in the record: the next start removes it.
+        }
+        throw;
+    }
+    forgetPartial();
+    return true;
+}
+
 Staged FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to,
                                std::optional<std::uint32_t> permissions)
 {

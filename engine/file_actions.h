@@ -50,6 +50,13 @@ class FileActions
     // file system keeps them. A copy that would leave less than the reserve free is refused first.
     void copy(const NodeLocation& from, const NodeLocation& to, Replace replace,
               std::optional<std::uint32_t> permissions = std::nullopt);
+    // Puts a file of the engine's own (one nothing else writes or renames, its staging) at to as copy
+    // puts a copy there, without copying its bytes where both trees lie on one file system: moved under
+    // a partial name beside the target (recorded before it stands there), given permissions less the
+    // umask and put on disk through the file held open since before the move (whatever the node's
+    // owner does to names meanwhile), then moved into place. Gives false, having changed nothing,
+    // where the trees lie on different file systems or the system has no such move: the caller copies.
+    bool moveIn(const NodeLocation& from, const NodeLocation& to, Replace replace, std::uint32_t permissions);
     // Puts the file at to, a free name in a directory where nothing ever writes through a name (the
     // engine's staging), and tells how: as a further name of the very file opened where the system
     // allows, sharing its contents and modification time; else as a clone of the file opened (its

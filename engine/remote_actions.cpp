@@ -414,9 +414,11 @@ void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to,
         throw inWords(from.machine, failure);
     }
     // The source's bits where the listing tells them; else those of any new file, not the staged
-    // file's (the link made that one as it would).
-    m_nodeCopies.copy(staged.location(), to, replace,
-                      source.permissions.value_or(platform::NewFilePermissions));
+    // file's (the link made that one as it would). Moved on where staging and the node share a file
+    // system, so that its bytes are written once; copied where they do not.
+    const std::uint32_t permissions = source.permissions.value_or(platform::NewFilePermissions);
+    if (!m_nodeCopies.moveIn(staged.location(), to, replace, permissions))
+        m_nodeCopies.copy(staged.location(), to, replace, permissions);
 }
 
 void RemoteActions::copy(const RemoteLocation& from, const RemoteLocation& to, Replace replace)

@@ -62,6 +62,10 @@ class TreeFile
     virtual bool cloneFrom(const TreeFile& source) = 0;
     // Gives a written file its modification time and, with Flush::ToDisk, puts it on disk.
     virtual void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) = 0;
+    // Gives the file the permission bits given less the process's umask, as createNew gives a new
+    // file, through the open file (wherever its name has gone since). On Windows the access control
+    // list the file has decides, and nothing changes.
+    virtual void setPermissions(std::uint32_t permissions) = 0;
     // Deletes a file made by createNew from the directory it was made in, by its name there,
     // wherever links and swaps have led that directory's path since.
     virtual void discard() = 0;
