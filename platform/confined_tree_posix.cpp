@@ -299,6 +299,8 @@ class HostTreeFile : public TreeFile
             throw failureFromErrno(errno, "flush", m_shown);
     }
 
+    void startFlush() override { ::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE); }
+
     void setPermissions(std::uint32_t permissions) override
     {
         struct stat status

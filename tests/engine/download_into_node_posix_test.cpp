@@ -77,7 +77,8 @@ class DownloadIntoNodeTest : public EngineTest
 
 // The bytes the link fetched are the node's file: no second copy of them is written, where staging and
 // the node share a file system; across file systems the file is copied as before. Either way the
-// target ends whole, with the source's time, and nothing temporary stays.
+// fetched bytes start on their way to disk while the link writes them, the target ends whole, with
+// the source's time, and nothing temporary stays.
 TEST_F(DownloadIntoNodeTest, AFetchedFileIsMovedIntoItsNodeWithoutASecondCopy)
 {
     const std::string bytes(100000, 'd');
@@ -101,11 +102,14 @@ TEST_F(DownloadIntoNodeTest, AFetchedFileIsMovedIntoItsNodeWithoutASecondCopy)
             writeHost(nodeA("in/big.bin"), "older");
         m_faultyFiles.refuseMovesIn(!c.oneFileSystem);
         countTreeWrites();
+        m_faultyFiles.resetCounts();
 
         EXPECT_EQ(download("big.bin", c.targetStands), "");
         m_faultyFiles.refuseMovesIn(false);
         EXPECT_EQ(readHost(nodeA("in/big.bin")), bytes);
         EXPECT_EQ(modifiedOf(nodeA("in/big.bin")), 1700000000);
+        EXPECT_GT(m_faultyFiles.count(Call::TreeStartFlush), 0)
+            << "the fetched bytes wait for the flush at the end";
         if (c.oneFileSystem) {
             EXPECT_EQ(m_treeBytes, 0) << "written again after the fetch";
             EXPECT_EQ(inodeOf(nodeA("in/big.bin")), m_fetched) << "not the file fetched";

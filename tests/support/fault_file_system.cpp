@@ -197,6 +197,11 @@ class FaultTreeFile : public platform::TreeFile
         seen(Call::TreeFinish);
         m_inner->finish(seconds, nanoseconds, flush);
     }
+    void startFlush() override
+    {
+        seen(Call::TreeStartFlush);
+        m_inner->startFlush();
+    }
     void setPermissions(std::uint32_t permissions) override
     {
         seen(Call::TreeSetPermissions);

@@ -74,6 +74,7 @@ enum class Call {
     TreeCloneFrom,
     TreeMoveInFrom,
     TreeSetPermissions,
+    TreeStartFlush,
     TreeDiscard,
 };
 inline constexpr std::size_t CallKinds = static_cast<std::size_t>(Call::TreeDiscard) + 1;
