@@ -102,10 +102,18 @@ class FileActions
     // made nothing, where the file system makes no clone.
     bool cloneOpened(platform::TreeFile& reader, const NodeLocation& from, const NodeLocation& to,
                      std::uint32_t permissions);
+    // Runs make on the partial names of a file bound for target in turn, each recorded before make
+    // runs, until make finds one free (it fails with AlreadyExists at a name taken); gives that name, or
+    // nothing, the name forgotten again, when make gives false. Fails when no name is free.
+    std::optional<basics::WindowsPath>
+    makePartial(const NodeLocation& target, const std::function<bool(const basics::WindowsPath&)>& make);
     // Creates the partial file of a copy to target with the permission bits given, recorded; gives
     // its path and the open file.
     std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
     createPartial(const NodeLocation& target, std::uint32_t permissions);
+    // Moves a written partial file to its target's place; a target made meanwhile stays as it is
+    // (Replace::Never).
+    void movePartialIntoPlace(const basics::WindowsPath& partial, const NodeLocation& to, Replace replace);
     void throwIfStopped() const;
     // Copies what reader holds (as opened) into writer, block by block, asking the stop check between
     // blocks and telling the progress; holes of a block or more left as holes. Fails the copy when the
