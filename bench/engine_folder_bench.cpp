@@ -8,6 +8,9 @@
 //   time.
 // - BM_LargeFilesBesideRcloneCopy: 10 files of 64 MiB the same way. Goal: at least 90 % of rclone's
 //   speed.
+// - BM_OneFileBesideRcloneCopyto: one file of MOXDESK_TRANSFER_BENCH_MIB MiB (1,024 unless set)
+//   uploaded and downloaded the same way by a "Copy" of the file, against `rclone copyto`. Goal: at
+//   least 90 % of rclone's speed.
 // - BM_LocalFolderBesideCpR: 10,000 files of 1 to 8 KiB copied from the local node to the local node
 //   against `cp -r`. Goal: at most 1.5 × the time. Since the engine ends with its copy on disk and
 //   cp -r does not, the counters also give cp -r followed by `sync -f` of the copy ("cp_sync").
@@ -47,10 +50,13 @@ struct Tree
     bool operator==(const Tree&) const = default;
 };
 
-// The regular files below a host folder and their bytes; none for a missing folder.
+// The regular files below a host folder (or the one file there) and their bytes; none for a missing
+// folder.
 Tree treeOf(const std::string& hostFolder)
 {
     Tree tree;
+    if (fs::is_regular_file(hostFolder))
+        return {1, fs::file_size(hostFolder)};
     std::error_code missing;
     for (auto entry = fs::recursive_directory_iterator(hostFolder, missing);
          entry != fs::recursive_directory_iterator(); ++entry) {
@@ -164,24 +170,36 @@ double timedEngineCopy(EngineDesk& desk, const protocol::Request& request, const
     return seconds;
 }
 
-// `rclone copy --transfers 4` of a folder into a new target; the seconds it took.
-double timedRcloneCopy(const std::string& from, const std::string& to, const std::string& hostTarget,
-                       const Tree& expected)
+// What is copied, and how rclone copies the same.
+struct Transfer
+{
+    std::string name;                       // the folder or file below drive C:
+    std::vector<std::string> rcloneCommand; // with the source and the target to follow
+};
+
+const Transfer FolderTransfer{"tree", {"copy", "--transfers", "4"}};
+const Transfer FileTransfer{"one.bin", {"copyto"}};
+
+// rclone's copy (command) of a folder or a file into a new target; the seconds it took.
+double timedRcloneCopy(std::vector<std::string> command, const std::string& from, const std::string& to,
+                       const std::string& hostTarget, const Tree& expected)
 {
     fs::remove_all(hostTarget);
+    command.insert(command.end(), {from, to});
     const auto start = Clock::now();
-    if (!enginebench::runRclone({"copy", "--transfers", "4", from, to}))
-        throw std::runtime_error("rclone copy failed");
+    if (!enginebench::runRclone(command))
+        throw std::runtime_error("rclone " + command.front() + " failed");
     const double seconds = secondsSince(start);
     if (const Tree arrived = treeOf(hostTarget); !(arrived == expected))
         throw std::runtime_error("rclone's copy holds " + describe(arrived) + " of " + describe(expected));
     return seconds;
 }
 
-// The tree written by write (given the folder to write into) uploaded or downloaded, round after
-// round, by the engine and by rclone.
+// The tree written by write (given the folder, or the file, to write) uploaded or downloaded, round
+// after round, by the engine and by rclone.
 template <typename WriteTree>
-void engineBesideRclone(benchmark::State& state, WriteTree writeTree, bool speeds)
+void engineBesideRclone(benchmark::State& state, WriteTree writeTree, bool speeds,
+                        const Transfer& transfer = FolderTransfer)
 {
     if (const std::string reason = testsupport::sftpSkipReason(); !reason.empty()) {
         state.SkipWithError(reason.c_str());
@@ -196,7 +214,7 @@ void engineBesideRclone(benchmark::State& state, WriteTree writeTree, bool speed
     EngineDesk desk;
     desk.addSftpNode(server);
 
-    const std::string source = download ? served + "/tree" : desk.hostC("tree");
+    const std::string source = download ? served + "/" + transfer.name : desk.hostC(transfer.name);
     const Tree tree = writeTree(source);
     if (download)
         server.handOver(source);
@@ -209,11 +227,11 @@ void engineBesideRclone(benchmark::State& state, WriteTree writeTree, bool speed
         server.handOver(targets);
     const std::string engineTarget = targets + "/by-engine";
     const std::string rcloneTarget = targets + "/by-rclone";
+    const std::string from = "C:\\" + transfer.name;
     const protocol::Request request =
-        download
-            ? protocol::downloadRequest(ReturnDatabank, "node-s", "C:\\tree", LocalNode, "C:\\to\\by-engine")
-            : protocol::uploadRequest(ReturnDatabank, LocalNode, "C:\\tree", "node-s", "C:\\to\\by-engine");
-    const std::string rcloneFrom = download ? remoteRoot + "/tree" : source;
+        download ? protocol::downloadRequest(ReturnDatabank, "node-s", from, LocalNode, "C:\\to\\by-engine")
+                 : protocol::uploadRequest(ReturnDatabank, LocalNode, from, "node-s", "C:\\to\\by-engine");
+    const std::string rcloneFrom = download ? remoteRoot + "/" + transfer.name : source;
     const std::string rcloneTo = download ? rcloneTarget : remoteRoot + "/to/by-rclone";
     desk.start();
 
@@ -225,10 +243,12 @@ void engineBesideRclone(benchmark::State& state, WriteTree writeTree, bool speed
         for (auto _ : state) {
             double rcloneSeconds = 0;
             if (rcloneFirst)
-                rcloneSeconds = timedRcloneCopy(rcloneFrom, rcloneTo, rcloneTarget, tree);
+                rcloneSeconds =
+                    timedRcloneCopy(transfer.rcloneCommand, rcloneFrom, rcloneTo, rcloneTarget, tree);
             const double engineSeconds = timedEngineCopy(desk, request, engineTarget, tree);
             if (!rcloneFirst)
-                rcloneSeconds = timedRcloneCopy(rcloneFrom, rcloneTo, rcloneTarget, tree);
+                rcloneSeconds =
+                    timedRcloneCopy(transfer.rcloneCommand, rcloneFrom, rcloneTo, rcloneTarget, tree);
             rcloneFirst = !rcloneFirst;
             state.SetIterationTime(engineSeconds);
             pairs.add(engineSeconds, rcloneSeconds);
@@ -250,6 +270,19 @@ void BM_LargeFilesBesideRcloneCopy(benchmark::State& state)
 {
     engineBesideRclone(
         state, [](const std::string& root) { return writeLargeTree(root, 10, 64 << 20); }, true);
+}
+
+void BM_OneFileBesideRcloneCopyto(benchmark::State& state)
+{
+    const auto size = static_cast<std::size_t>(enginebench::mebibytesFrom("MOXDESK_TRANSFER_BENCH_MIB", 1024))
+                      << 20;
+    engineBesideRclone(
+        state,
+        [size](const std::string& file) {
+            enginebench::writePatternFile(file, size);
+            return Tree{1, size};
+        },
+        true, FileTransfer);
 }
 
 void BM_LocalFolderBesideCpR(benchmark::State& state)
@@ -311,6 +344,7 @@ void bothWays(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(BM_SmallFilesBesideRcloneCopy)->Apply(bothWays);
 BENCHMARK(BM_LargeFilesBesideRcloneCopy)->Apply(bothWays);
+BENCHMARK(BM_OneFileBesideRcloneCopyto)->Apply(bothWays);
 BENCHMARK(BM_LocalFolderBesideCpR)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds());
 
 } // namespace

@@ -126,26 +126,57 @@ std::unique_ptr<platform::TreeFile> FileActions::openToRead(const NodeLocation& 
     }
 }
 
-std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
-FileActions::createPartial(const NodeLocation& target, std::uint32_t permissions)
+std::optional<basics::WindowsPath>
+FileActions::makePartial(const NodeLocation& target,
+                         const std::function<bool(const basics::WindowsPath&)>& make)
 {
     for (int attempt = 0; attempt < PartialFiles::NameAttempts; ++attempt) {
         const basics::WindowsPath partial =
             target.path.parent() / PartialFiles::partialName(target.path.fileName(), attempt);
         if (m_partials)
             m_partials->note(target.node, partial, target.path);
-        try {
-            return {partial, onTree(target, [&] {
-                        return target.tree->createNew(partial.components(), permissions);
-                    })};
-        } catch (const platform::Failure& failure) {
+        const auto forget = [&] {
             if (m_partials)
                 m_partials->forget(target.node, partial);
+        };
+        try {
+            if (make(partial))
+                return partial;
+            forget();
+            return std::nullopt;
+        } catch (const platform::Failure& failure) {
+            forget();
             if (failure.kind() != platform::FailureKind::AlreadyExists)
                 throw;
+        } catch (...) {
+            forget();
+            throw;
         }
     }
     throw RequestFailure("no free name for the partial file of " + describe(target));
+}
+
+std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
+FileActions::createPartial(const NodeLocation& target, std::uint32_t permissions)
+{
+    std::unique_ptr<platform::TreeFile> file;
+    const auto partial = makePartial(target, [&](const basics::WindowsPath& name) {
+        file = onTree(target, [&] { return target.tree->createNew(name.components(), permissions); });
+        return true;
+    });
+    return {*partial, std::move(file)};
+}
+
+void FileActions::movePartialIntoPlace(const basics::WindowsPath& partial, const NodeLocation& to,
+                                       Replace replace)
+{
+    try {
+        onTree(to, [&] { to.tree->move(partial.components(), to.inTree(), replace == Replace::Allowed); });
+    } catch (const platform::Failure& failure) {
+        if (failure.kind() == platform::FailureKind::AlreadyExists)
+            throw targetExists(to); // made meanwhile: it stays as it is
+        throw;
+    }
 }
 
 void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace replace,
@@ -160,6 +191,44 @@ void FileActions::copy(const NodeLocation& from, const NodeLocation& to, Replace
 
     const auto reader = openToRead(from);
     copyOpened(*reader, from, to, replace, permissions);
+}
+
+bool FileActions::moveIn(const NodeLocation& from, const NodeLocation& to, Replace replace,
+                         std::uint32_t permissions)
+{
+    requireFile(from);
+    const auto target = requireTargetPlace(to);
+    if (target && replace == Replace::Never)
+        throw targetExists(to);
+    const auto file = openToRead(from);
+    const auto partial = makePartial(to, [&](const basics::WindowsPath& name) {
+        return onTree(to, [&] {
+            return to.tree->moveInFrom(*from.tree, from.inTree(), name.components(), platform::Flush::Skip);
+        });
+    });
+    if (!partial)
+        return false;
+    const auto forgetPartial = [&] {
+        if (m_partials)
+            m_partials->forget(to.node, *partial);
+    };
+    try {
+        file->setPermissions(permissions);
+        const platform::FileStat& opened = file->openedStat();
+        file->finish(opened.modifiedSeconds, opened.modifiedNanoseconds, m_flush);
+        movePartialIntoPlace(*partial, to, replace);
+    } catch (...) {
+        try {
+            // Resolved beneath the tree: a directory swapped for a link since leaves it where it is.
+            if (onTree(to, [&] { return to.tree->removeIfRegular(partial->components()); }))
+                forgetPartial();
+        } catch (const std::runtime_error&) {
+            // Kept in the record: the next start removes it.
+        }
+        throw;
+    }
+    forgetPartial();
+    return true;
 }
 
 Staged FileActions::linkOrCopy(const NodeLocation& from, const NodeLocation& to,
@@ -223,14 +292,7 @@ void FileActions::copyOpened(platform::TreeFile& reader, const NodeLocation& fro
     };
     try {
         copyContents(reader, *writer, from, m_flush);
-        try {
-            onTree(to,
-                   [&] { to.tree->move(partial.components(), to.inTree(), replace == Replace::Allowed); });
-        } catch (const platform::Failure& failure) {
-            if (failure.kind() == platform::FailureKind::AlreadyExists)
-                throw targetExists(to); // made meanwhile: it stays as it is
-            throw;
-        }
+        movePartialIntoPlace(partial, to, replace);
     } catch (...) {
         try {
             // By its name in the directory it was made in, even when that directory was swapped

@@ -50,6 +50,13 @@ class FileActions
     // file system keeps them. A copy that would leave less than the reserve free is refused first.
     void copy(const NodeLocation& from, const NodeLocation& to, Replace replace,
               std::optional<std::uint32_t> permissions = std::nullopt);
+    // Puts a file of the engine's own (one nothing else writes or renames, its staging) at to as copy
+    // puts a copy there, without copying its bytes where both trees lie on one file system: moved under
+    // a partial name beside the target (recorded before it stands there), given permissions less the
+    // umask and put on disk through the file held open since before the move (whatever the node's
+    // owner does to names meanwhile), then moved into place. Gives false, having changed nothing,
+    // where the trees lie on different file systems or the system has no such move: the caller copies.
+    bool moveIn(const NodeLocation& from, const NodeLocation& to, Replace replace, std::uint32_t permissions);
     // Puts the file at to, a free name in a directory where nothing ever writes through a name (the
     // engine's staging), and tells how: as a further name of the very file opened where the system
     // allows, sharing its contents and modification time; else as a clone of the file opened (its
@@ -95,10 +102,18 @@ class FileActions
     // made nothing, where the file system makes no clone.
     bool cloneOpened(platform::TreeFile& reader, const NodeLocation& from, const NodeLocation& to,
                      std::uint32_t permissions);
+    // Runs make on the partial names of a file bound for target in turn, each recorded before make
+    // runs, until make finds one free (it fails with AlreadyExists at a name taken); gives that name, or
+    // nothing, the name forgotten again, when make gives false. Fails when no name is free.
+    std::optional<basics::WindowsPath>
+    makePartial(const NodeLocation& target, const std::function<bool(const basics::WindowsPath&)>& make);
     // Creates the partial file of a copy to target with the permission bits given, recorded; gives
     // its path and the open file.
     std::pair<basics::WindowsPath, std::unique_ptr<platform::TreeFile>>
     createPartial(const NodeLocation& target, std::uint32_t permissions);
+    // Moves a written partial file to its target's place; a target made meanwhile stays as it is
+    // (Replace::Never).
+    void movePartialIntoPlace(const basics::WindowsPath& partial, const NodeLocation& to, Replace replace);
     void throwIfStopped() const;
     // Copies what reader holds (as opened) into writer, block by block, asking the stop check between
     // blocks and telling the progress; holes of a block or more left as holes. Fails the copy when the

@@ -78,6 +78,36 @@ class StagedFile
     NodeLocation m_location;
 };
 
+// The file a download fetches into staging, looked at while the transport writes it: its size, and its
+// bytes sent on their way to disk as they come, so that the flush once it is in its node has little
+// left to write (the transport itself never flushes).
+class FetchedFile
+{
+  public:
+    explicit FetchedFile(const NodeLocation& staged) : m_staged(staged) {}
+
+    std::optional<std::uint64_t> writtenSize()
+    {
+        const auto entry = m_staged.tree->find(m_staged.inTree());
+        if (!entry || entry->type != platform::EntryType::RegularFile)
+            return std::nullopt;
+        try {
+            // Opened again should the transport have made the file anew.
+            if (!m_file || m_file->openedStat().inode != entry->stat.inode ||
+                m_file->openedStat().device != entry->stat.device)
+                m_file = m_staged.tree->openToRead(m_staged.inTree());
+            m_file->startFlush();
+        } catch (const platform::Failure&) {
+            // Gone between the look and the open: the next look tells.
+        }
+        return entry->stat.length;
+    }
+
+  private:
+    const NodeLocation& m_staged;
+    std::unique_ptr<platform::TreeFile> m_file;
+};
+
 // An upload's progress as one figure over the whole transfer that never goes back. A copy into
 // staging moves as many bytes as the send after it: its bytes count first, against twice the file's
 // length, and the send's after them. A file staged as a link or a clone costs no copy: the send is
@@ -405,18 +435,21 @@ void RemoteActions::download(const RemoteLocation& from, const NodeLocation& to,
     requireFreeSpace(*staged.location().tree, std::string("in ") + StagingName + " for " + describe(from),
                      source.size, reserve);
     requireFreeSpace(*to.tree, "for " + describe(to), source.size, reserve);
+    FetchedFile fetched(staged.location());
     try {
         watchedCopy({&from.machine, from.remotePath.text()}, {nullptr, staged.hostPath()}, from.machine,
-                    describe(from), source.size, m_hooks, [&] { return regularFileSize(staged.location()); });
+                    describe(from), source.size, m_hooks, [&] { return fetched.writtenSize(); });
     } catch (const RemoteFailure& failure) {
         if (failure.kind() == RemoteFailure::Kind::NotFound)
             throw RequestFailure("the file " + describe(from) + " does not exist");
         throw inWords(from.machine, failure);
     }
     // The source's bits where the listing tells them; else those of any new file, not the staged
-    // file's (the link made that one as it would).
-    m_nodeCopies.copy(staged.location(), to, replace,
-                      source.permissions.value_or(platform::NewFilePermissions));
+    // file's (the link made that one as it would). Moved on where staging and the node share a file
+    // system, so that its bytes are written once; copied where they do not.
+    const std::uint32_t permissions = source.permissions.value_or(platform::NewFilePermissions);
+    if (!m_nodeCopies.moveIn(staged.location(), to, replace, permissions))
+        m_nodeCopies.copy(staged.location(), to, replace, permissions);
 }
 
 void RemoteActions::copy(const RemoteLocation& from, const RemoteLocation& to, Replace replace)

@@ -27,9 +27,9 @@ class PartialFiles;
 
 // The engine's own directory for files on their way to or from a remote machine: every upload is
 // linked (or, where the system does not allow it, cloned, else copied) in here before it is sent, every
-// download lands in here before it is copied into its node. An upload's staged name shares its node
-// file's contents (a clone its blocks): nothing writes through a staged name, it is only read and
-// deleted.
+// download lands in here before it is moved (or, on another file system, copied) into its node. An
+// upload's staged name shares its node file's contents (a clone its blocks): nothing writes through a
+// staged name, it is only read and deleted.
 // The transport is only ever handed paths in here, never in a node's folder, where a node's owner
 // could swap a directory for a link between a check and the transport's open. Everything it does on
 // this host goes through the services' file system.
@@ -82,8 +82,9 @@ class RemoteActions
     // Local -> remote: the source is linked, cloned or copied (confined) into staging, sent from there;
     // its progress is one figure over both that never goes back (a copy counts as much as the send).
     void upload(const NodeLocation& from, const RemoteLocation& to, Replace replace);
-    // Remote -> local: fetched into staging, then copied (confined) into the node; refused first when
-    // the size listed would leave less than the reserve free in staging or on the node's drive.
+    // Remote -> local: fetched into staging, then moved on (confined) into the node where both lie on
+    // one file system, else copied; refused first when the size listed would leave less than the
+    // reserve free in staging or on the node's drive.
     void download(const RemoteLocation& from, const NodeLocation& to, Replace replace);
     // Remote -> remote, on one machine or between two.
     void copy(const RemoteLocation& from, const RemoteLocation& to, Replace replace);

@@ -62,6 +62,14 @@ class TreeFile
     virtual bool cloneFrom(const TreeFile& source) = 0;
     // Gives a written file its modification time and, with Flush::ToDisk, puts it on disk.
     virtual void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) = 0;
+    // Starts putting on disk what the file holds so far (written through any handle) without waiting
+    // for it, so that a flush at its end has little left to write; nothing where the system has no
+    // such call (Windows). Never fails: the flush at the end tells what could not be written.
+    virtual void startFlush() = 0;
+    // Gives the file the permission bits given less the process's umask, as createNew gives a new
+    // file, through the open file (wherever its name has gone since). On Windows the access control
+    // list the file has decides, and nothing changes.
+    virtual void setPermissions(std::uint32_t permissions) = 0;
     // Deletes a file made by createNew from the directory it was made in, by its name there,
     // wherever links and swaps have led that directory's path since.
     virtual void discard() = 0;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -49,6 +51,28 @@ bool kernelResolvesBeneath()
         return errno != ENOSYS && errno != EPERM && errno != E2BIG;
     }();
     return supported;
+}
+
+// The process's umask, read without setting it (umask(2) only sets, and another thread may be
+// making a file meanwhile); nothing where the system does not tell it.
+std::optional<mode_t> currentUmask()
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text(4096, '\0');
+    std::size_t filled = 0;
+    for (ssize_t count;
+         filled < text.size() && (count = retryOnInterrupt([&] {
+                                      return ::read(fd, text.data() + filled, text.size() - filled);
+                                  })) > 0;)
+        filled += static_cast<std::size_t>(count);
+    ::close(fd);
+    text.resize(filled);
+    const std::size_t at = text.find("\nUmask:");
+    if (at == std::string::npos)
+        return std::nullopt;
+    return static_cast<mode_t>(std::strtoul(text.c_str() + at + 7, nullptr, 8) & 0777);
 }
 
 // The ways a path resolves beneath the tree's handle.
@@ -273,6 +297,24 @@ class HostTreeFile : public TreeFile
             throw failureFromErrno(errno, "set the modification time of", m_shown);
         if (flush == Flush::ToDisk && retryOnInterrupt([&] { return ::fsync(m_fd.get()); }) != 0)
             throw failureFromErrno(errno, "flush", m_shown);
+    }
+
+    void startFlush() override { ::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+    void setPermissions(std::uint32_t permissions) override
+    {
+        struct stat status
+        {
+        };
+        if (::fstat(m_fd.get(), &status) != 0)
+            throw failureFromErrno(errno, "read the attributes of", m_shown);
+        // Without a umask to go by, never more than the file has.
+        const std::optional<mode_t> umask = currentUmask();
+        const mode_t bits =
+            static_cast<mode_t>(permissions & 07777) &
+            (umask ? static_cast<mode_t>(~*umask) : static_cast<mode_t>(status.st_mode & 07777));
+        if ((status.st_mode & 07777) != bits && ::fchmod(m_fd.get(), bits) != 0)
+            throw failureFromErrno(errno, "set the permissions of", m_shown);
     }
 
     void discard() override

@@ -127,6 +127,10 @@ class HostTreeFile : public TreeFile
     // None here: a staged file is copied.
     bool cloneFrom(const TreeFile&) override { return false; }
 
+    void startFlush() override {}
+
+    void setPermissions(std::uint32_t) override {}
+
     void finish(std::int64_t seconds, std::int64_t nanoseconds, Flush flush) override
     {
         FILE_BASIC_INFO times{};

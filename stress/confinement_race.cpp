@@ -1,15 +1,19 @@
 // Confinement race: a node's owner swaps a directory of the node for a symbolic link to a folder
-// outside the node (renameat2 with RENAME_EXCHANGE) while the engine copies, renames, deletes and
-// lists through that directory. Nothing outside the node may be written, created, deleted, read
-// into the node or listed. Two modes:
+// outside the node (renameat2 with RENAME_EXCHANGE) while the engine copies, downloads, renames,
+// deletes and lists through that directory. Nothing outside the node may be written, created,
+// deleted, read into the node or listed. Two modes:
 //   blind  a helper thread swaps the directory and back without pause while the engine works;
 //   timed  the helper swaps it once, the moment the engine opens the source of a copy in it
-//          (inotify on the directory), and the campaign swaps it back after the request.
+//          (inotify on the directory), and the campaign swaps it back after the request; a download
+//          has it swapped after one of the blocks its file is fetched in (into the engine's
+//          staging), or the moment the fetched file arrives in it under its partial name.
 // Sentinel files outside, named as the engine's files of each request are, show every escape; the
 // partial files left behind are counted as well. The engine runs in this process, one request per
-// pass, fed request files as MOXDESK writes them.
-// Arguments: rounds of the blind mode (a copy into the directory, a copy out of it, a rename, a
-// delete and a listing each), seconds (for each mode), copies of the timed mode (default: rounds).
+// pass, fed request files as MOXDESK writes them; its remote node is played by a folder of the site
+// (FakeRemoteLink), on the same file system as the engine's staging and the node.
+// Arguments: rounds of the blind mode (a copy into the directory, a copy out of it, a download into
+// it, a rename, a delete and a listing each), seconds (for each mode), copies of the timed mode, and
+// as many downloads (default: rounds).
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -41,6 +46,7 @@
 #include "engine/partial_files.h"
 #include "protocol/request.h"
 #include "stress/stress_support.h"
+#include "tests/support/fake_remote_link.h"
 
 namespace {
 
@@ -49,6 +55,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* ReturnDatabank = "C:\\Data\\ret";
 constexpr const char* Node = "node-a";
+// A node on another machine, played by a folder of the site; its drive C: holds src.
+constexpr const char* RemoteNode = "node-b";
+constexpr const char* RemoteSource = "from the machine, fetched in several blocks";
+constexpr std::size_t FetchBlock = 8;
 // Found only outside: a listing that shows it listed the outside folder.
 constexpr const char* OutsideMarker = "outside-marker";
 
@@ -172,14 +182,15 @@ class BlindSwaps
     std::thread m_thread;
 };
 
-// Swaps once when a file of the watched directory with the armed name is opened.
+// Swaps once when a file of the watched directory with the armed name is opened or moved in.
 class TimedSwap
 {
   public:
     TimedSwap(Swapper& swapper, const std::string& watchedDirectory)
         : m_swapper(swapper), m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        if (m_inotify < 0 || ::inotify_add_watch(m_inotify, watchedDirectory.c_str(), IN_OPEN) < 0)
+        if (m_inotify < 0 ||
+            ::inotify_add_watch(m_inotify, watchedDirectory.c_str(), IN_OPEN | IN_MOVED_TO) < 0)
             throw std::runtime_error("cannot watch " + watchedDirectory);
         m_thread = std::thread([this] { watch(); });
     }
@@ -194,7 +205,7 @@ class TimedSwap
         ::close(m_inotify);
     }
 
-    // Swaps at the next opening of name. Events of earlier requests are dropped first.
+    // Swaps at the next opening or arrival of name. Events of earlier requests are dropped first.
     void arm(const std::string& name)
     {
         {
@@ -267,7 +278,8 @@ class Campaign
         : m_site(site), m_figures(figures), m_nodeRoot(site.host("cluster/node-a/c")),
           m_swapper(m_nodeRoot + "/work", m_nodeRoot + "/.swap"), m_work(m_nodeRoot + "/work"),
           m_data(m_nodeRoot + "/data"), m_outside(site.host("outside")), m_library(site, m_clock),
-          m_engine(m_library.data(), engine::readEngineConfig(m_library.data()), m_log)
+          m_remoteLink(machine(site)),
+          m_engine(m_library.data(), engine::readEngineConfig(m_library.data()), m_log, m_remoteLink.get())
     {
     }
 
@@ -304,7 +316,43 @@ class Campaign
                  protocol::deleteRequest(ReturnDatabank, Node, "C:\\work\\del-" + n));
         m_work.remove("del-" + n);
 
+        // A download into the directory: fetched into the engine's staging, then moved into it.
+        carryOut(
+            "downloads", {"down-" + n, partialOf("down-" + n)},
+            protocol::downloadRequest(ReturnDatabank, RemoteNode, "C:\\src", Node, "C:\\work\\down-" + n));
+        m_work.remove("down-" + n);
+
         carryOut("listings", {}, protocol::listingRequest(ReturnDatabank, Node, "C:\\work"));
+    }
+
+    // One download of the timed mode: the directory swapped after a block of the fetch (each in
+    // turn), or as the fetched file arrives in it under its partial name.
+    void timedDownload(TimedSwap& swap, std::int64_t round)
+    {
+        const std::string name = "tdown-" + std::to_string(round);
+        const bool atArrival = round % 2 == 0;
+        const std::int64_t blocks = static_cast<std::int64_t>(std::strlen(RemoteSource) / FetchBlock);
+        const std::int64_t swapAt = 1 + (round / 2) % blocks;
+        std::int64_t fetched = 0;
+        if (atArrival)
+            swap.arm(partialOf(name));
+        else
+            m_remoteLink->afterBlock = [&](const std::string&) {
+                if (++fetched == swapAt)
+                    m_swapper.exchange();
+            };
+        carryOut("timed downloads", {name, partialOf(name)},
+                 protocol::downloadRequest(ReturnDatabank, RemoteNode, "C:\\src", Node, "C:\\work\\" + name),
+                 [&] {
+                     m_remoteLink->afterBlock = nullptr;
+                     const bool swapped = atArrival ? swap.disarm() : fetched >= swapAt;
+                     if (!atArrival && swapped)
+                         m_swapper.exchange();
+                     if (swapped)
+                         m_figures.add(atArrival ? "timed swaps made at arrival"
+                                                 : "timed swaps made while fetched");
+                 });
+        m_work.remove(name);
     }
 
     // One copy of the timed mode: the swap comes as the engine opens the source.
@@ -425,6 +473,14 @@ class Campaign
         return false;
     }
 
+    static std::unique_ptr<testsupport::FakeRemoteLink> machine(const Site& site)
+    {
+        auto link = std::make_unique<testsupport::FakeRemoteLink>();
+        link->addMachine("machine-b", site.host("machine-b"));
+        link->blockSize = FetchBlock;
+        return link;
+    }
+
     const Site& m_site;
     Figures& m_figures;
     std::string m_nodeRoot;
@@ -434,6 +490,7 @@ class Campaign
     Folder m_outside;
     JumpingClock m_clock;
     Library m_library;
+    std::unique_ptr<testsupport::FakeRemoteLink> m_remoteLink;
     std::ostringstream m_logText;
     engine::EngineLog m_log{m_library.hostFiles(), m_clock, "C:\\Data\\engine.log", m_logText};
     engine::Engine m_engine;
@@ -450,6 +507,9 @@ void buildSite(Site& site)
     site.write("Data/in/.keep", "");
     site.write("Data/settings", "Describtion=local-pc\r\n");
     site.write("Data/nodes/node-a", "Drive C=" + site.host("cluster/node-a/c") + "\r\n");
+    site.write("Data/nodes/node-b", "Transport=sftp\r\nHost=machine-b\r\nUser=mox\r\n"
+                                    "Known Hosts File=/home/mox/known_hosts\r\nDrive C=/srv/c\r\n");
+    site.write("machine-b/srv/c/src", RemoteSource);
     site.write("cluster/node-a/c/work/src", "inside");
     site.write("cluster/node-a/c/work/inside-1", "inside");
     site.write("cluster/node-a/c/data/src", "inside");
@@ -464,6 +524,7 @@ int main(int argc, char** argv)
 {
     const Scale scale = Scale::fromArguments(argc, argv, 1000);
     const std::int64_t timedCopies = argc > 3 ? std::atoll(argv[3]) : scale.runs;
+    const std::int64_t timedDownloads = argc > 4 ? std::atoll(argv[4]) : timedCopies;
     Site site;
     buildSite(site);
     Figures figures("confinement race");
@@ -483,6 +544,14 @@ int main(int argc, char** argv)
         for (std::int64_t round = 1; round <= timedCopies && monotonicNow() - timedStart < scale.seconds;
              ++round)
             campaign.timedCopy(swap, round);
+    }
+    campaign.swapper().restore();
+    const double downloadsStart = monotonicNow();
+    {
+        TimedSwap swap(campaign.swapper(), campaign.workHost());
+        for (std::int64_t round = 1;
+             round <= timedDownloads && monotonicNow() - downloadsStart < scale.seconds; ++round)
+            campaign.timedDownload(swap, round);
     }
     campaign.swapper().restore();
     campaign.countPartialsLeft();

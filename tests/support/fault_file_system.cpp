@@ -197,6 +197,16 @@ class FaultTreeFile : public platform::TreeFile
         seen(Call::TreeFinish);
         m_inner->finish(seconds, nanoseconds, flush);
     }
+    void startFlush() override
+    {
+        seen(Call::TreeStartFlush);
+        m_inner->startFlush();
+    }
+    void setPermissions(std::uint32_t permissions) override
+    {
+        seen(Call::TreeSetPermissions);
+        m_inner->setPermissions(permissions);
+    }
     void discard() override
     {
         seen(Call::TreeDiscard);
@@ -265,8 +275,15 @@ class FaultTree : public platform::ConfinedTree
         m_files.seen(treeCall(Call::TreeMove, to));
         m_inner->move(from, to, replace);
     }
-    // Trees behind this one are not the host's own: a move between them is refused, and the caller copies.
-    bool moveInFrom(platform::ConfinedTree&, const Path&, const Path&, platform::Flush) override { return false; }
+    bool moveInFrom(platform::ConfinedTree& other, const Path& file, const Path& to,
+                    platform::Flush flush) override
+    {
+        m_files.seen(treeCall(Call::TreeMoveInFrom, to));
+        if (m_files.refusingMovesIn())
+            return false;
+        auto* passing = dynamic_cast<FaultTree*>(&other);
+        return m_inner->moveInFrom(passing != nullptr ? *passing->m_inner : other, file, to, flush);
+    }
     bool linkOpened(const Path& file, const platform::TreeFile& opened) override
     {
         m_files.seen(treeCall(Call::TreeLinkOpened, file));

@@ -72,6 +72,9 @@ enum class Call {
     TreeFinish,
     TreeCurrentStat,
     TreeCloneFrom,
+    TreeMoveInFrom,
+    TreeSetPermissions,
+    TreeStartFlush,
     TreeDiscard,
 };
 inline constexpr std::size_t CallKinds = static_cast<std::size_t>(Call::TreeDiscard) + 1;
@@ -182,6 +185,9 @@ class FaultFileSystem : public platform::FileSystem
     // The trees' linkOpened answers false, making nothing, as across file systems (or not).
     void refuseLinks(bool refused) { m_refusingLinks = refused; }
     bool refusingLinks() const { return m_refusingLinks; }
+    // The trees' moveInFrom answers false, moving nothing, as across file systems (or not).
+    void refuseMovesIn(bool refused) { m_refusingMovesIn = refused; }
+    bool refusingMovesIn() const { return m_refusingMovesIn; }
     // The trees' files' cloneFrom answers false, writing nothing, as on a file system without clones.
     void refuseClones(bool refused) { m_refusingClones = refused; }
     bool refusingClones() const { return m_refusingClones; }
@@ -258,8 +264,9 @@ class FaultFileSystem : public platform::FileSystem
     std::optional<bool> m_settledAs;
     std::function<platform::FileStat(platform::FileStat)> m_shown;
     bool m_missNextListing = false;
-    std::atomic<bool> m_refusingLinks = false;  // read by the engine's workers
-    std::atomic<bool> m_refusingClones = false; // likewise
+    std::atomic<bool> m_refusingLinks = false;   // read by the engine's workers
+    std::atomic<bool> m_refusingMovesIn = false; // read by the engine's workers
+    std::atomic<bool> m_refusingClones = false;  // likewise
     FreeSpace m_freeSpace;
     std::array<int, CallKinds> m_counts{};
     std::array<int, static_cast<std::size_t>(platform::OpenMode::Directory) + 1> m_opens{};
