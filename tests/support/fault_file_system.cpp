@@ -265,7 +265,10 @@ class FaultTree : public platform::ConfinedTree
         m_inner->move(from, to, replace);
     }
     // Trees behind this one are not the host's own: a move between them is refused, and the caller copies.
-    bool moveInFrom(platform::ConfinedTree&, const Path&, const Path&, platform::Flush) override { return false; }
+    bool moveInFrom(platform::ConfinedTree&, const Path&, const Path&, platform::Flush) override
+    {
+        return false;
+    }
     bool linkOpened(const Path& file, const platform::TreeFile& opened) override
     {
         m_files.seen(treeCall(Call::TreeLinkOpened, file));
@@ -491,6 +494,17 @@ std::vector<std::string> FaultFileSystem::listFiles(const std::string& pattern)
         return {};
     }
     return m_inner.listFiles(pattern);
+}
+
+// A listing of a whole directory is a listing of files all the same: the hooks on ListFiles see it.
+std::vector<std::string> FaultFileSystem::listFilesIn(const std::string& directory)
+{
+    seenOwn(Call::ListFiles, directory);
+    if (m_missNextListing) {
+        m_missNextListing = false;
+        return {};
+    }
+    return m_inner.listFilesIn(directory);
 }
 
 std::vector<std::string> FaultFileSystem::listDirectories(const std::string& directory)
