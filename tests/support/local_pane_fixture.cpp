@@ -39,6 +39,7 @@ void LocalPaneFixture::openDirectory(const std::string& name)
 {
     const auto found = dirList()->findItems(window::displayText(name), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1) << name;
+    dirList()->scrollToItem(found[0]);
     const QPoint at = dirList()->visualItemRect(found[0]).center();
     // A double click follows a click on the same place.
     QTest::mouseClick(dirList()->viewport(), Qt::LeftButton, {}, at);

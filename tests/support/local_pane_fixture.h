@@ -27,7 +27,7 @@ class LocalPaneFixture : public WindowTest
     // Clicks the entry of exactly these bytes (two names that are not valid text may look the same),
     // scrolled into view first.
     void clickFile(const std::string& name);
-    // Opens the directory tree's entry of that name, by a double click.
+    // Opens the directory tree's entry of that name, scrolled into view first, by a double click.
     void openDirectory(const std::string& name);
 
     void type(const std::string& text);
