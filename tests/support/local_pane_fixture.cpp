@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "window/dialogs.h"
 #include "window/display_text.h"
 
 namespace windowtest {
@@ -44,6 +45,20 @@ void LocalPaneFixture::openDirectory(const std::string& name)
     // A double click follows a click on the same place.
     QTest::mouseClick(dirList()->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(dirList()->viewport(), Qt::LeftButton, {}, at);
+}
+
+void LocalPaneFixture::deleteEachAlone(const Names& names)
+{
+    Names left = names;
+    for (const std::string& name : names) {
+        clickFile(name);
+        m_dialogs.setNextAnswer(window::button::Yes);
+        click("LDelete");
+        EXPECT_FALSE(onDisk("work/" + name)) << "[" << name << "]";
+        std::erase(left, name);
+        for (const std::string& kept : left)
+            EXPECT_TRUE(onDisk("work/" + kept)) << "[" << kept << "] went with [" << name << "]";
+    }
 }
 
 void LocalPaneFixture::type(const std::string& text)

@@ -120,7 +120,7 @@ TEST_F(LocalNamesTest, RenameAndCopyOfStarTouchItAlone)
     EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>{});
 }
 
-TEST_F(LocalNamesTest, EachActionTakesTheNamePickedByItsBytes)
+TEST_F(LocalNamesTest, PropertiesAndDeleteTakeTheNamePickedByItsBytes)
 {
     start();
     for (const std::string& name : oddNames) {
@@ -130,16 +130,7 @@ TEST_F(LocalNamesTest, EachActionTakesTheNamePickedByItsBytes)
         EXPECT_TRUE(m_dialogs.shown().back().text.starts_with("Filename: " + name + "\r\nDate, time stamp: "))
             << m_dialogs.shown().back().text;
     }
-    Names left = oddNames;
-    for (const std::string& name : oddNames) {
-        clickFile(name);
-        m_dialogs.setNextAnswer(Yes);
-        click("LDelete");
-        EXPECT_FALSE(onDisk("work/" + name)) << "[" << name << "]";
-        std::erase(left, name);
-        for (const std::string& other : left)
-            EXPECT_TRUE(onDisk("work/" + other)) << "[" << other << "] went with [" << name << "]";
-    }
+    deleteEachAlone(oddNames);
 }
 
 // The window over node-a, for what goes to the engine.

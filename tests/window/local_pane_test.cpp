@@ -219,16 +219,7 @@ TEST_F(LocalPaneTest, EachListedFileDeletesOnlyItself)
     std::sort(listedBefore.begin(), listedBefore.end());
     EXPECT_EQ(listedBefore, (Names{" a.txt", "a*", "a.txt", "a.txt ", "a?", "b.log", "log"}));
 
-    Names left = listedBefore;
-    for (const std::string& name : listedBefore) {
-        clickFile(name);
-        m_dialogs.setNextAnswer(Yes);
-        click("LDelete");
-        EXPECT_FALSE(onDisk("work/" + name)) << "[" << name << "]";
-        std::erase(left, name);
-        for (const std::string& kept : left)
-            EXPECT_TRUE(onDisk("work/" + kept)) << "[" << kept << "] went with [" << name << "]";
-    }
+    deleteEachAlone(listedBefore);
 
     EXPECT_EQ(listed(), Names{});
 }
