@@ -116,7 +116,7 @@ basics::WindowsPath DriveMap::absolutePath(const std::string& windowsPath) const
     if (windowsPath.size() >= 2 && windowsPath[1] == ':' && !path.hasDrive())
         throw Failure(FailureKind::InvalidArgument, "Not a drive: " + windowsPath);
     for (const std::string& component : path.components()) {
-        if (component.find_first_of(std::string_view(":\0", 2)) != std::string::npos)
+        if (component.find_first_of(hostpaths::refusedInNames()) != std::string::npos)
             throw Failure(FailureKind::InvalidArgument, "Not a valid path: " + windowsPath);
     }
     // At a root ".." stays there, as on Windows.

@@ -14,6 +14,25 @@ std::pair<std::string, std::string> directoryAndName(const std::string& full)
     return {full.substr(0, full.size() - name.size()), std::move(name)};
 }
 
+namespace {
+
+// The host path of path, a failure naming the listing asked for.
+std::string hostPathToList(const DriveMap& drives, const std::string& path, const std::string& listed)
+{
+    try {
+        return drives.toHost(path);
+    } catch (const Failure& failure) {
+        throw Failure(failure.kind(), "Cannot list " + listed + ": " + failure.what(), failure.osError());
+    }
+}
+
+} // namespace
+
+std::vector<std::string> HostFileSystem::listFilesIn(const std::string& directory)
+{
+    return listedFileNames(hostPathToList(m_drives, directory, directory), "*", directory);
+}
+
 std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
 {
     const std::string full = m_drives.absolute(pattern);
@@ -21,14 +40,7 @@ std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
     if (basics::hasWildcards(directory))
         throw Failure(FailureKind::InvalidArgument,
                       "Wildcards are allowed only in the file name: " + pattern);
-    const auto toHost = [&](const std::string& path) {
-        try {
-            return m_drives.toHost(path);
-        } catch (const Failure& failure) {
-            throw Failure(failure.kind(), "Cannot list " + pattern + ": " + failure.what(),
-                          failure.osError());
-        }
-    };
+    const auto toHost = [&](const std::string& path) { return hostPathToList(m_drives, path, pattern); };
 
     if (name.empty()) {
         toHost(directory); // a drive not ready still fails the listing

@@ -64,6 +64,9 @@ void createDrives(PathLookups& lookups, const std::string& prefix);
 // system has no drives.
 std::vector<char> systemDrives();
 std::string systemRoot(char drive);
+// The bytes a component of a path may not hold on this host: NUL everywhere, and on Windows ":" too,
+// which there names a drive or a stream of the file before it. Elsewhere "a:b" is a name like any.
+std::string_view refusedInNames();
 
 // The variables that name the user's directories on this host: the base of applications' state, the
 // home directory, and where that base lies under home when its own variable is unset.

@@ -143,6 +143,11 @@ std::string systemRoot(char)
     return {};
 }
 
+std::string_view refusedInNames()
+{
+    return std::string_view("\0", 1);
+}
+
 // The base directory rules of desktops.
 const UserDirectoryVariables& userDirectoryVariables()
 {

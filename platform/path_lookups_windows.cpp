@@ -158,6 +158,11 @@ std::string systemRoot(char drive)
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) + ":/";
 }
 
+std::string_view refusedInNames()
+{
+    return std::string_view(":\0", 2);
+}
+
 // Programs keep their state in the profile's local (not roaming) application data.
 const UserDirectoryVariables& userDirectoryVariables()
 {

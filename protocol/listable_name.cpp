@@ -18,13 +18,24 @@ bool isControlCharacter(char c)
 
 bool isListableName(std::string_view name)
 {
-    if (databank::blanksTrimmed(name).size() != name.size() || name.empty())
-        return false;
+    return !whyNotListable(name);
+}
+
+std::optional<std::string> whyNotListable(std::string_view name)
+{
+    if (databank::blanksTrimmed(name).empty())
+        return name.empty() ? "is empty" : "holds blanks alone";
+    if (name.front() == ' ')
+        return "starts with a blank";
+    if (name.back() == ' ')
+        return "ends with a blank";
     if (name.back() == '=')
-        return false;
+        return "ends with \"=\"";
     if (std::any_of(name.begin(), name.end(), isControlCharacter))
-        return false;
-    return name.find_first_of("\\/:*?\"<>|") == std::string_view::npos;
+        return "holds a control character";
+    if (const std::size_t at = name.find_first_of("\\/:*?\"<>|"); at != std::string_view::npos)
+        return "holds \"" + std::string(1, name[at]) + "\"";
+    return std::nullopt;
 }
 
 } // namespace protocol

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace protocol {
@@ -21,5 +23,9 @@ inline constexpr std::size_t MaxNameBytes = 1024;
 //   patterns in a path.
 // Bytes outside ASCII are kept whatever the code page makes of them.
 bool isListableName(std::string_view name);
+
+// Why isListableName refuses name, in words that follow "it" ("ends with a blank", "holds \"*\""),
+// or nothing when it is listable.
+std::optional<std::string> whyNotListable(std::string_view name);
 
 } // namespace protocol

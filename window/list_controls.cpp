@@ -15,8 +15,8 @@
 #include "databank/text.h"
 #include "engine_link/guarding.h"
 #include "platform/failure.h"
-#include "protocol/listable_name.h"
 #include "window/display_text.h"
+#include "window/local_names.h"
 
 namespace window {
 
@@ -82,11 +82,9 @@ QString driveText(char drive)
     return QChar(std::tolower(static_cast<unsigned char>(drive))) + QStringLiteral(":");
 }
 
-// The local lists leave out the names the remote lists never show: a picked name goes into the name
-// box as a path, where "a*" would act as a pattern and " a" as "a".
-std::vector<std::string> listable(std::vector<std::string> names)
+std::vector<std::string> shownOnly(std::vector<std::string> names)
 {
-    std::erase_if(names, [](const std::string& name) { return !protocol::isListableName(name); });
+    std::erase_if(names, [](const std::string& name) { return !shownLocally(name); });
     return names;
 }
 
@@ -298,7 +296,7 @@ void DirListBox::openCurrent()
 
 std::vector<std::string> DirListBox::namesIn(const std::string& directory)
 {
-    return listable(fileSystem().listDirectories(directory));
+    return shownOnly(fileSystem().listDirectories(directory));
 }
 
 void DirListBox::fill(const std::string& directory, std::vector<std::string> subdirectories, bool again)
@@ -348,7 +346,8 @@ std::string FileListBox::fileName() const
 
 std::vector<std::string> FileListBox::namesIn(const std::string& directory)
 {
-    return listable(fileSystem().listFiles((basics::WindowsPath(directory) / "*").text()));
+    // The folder by its name alone: one named "a*" is no pattern.
+    return shownOnly(fileSystem().listFilesIn(directory));
 }
 
 // A reading again raises no pick: the window takes a pick for a click, which puts the file's path

@@ -169,7 +169,7 @@ class DirListBox : public DirectoryList<QTreeWidget>
 };
 
 // A file list: the ordinary files of one directory (no subdirectories, no hidden files), bare
-// names in alphabetical order.
+// names in alphabetical order. Both local lists show the names shownLocally() lets through.
 class FileListBox : public DirectoryList<QListWidget>
 {
     Q_OBJECT

@@ -256,6 +256,41 @@ void renameLocalFile(const platform::Services& services, const std::string& from
     onTree(to, [&] { source.tree->move(source.path, newPath, false); });
 }
 
+namespace {
+
+bool isOrdinary(const platform::TreeEntry& entry)
+{
+    return entry.type == platform::EntryType::RegularFile && !basics::isHiddenName(entry.name);
+}
+
+// Deletes files of folder's tree, each through the handle of its folder, walked to afresh, once it is
+// seen there as a regular file. named names them in failures.
+int removeFiles(const LocalPlace& folder, const std::vector<ConfinedTree::Path>& files,
+                const std::string& named)
+{
+    if (files.empty())
+        throw Failure(FailureKind::NotFound, "No file matches " + named);
+    int removed = 0;
+    for (const ConfinedTree::Path& file : files) {
+        if (onTree(named, [&] { return folder.tree->removeIfRegular(file); }))
+            ++removed;
+    }
+    if (removed == 0)
+        throw Failure(FailureKind::NotFound, "No file matches " + named + " any longer");
+    return removed;
+}
+
+} // namespace
+
+void removeLocalFile(const platform::Services& services, const std::string& path)
+{
+    const LocalPlace place = localPlace(services, path);
+    std::vector<ConfinedTree::Path> files;
+    if (place.standing == Standing::File && isOrdinary(*place.entry))
+        files.push_back(place.path);
+    removeFiles(place, files, path);
+}
+
 int removeLocalFiles(const platform::Services& services, const std::string& pattern)
 {
     const basics::WindowsPath full(services.drives.absolute(pattern));
@@ -263,40 +298,27 @@ int removeLocalFiles(const platform::Services& services, const std::string& patt
     if (basics::hasWildcards(full.parent().text()))
         throw Failure(FailureKind::InvalidArgument,
                       "Wildcards are allowed only in the file name: " + pattern);
-    const auto ordinary = [](const platform::TreeEntry& entry) {
-        return entry.type == platform::EntryType::RegularFile && !basics::isHiddenName(entry.name);
-    };
+    if (!name.empty() && !basics::hasWildcards(name)) {
+        removeLocalFile(services, pattern);
+        return 1;
+    }
     LocalPlace folder;
     std::vector<ConfinedTree::Path> files;
-    if (!name.empty() && !basics::hasWildcards(name)) {
-        folder = localPlace(services, pattern);
-        if (folder.standing == Standing::File && ordinary(*folder.entry))
-            files.push_back(folder.path);
-    } else if (!name.empty()) {
+    if (!name.empty()) {
         folder = localPlace(services, full.parent().text());
         if (folder.standing == Standing::Link)
             throw linkOnTheWay(pattern);
         if (folder.standing == Standing::Directory) {
             for (const platform::TreeEntry& entry :
                  onTree(pattern, [&] { return folder.tree->list(folder.path); })) {
-                if (ordinary(entry) && basics::matchesPattern(entry.name, name)) {
+                if (isOrdinary(entry) && basics::matchesPattern(entry.name, name)) {
                     files.push_back(folder.path);
                     files.back().push_back(entry.name);
                 }
             }
         }
     }
-    if (files.empty())
-        throw Failure(FailureKind::NotFound, "No file matches " + pattern);
-    int removed = 0;
-    for (const ConfinedTree::Path& file : files) {
-        // Through the handle of its folder, walked to afresh, once it is seen there as a regular file.
-        if (onTree(pattern, [&] { return folder.tree->removeIfRegular(file); }))
-            ++removed;
-    }
-    if (removed == 0)
-        throw Failure(FailureKind::NotFound, "No file matches " + pattern + " any longer");
-    return removed;
+    return removeFiles(folder, files, pattern);
 }
 
 } // namespace window

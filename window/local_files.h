@@ -86,4 +86,8 @@ void renameLocalFile(const platform::Services& services, const std::string& from
 // pattern names none.
 int removeLocalFiles(const platform::Services& services, const std::string& pattern);
 
+// Deletes the ordinary file at path, its name taken as it stands: "a*" is that file, never a
+// pattern. Fails with NotFound when no ordinary file stands there.
+void removeLocalFile(const platform::Services& services, const std::string& path);
+
 } // namespace window

@@ -184,13 +184,24 @@ std::string LocalPane::SelectedLocalPath() const
     return basics::joinText(m_controls.LFileList->path(), m_controls.LFileList->fileName());
 }
 
+bool LocalPane::namesPickedFile() const
+{
+    return !m_controls.LFileList->fileName().empty() && m_controls.LFilename->bytes() == SelectedLocalPath();
+}
+
 // LFilename may hold a pattern: the name shown is the first file it matches, while the time stamp
-// is that of a file of exactly that name, so a pattern shows a name and no time.
+// is that of a file of exactly that name, so a pattern shows a name and no time. A file picked in
+// the list ("a*" among others) is that file.
 void LocalPane::onLPropertiesClick()
 {
     const std::string path = typedPath();
     std::string name;
     guarded([&] {
+        if (namesPickedFile()) {
+            localFileStat(m_services, path);
+            name = m_controls.LFileList->fileName();
+            return;
+        }
         const std::vector<std::string> names = m_services.files.listFiles(path);
         if (!names.empty())
             name = names.front();
@@ -205,13 +216,19 @@ void LocalPane::onLPropertiesClick()
 }
 
 // The text names files as a pattern does: every file it matches is deleted, never a directory nor a
-// link. Nothing to delete, as a file the file system refuses, is told to the user.
+// link; the file picked in the list is deleted alone, whatever its name holds. Nothing to delete, as
+// a file the file system refuses, is told to the user.
 void LocalPane::onLDeleteClick()
 {
     const std::string path = typedPath();
+    // Read before the question: a reading of the folder meanwhile may take the pick away.
+    const bool picked = namesPickedFile();
     if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path)) {
         try {
-            removeLocalFiles(m_services, path);
+            if (picked)
+                removeLocalFile(m_services, path);
+            else
+                removeLocalFiles(m_services, path);
         } catch (const platform::Failure& failure) {
             showFailure(m_dialogs, "The local file \"" + path + "\" could not be deleted.", failure);
         }

@@ -40,6 +40,9 @@ class LocalPane : public QObject
     // LFilename's text as the local commands, Upload and Compare take it: a name or relative path in
     // the directory on show.
     std::string typedPath() const;
+    // Whether LFilename names the file selected in LFileList as the click put it there: the
+    // commands then act on that file by its name, never reading it as a pattern.
+    bool namesPickedFile() const;
 
     // The pane's caption names the local node.
     void showDescription(const std::string& description);
@@ -82,6 +85,7 @@ class LocalPane : public QObject
     void onLFileListActivated(QListWidgetItem* item);
     // The file selected in LFileList with its directory; the directory and "\" when none is.
     std::string SelectedLocalPath() const;
+
     void onLPropertiesClick();
     void onLDeleteClick();
     // Rename and Copy: the same questions, then move or copy the selected file to LFilename's text.

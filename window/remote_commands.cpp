@@ -5,15 +5,16 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/failure.h"
-#include "basics/windows_path.h"
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/list_controls.h"
+#include "window/local_names.h"
 #include "window/local_pane.h"
 #include "window/program_log.h"
 #include "window/remote_pane.h"
@@ -64,6 +65,22 @@ std::string ageVerdict(const std::optional<basics::DateTime>& local,
     return earlier(*remote, *local) ? "Local file is newer.\r\n" : "Local file is just as old.\r\n";
 }
 
+// The file picked in the local list goes to the engine by its bytes or not at all: a path whose names
+// a request would change (trimmed, cut off) or the engine would read as a pattern is never sent, and
+// the user hears which name keeps it back, and why. What the user typed goes as typed. action
+// completes "could not be ...".
+bool refusedForTheEngine(Dialogs& dialogs, const LocalPane& local, const std::string& localPath,
+                         const std::string& action)
+{
+    if (!local.namesPickedFile())
+        return false;
+    const std::optional<std::string> why = whyNotSendable(localPath);
+    if (why)
+        showFailure(dialogs, "The local file \"" + localPath + "\" could not be " + action + ".",
+                    platform::Failure(platform::FailureKind::InvalidArgument, *why));
+    return why.has_value();
+}
+
 } // namespace
 
 void RemotePane::connectFileCommands()
@@ -108,6 +125,8 @@ void RemotePane::onUploadClick()
     if (!node)
         return;
     const std::string local = m_local.typedPath();
+    if (refusedForTheEngine(m_dialogs, m_local, local, "uploaded"))
+        return;
     const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), local); }, true);
     if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, local, *node))
         return;
@@ -187,6 +206,8 @@ void RemotePane::onCompareClick()
     if (!node)
         return;
     const std::string localPath = m_local.typedPath();
+    if (refusedForTheEngine(m_dialogs, m_local, localPath, "compared"))
+        return;
     std::optional<basics::DateTime> localStamp;
     std::int32_t localSize = 0;
     guarded([&] {

@@ -66,7 +66,11 @@ TEST_F(DriveMapTest, AbsoluteFillsInDriveAndDirectoryAndResolvesDots)
 
 TEST_F(DriveMapTest, AbsoluteRejectsBadPaths)
 {
-    for (const char* path : {"", "1:\\x", "C:\\a:b"}) {
+    std::vector<std::string> paths = {"", "1:\\x", std::string("C:\\a\0b", 6)};
+    // Windows reads ":" inside a name as a stream of the file before it; elsewhere it is the name's own.
+    if (testsupport::windowsHost)
+        paths.push_back("C:\\a:b");
+    for (const std::string& path : paths) {
         try {
             drives.absolute(path);
             ADD_FAILURE() << path;
@@ -74,6 +78,16 @@ TEST_F(DriveMapTest, AbsoluteRejectsBadPaths)
             EXPECT_EQ(failure.kind(), FailureKind::InvalidArgument) << path;
         }
     }
+}
+
+TEST_F(DriveMapTest, AColonInANameIsPartOfTheNameWhereTheHostAllowsIt)
+{
+    if (testsupport::windowsHost)
+        GTEST_SKIP() << "Windows names hold no \":\"";
+    TempPrefix::writeFile(prefix.driveC() + "/a:b/k=", "content");
+
+    EXPECT_EQ(drives.absolute("C:\\a:b\\k="), "C:\\a:b\\k=");
+    EXPECT_EQ(TempPrefix::readFile(drives.toHost("c:\\A:B\\k=")), "content");
 }
 
 TEST_F(DriveMapTest, ToHostMatchesComponentsRegardlessOfCase)

@@ -116,6 +116,25 @@ TEST_F(FileListingTest, BadPatternsAndMissingDrivesFail)
     }
 }
 
+// A directory whose name is a pattern elsewhere ("st?r*" where Windows names may not hold it) is
+// that directory alone; its neighbours' files stay out.
+TEST_F(FileListingTest, AWholeDirectoryIsListedByItsNameNeverAsAPattern)
+{
+    const std::string folder = testsupport::windowsHost ? "st[r]" : "st?r*";
+    write("dir/" + folder + "/inside.txt", "");
+    write("dir/" + folder + "/.hidden", "");
+    fs::create_directories(hostC("dir/" + folder + "/deeper"));
+    write("dir/stars/neighbour.txt", "");
+
+    EXPECT_EQ(m_files.listFilesIn("C:\\dir\\" + folder), std::vector<std::string>{"inside.txt"});
+    std::vector<std::string> names = m_files.listFilesIn("c:\\DIR");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected({"Alpha.TXT", "beta.txt", "gamma.log"}, {"link.txt"}));
+    EXPECT_TRUE(m_files.listFilesIn("C:\\nowhere").empty());
+    m_prefix.addDrive('E', m_prefix.root() + "/gone", true);
+    EXPECT_EQ(failureKindOf([&] { m_files.listFilesIn("E:\\data"); }), FailureKind::NotReady);
+}
+
 TEST_F(FileListingTest, ExistsFindsOrdinaryFilesOnly)
 {
     EXPECT_TRUE(m_files.exists("C:\\DIR\\BETA.TXT"));

@@ -55,6 +55,30 @@ TEST(ListableNameTest, LeavesOutWhatTheDatabankOrAWindowsNameCannotHold)
         EXPECT_EQ(protocol::isListableName(c.name), c.listable) << "[" << c.name << "]";
 }
 
+// The words say what keeps a name out, and a name that may be listed gets none.
+TEST(ListableNameTest, SaysWhyANameIsLeftOut)
+{
+    for (const NameCase& c : nameCases)
+        EXPECT_EQ(protocol::whyNotListable(c.name).has_value(), !c.listable) << "[" << c.name << "]";
+    const struct
+    {
+        std::string name;
+        std::string why;
+    } reasons[] = {
+        {"", "is empty"},
+        {"   ", "holds blanks alone"},
+        {" lead", "starts with a blank"},
+        {"trail ", "ends with a blank"},
+        {"k=", "ends with \"=\""},
+        {"tab\tname", "holds a control character"},
+        {"a:b", "holds \":\""},
+        {"star*", "holds \"*\""},
+        {"a\\b", "holds \"\\\""},
+    };
+    for (const auto& c : reasons)
+        EXPECT_EQ(protocol::whyNotListable(c.name).value_or("(listable)"), c.why) << "[" << c.name << "]";
+}
+
 class ListableNameRoundTripTest : public DatabankFixture
 {
   protected:

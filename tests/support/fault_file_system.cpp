@@ -501,14 +501,25 @@ void FaultFileSystem::seenOwn(Call call, std::string_view path, std::string_view
     seen(observed);
 }
 
-std::vector<std::string> FaultFileSystem::listFiles(const std::string& pattern)
+std::vector<std::string> FaultFileSystem::filesListed(const std::string& path,
+                                                      const std::function<std::vector<std::string>()>& list)
 {
-    seenOwn(Call::ListFiles, pattern);
+    seenOwn(Call::ListFiles, path);
     if (m_missNextListing) {
         m_missNextListing = false;
         return {};
     }
-    return m_inner.listFiles(pattern);
+    return list();
+}
+
+std::vector<std::string> FaultFileSystem::listFiles(const std::string& pattern)
+{
+    return filesListed(pattern, [&] { return m_inner.listFiles(pattern); });
+}
+
+std::vector<std::string> FaultFileSystem::listFilesIn(const std::string& directory)
+{
+    return filesListed(directory, [&] { return m_inner.listFilesIn(directory); });
 }
 
 std::vector<std::string> FaultFileSystem::listDirectories(const std::string& directory)

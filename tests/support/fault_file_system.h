@@ -222,6 +222,7 @@ class FaultFileSystem : public platform::FileSystem
     void resetCounts();
 
     std::vector<std::string> listFiles(const std::string& pattern) override;
+    std::vector<std::string> listFilesIn(const std::string& directory) override;
     std::vector<std::string> listDirectories(const std::string& directory) override;
     bool isDirectory(const std::string& path) override;
     platform::FileStat stat(const std::string& path) override;
@@ -256,6 +257,10 @@ class FaultFileSystem : public platform::FileSystem
     void seenOwn(Call call, std::string_view path, std::string_view source = {},
                  std::optional<platform::OpenMode> mode = std::nullopt);
     void counted(const CallSeen& call);
+    // A listing of files (by pattern or of a whole directory), seen as ListFiles on path: the hooks
+    // on listings see both, and a listing missed finds nothing.
+    std::vector<std::string> filesListed(const std::string& path,
+                                         const std::function<std::vector<std::string>()>& list);
     platform::FileStat shown(platform::FileStat stat) const { return m_shown ? m_shown(stat) : stat; }
 
     platform::FileSystem& m_inner;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/local_copies.h"
 
@@ -40,10 +41,25 @@ void LocalPaneFixture::openDirectory(const std::string& name)
 {
     const auto found = dirList()->findItems(window::displayText(name), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1) << name;
+    dirList()->scrollToItem(found[0]);
     const QPoint at = dirList()->visualItemRect(found[0]).center();
     // A double click follows a click on the same place.
     QTest::mouseClick(dirList()->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(dirList()->viewport(), Qt::LeftButton, {}, at);
+}
+
+void LocalPaneFixture::deleteEachAlone(const Names& names)
+{
+    Names left = names;
+    for (const std::string& name : names) {
+        clickFile(name);
+        m_dialogs.setNextAnswer(window::button::Yes);
+        click("LDelete");
+        EXPECT_FALSE(onDisk("work/" + name)) << "[" << name << "]";
+        std::erase(left, name);
+        for (const std::string& kept : left)
+            EXPECT_TRUE(onDisk("work/" + kept)) << "[" << kept << "] went with [" << name << "]";
+    }
 }
 
 void LocalPaneFixture::type(const std::string& text)

@@ -29,8 +29,12 @@ class LocalPaneFixture : public WindowTest
     // Clicks the entry of exactly these bytes (two names that are not valid text may look the same),
     // scrolled into view first.
     void clickFile(const std::string& name);
-    // Opens the directory tree's entry of that name, by a double click.
+    // Opens the directory tree's entry of that name, scrolled into view first, by a double click.
     void openDirectory(const std::string& name);
+
+    // Picks each file of names in C:\work in turn and deletes it, answering Yes: each goes, and the
+    // names after it stay (a name read as a pattern, or trimmed, would take others with it).
+    void deleteEachAlone(const Names& names);
 
     void type(const std::string& text);
     std::string typed() const;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/failure.h"
 #include "tests/support/window_fixture.h"
+#include "window/display_text.h"
 #include "window/list_controls.h"
 
 namespace {
@@ -127,23 +129,41 @@ TEST_F(LocalListsTest, OpeningADirectoryMakesItCurrent)
     EXPECT_EQ(changes.count(), 1);
 }
 
-// The local lists show what the remote lists show: no name that would change on its way through a
-// name box or that a Windows name cannot hold. A name that is not valid text stays, with its bytes.
-TEST_F(LocalListsTest, NamesThatCannotBeShownFaithfullyAreLeftOut)
+// The local lists show every name the host holds, in the visible form where it holds characters
+// that change how text renders, and each entry keeps its bytes. A name holding "\" alone stays out:
+// in the Windows path the pane hands around it would read as two names.
+TEST_F(LocalListsTest, EveryNameShowsButOneHoldingABackslash)
 {
-    for (const char* name :
-         {"a*", "a?", " lead", "trail ", "b=", "tab\tx", "bell\x07", "pipe|", "caf\xe9.txt", "ok.txt", "z=y"})
-        write(std::string("odd/") + name, "");
-    for (const char* name : {" ", "d*", "dir ", "sub"})
-        std::filesystem::create_directories(hostC(std::string("odd/") + name));
+    std::vector<std::string> fileNames = {"a*",       "a?",    " lead",       "trail ", "b=", "tab\tx",
+                                          "bell\x07", "pipe|", "caf\xe9.txt", "ok.txt", "z=y"};
+    for (const std::string& name : fileNames)
+        write("odd/" + name, "");
+    write("odd/back\\slash", "");
+    std::vector<std::string> directoryNames = {" ", "d*", "dir ", "sub"};
+    for (const std::string& name : directoryNames)
+        std::filesystem::create_directories(hostC("odd/" + name));
+    std::filesystem::create_directories(hostC("odd/back\\slash dir"));
     window::FileListBox files(m_drives, m_files);
     window::DirListBox dirs(m_drives, m_files);
 
     files.setPath("C:\\odd");
     dirs.setPath("C:\\odd");
 
-    EXPECT_EQ(window::entriesOf(files), (std::vector<std::string>{"caf\xe9.txt", "ok.txt", "z=y"}));
-    EXPECT_EQ(texts(dirs), (std::vector<std::string>{"C:\\", "  odd", "    sub"}));
+    std::vector<std::string> filesListed = window::entriesOf(files);
+    std::sort(filesListed.begin(), filesListed.end());
+    std::sort(fileNames.begin(), fileNames.end());
+    EXPECT_EQ(filesListed, fileNames);
+    std::vector<std::string> tree = texts(dirs);
+    ASSERT_GE(tree.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(tree.begin(), tree.begin() + 2),
+              (std::vector<std::string>{"C:\\", "  odd"}));
+    std::vector<std::string> folders(tree.begin() + 2, tree.end());
+    std::vector<std::string> expected;
+    for (const std::string& name : directoryNames)
+        expected.push_back("    " + window::shownText(name).toStdString());
+    std::sort(folders.begin(), folders.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folders, expected);
 }
 
 TEST_F(LocalListsTest, TheDriveListShowsEveryDriveReadyOrNot)

@@ -206,8 +206,8 @@ TEST_F(LocalPaneTest, DeleteTakesAFileSpecificationButNeverADirectory)
     EXPECT_EQ(listed(), Names{"b.log"});
 }
 
-// A listed name goes into LFilename as a path, where "a*" would be a pattern: such names are never
-// listed, so each file picked in the list and deleted is that file alone.
+// A listed name goes into LFilename as a path, where "a*" would be a pattern and " a.txt" might be
+// read trimmed: each file picked in the list and deleted is that file alone.
 TEST_F(LocalPaneTest, EachListedFileDeletesOnlyItself)
 {
     write("work/a*", "star");
@@ -215,18 +215,12 @@ TEST_F(LocalPaneTest, EachListedFileDeletesOnlyItself)
     write("work/ a.txt", "blank");
     write("work/a.txt ", "blank");
     start();
-    const Names listedBefore = window::entriesOf(*fileList());
-    EXPECT_EQ(listedBefore, (Names{"a.txt", "b.log", "log"}));
+    Names listedBefore = window::entriesOf(*fileList());
+    std::sort(listedBefore.begin(), listedBefore.end());
+    EXPECT_EQ(listedBefore, (Names{" a.txt", "a*", "a.txt", "a.txt ", "a?", "b.log", "log"}));
 
-    for (const std::string& name : listedBefore) {
-        clickFile(name);
-        m_dialogs.setNextAnswer(Yes);
-        click("LDelete");
-        EXPECT_FALSE(onDisk("work/" + name)) << name;
-    }
+    deleteEachAlone(listedBefore);
 
-    for (const char* kept : {"work/a*", "work/a?", "work/ a.txt", "work/a.txt "})
-        EXPECT_TRUE(onDisk(kept)) << kept;
     EXPECT_EQ(listed(), Names{});
 }
 
