@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,5 +55,32 @@ void renameLocalFile(const platform::Services& services, const std::string& from
 // once it is seen to be a regular file there. Gives the number deleted; fails with NotFound when the
 // pattern names none.
 int removeLocalFiles(const platform::Services& services, const std::string& pattern);
+
+// What a folder holds, everything beneath it counted.
+struct FolderContents
+{
+    std::uint64_t files = 0;   // files, links and anything else that is no folder
+    std::uint64_t folders = 0; // folders beneath it, not the folder itself
+
+    bool operator==(const FolderContents&) const = default;
+};
+
+// How many entries a count of a local folder reads at most before it gives up: a question waits on it.
+inline constexpr std::uint64_t MostEntriesCounted = 100000;
+
+// What the local folder at path holds, walked without following a link (each counted as a file);
+// nothing when it holds more than MostEntriesCounted entries or lies deeper than
+// platform::MaxRemovalDepth levels. Fails when no folder stands at path.
+std::optional<FolderContents> countLocalFolder(const platform::Services& services, const std::string& path);
+
+// Deletes the local folder at path and everything beneath it, following no link (each deleted as
+// itself). Fails when no folder stands at path, or naming what could not be deleted.
+void removeLocalFolder(const platform::Services& services, const std::string& path);
+
+// Deletes the regular file at path exactly (never as a pattern). Fails when none stands there.
+void removeLocalFile(const platform::Services& services, const std::string& path);
+
+// Makes a new, empty folder at path; its parent must stand, and nothing may stand at its name.
+void makeLocalFolder(const platform::Services& services, const std::string& path);
 
 } // namespace window

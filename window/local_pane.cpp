@@ -8,6 +8,7 @@
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
+#include "window/folder_questions.h"
 #include "window/list_controls.h"
 #include "window/local_files.h"
 #include "window/local_folder_watch.h"
@@ -197,10 +198,16 @@ void LocalPane::onLPropertiesClick()
 }
 
 // The text names files as a pattern does: every file it matches is deleted, never a directory nor a
-// link. Nothing to delete, as a file the file system refuses, is told to the user.
+// link. Nothing to delete, as a file the file system refuses, is told to the user. A folder named
+// goes with everything in it, after its own question.
 void LocalPane::onLDeleteClick()
 {
     const std::string path = typedPath();
+    if (guardedTest([&] { return localPlace(m_services, path).standing == Standing::Directory; }, false)) {
+        const PlacedEntry placed = entryAt(path, true);
+        deleteLocal(placed.folder, {placed.entry});
+        return;
+    }
     if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path)) {
         try {
             removeLocalFiles(m_services, path);
@@ -209,6 +216,78 @@ void LocalPane::onLDeleteClick()
         }
     }
     guarded([&] { m_controls.LFileList->refresh(); });
+}
+
+// The folders' contents are counted before the question; one that cannot be counted makes the
+// question say so.
+void LocalPane::deleteLocal(const std::string& folder, const SourceEntries& sources)
+{
+    if (sources.empty())
+        return;
+    std::optional<FolderContents> contents = FolderContents{};
+    for (const SourceEntry& source : sources) {
+        if (!source.folder)
+            continue;
+        std::optional<FolderContents> counted;
+        guarded([&] { counted = countLocalFolder(m_services, basics::joinText(folder, source.name)); });
+        if (!counted) {
+            contents.reset();
+            break;
+        }
+        contents->files += counted->files;
+        contents->folders += counted->folders;
+    }
+    if (!confirmedDelete(m_dialogs, folder, sources, std::nullopt, contents))
+        return;
+    for (const SourceEntry& source : sources) {
+        const std::string path = basics::joinText(folder, source.name);
+        try {
+            if (source.folder)
+                removeLocalFolder(m_services, path);
+            else
+                removeLocalFile(m_services, path);
+        } catch (const platform::Failure& failure) {
+            showFailure(m_dialogs, "The local " + std::string(source.folder ? "folder" : "file") + " \"" + path +
+                                       "\" could not be deleted.",
+                        failure);
+        }
+    }
+    refreshLists();
+}
+
+// A name that stands in the folder on show, listed or not (a hidden one, a link), is taken.
+void LocalPane::onNewFolder()
+{
+    const std::string shown = directory();
+    if (shown.empty())
+        return;
+    const auto name = askNewFolderName(m_dialogs, [&](const std::string& candidate) {
+        return amongNames(entries(), candidate) ||
+               guardedTest(
+                   [&] {
+                       return localPlace(m_services, basics::joinText(shown, candidate)).standing !=
+                              Standing::Nothing;
+                   },
+                   true);
+    });
+    if (!name)
+        return;
+    const std::string path = basics::joinText(shown, *name);
+    try {
+        makeLocalFolder(m_services, path);
+    } catch (const platform::Failure& failure) {
+        showFailure(m_dialogs, "The local folder \"" + path + "\" could not be made.", failure);
+    }
+    refreshLists();
+}
+
+void LocalPane::refreshLists()
+{
+    guarded([&] { m_controls.LFileList->refresh(); });
+    guarded([&] {
+        if (m_controls.LDirList->path() == m_controls.LFileList->path())
+            m_controls.LDirList->refresh();
+    });
 }
 
 // The overwrite question comes before the same-name check here, unlike the remote commands.

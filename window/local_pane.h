@@ -7,6 +7,7 @@
 
 #include "platform/services.h"
 #include "window/controls.h"
+#include "window/job_requests.h"
 
 class QPushButton;
 class QWidget;
@@ -50,6 +51,14 @@ class LocalPane : public QObject
     QPushButton* uploadButton() const { return m_controls.Upload; }
     QPushButton* compareButton() const { return m_controls.Compare; }
 
+    // Deletes sources in folder after a question that names what their folders hold; what the
+    // file system refuses is shown.
+    void deleteLocal(const std::string& folder, const SourceEntries& sources);
+
+  public slots:
+    // Asks for a name and makes that folder in the folder on show.
+    void onNewFolder();
+
   signals:
     // Something the user should hear of in the status bar (the folder on show gone).
     void notice(const std::string& text);
@@ -66,6 +75,8 @@ class LocalPane : public QObject
     void onLDeleteClick();
     // Rename and Copy: the same questions, then move or copy the selected file to LFilename's text.
     void moveOrCopyLocalFile(bool copy);
+    // The file and directory lists read the folder on show again.
+    void refreshLists();
     // The local folder on show changed on disk: the lists read it again.
     void onLocalFolderChanged();
 
