@@ -1,5 +1,6 @@
 #include "window/conflict_question.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -69,27 +70,25 @@ std::optional<protocol::OverwriteChoice> askAboutConflicts(Dialogs& dialogs, std
 void SentJobs::sent(const std::string& file, const protocol::Request& request)
 {
     const std::string number(basics::nameText(file));
-    if (number.empty())
+    if (number.empty() || !refusableByTarget(request))
         return;
-    // The engine reuses a number once it has taken its file: what was kept under it is older news.
-    if (refusableByTarget(request))
-        m_sent.insert_or_assign(number, request);
-    else
-        m_sent.erase(number);
+    m_sent.push_back({number, request});
+    if (m_sent.size() > MostKept)
+        m_sent.pop_front();
 }
 
-// The number alone could name an older request of a reused file: the action and the paths the
-// states name must be the request's too.
+// The oldest request of that number, action and paths is the one that finished: requests of one
+// number are taken and finished in the order they were written.
 std::optional<protocol::Request> SentJobs::takeFinished(const protocol::RequestState& finished)
 {
-    const auto found = m_sent.find(finished.spoolNumber);
+    const auto found = std::find_if(m_sent.begin(), m_sent.end(), [&](const Sent& sent) {
+        const protocol::Request& request = sent.request;
+        return sent.number == finished.spoolNumber && finished.action == protocol::actionName(request.action) &&
+               finished.fromPath == request.fromPath.value_or("") && finished.toPath == request.toPath.value_or("");
+    });
     if (found == m_sent.end())
         return std::nullopt;
-    const protocol::Request& request = found->second;
-    if (finished.action != protocol::actionName(request.action) ||
-        finished.fromPath != request.fromPath.value_or("") || finished.toPath != request.toPath.value_or(""))
-        return std::nullopt;
-    protocol::Request taken = request;
+    protocol::Request taken = std::move(found->request);
     m_sent.erase(found);
     return taken;
 }

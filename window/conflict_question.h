@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -20,12 +20,17 @@ enum class ConflictAnswer { ReplaceAll, ReplaceOlder, SkipThose, Cancel };
 std::optional<protocol::OverwriteChoice> askAboutConflicts(Dialogs& dialogs, std::uint64_t count,
                                                            const std::string& first);
 
-// The copies and moves the window sent that a target standing would refuse, kept by their request
-// file's number until the engine tells that they finished, so that the user can send one again with
-// another "Overwrite".
+// The copies and moves the window sent that a target standing would refuse, kept with their
+// request file's number until the engine tells that they finished, so that the user can send one
+// again with another "Overwrite". The engine frees a number as soon as it takes the file, so one
+// number may stand for several requests at once, which finish in the order they were sent.
 class SentJobs
 {
   public:
+    // The most requests kept; beyond it the oldest go: their finishes were lost (an engine that
+    // started afresh without its states).
+    static constexpr std::size_t MostKept = 10000;
+
     // request was written into the input directory as the file named file (its number there, or a
     // path ending in it). A request that replaces every target already is never refused for one, and
     // is not kept.
@@ -34,7 +39,12 @@ class SentJobs
     std::optional<protocol::Request> takeFinished(const protocol::RequestState& finished);
 
   private:
-    std::map<std::string, protocol::Request> m_sent; // by the request file's number
+    struct Sent
+    {
+        std::string number;
+        protocol::Request request;
+    };
+    std::deque<Sent> m_sent; // oldest first
 };
 
 // What the user wants sent again for a job of the window's that finished: with conflicts, the

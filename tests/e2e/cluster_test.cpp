@@ -360,6 +360,39 @@ TEST_F(ClusterTest, WalkingTheNodes)
     expectRequestsDone();
 }
 
+// A folder goes whole into the folder on show. Sent again over what stands there by then, the job
+// stops for the file that differs, and one question sends it once more, replacing it.
+TEST_F(ClusterTest, AFolderUploadedIntoTheFolderOnShowIsAskedAboutOnceWhenItsTargetsStand)
+{
+    write(hostC("Documents/album/one.txt"), "one\r\n");
+    write(hostC("Documents/album/deep/two.txt"), "two\r\n");
+    showTopOfNodeA();
+    expectRequestsDone();
+    clickEntry("RDirList", "data");
+    expectShown({"C:\\data", {"logs"}, {"notes.txt"}});
+
+    type("LFilename", "C:\\Documents\\album");
+    click("Upload");
+    expectFile(nodeC("node-a", "data/album/one.txt"), "one\r\n");
+    expectFile(nodeC("node-a", "data/album/deep/two.txt"), "two\r\n");
+    expectShown({"C:\\data", {"album", "logs"}, {"notes.txt"}});
+    expectRequestsDone();
+    EXPECT_TRUE(m_dialogs.choicesAsked().empty());
+
+    write(hostC("Documents/album/one.txt"), "one, changed\r\n");
+    m_dialogs.setNextChoice(0); // Replace all
+    click("Upload");
+    const testsupport::ShownBox refusal = expectBox();
+    EXPECT_NE(refusal.text.find("1 target exists"), std::string::npos) << refusal.text;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_dialogs.choicesAsked().empty(); }, WaitMs));
+    expectFile(nodeC("node-a", "data/album/one.txt"), "one, changed\r\n");
+    expectFile(nodeC("node-a", "data/album/deep/two.txt"), "two\r\n");
+    expectRequestsDone();
+    ASSERT_EQ(m_dialogs.choicesAsked().size(), 1u);
+    EXPECT_EQ(m_dialogs.choicesAsked().front().choices,
+              (std::vector<std::string>{"Replace all", "Replace older", "Skip those", "Cancel"}));
+}
+
 TEST_F(ClusterTest, FileCommandsReachTheNodesAndTheLists)
 {
     showTopOfNodeA();
@@ -378,7 +411,7 @@ TEST_F(ClusterTest, FileCommandsReachTheNodesAndTheLists)
     EXPECT_EQ(shown(), (Shown{"C:\\data", {"logs"}, {"notes.txt"}}));
     EXPECT_EQ(readIfThere(nodeC("node-a", "data/notes.txt")), notes);
 
-    // Upload: the local file goes to the same path on the node; the directory on show is listed anew.
+    // Upload: the local file goes into the directory on show, which is listed anew.
     click("Lower");
     expectShown(topOfNodeA);
     clickEntry("RDirList", "Documents");

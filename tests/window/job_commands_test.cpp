@@ -412,6 +412,30 @@ TEST_F(JobCommandsTest, OnlyTheWindowsOwnJobsThatStoppedForTargetsAreAskedAbout)
     EXPECT_EQ(takeRequests(), Requests{});
 }
 
+// The engine frees a request's number once it takes the file: the same job sent again gets the same
+// number while the first still runs, and each finish belongs to its own.
+TEST_F(JobCommandsTest, TheSameJobSentTwiceUnderOneNumberIsAskedAboutForTheOneThatStopped)
+{
+    const auto uploadPhotos = [&] { remote().upload("C:\\work", {{"photos", true}}); };
+    const protocol::RequestState first = sendAndTake(uploadPhotos);
+    const protocol::RequestState second = sendAndTake(uploadPhotos);
+    ASSERT_EQ(first.spoolNumber, second.spoolNumber);
+    protocol::RequestState firstDone = first;
+    firstDone.phase = protocol::RequestPhase::Done;
+    m_dialogs.setNextChoice(2);
+
+    finish(firstDone);
+    finish(withConflicts(second, 2, "photos/p1.jpg"));
+
+    EXPECT_EQ(m_dialogs.choicesAsked().size(), 1u);
+    EXPECT_EQ(takeRequests(), Requests{request(Return + Entries{{"FromName", "Desk One"},
+                                                               {"FromPath", "C:\\work\\photos"},
+                                                               {"ToName", "node-a"},
+                                                               {"ToPath", "C:\\data\\photos"},
+                                                               {"Overwrite", "Skip"},
+                                                               {"moxAction", "Copy"}})});
+}
+
 // The list on show did not name the target, so no question came first; the engine's refusal is
 // then offered to be overruled.
 TEST_F(JobCommandsTest, ASingleFileRefusedForItsTargetIsOfferedToBeReplaced)
