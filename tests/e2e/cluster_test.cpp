@@ -391,6 +391,25 @@ TEST_F(ClusterTest, AFolderUploadedIntoTheFolderOnShowIsAskedAboutOnceWhenItsTar
     ASSERT_EQ(m_dialogs.choicesAsked().size(), 1u);
     EXPECT_EQ(m_dialogs.choicesAsked().front().choices,
               (std::vector<std::string>{"Replace all", "Replace older", "Skip those", "Cancel"}));
+
+    // A single file whose target came after the listing: no question first, the engine refuses it,
+    // and the window offers to replace it. Both boxes take a Yes, whichever comes first.
+    write(nodeC("node-a", "data/late.txt"), "remote\r\n");
+    write(hostC("Documents/late.txt"), "local\r\n");
+    type("LFilename", "C:\\Documents\\late.txt");
+    m_dialogs.setNextAnswer(window::button::Yes);
+    m_dialogs.setNextAnswer(window::button::Yes);
+    click("Upload");
+    const std::vector<testsupport::ShownBox> boxes{expectBox(), expectBox()};
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                            [](const testsupport::ShownBox& box) {
+                                return box.text == "The target exists already. Do you want to replace it?\r\n"
+                                                   "C:\\data\\late.txt on node-a";
+                            }),
+              1)
+        << boxes[0].text << "\n" << boxes[1].text;
+    expectFile(nodeC("node-a", "data/late.txt"), "local\r\n");
+    expectRequestsDone();
 }
 
 TEST_F(ClusterTest, FileCommandsReachTheNodesAndTheLists)
