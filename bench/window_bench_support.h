@@ -18,7 +18,10 @@ class NoDialogs : public window::Dialogs
     {
         return std::nullopt;
     }
-    std::optional<std::string> askText(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> askText(const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
 };
 
 // The main of a benchmark program with windows: the application object (offscreen unless the

@@ -287,7 +287,8 @@ std::string targetExistsText(const std::string& described)
 
 bool refusedForExistingTarget(const RequestState& request)
 {
-    return request.phase == RequestPhase::Failed && request.reason.find(TargetExistsEnding) != std::string::npos;
+    return request.phase == RequestPhase::Failed &&
+           request.reason.find(TargetExistsEnding) != std::string::npos;
 }
 
 } // namespace protocol

@@ -43,7 +43,9 @@ std::optional<protocol::OverwriteChoice> overwriteOf(ConflictAnswer answer)
 // Only these can meet a target that stands.
 bool refusableByTarget(const protocol::Request& request)
 {
-    return (request.action == protocol::Action::Copy || request.action == protocol::Action::Move) &&
+    const protocol::Action action = request.action;
+    return (action == protocol::Action::Copy || action == protocol::Action::Move ||
+            action == protocol::Action::Rename) &&
            request.overwrite != protocol::OverwriteChoice::Replace;
 }
 
@@ -53,8 +55,8 @@ std::optional<protocol::OverwriteChoice> askAboutConflicts(Dialogs& dialogs, std
                                                            const std::string& first)
 {
     const std::string many = count == 1 ? "1 target exists" : std::to_string(count) + " targets exist";
-    std::string text = many + " already and " + (count == 1 ? "differs" : "differ") +
-                       " from " + (count == 1 ? "its source" : "their sources");
+    std::string text = many + " already and " + (count == 1 ? "differs" : "differ") + " from " +
+                       (count == 1 ? "its source" : "their sources");
     if (!first.empty())
         text += (count == 1 ? ":\r\n" : ", the first of them:\r\n") + first;
     text += "\r\nWhat should be done with " + std::string(count == 1 ? "it" : "them") + "?";
@@ -83,8 +85,10 @@ std::optional<protocol::Request> SentJobs::takeFinished(const protocol::RequestS
 {
     const auto found = std::find_if(m_sent.begin(), m_sent.end(), [&](const Sent& sent) {
         const protocol::Request& request = sent.request;
-        return sent.number == finished.spoolNumber && finished.action == protocol::actionName(request.action) &&
-               finished.fromPath == request.fromPath.value_or("") && finished.toPath == request.toPath.value_or("");
+        return sent.number == finished.spoolNumber &&
+               finished.action == protocol::actionName(request.action) &&
+               finished.fromPath == request.fromPath.value_or("") &&
+               finished.toPath == request.toPath.value_or("");
     });
     if (found == m_sent.end())
         return std::nullopt;
@@ -101,7 +105,8 @@ std::optional<protocol::Request> askToSendAgain(Dialogs& dialogs, const protocol
     protocol::Request again = sent;
     if (finished.job && finished.job->conflicts > 0) {
         const std::vector<std::string>& first = finished.job->firstConflicts;
-        const auto choice = askAboutConflicts(dialogs, finished.job->conflicts, first.empty() ? "" : first.front());
+        const auto choice =
+            askAboutConflicts(dialogs, finished.job->conflicts, first.empty() ? "" : first.front());
         if (!choice)
             return std::nullopt;
         again.overwrite = *choice;

@@ -20,7 +20,7 @@ enum class ConflictAnswer { ReplaceAll, ReplaceOlder, SkipThose, Cancel };
 std::optional<protocol::OverwriteChoice> askAboutConflicts(Dialogs& dialogs, std::uint64_t count,
                                                            const std::string& first);
 
-// The copies and moves the window sent that a target standing would refuse, kept with their
+// The copies, moves and renames the window sent that a target standing would refuse, kept with their
 // request file's number until the engine tells that they finished, so that the user can send one
 // again with another "Overwrite". The engine frees a number as soon as it takes the file, so one
 // number may stand for several requests at once, which finish in the order they were sent.

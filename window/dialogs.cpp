@@ -137,7 +137,8 @@ std::optional<std::size_t> MessageBoxDialogs::choose(const std::string& text,
                                                      const std::vector<std::string>& choices,
                                                      const std::string& title)
 {
-    const std::unique_ptr<QMessageBox> box = buildMessageBox(text, style::Ok + style::Question, title, m_parent);
+    const std::unique_ptr<QMessageBox> box =
+        buildMessageBox(text, style::Ok + style::Question, title, m_parent);
     for (QAbstractButton* standard : box->buttons())
         box->removeButton(standard);
     std::vector<QPushButton*> buttons;

@@ -50,8 +50,8 @@ class Dialogs
     // Asks a question whose answers no Windows style holds: text with a button for each of choices,
     // in their order, the first the default. Gives the index of the choice taken; nothing when the
     // box was closed without one.
-    virtual std::optional<std::size_t> choose(const std::string& text, const std::vector<std::string>& choices,
-                                              const std::string& title) = 0;
+    virtual std::optional<std::size_t>
+    choose(const std::string& text, const std::vector<std::string>& choices, const std::string& title) = 0;
     // Asks for a line of text (a name): question above a text box. Gives the bytes typed, in the
     // system's code page; nothing when the user cancelled.
     virtual std::optional<std::string> askText(const std::string& question, const std::string& title) = 0;

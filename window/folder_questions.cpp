@@ -24,7 +24,8 @@ std::string counted(std::uint64_t count, const char* one, const char* many)
 
 // What folders of the entries hold, when one of all entries is the folder alone, one among others, or
 // several.
-std::string contentsLine(std::size_t entries, std::size_t folders, const std::optional<FolderContents>& contents)
+std::string contentsLine(std::size_t entries, std::size_t folders,
+                         const std::optional<FolderContents>& contents)
 {
     const std::string subject = folders > 1 ? "the folders" : entries == 1 ? "it" : "the folder";
     const std::string holds = folders > 1 ? " hold" : " holds";
@@ -86,7 +87,8 @@ bool confirmedDelete(Dialogs& dialogs, const std::string& folder, const SourceEn
         text += "\r\nand " + std::to_string(paths.size() - PathsNamed) + " more";
     if (folders > 0)
         text += "\r\n" + contentsLine(sources.size(), folders, contents);
-    return dialogs.show(text, style::YesNo + style::Stop + style::DefaultButton2, "Are you sure?") == button::Yes;
+    return dialogs.show(text, style::YesNo + style::Stop + style::DefaultButton2, "Are you sure?") ==
+           button::Yes;
 }
 
 } // namespace window

@@ -304,7 +304,8 @@ bool countBeneath(ConfinedTree& tree, ConfinedTree::Path& folder, int depth, Fol
 {
     if (depth > platform::MaxRemovalDepth)
         return false;
-    const std::uint64_t room = MostEntriesCounted - std::min(MostEntriesCounted, contents.files + contents.folders);
+    const std::uint64_t room =
+        MostEntriesCounted - std::min(MostEntriesCounted, contents.files + contents.folders);
     const std::vector<platform::TreeEntry> entries = tree.listUnfollowed(folder, room + 1);
     for (const platform::TreeEntry& entry : entries) {
         if (contents.files + contents.folders >= MostEntriesCounted)
@@ -353,7 +354,8 @@ void makeLocalFolder(const platform::Services& services, const std::string& path
     LocalPlace place = localPlace(services, path);
     if (place.standing != Standing::Nothing)
         throw Failure(FailureKind::AlreadyExists, "Cannot make the folder " + path + ": " +
-                                                      std::string(basics::nameText(path)) + " exists already");
+                                                      std::string(basics::nameText(path)) +
+                                                      " exists already");
     onTree(path, [&] { place.tree->makeDirectory(place.path); });
 }
 

@@ -203,8 +203,10 @@ void LocalPane::onLPropertiesClick()
 void LocalPane::onLDeleteClick()
 {
     const std::string path = typedPath();
-    if (guardedTest([&] { return localPlace(m_services, path).standing == Standing::Directory; }, false)) {
-        const PlacedEntry placed = entryAt(path, true);
+    const PlacedEntry placed = entryAt(path, true);
+    // A drive's top is no folder to delete: it names nothing to take, as a pattern matching nothing.
+    if (!placed.entry.name.empty() &&
+        guardedTest([&] { return localPlace(m_services, path).standing == Standing::Directory; }, false)) {
         deleteLocal(placed.folder, {placed.entry});
         return;
     }
@@ -247,8 +249,9 @@ void LocalPane::deleteLocal(const std::string& folder, const SourceEntries& sour
             else
                 removeLocalFile(m_services, path);
         } catch (const platform::Failure& failure) {
-            showFailure(m_dialogs, "The local " + std::string(source.folder ? "folder" : "file") + " \"" + path +
-                                       "\" could not be deleted.",
+            showFailure(m_dialogs,
+                        "The local " + std::string(source.folder ? "folder" : "file") + " \"" + path +
+                            "\" could not be deleted.",
                         failure);
         }
     }

@@ -70,10 +70,12 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
             });
     // Asked once the Transfers window's poll has returned: a question waits in an event loop of its
     // own, where that poll's timer runs on.
-    connect(m_transfers, &TransfersWindow::transferFinished, this, [this](const protocol::RequestState& request) {
-        QMetaObject::invokeMethod(
-            m_remote, [remote = m_remote, request] { remote->onTransferFinished(request); }, Qt::QueuedConnection);
-    });
+    connect(m_transfers, &TransfersWindow::transferFinished, this,
+            [this](const protocol::RequestState& request) {
+                QMetaObject::invokeMethod(
+                    m_remote, [remote = m_remote, request] { remote->onTransferFinished(request); },
+                    Qt::QueuedConnection);
+            });
 }
 
 const RemoteState& Window::state() const

@@ -6,11 +6,11 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/failure.h"
-#include "basics/windows_path.h"
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
@@ -143,19 +143,21 @@ void RemotePane::download(const std::string& remoteFolder, const SourceEntries& 
         const std::string& name = sources.front().name;
         const std::string destination = basics::joinText(m_local.directory(), name);
         due = guardedTest(
-            [&] { return nameClash(m_local.entries(), name) || localFileExists(m_services, destination); }, true);
+            [&] { return nameClash(m_local.entries(), name) || localFileExists(m_services, destination); },
+            true);
         if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
             return;
     }
-    sendJobs(protocol::Action::Copy, {*node, remoteFolder, m_state.LocalDescription, m_local.directory()}, sources,
-             due);
+    sendJobs(protocol::Action::Copy, {*node, remoteFolder, m_state.LocalDescription, m_local.directory()},
+             sources, due);
 }
 
 void RemotePane::sendJobs(protocol::Action action, const JobPlaces& places, const SourceEntries& sources,
                           bool overwrite)
 {
     const auto choice = overwrite ? protocol::OverwriteChoice::Replace : protocol::OverwriteChoice::Refuse;
-    for (const protocol::Request& request : transferJobs(action, m_state.ReturnFilePath, places, sources, choice))
+    for (const protocol::Request& request :
+         transferJobs(action, m_state.ReturnFilePath, places, sources, choice))
         sendRequest(request);
 }
 

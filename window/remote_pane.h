@@ -181,7 +181,8 @@ class RemotePane : public QObject, public engine_link::WindowPort
     void onRDeleteClick();
     // The copies or moves of sources between places, as few jobs as hold them; overwrite: the user
     // said Yes to replacing the target of this very request.
-    void sendJobs(protocol::Action action, const JobPlaces& places, const SourceEntries& sources, bool overwrite);
+    void sendJobs(protocol::Action action, const JobPlaces& places, const SourceEntries& sources,
+                  bool overwrite);
     // The folder of the listing on show that RFilename names, when it names one.
     std::optional<PlacedEntry> remoteFolderTyped() const;
     // RCopy and RRename: the same refusal and question, then a request to copy or to rename.

@@ -407,7 +407,8 @@ TEST_F(ClusterTest, AFolderUploadedIntoTheFolderOnShowIsAskedAboutOnceWhenItsTar
                                                    "C:\\data\\late.txt on node-a";
                             }),
               1)
-        << boxes[0].text << "\n" << boxes[1].text;
+        << boxes[0].text << "\n"
+        << boxes[1].text;
     expectFile(nodeC("node-a", "data/late.txt"), "local\r\n");
     expectRequestsDone();
 }

@@ -16,8 +16,9 @@ int FakeDialogs::show(const std::string& text, int style, const std::string& tit
     return answer;
 }
 
-std::optional<std::size_t> FakeDialogs::choose(const std::string& text, const std::vector<std::string>& choices,
-                                                const std::string& title)
+std::optional<std::size_t> FakeDialogs::choose(const std::string& text,
+                                               const std::vector<std::string>& choices,
+                                               const std::string& title)
 {
     m_choicesAsked.push_back({text, choices, title});
     if (m_choices.empty())

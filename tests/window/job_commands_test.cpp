@@ -84,7 +84,6 @@ class JobCommandsTest : public windowtest::ListingTest
         if (numbers.size() != 1)
             return state;
         state.spoolNumber = numbers.front();
-        state.action = "Copy";
         const Requests taken = takeRequests();
         const auto value = [&](const std::string& key) {
             const std::string& text = taken.front();
@@ -94,6 +93,7 @@ class JobCommandsTest : public windowtest::ListingTest
             const auto start = at + key.size() + 3;
             return text.substr(start, text.find("\r\n", start) - start);
         };
+        state.action = value("moxAction");
         state.fromPath = value("FromPath");
         state.toNode = value("ToName");
         state.toPath = value("ToPath");
@@ -145,7 +145,9 @@ TEST_F(JobCommandsTest, EachCommandWritesOneJobIntoTheFolderOnShow)
          },
          {},
          {request(Return + upload +
-                  Entries{{"FromPath", "C:\\work\\a.txt"}, {"ToName", "node-a"}, {"ToPath", "C:\\data\\a.txt"},
+                  Entries{{"FromPath", "C:\\work\\a.txt"},
+                          {"ToName", "node-a"},
+                          {"ToPath", "C:\\data\\a.txt"},
                           {"moxAction", "Copy"}})}},
         {"a folder named in LFilename goes whole",
          [&] {
@@ -154,14 +156,21 @@ TEST_F(JobCommandsTest, EachCommandWritesOneJobIntoTheFolderOnShow)
          },
          {},
          {request(Return + upload +
-                  Entries{{"FromPath", "C:\\work\\photos"}, {"ToName", "node-a"}, {"ToPath", "C:\\data\\photos"},
+                  Entries{{"FromPath", "C:\\work\\photos"},
+                          {"ToName", "node-a"},
+                          {"ToPath", "C:\\data\\photos"},
                           {"moxAction", "Copy"}})}},
         {"several local entries are one job into the remote folder",
-         [&] { remote().upload("C:\\work", {{"a.txt", false}, {"photos", true}}); },
+         [&] {
+             remote().upload("C:\\work", {{"a.txt", false}, {"photos", true}});
+         },
          {},
          {request(Return + upload +
-                  Entries{{"FromPath", "C:\\work\\a.txt"}, {"FromPath2", "C:\\work\\photos"},
-                          {"ToName", "node-a"}, {"ToPath", "C:\\data"}, {"moxAction", "Copy"}})}},
+                  Entries{{"FromPath", "C:\\work\\a.txt"},
+                          {"FromPath2", "C:\\work\\photos"},
+                          {"ToName", "node-a"},
+                          {"ToPath", "C:\\data"},
+                          {"moxAction", "Copy"}})}},
         {"a remote folder named in RFilename comes whole into the local folder on show",
          [&] {
              type("RFilename", "sub");
@@ -169,14 +178,21 @@ TEST_F(JobCommandsTest, EachCommandWritesOneJobIntoTheFolderOnShow)
          },
          {},
          {request(Return + download +
-                  Entries{{"FromPath", "C:\\data\\sub"}, {"ToName", "Desk One"}, {"ToPath", "C:\\work\\sub"},
+                  Entries{{"FromPath", "C:\\data\\sub"},
+                          {"ToName", "Desk One"},
+                          {"ToPath", "C:\\work\\sub"},
                           {"moxAction", "Copy"}})}},
         {"several remote entries are one job into the local folder",
-         [&] { remote().download("C:\\data", {{"r.txt", false}, {"sub", true}}); },
+         [&] {
+             remote().download("C:\\data", {{"r.txt", false}, {"sub", true}});
+         },
          {},
          {request(Return + download +
-                  Entries{{"FromPath", "C:\\data\\r.txt"}, {"FromPath2", "C:\\data\\sub"},
-                          {"ToName", "Desk One"}, {"ToPath", "C:\\work"}, {"moxAction", "Copy"}})}},
+                  Entries{{"FromPath", "C:\\data\\r.txt"},
+                          {"FromPath2", "C:\\data\\sub"},
+                          {"ToName", "Desk One"},
+                          {"ToPath", "C:\\work"},
+                          {"moxAction", "Copy"}})}},
         {"a remote file in the list is asked about before it would replace a local one of its name",
          [&] {
              write("work/r.txt", "local r");
@@ -184,20 +200,28 @@ TEST_F(JobCommandsTest, EachCommandWritesOneJobIntoTheFolderOnShow)
          },
          {Yes},
          {request(Return + download +
-                  Entries{{"FromPath", "C:\\data\\r.txt"}, {"ToName", "Desk One"}, {"ToPath", "C:\\work\\r.txt"},
-                          {"Overwrite", "Yes"}, {"moxAction", "Copy"}})}},
+                  Entries{{"FromPath", "C:\\data\\r.txt"},
+                          {"ToName", "Desk One"},
+                          {"ToPath", "C:\\work\\r.txt"},
+                          {"Overwrite", "Yes"},
+                          {"moxAction", "Copy"}})}},
         {"several remote entries are deleted in one request",
-         [&] { remote().deleteRemote("C:\\data", {{"r.txt", false}, {"sub", true}}); },
+         [&] {
+             remote().deleteRemote("C:\\data", {{"r.txt", false}, {"sub", true}});
+         },
          {Yes},
-         {request(Return + Entries{{"ToName", "node-a"}, {"ToPath", "C:\\data\\r.txt"},
-                                   {"ToPath2", "C:\\data\\sub"}, {"moxAction", "Delete"}})}},
+         {request(Return + Entries{{"ToName", "node-a"},
+                                   {"ToPath", "C:\\data\\r.txt"},
+                                   {"ToPath2", "C:\\data\\sub"},
+                                   {"moxAction", "Delete"}})}},
         {"a remote folder named in RFilename is deleted on Yes",
          [&] {
              type("RFilename", "sub");
              click("RDelete");
          },
          {Yes},
-         {request(Return + Entries{{"ToName", "node-a"}, {"ToPath", "C:\\data\\sub"}, {"moxAction", "Delete"}})}},
+         {request(Return +
+                  Entries{{"ToName", "node-a"}, {"ToPath", "C:\\data\\sub"}, {"moxAction", "Delete"}})}},
         {"a remote folder's delete answered No sends nothing",
          [&] {
              type("RFilename", "sub");
@@ -222,14 +246,15 @@ TEST_F(JobCommandsTest, DeletingARemoteFolderSaysTheListingCannotTellWhatItHolds
     click("RDelete");
     remote().deleteRemote("C:\\data", {{"r.txt", false}, {"sub", true}});
 
-    EXPECT_EQ(m_dialogs.shown(),
-              (std::vector<ShownBox>{
-                  {"Are you sure you want to delete this folder and everything in it??\r\nC:\\data\\sub on node-a"
-                   "\r\nWhat it holds cannot be told here.",
-                   AskToDelete, "Are you sure?"},
-                  {"Are you sure you want to delete these 2 entries??\r\nC:\\data\\r.txt on node-a\r\n"
-                   "C:\\data\\sub on node-a\r\nWhat the folder holds cannot be told here.",
-                   AskToDelete, "Are you sure?"}}));
+    EXPECT_EQ(
+        m_dialogs.shown(),
+        (std::vector<ShownBox>{
+            {"Are you sure you want to delete this folder and everything in it??\r\nC:\\data\\sub on node-a"
+             "\r\nWhat it holds cannot be told here.",
+             AskToDelete, "Are you sure?"},
+            {"Are you sure you want to delete these 2 entries??\r\nC:\\data\\r.txt on node-a\r\n"
+             "C:\\data\\sub on node-a\r\nWhat the folder holds cannot be told here.",
+             AskToDelete, "Are you sure?"}}));
 }
 
 TEST_F(JobCommandsTest, DeletingALocalFolderNamesWhatItHoldsAndTakesItAllOnYes)
@@ -258,10 +283,11 @@ TEST_F(JobCommandsTest, DeletingSeveralLocalEntriesAsksOnceAndTakesEach)
 
     local().deleteLocal("C:\\work", {{"a.txt", false}, {"photos", true}});
 
-    EXPECT_EQ(m_dialogs.shown(),
-              (std::vector<ShownBox>{{"Are you sure you want to delete these 2 entries??\r\nC:\\work\\a.txt\r\n"
-                                      "C:\\work\\photos\r\nThe folder holds 3 files and 2 folders.",
-                                      AskToDelete, "Are you sure?"}}));
+    EXPECT_EQ(
+        m_dialogs.shown(),
+        (std::vector<ShownBox>{{"Are you sure you want to delete these 2 entries??\r\nC:\\work\\a.txt\r\n"
+                                "C:\\work\\photos\r\nThe folder holds 3 files and 2 folders.",
+                                AskToDelete, "Are you sure?"}}));
     EXPECT_FALSE(exists("work/a.txt"));
     EXPECT_FALSE(exists("work/photos"));
     EXPECT_TRUE(exists("work/b.txt"));
@@ -309,12 +335,13 @@ TEST_F(JobCommandsTest, ANewRemoteFolderIsMadeByTheEngineUnlessItsNameIsRefused)
         EXPECT_EQ(m_dialogs.textsAsked().back(), "Name of the new folder:") << name;
         Requests sent;
         if (c.typed && c.refusal == nullptr)
-            sent.push_back(request(Return + Entries{{"ToName", "node-a"}, {"ToPath", "C:\\data\\" + *c.typed},
+            sent.push_back(request(Return + Entries{{"ToName", "node-a"},
+                                                    {"ToPath", "C:\\data\\" + *c.typed},
                                                     {"moxAction", "Make_Directory"}}));
         EXPECT_EQ(takeRequests(), sent) << name;
-        std::vector<ShownBox> boxes(m_dialogs.shown().begin() + static_cast<long>(shownBefore), m_dialogs.shown().end());
-        EXPECT_EQ(boxes, refusals(c.refusal))
-            << name;
+        std::vector<ShownBox> boxes(m_dialogs.shown().begin() + static_cast<long>(shownBefore),
+                                    m_dialogs.shown().end());
+        EXPECT_EQ(boxes, refusals(c.refusal)) << name;
     }
 }
 
@@ -339,9 +366,9 @@ TEST_F(JobCommandsTest, ANewLocalFolderIsMadeInTheFolderOnShowUnlessItsNameIsTak
 
         local().onNewFolder();
 
-        std::vector<ShownBox> boxes(m_dialogs.shown().begin() + static_cast<long>(shownBefore), m_dialogs.shown().end());
-        EXPECT_EQ(boxes, refusals(c.refusal))
-            << c.typed;
+        std::vector<ShownBox> boxes(m_dialogs.shown().begin() + static_cast<long>(shownBefore),
+                                    m_dialogs.shown().end());
+        EXPECT_EQ(boxes, refusals(c.refusal)) << c.typed;
     }
     EXPECT_TRUE(std::filesystem::is_directory(hostC("work/made")));
     EXPECT_FALSE(exists("work/a|b"));
@@ -359,8 +386,9 @@ TEST_F(JobCommandsTest, TargetsThatStandAreAskedAboutOnceAndTheJobIsSentAgainWit
         {0, "Yes"}, {1, "Older"}, {2, "Skip"}, {3, nullptr}, {std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
-        const protocol::RequestState sent =
-            sendAndTake([&] { remote().upload("C:\\work", {{"a.txt", false}, {"photos", true}}); });
+        const protocol::RequestState sent = sendAndTake([&] {
+            remote().upload("C:\\work", {{"a.txt", false}, {"photos", true}});
+        });
         m_dialogs.setNextChoice(c.choice);
         const std::size_t askedBefore = m_dialogs.choicesAsked().size();
 
@@ -374,9 +402,12 @@ TEST_F(JobCommandsTest, TargetsThatStandAreAskedAboutOnceAndTheJobIsSentAgainWit
                                "Targets exist"}));
         Requests again;
         if (c.overwrite != nullptr)
-            again.push_back(request(Return + Entries{{"FromName", "Desk One"}, {"FromPath", "C:\\work\\a.txt"},
-                                                     {"FromPath2", "C:\\work\\photos"}, {"ToName", "node-a"},
-                                                     {"ToPath", "C:\\data"}, {"Overwrite", c.overwrite},
+            again.push_back(request(Return + Entries{{"FromName", "Desk One"},
+                                                     {"FromPath", "C:\\work\\a.txt"},
+                                                     {"FromPath2", "C:\\work\\photos"},
+                                                     {"ToName", "node-a"},
+                                                     {"ToPath", "C:\\data"},
+                                                     {"Overwrite", c.overwrite},
                                                      {"moxAction", "Copy"}}));
         EXPECT_EQ(takeRequests(), again) << c.overwrite;
     }
@@ -393,7 +424,8 @@ TEST_F(JobCommandsTest, OnlyTheWindowsOwnJobsThatStoppedForTargetsAreAskedAbout)
     protocol::RequestState done = sent;
     done.phase = protocol::RequestPhase::Done;
     // The job finishes once: what is heard of it afterwards is no news.
-    for (const protocol::RequestState& state : {otherPaths, otherNumber, done, withConflicts(sent, 1, "p1.jpg")})
+    for (const protocol::RequestState& state :
+         {otherPaths, otherNumber, done, withConflicts(sent, 1, "p1.jpg")})
         finish(state);
     EXPECT_TRUE(m_dialogs.choicesAsked().empty());
 
@@ -408,7 +440,8 @@ TEST_F(JobCommandsTest, OnlyTheWindowsOwnJobsThatStoppedForTargetsAreAskedAbout)
     finish(withConflicts(again, 1, "photos/p1.jpg"));
     ASSERT_EQ(m_dialogs.choicesAsked().size(), 1u);
     EXPECT_EQ(m_dialogs.choicesAsked().front().text,
-              "1 target exists already and differs from its source:\r\nphotos/p1.jpg\r\nWhat should be done with it?");
+              "1 target exists already and differs from its source:\r\nphotos/p1.jpg\r\nWhat should be done "
+              "with it?");
     EXPECT_EQ(takeRequests(), Requests{});
 }
 
@@ -429,39 +462,58 @@ TEST_F(JobCommandsTest, TheSameJobSentTwiceUnderOneNumberIsAskedAboutForTheOneTh
 
     EXPECT_EQ(m_dialogs.choicesAsked().size(), 1u);
     EXPECT_EQ(takeRequests(), Requests{request(Return + Entries{{"FromName", "Desk One"},
-                                                               {"FromPath", "C:\\work\\photos"},
-                                                               {"ToName", "node-a"},
-                                                               {"ToPath", "C:\\data\\photos"},
-                                                               {"Overwrite", "Skip"},
-                                                               {"moxAction", "Copy"}})});
+                                                                {"FromPath", "C:\\work\\photos"},
+                                                                {"ToName", "node-a"},
+                                                                {"ToPath", "C:\\data\\photos"},
+                                                                {"Overwrite", "Skip"},
+                                                                {"moxAction", "Copy"}})});
 }
 
 // The list on show did not name the target, so no question came first; the engine's refusal is
 // then offered to be overruled.
 TEST_F(JobCommandsTest, ASingleFileRefusedForItsTargetIsOfferedToBeReplaced)
 {
-    for (const int answer : {Yes, No}) {
+    const Entries upload{{"FromName", "Desk One"}, {"FromPath", "C:\\work\\a.txt"}, {"ToName", "node-a"},
+                         {"ToPath", "C:\\data\\a.txt"}};
+    const Entries duplicate{{"FromPath", "C:\\data\\r.txt"}, {"ToName", "node-a"},
+                            {"ToPath", "C:\\data\\late.txt"}};
+    const struct
+    {
+        const char* button;
+        const char* typedBox; // the box typed into before the click
+        const char* typed;
+        Entries sent;
+        const char* action;
+        int answer;
+    } cases[] = {
+        {"Upload", "LFilename", "C:\\work\\a.txt", upload, "Copy", Yes},
+        {"Upload", "LFilename", "C:\\work\\a.txt", upload, "Copy", No},
+        {"RCopy", "RFilename", "C:\\data\\late.txt", duplicate, "Copy", Yes},
+        {"RRename", "RFilename", "C:\\data\\late.txt", duplicate, "Rename", Yes},
+    };
+    clickRemoteFile("r.txt");
+    for (const auto& c : cases) {
         const std::size_t shownBefore = m_dialogs.shown().size();
         const protocol::RequestState sent = sendAndTake([&] {
-            type("LFilename", "C:\\work\\a.txt");
-            click("Upload");
+            type(c.typedBox, c.typed);
+            click(c.button);
         });
-        EXPECT_EQ(m_dialogs.shown().size(), shownBefore);
+        EXPECT_EQ(m_dialogs.shown().size(), shownBefore) << c.button;
         protocol::RequestState refused = sent;
-        refused.reason = "Upload of a.txt failed: " + protocol::targetExistsText("C:\\data\\a.txt on node-a");
-        m_dialogs.setNextAnswer(answer);
+        const std::string target = refused.toPath + " on node-a";
+        refused.reason = "It failed: " + protocol::targetExistsText(target);
+        m_dialogs.setNextAnswer(c.answer);
 
         finish(refused);
 
         EXPECT_EQ(m_dialogs.shown().back(),
-                  (ShownBox{"The target exists already. Do you want to replace it?\r\nC:\\data\\a.txt on node-a",
-                            4 + 0x20, "Target exists"}));
+                  (ShownBox{"The target exists already. Do you want to replace it?\r\n" + target, 4 + 0x20,
+                            "Target exists"}))
+            << c.button;
         Requests again;
-        if (answer == Yes)
-            again.push_back(request(Return + Entries{{"FromName", "Desk One"}, {"FromPath", "C:\\work\\a.txt"},
-                                                     {"ToName", "node-a"}, {"ToPath", "C:\\data\\a.txt"},
-                                                     {"Overwrite", "Yes"}, {"moxAction", "Copy"}}));
-        EXPECT_EQ(takeRequests(), again);
+        if (c.answer == Yes)
+            again.push_back(request(Return + c.sent + Entries{{"Overwrite", "Yes"}, {"moxAction", c.action}}));
+        EXPECT_EQ(takeRequests(), again) << c.button;
     }
     EXPECT_TRUE(m_dialogs.choicesAsked().empty());
 }
@@ -478,9 +530,8 @@ TEST(TransferJobs, ASelectionTooLargeForOneRequestIsSplitIntoJobsThatHoldItAll)
     }
     const window::JobPlaces places{"Desk One", "C:\\work", "node-a", "C:\\data"};
 
-    const std::vector<protocol::Request> jobs =
-        window::transferJobs(protocol::Action::Copy, "C:\\MOX\\Return", places, sources,
-                             protocol::OverwriteChoice::Refuse);
+    const std::vector<protocol::Request> jobs = window::transferJobs(
+        protocol::Action::Copy, "C:\\MOX\\Return", places, sources, protocol::OverwriteChoice::Refuse);
 
     ASSERT_GT(jobs.size(), 1u);
     std::vector<std::string> named;
@@ -508,8 +559,9 @@ TEST(TransferJobs, OneSourceNamesItsOwnPlaceInTheTargetFolder)
     EXPECT_EQ(jobs.front().fromPath, "C:\\data\\sub");
     EXPECT_EQ(jobs.front().toPath, "C:\\sub");
     EXPECT_EQ(jobs.front().overwrite, protocol::OverwriteChoice::Skip);
-    EXPECT_TRUE(window::transferJobs(protocol::Action::Copy, "R", places, {}, protocol::OverwriteChoice::Refuse)
-                    .empty());
+    EXPECT_TRUE(
+        window::transferJobs(protocol::Action::Copy, "R", places, {}, protocol::OverwriteChoice::Refuse)
+            .empty());
 }
 
 } // namespace
