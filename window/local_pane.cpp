@@ -198,18 +198,11 @@ void LocalPane::onLPropertiesClick()
 }
 
 // The text names files as a pattern does: every file it matches is deleted, never a directory nor a
-// link. Nothing to delete, as a file the file system refuses, is told to the user. A folder named
-// goes with everything in it, after its own question.
+// link (folders go as entries given to deleteLocal). Nothing to delete, as a file the file system
+// refuses, is told to the user.
 void LocalPane::onLDeleteClick()
 {
     const std::string path = typedPath();
-    const PlacedEntry placed = entryAt(path, true);
-    // A drive's top is no folder to delete: it names nothing to take, as a pattern matching nothing.
-    if (!placed.entry.name.empty() &&
-        guardedTest([&] { return localPlace(m_services, path).standing == Standing::Directory; }, false)) {
-        deleteLocal(placed.folder, {placed.entry});
-        return;
-    }
     if (confirmed(m_dialogs, "Are you sure you want to delete this file??", path)) {
         try {
             removeLocalFiles(m_services, path);

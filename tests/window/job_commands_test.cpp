@@ -259,18 +259,17 @@ TEST_F(JobCommandsTest, DeletingARemoteFolderSaysTheListingCannotTellWhatItHolds
 
 TEST_F(JobCommandsTest, DeletingALocalFolderNamesWhatItHoldsAndTakesItAllOnYes)
 {
-    type("LFilename", "photos");
     const ShownBox question{"Are you sure you want to delete this folder and everything in it??\r\n"
                             "C:\\work\\photos\r\nIt holds 3 files and 2 folders.",
                             AskToDelete, "Are you sure?"};
 
     m_dialogs.setNextAnswer(No);
-    click("LDelete");
+    local().deleteLocal("C:\\work", {{"photos", true}});
     EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>{question});
     EXPECT_TRUE(exists("work/photos/raw/old/r0.raw"));
 
     m_dialogs.setNextAnswer(Yes);
-    click("LDelete");
+    local().deleteLocal("C:\\work", {{"photos", true}});
     EXPECT_EQ(m_dialogs.shown(), (std::vector<ShownBox>{question, question}));
     EXPECT_FALSE(exists("work/photos"));
     EXPECT_TRUE(exists("work/a.txt"));
@@ -473,10 +472,12 @@ TEST_F(JobCommandsTest, TheSameJobSentTwiceUnderOneNumberIsAskedAboutForTheOneTh
 // then offered to be overruled.
 TEST_F(JobCommandsTest, ASingleFileRefusedForItsTargetIsOfferedToBeReplaced)
 {
-    const Entries upload{{"FromName", "Desk One"}, {"FromPath", "C:\\work\\a.txt"}, {"ToName", "node-a"},
+    const Entries upload{{"FromName", "Desk One"},
+                         {"FromPath", "C:\\work\\a.txt"},
+                         {"ToName", "node-a"},
                          {"ToPath", "C:\\data\\a.txt"}};
-    const Entries duplicate{{"FromPath", "C:\\data\\r.txt"}, {"ToName", "node-a"},
-                            {"ToPath", "C:\\data\\late.txt"}};
+    const Entries duplicate{
+        {"FromPath", "C:\\data\\r.txt"}, {"ToName", "node-a"}, {"ToPath", "C:\\data\\late.txt"}};
     const struct
     {
         const char* button;
@@ -512,7 +513,8 @@ TEST_F(JobCommandsTest, ASingleFileRefusedForItsTargetIsOfferedToBeReplaced)
             << c.button;
         Requests again;
         if (c.answer == Yes)
-            again.push_back(request(Return + c.sent + Entries{{"Overwrite", "Yes"}, {"moxAction", c.action}}));
+            again.push_back(
+                request(Return + c.sent + Entries{{"Overwrite", "Yes"}, {"moxAction", c.action}}));
         EXPECT_EQ(takeRequests(), again) << c.button;
     }
     EXPECT_TRUE(m_dialogs.choicesAsked().empty());
