@@ -6,6 +6,7 @@
 #include "engine/partial_files.h"
 #include "engine/request_failure.h"
 #include "platform/failure.h"
+#include "protocol/request_states.h"
 #include "protocol/return_databank.h"
 
 namespace engine {
@@ -46,7 +47,7 @@ template <typename Step> auto onTree(const NodeLocation& location, Step step)
 
 RequestFailure targetExists(const NodeLocation& target)
 {
-    return RequestFailure("the target " + describe(target) + " exists; nothing was changed");
+    return RequestFailure(protocol::targetExistsText(describe(target)));
 }
 
 RequestFailure changedWhileCopied(const NodeLocation& source)

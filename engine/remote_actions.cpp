@@ -11,6 +11,7 @@
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/services.h"
+#include "protocol/request_states.h"
 
 namespace engine {
 
@@ -50,7 +51,7 @@ std::optional<std::uint64_t> regularFileSize(const NodeLocation& location)
 
 RequestFailure targetExists(const RemoteLocation& target)
 {
-    return RequestFailure("the target " + describe(target) + " exists; nothing was changed");
+    return RequestFailure(protocol::targetExistsText(describe(target)));
 }
 
 // The link passes UTF-8 names only (RemoteLink): any other would reach another file or none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "databank/data.h"
 #include "databank/text.h"
@@ -271,6 +272,23 @@ void dropCancels(databank::Data& data, const std::string& path, const std::vecto
                                  std::find(done.begin(), done.end(), ids.front()) == done.end();
                       },
                       {});
+}
+
+namespace {
+
+constexpr std::string_view TargetExistsEnding = " exists; nothing was changed";
+
+} // namespace
+
+std::string targetExistsText(const std::string& described)
+{
+    return "the target " + described + std::string(TargetExistsEnding);
+}
+
+bool refusedForExistingTarget(const RequestState& request)
+{
+    return request.phase == RequestPhase::Failed &&
+           request.reason.find(TargetExistsEnding) != std::string::npos;
 }
 
 } // namespace protocol

@@ -102,6 +102,13 @@ struct RequestStates
     bool operator==(const RequestStates&) const = default;
 };
 
+// A copy of one file refused because its target stands (without "Overwrite" Yes) fails with this
+// text in its reason, described naming the target: "the target C:\a.txt on node-a exists; nothing
+// was changed". The window reads it back to offer to replace the target.
+std::string targetExistsText(const std::string& described);
+// Whether request failed for that refusal.
+bool refusedForExistingTarget(const RequestState& request);
+
 // The databank lines of states. Line breaks in a text become blanks; keys without a value for the
 // request's phase (the progress of a finished one, say) are left out.
 std::vector<std::string> statesLines(const RequestStates& states);

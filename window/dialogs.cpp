@@ -4,7 +4,9 @@
 #include <array>
 #include <vector>
 
+#include <QInputDialog>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 
 #include "window/display_text.h"
@@ -129,6 +131,36 @@ int MessageBoxDialogs::show(const std::string& text, int style, const std::strin
     const std::unique_ptr<QMessageBox> box = buildMessageBox(text, style, title, m_parent);
     box->exec();
     return windowsButtonOf(box->standardButton(box->clickedButton()));
+}
+
+std::optional<std::size_t> MessageBoxDialogs::choose(const std::string& text,
+                                                     const std::vector<std::string>& choices,
+                                                     const std::string& title)
+{
+    const std::unique_ptr<QMessageBox> box =
+        buildMessageBox(text, style::Ok + style::Question, title, m_parent);
+    for (QAbstractButton* standard : box->buttons())
+        box->removeButton(standard);
+    std::vector<QPushButton*> buttons;
+    for (const std::string& choice : choices)
+        buttons.push_back(box->addButton(shownText(choice), QMessageBox::AcceptRole));
+    if (!buttons.empty())
+        box->setDefaultButton(buttons.front());
+    box->exec();
+    const auto taken = std::find(buttons.begin(), buttons.end(), box->clickedButton());
+    if (taken == buttons.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(taken - buttons.begin());
+}
+
+std::optional<std::string> MessageBoxDialogs::askText(const std::string& question, const std::string& title)
+{
+    bool given = false;
+    const QString typed = QInputDialog::getText(m_parent, shownText(title), shownText(question),
+                                                QLineEdit::Normal, QString(), &given);
+    if (!given)
+        return std::nullopt;
+    return typed.toLocal8Bit().toStdString();
 }
 
 bool confirmed(Dialogs& dialogs, const std::string& question, const std::string& path)

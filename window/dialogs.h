@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QMessageBox>
 
@@ -45,6 +47,14 @@ class Dialogs
     // with the buttons and icon of a Windows style number, and waits until the user closes it.
     // Gives the number of the button that closed it.
     virtual int show(const std::string& text, int style, const std::string& title) = 0;
+    // Asks a question whose answers no Windows style holds: text with a button for each of choices,
+    // in their order, the first the default. Gives the index of the choice taken; nothing when the
+    // box was closed without one.
+    virtual std::optional<std::size_t>
+    choose(const std::string& text, const std::vector<std::string>& choices, const std::string& title) = 0;
+    // Asks for a line of text (a name): question above a text box. Gives the bytes typed, in the
+    // system's code page; nothing when the user cancelled.
+    virtual std::optional<std::string> askText(const std::string& question, const std::string& title) = 0;
 };
 
 // Message boxes of the toolkit, modal to parent.
@@ -55,6 +65,9 @@ class MessageBoxDialogs : public Dialogs
 
     void setParent(QWidget* parent) { m_parent = parent; }
     int show(const std::string& text, int style, const std::string& title) override;
+    std::optional<std::size_t> choose(const std::string& text, const std::vector<std::string>& choices,
+                                      const std::string& title) override;
+    std::optional<std::string> askText(const std::string& question, const std::string& title) override;
 
   private:
     QWidget* m_parent;

@@ -321,4 +321,77 @@ int removeLocalFiles(const platform::Services& services, const std::string& patt
     return removeFiles(folder, files, pattern);
 }
 
+namespace {
+
+// The folder standing at path, refused in words when none does.
+LocalPlace folderPlace(const platform::Services& services, const std::string& path)
+{
+    LocalPlace folder = localPlace(services, path);
+    switch (folder.standing) {
+    case Standing::Directory:
+        return folder;
+    case Standing::Link:
+        throw linkRefused(path);
+    case Standing::File:
+        throw Failure(FailureKind::InvalidArgument, path + " is a file, not a folder");
+    case Standing::Nothing:
+        break;
+    }
+    throw Failure(FailureKind::NotFound, "Cannot find the folder " + path);
+}
+
+// Counts what lies beneath folder into contents, depth levels below the counted folder; false once
+// the bounds are passed.
+bool countBeneath(ConfinedTree& tree, ConfinedTree::Path& folder, int depth, FolderContents& contents)
+{
+    if (depth > platform::MaxRemovalDepth)
+        return false;
+    const std::uint64_t room =
+        MostEntriesCounted - std::min(MostEntriesCounted, contents.files + contents.folders);
+    const std::vector<platform::TreeEntry> entries = tree.listUnfollowed(folder, room + 1);
+    for (const platform::TreeEntry& entry : entries) {
+        if (contents.files + contents.folders >= MostEntriesCounted)
+            return false;
+        if (entry.isLink || entry.type != platform::EntryType::Directory) {
+            ++contents.files;
+            continue;
+        }
+        ++contents.folders;
+        folder.push_back(entry.name);
+        const bool counted = countBeneath(tree, folder, depth + 1, contents);
+        folder.pop_back();
+        if (!counted)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<FolderContents> countLocalFolder(const platform::Services& services, const std::string& path)
+{
+    LocalPlace folder = folderPlace(services, path);
+    FolderContents contents;
+    const bool counted = onTree(path, [&] { return countBeneath(*folder.tree, folder.path, 1, contents); });
+    if (!counted)
+        return std::nullopt;
+    return contents;
+}
+
+void removeLocalFolder(const platform::Services& services, const std::string& path)
+{
+    LocalPlace folder = folderPlace(services, path);
+    onTree(path, [&] { return folder.tree->removeTree(folder.path, [] { return false; }); });
+}
+
+void makeLocalFolder(const platform::Services& services, const std::string& path)
+{
+    LocalPlace place = localPlace(services, path);
+    if (place.standing != Standing::Nothing)
+        throw Failure(FailureKind::AlreadyExists, "Cannot make the folder " + path + ": " +
+                                                      std::string(basics::nameText(path)) +
+                                                      " exists already");
+    onTree(path, [&] { place.tree->makeDirectory(place.path); });
+}
+
 } // namespace window

@@ -90,4 +90,28 @@ int removeLocalFiles(const platform::Services& services, const std::string& patt
 // pattern. Fails with NotFound when no ordinary file stands there.
 void removeLocalFile(const platform::Services& services, const std::string& path);
 
+// What a folder holds, everything beneath it counted.
+struct FolderContents
+{
+    std::uint64_t files = 0;   // files, links and anything else that is no folder
+    std::uint64_t folders = 0; // folders beneath it, not the folder itself
+
+    bool operator==(const FolderContents&) const = default;
+};
+
+// How many entries a count of a local folder reads at most before it gives up: a question waits on it.
+inline constexpr std::uint64_t MostEntriesCounted = 100000;
+
+// What the local folder at path holds, walked without following a link (each counted as a file);
+// nothing when it holds more than MostEntriesCounted entries or lies deeper than
+// platform::MaxRemovalDepth levels. Fails when no folder stands at path.
+std::optional<FolderContents> countLocalFolder(const platform::Services& services, const std::string& path);
+
+// Deletes the local folder at path and everything beneath it, following no link (each deleted as
+// itself). Fails when no folder stands at path, or naming what could not be deleted.
+void removeLocalFolder(const platform::Services& services, const std::string& path);
+
+// Makes a new, empty folder at path; its parent must stand, and nothing may stand at its name.
+void makeLocalFolder(const platform::Services& services, const std::string& path);
+
 } // namespace window

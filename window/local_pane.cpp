@@ -8,6 +8,7 @@
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
+#include "window/folder_questions.h"
 #include "window/list_controls.h"
 #include "window/local_copies.h"
 #include "window/local_files.h"
@@ -216,8 +217,8 @@ void LocalPane::onLPropertiesClick()
 }
 
 // The text names files as a pattern does: every file it matches is deleted, never a directory nor a
-// link; the file picked in the list is deleted alone, whatever its name holds. Nothing to delete, as
-// a file the file system refuses, is told to the user.
+// link; the file picked in the list is deleted alone, whatever its name holds (folders go as entries
+// given to deleteLocal). Nothing to delete, as a file the file system refuses, is told to the user.
 void LocalPane::onLDeleteClick()
 {
     const std::string path = typedPath();
@@ -234,6 +235,79 @@ void LocalPane::onLDeleteClick()
         }
     }
     guarded([&] { m_controls.LFileList->refresh(); });
+}
+
+// The folders' contents are counted before the question; one that cannot be counted makes the
+// question say so.
+void LocalPane::deleteLocal(const std::string& folder, const SourceEntries& sources)
+{
+    if (sources.empty())
+        return;
+    std::optional<FolderContents> contents = FolderContents{};
+    for (const SourceEntry& source : sources) {
+        if (!source.folder)
+            continue;
+        std::optional<FolderContents> counted;
+        guarded([&] { counted = countLocalFolder(m_services, basics::joinText(folder, source.name)); });
+        if (!counted) {
+            contents.reset();
+            break;
+        }
+        contents->files += counted->files;
+        contents->folders += counted->folders;
+    }
+    if (!confirmedDelete(m_dialogs, folder, sources, std::nullopt, contents))
+        return;
+    for (const SourceEntry& source : sources) {
+        const std::string path = basics::joinText(folder, source.name);
+        try {
+            if (source.folder)
+                removeLocalFolder(m_services, path);
+            else
+                removeLocalFile(m_services, path);
+        } catch (const platform::Failure& failure) {
+            showFailure(m_dialogs,
+                        "The local " + std::string(source.folder ? "folder" : "file") + " \"" + path +
+                            "\" could not be deleted.",
+                        failure);
+        }
+    }
+    refreshLists();
+}
+
+// A name that stands in the folder on show, listed or not (a hidden one, a link), is taken.
+void LocalPane::onNewFolder()
+{
+    const std::string shown = directory();
+    if (shown.empty())
+        return;
+    const auto name = askNewFolderName(m_dialogs, [&](const std::string& candidate) {
+        return amongNames(entries(), candidate) ||
+               guardedTest(
+                   [&] {
+                       return localPlace(m_services, basics::joinText(shown, candidate)).standing !=
+                              Standing::Nothing;
+                   },
+                   true);
+    });
+    if (!name)
+        return;
+    const std::string path = basics::joinText(shown, *name);
+    try {
+        makeLocalFolder(m_services, path);
+    } catch (const platform::Failure& failure) {
+        showFailure(m_dialogs, "The local folder \"" + path + "\" could not be made.", failure);
+    }
+    refreshLists();
+}
+
+void LocalPane::refreshLists()
+{
+    guarded([&] { m_controls.LFileList->refresh(); });
+    guarded([&] {
+        if (m_controls.LDirList->path() == m_controls.LFileList->path())
+            m_controls.LDirList->refresh();
+    });
 }
 
 // The overwrite question comes before the same-name check here, unlike the remote commands.

@@ -8,6 +8,7 @@
 #include "platform/services.h"
 #include "protocol/request_states.h"
 #include "window/controls.h"
+#include "window/job_requests.h"
 
 class QListWidgetItem;
 class QPushButton;
@@ -70,6 +71,14 @@ class LocalPane : public QObject
     // One that is not there is said in a message box, and the lists stay where they are.
     void goTo(const std::string& typed);
 
+    // Deletes sources in folder after a question that names what their folders hold; what the
+    // file system refuses is shown.
+    void deleteLocal(const std::string& folder, const SourceEntries& sources);
+
+  public slots:
+    // Asks for a name and makes that folder in the folder on show.
+    void onNewFolder();
+
   signals:
     // Something the user should hear of in the status bar (the folder on show gone).
     void notice(const std::string& text);
@@ -92,6 +101,8 @@ class LocalPane : public QObject
     void moveOrCopyLocalFile(bool copy);
     // A copy that ran on its own thread ended: a failure is told, and the list shows the copy.
     void onCopyFinished(const protocol::RequestState& state);
+    // The file and directory lists read the folder on show again.
+    void refreshLists();
     // The local folder on show changed on disk: the lists read it again.
     void onLocalFolderChanged();
 

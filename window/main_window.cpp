@@ -99,6 +99,14 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
                 m_status->showNotice(engine_link::finishedText(request, m_remote->state().LocalDescription),
                                      engine_link::outcomeText(request));
             });
+    // Asked once the Transfers window's poll has returned: a question waits in an event loop of its
+    // own, where that poll's timer runs on.
+    connect(m_transfers, &TransfersWindow::transferFinished, this,
+            [this](const protocol::RequestState& request) {
+                QMetaObject::invokeMethod(
+                    m_remote, [remote = m_remote, request] { remote->onTransferFinished(request); },
+                    Qt::QueuedConnection);
+            });
 }
 
 // The panes go with the window's children, while the focus may still move among them.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
+#include "window/folder_questions.h"
 #include "window/list_controls.h"
 #include "window/local_names.h"
 #include "window/local_pane.h"
@@ -93,9 +95,14 @@ void RemotePane::connectFileCommands()
 }
 
 // The controls are read again after the question: a poll tick may have changed them meanwhile. The
-// node is the one on show when the command was given, which the question named.
+// node is the one on show when the command was given, which the question named. A folder of the
+// listing on show named in RFilename is fetched whole.
 void RemotePane::onDownloadClick()
 {
+    if (const auto folder = remoteFolderTyped()) {
+        download(folder->folder, {folder->entry});
+        return;
+    }
     const auto node = nodeOnShow();
     if (!node)
         return;
@@ -118,21 +125,74 @@ void RemotePane::onDownloadClick()
                               due));
 }
 
-// The remote target path is the same text as the local source path, on the node on show.
+// What LFilename names goes into the remote directory on show, under its own name.
 void RemotePane::onUploadClick()
 {
-    const auto node = nodeOnShow();
-    if (!node)
-        return;
     const std::string local = m_local.typedPath();
     if (refusedForTheEngine(m_dialogs, m_local, local, "uploaded"))
         return;
-    const bool due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), local); }, true);
-    if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, local, *node))
+    const bool folder = guardedTest([&] { return m_services.files.isDirectory(local); }, false);
+    const PlacedEntry placed = entryAt(local, folder);
+    upload(placed.folder, {placed.entry});
+}
+
+void RemotePane::upload(const std::string& localFolder, const SourceEntries& sources)
+{
+    const auto node = nodeOnShow();
+    if (!node || sources.empty())
         return;
-    const std::string path = m_local.typedPath();
-    sendRequest(withOverwrite(
-        protocol::uploadRequest(m_state.ReturnFilePath, m_state.LocalDescription, path, *node, path), due));
+    bool due = false;
+    if (sources.size() == 1 && !sources.front().folder) {
+        const std::string target = m_state.remotePathOf(sources.front().name);
+        due = guardedTest([&] { return nameClash(entriesOf(*m_controls.RFileList), target); }, true);
+        if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, target, *node))
+            return;
+    }
+    sendJobs(protocol::Action::Copy, {m_state.LocalDescription, localFolder, *node, m_state.CurrentRemoteDir},
+             sources, due);
+}
+
+void RemotePane::download(const std::string& remoteFolder, const SourceEntries& sources)
+{
+    const auto node = nodeOnShow();
+    if (!node || sources.empty())
+        return;
+    bool due = false;
+    if (sources.size() == 1 && !sources.front().folder) {
+        const std::string& name = sources.front().name;
+        const std::string destination = basics::joinText(m_local.directory(), name);
+        due = guardedTest(
+            [&] { return nameClash(m_local.entries(), name) || localFileExists(m_services, destination); },
+            true);
+        if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
+            return;
+    }
+    sendJobs(protocol::Action::Copy, {*node, remoteFolder, m_state.LocalDescription, m_local.directory()},
+             sources, due);
+}
+
+void RemotePane::sendJobs(protocol::Action action, const JobPlaces& places, const SourceEntries& sources,
+                          bool overwrite)
+{
+    const auto choice = overwrite ? protocol::OverwriteChoice::Replace : protocol::OverwriteChoice::Refuse;
+    for (const protocol::Request& request :
+         transferJobs(action, m_state.ReturnFilePath, places, sources, choice))
+        sendRequest(request);
+}
+
+std::optional<PlacedEntry> RemotePane::remoteFolderTyped() const
+{
+    const std::string typed = m_state.remotePathTyped(m_controls.RFilename->bytes());
+    const PlacedEntry placed = entryAt(typed, true);
+    if (m_state.CurrentRemoteNode.empty() || placed.folder != m_state.CurrentRemoteDir ||
+        !guardedTest(
+            [&] {
+                const std::vector<std::string> folders = entriesOf(*m_controls.RDirList);
+                return std::find(folders.begin(), folders.end(), placed.entry.name) != folders.end();
+            },
+            false))
+        return std::nullopt;
+    return placed;
 }
 
 // The same-name check comes before the overwrite question here, unlike the local commands. A bare
@@ -159,8 +219,13 @@ void RemotePane::copyOrRenameRemoteFile(bool copy)
 }
 
 // The question names the node and the file, and Enter answers No: a delete cannot be taken back.
+// A folder of the listing on show named in RFilename goes with everything in it.
 void RemotePane::onRDeleteClick()
 {
+    if (const auto folder = remoteFolderTyped()) {
+        deleteRemote(folder->folder, {folder->entry});
+        return;
+    }
     const auto node = nodeOnShow();
     if (!node)
         return;
@@ -169,6 +234,42 @@ void RemotePane::onRDeleteClick()
                          DefaultAnswer::No))
         return;
     sendRequest(protocol::deleteRequest(m_state.ReturnFilePath, *node, path));
+}
+
+// The listing tells nothing of what a folder holds: the question says so.
+void RemotePane::deleteRemote(const std::string& remoteFolder, const SourceEntries& sources)
+{
+    const auto node = nodeOnShow();
+    if (!node || sources.empty())
+        return;
+    if (!confirmedDelete(m_dialogs, remoteFolder, sources, *node, std::nullopt))
+        return;
+    for (const protocol::Request& request : deleteJobs(m_state.ReturnFilePath, *node, remoteFolder, sources))
+        sendRequest(request);
+}
+
+// The names of the listing on show are taken: the engine would refuse them.
+void RemotePane::onNewFolder()
+{
+    const auto node = nodeOnShow();
+    if (!node)
+        return;
+    const auto name = askNewFolderName(m_dialogs, [this](const std::string& candidate) {
+        return amongNames(entriesOf(*m_controls.RFileList), candidate) ||
+               amongNames(entriesOf(*m_controls.RDirList), candidate);
+    });
+    if (!name)
+        return;
+    sendRequest(protocol::makeDirectoryRequest(m_state.ReturnFilePath, *node, m_state.remotePathOf(*name)));
+}
+
+void RemotePane::onTransferFinished(const protocol::RequestState& finished)
+{
+    const std::optional<protocol::Request> sent = m_sentJobs.takeFinished(finished);
+    if (!sent)
+        return;
+    if (const auto again = askToSendAgain(m_dialogs, *sent, finished))
+        sendRequest(*again);
 }
 
 // Describes the file clicked last in RFileList (the tag), not what RFilename holds now, with size

@@ -252,6 +252,8 @@ void RemotePane::sendRequest(const protocol::Request& request, engine_link::Guar
     if (!written.whole())
         tellRequestNotWritten(request,
                               written.failure.empty() ? "no request file was made" : written.failure);
+    else
+        m_sentJobs.sent(written.name, request);
     showEngineState(written.whole());
 }
 

@@ -14,7 +14,10 @@
 #include "engine_link/window_port.h"
 #include "platform/services.h"
 #include "protocol/request.h"
+#include "protocol/request_states.h"
+#include "window/conflict_question.h"
 #include "window/controls.h"
+#include "window/job_requests.h"
 
 namespace databank {
 class Data;
@@ -84,7 +87,8 @@ class RemotePane : public QObject, public engine_link::WindowPort
     // Watches the return databank and starts the poll tick.
     void startPolling();
 
-    // Upload and Compare, whose buttons stand in the Local pane.
+    // Upload and Compare, whose buttons stand in the Local pane. Upload copies what LFilename names
+    // (a file or a folder) into the remote directory on show.
     void onUploadClick();
     void onCompareClick();
 
@@ -96,6 +100,23 @@ class RemotePane : public QObject, public engine_link::WindowPort
     // path, or one read against the directory on show.
     void goTo(const std::string& typed);
 
+    // The commands on entries of a folder, each one job: the local sources in localFolder copied
+    // into the remote directory on show, the remote sources in remoteFolder into the local folder on
+    // show, and the remote sources deleted after a question. A single file is asked about before
+    // it would replace a target the lists know of; anything else meets what stands in the job's
+    // answer (onTransferFinished).
+    void upload(const std::string& localFolder, const SourceEntries& sources);
+    void download(const std::string& remoteFolder, const SourceEntries& sources);
+    void deleteRemote(const std::string& remoteFolder, const SourceEntries& sources);
+
+  public slots:
+    // Asks for a name and has the engine make that folder in the directory on show.
+    void onNewFolder();
+    // A transfer finished: a job of the window's that stopped for targets that stand is offered to
+    // be sent again, replacing or skipping them.
+    void onTransferFinished(const protocol::RequestState& finished);
+
+  public:
     // engine_link::WindowPort: the poll tick's and the Refresh button's view of the window.
     std::string returnFilePath() const override;
     void setCurrentRemoteDir(const std::string& directory) override;
@@ -166,6 +187,12 @@ class RemotePane : public QObject, public engine_link::WindowPort
     void connectFileCommands();
     void onDownloadClick();
     void onRDeleteClick();
+    // The copies or moves of sources between places, as few jobs as hold them; overwrite: the user
+    // said Yes to replacing the target of this very request.
+    void sendJobs(protocol::Action action, const JobPlaces& places, const SourceEntries& sources,
+                  bool overwrite);
+    // The folder of the listing on show that RFilename names, when it names one.
+    std::optional<PlacedEntry> remoteFolderTyped() const;
     // RCopy and RRename: the same refusal and question, then a request to copy or to rename.
     void copyOrRenameRemoteFile(bool copy);
     void onRPropertiesClick();
@@ -190,6 +217,7 @@ class RemotePane : public QObject, public engine_link::WindowPort
     const LocalPane& m_local;
     RemoteControls m_controls;
     RemoteState m_state;
+    SentJobs m_sentJobs;
     engine_link::ReturnPoller m_poller{m_data, *this};
     engine_link::EngineWatch m_engineWatch{m_data};
     ReturnWatch* m_returnWatch = nullptr;

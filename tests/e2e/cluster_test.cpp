@@ -360,6 +360,59 @@ TEST_F(ClusterTest, WalkingTheNodes)
     expectRequestsDone();
 }
 
+// A folder goes whole into the folder on show. Sent again over what stands there by then, the job
+// stops for the file that differs, and one question sends it once more, replacing it.
+TEST_F(ClusterTest, AFolderUploadedIntoTheFolderOnShowIsAskedAboutOnceWhenItsTargetsStand)
+{
+    write(hostC("Documents/album/one.txt"), "one\r\n");
+    write(hostC("Documents/album/deep/two.txt"), "two\r\n");
+    showTopOfNodeA();
+    expectRequestsDone();
+    clickEntry("RDirList", "data");
+    expectShown({"C:\\data", {"logs"}, {"notes.txt"}});
+
+    type("LFilename", "C:\\Documents\\album");
+    click("Upload");
+    expectFile(nodeC("node-a", "data/album/one.txt"), "one\r\n");
+    expectFile(nodeC("node-a", "data/album/deep/two.txt"), "two\r\n");
+    expectShown({"C:\\data", {"album", "logs"}, {"notes.txt"}});
+    expectRequestsDone();
+    EXPECT_TRUE(m_dialogs.choicesAsked().empty());
+
+    write(hostC("Documents/album/one.txt"), "one, changed\r\n");
+    m_dialogs.setNextChoice(0); // Replace all
+    click("Upload");
+    const testsupport::ShownBox refusal = expectBox();
+    EXPECT_NE(refusal.text.find("1 target exists"), std::string::npos) << refusal.text;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_dialogs.choicesAsked().empty(); }, WaitMs));
+    expectFile(nodeC("node-a", "data/album/one.txt"), "one, changed\r\n");
+    expectFile(nodeC("node-a", "data/album/deep/two.txt"), "two\r\n");
+    expectRequestsDone();
+    ASSERT_EQ(m_dialogs.choicesAsked().size(), 1u);
+    EXPECT_EQ(m_dialogs.choicesAsked().front().choices,
+              (std::vector<std::string>{"Replace all", "Replace older", "Skip those", "Cancel"}));
+
+    // A single file whose target came after the listing: no question first, the engine refuses it,
+    // and the window offers to replace it. Both boxes take a Yes, whichever comes first.
+    write(nodeC("node-a", "data/late.txt"), "remote\r\n");
+    write(hostC("Documents/late.txt"), "local\r\n");
+    type("LFilename", "C:\\Documents\\late.txt");
+    m_dialogs.setNextAnswer(window::button::Yes);
+    m_dialogs.setNextAnswer(window::button::Yes);
+    click("Upload");
+    const std::vector<testsupport::ShownBox> boxes{expectBox(), expectBox()};
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                            [](const testsupport::ShownBox& box) {
+                                return box.text == "The target exists already. Do you want to replace it?\r\n"
+                                                   "C:\\data\\late.txt on node-a";
+                            }),
+              1)
+        << boxes[0].text << "\n"
+        << boxes[1].text;
+    expectFile(nodeC("node-a", "data/late.txt"), "local\r\n");
+    expectRequestsDone();
+}
+
 TEST_F(ClusterTest, FileCommandsReachTheNodesAndTheLists)
 {
     showTopOfNodeA();
@@ -378,7 +431,7 @@ TEST_F(ClusterTest, FileCommandsReachTheNodesAndTheLists)
     EXPECT_EQ(shown(), (Shown{"C:\\data", {"logs"}, {"notes.txt"}}));
     EXPECT_EQ(readIfThere(nodeC("node-a", "data/notes.txt")), notes);
 
-    // Upload: the local file goes to the same path on the node; the directory on show is listed anew.
+    // Upload: the local file goes into the directory on show, which is listed anew.
     click("Lower");
     expectShown(topOfNodeA);
     clickEntry("RDirList", "Documents");

@@ -31,11 +31,16 @@ void ListingTest::start()
     takeRequests();
 }
 
-void ListingTest::showListing(const std::string& directory, const std::vector<RemoteFile>& files)
+void ListingTest::showListing(const std::string& directory, const std::vector<RemoteFile>& files,
+                              const std::vector<std::string>& folders)
 {
     std::string bytes = "CurrentDir=" + directory + "\r\n";
-    for (std::size_t n = 1; n <= files.size(); ++n) {
+    for (std::size_t n = 1; n <= folders.size(); ++n) {
         const std::string number = std::to_string(n);
+        bytes += "File" + number + "=" + folders[n - 1] + "\r\nIsADir" + number + "=Yes\r\n";
+    }
+    for (std::size_t n = 1; n <= files.size(); ++n) {
+        const std::string number = std::to_string(folders.size() + n);
         const RemoteFile& file = files[n - 1];
         bytes += "File" + number + "=" + file.name + "\r\nIsADir" + number + "=No\r\n";
         if (!file.size.empty())

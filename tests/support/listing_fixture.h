@@ -24,8 +24,10 @@ class ListingTest : public WindowTest
 
     // Starts the window and drops the request of its first node pick.
     void start();
-    // Shows a remote listing of directory as the engine reports it, through one poll tick.
-    void showListing(const std::string& directory, const std::vector<RemoteFile>& files);
+    // Shows a remote listing of directory as the engine reports it, through one poll tick: its
+    // folders, then its files.
+    void showListing(const std::string& directory, const std::vector<RemoteFile>& files,
+                     const std::vector<std::string>& folders = {});
     // A mouse click on the remote file of exactly that name (bytes, not the text shown).
     void clickRemoteFile(const std::string& name);
     void click(const char* button);

@@ -119,7 +119,8 @@ TEST_F(RemoteCommandsTest, DownloadNeverReplacesALocalFileUnasked)
     EXPECT_EQ(takeRequests(), Requests{});
 }
 
-TEST_F(RemoteCommandsTest, UploadSendsTheLocalPathAsBothSourceAndTarget)
+// The file goes into the remote directory on show under its own name, wherever it lies locally.
+TEST_F(RemoteCommandsTest, UploadCopiesIntoTheRemoteDirectoryOnShow)
 {
     start();
     showListing("C:\\data", {{"a.txt", "1", ""}, {"b.txt", "2", ""}});
@@ -127,7 +128,7 @@ TEST_F(RemoteCommandsTest, UploadSendsTheLocalPathAsBothSourceAndTarget)
                                         {"FromName", "Desk One"},
                                         {"FromPath", "C:\\work\\A.TXT"},
                                         {"ToName", "node-a"},
-                                        {"ToPath", "C:\\work\\A.TXT"},
+                                        {"ToPath", "C:\\data\\A.TXT"},
                                         {"Overwrite", "Yes"},
                                         {"moxAction", "Copy"}});
     type("LFilename", "C:\\work\\A.TXT");
@@ -140,7 +141,7 @@ TEST_F(RemoteCommandsTest, UploadSendsTheLocalPathAsBothSourceAndTarget)
     click("Upload");
     EXPECT_EQ(takeRequests(), Requests{upload});
 
-    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>(2, sureOnNodeA(overwriteRemote, "C:\\work\\A.TXT")));
+    EXPECT_EQ(m_dialogs.shown(), std::vector<ShownBox>(2, sureOnNodeA(overwriteRemote, "C:\\data\\A.TXT")));
 }
 
 TEST_F(RemoteCommandsTest, AnEmptyRemoteListNeverAsksToOverwrite)
@@ -316,7 +317,7 @@ TEST_F(RemoteCommandsTest, ANameThatIsNotValidTextGoesIntoEveryRequestByItsBytes
                                                 {"FromName", "Desk One"},
                                                 {"FromPath", "C:\\work\\" + localLatin},
                                                 {"ToName", "node-a"},
-                                                {"ToPath", "C:\\work\\" + localLatin},
+                                                {"ToPath", "C:\\data\\" + localLatin},
                                                 {"moxAction", "Copy"}})});
 }
 
