@@ -1,6 +1,7 @@
 #include "window/local_pane.h"
 
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "basics/windows_path.h"
 #include "engine_link/guarding.h"
@@ -94,17 +95,11 @@ void LocalPane::connectControls()
 {
     connect(m_controls.Drive, &QComboBox::currentIndexChanged, this, &LocalPane::onDriveChange);
     connect(m_controls.LDirList, &DirListBox::pathChanged, this, &LocalPane::onLDirListChange);
-    connect(m_controls.LFileList, &QListWidget::itemClicked, this, &LocalPane::onLFileListClick);
-    // Moving the selection with the keyboard counts as a click; emptying the list does not.
-    connect(m_controls.LFileList, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_controls.LFileList->fileName().empty())
-            onLFileListClick();
-    });
-    // Enter on an entry counts as a click on it, also on one the keyboard moved to without picking it.
-    connect(m_controls.LFileList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        m_controls.LFileList->setCurrentItem(item);
-        onLFileListClick();
-    });
+    // A click, Enter, and moving with the keyboard pick; emptying the list does not.
+    connect(m_controls.LFileList, &FileTable::clicked, this, &LocalPane::onLFileListClick);
+    connect(m_controls.LFileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LocalPane::onLocalSelectionChange);
+    connect(m_controls.LDirList, &QTreeWidget::itemSelectionChanged, this, &LocalPane::onLocalSelectionChange);
     connect(m_controls.LProperties, &QPushButton::clicked, this, &LocalPane::onLPropertiesClick);
     connect(m_controls.LDelete, &QPushButton::clicked, this, &LocalPane::onLDeleteClick);
     connect(m_controls.LRename, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(false); });
@@ -167,7 +162,45 @@ void LocalPane::onLDirListChange()
 
 void LocalPane::onLFileListClick()
 {
-    guarded([&] { m_controls.LFilename->setBytes(SelectedLocalPath()); });
+    guarded([&] {
+        const std::vector<SelectedEntry> selected = selection();
+        m_controls.LFilename->setBytes(selected.size() > 1 ? selectionText(selected) : SelectedLocalPath());
+    });
+}
+
+// One file selected is named, as a pick names it; several are counted.
+void LocalPane::onLocalSelectionChange()
+{
+    guarded([&] {
+        const std::vector<SelectedEntry> selected = selection();
+        if (selected.size() > 1)
+            m_controls.LFilename->setBytes(selectionText(selected));
+        else if (!m_controls.LFileList->fileName().empty())
+            m_controls.LFilename->setBytes(SelectedLocalPath());
+    });
+}
+
+std::vector<SelectedEntry> LocalPane::selection() const
+{
+    std::vector<SelectedEntry> selected = m_controls.LFileList->selectedEntries();
+    for (const std::string& folder : m_controls.LDirList->selectedFolders())
+        selected.push_back({basics::WindowsPath(folder).fileName(), true});
+    return selected;
+}
+
+void LocalPane::setFileOrder(const FileOrder& order)
+{
+    m_controls.LFileList->setOrder(order);
+}
+
+FileOrder LocalPane::fileOrder() const
+{
+    return m_controls.LFileList->order();
+}
+
+void LocalPane::takeFocus()
+{
+    m_controls.LFileList->setFocus(Qt::OtherFocusReason);
 }
 
 std::string LocalPane::SelectedLocalPath() const

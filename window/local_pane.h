@@ -7,6 +7,7 @@
 
 #include "platform/services.h"
 #include "window/controls.h"
+#include "window/file_table.h"
 
 class QPushButton;
 class QWidget;
@@ -47,6 +48,15 @@ class LocalPane : public QObject
     // the home directory, so that the lists, and the drive list's way back to this drive, start there.
     void reopenFolder(const std::string& folder);
 
+    // The order of the file list, kept across starts.
+    void setFileOrder(const FileOrder& order);
+    FileOrder fileOrder() const;
+    // What is selected in the lists: files of the file list and subdirectories of the directory
+    // list, by their names in the folder on show, for the commands that act on several at once.
+    std::vector<SelectedEntry> selection() const;
+    // The keyboard goes to the file list.
+    void takeFocus();
+
     QPushButton* uploadButton() const { return m_controls.Upload; }
     QPushButton* compareButton() const { return m_controls.Compare; }
 
@@ -60,6 +70,8 @@ class LocalPane : public QObject
     void onDriveChange();
     void onLDirListChange();
     void onLFileListClick();
+    // The selection changed: with several entries selected the name box says how many.
+    void onLocalSelectionChange();
     // The file selected in LFileList with its directory; the directory and "\" when none is.
     std::string SelectedLocalPath() const;
     void onLPropertiesClick();

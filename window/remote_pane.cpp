@@ -1,6 +1,7 @@
 #include "window/remote_pane.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -70,7 +71,10 @@ RemotePane::RemotePane(QWidget* holder, const Layout& layout, databank::Data& da
     connect(m_controls.TargetComp, &DropDownList::clicked, this, &RemotePane::onTargetCompClick);
     connect(m_controls.RDirList, &ListBox::clicked, this, &RemotePane::onRDirListClick);
     connect(m_controls.Lower, &QPushButton::clicked, this, &RemotePane::onLowerClick);
-    connect(m_controls.RFileList, &ListBox::clicked, this, &RemotePane::onRFileListClick);
+    connect(m_controls.RFileList, &FileTable::clicked, this, &RemotePane::onRFileListClick);
+    connect(m_controls.RFileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RemotePane::onRemoteSelectionChange);
+    connect(m_controls.RDirList, &QListWidget::itemSelectionChanged, this, &RemotePane::onRemoteSelectionChange);
     connect(m_controls.RRefresh, &QTimer::timeout, this, &RemotePane::onRRefreshTimer);
     connect(m_controls.ForceRefresh, &QPushButton::clicked, this, &RemotePane::onForceRefreshClick);
     connect(m_returnWatch, &ReturnWatch::changed, this, &RemotePane::onReturnChanged);
@@ -83,7 +87,7 @@ void RemotePane::build(QWidget* holder, const Layout& layout)
     RemoteControls& c = m_controls;
     c.Frame2 = layout.frame(holder, "Frame2", "Remote", {5280, 0, 5175, 4575}, RightHalf);
     c.Label4 = layout.label(c.Frame2, "Label4", "Files:", {120, 240, 2295, 255});
-    c.RFileList = layout.place(new ListBox(c.Frame2), "RFileList", {120, 480, 2295, 1815}, LeftHalf);
+    c.RFileList = layout.place(new FileTable(c.Frame2), "RFileList", {120, 480, 2295, 1815}, LeftHalf);
     c.Label6 = layout.label(c.Frame2, "Label6", "Directoriy links:", {2520, 240, 2175, 255}, OverRightHalf);
     c.Lower = layout.pictureButton(c.Frame2, "Lower", "lower", "Click to go to lower directory",
                                    {4680, 240, 375, 255}, TopRightCorner);
@@ -223,8 +227,40 @@ void RemotePane::onRFileListClick()
 {
     std::string name;
     guarded([&] { name = m_controls.RFileList->text(); });
-    guarded([&] { m_controls.RFilename->setBytes(m_state.remotePathOf(name)); });
+    guarded([&] {
+        const std::vector<SelectedEntry> selected = selection();
+        m_controls.RFilename->setBytes(selected.size() > 1 ? selectionText(selected)
+                                                           : m_state.remotePathOf(name));
+    });
     guarded([&] { m_controls.RFilename->setTag(name); });
+}
+
+// A selection of one is said by a pick, which names it.
+void RemotePane::onRemoteSelectionChange()
+{
+    guarded([&] {
+        const std::vector<SelectedEntry> selected = selection();
+        if (selected.size() > 1)
+            m_controls.RFilename->setBytes(selectionText(selected));
+    });
+}
+
+std::vector<SelectedEntry> RemotePane::selection() const
+{
+    std::vector<SelectedEntry> selected = m_controls.RFileList->selectedEntries();
+    for (std::string& folder : m_controls.RDirList->selectedEntries())
+        selected.push_back({std::move(folder), true});
+    return selected;
+}
+
+void RemotePane::setFileOrder(const FileOrder& order)
+{
+    m_controls.RFileList->setOrder(order);
+}
+
+FileOrder RemotePane::fileOrder() const
+{
+    return m_controls.RFileList->order();
 }
 
 std::optional<std::string> RemotePane::nodeOnShow()
@@ -349,9 +385,18 @@ void RemotePane::clearRemoteDirectories()
     m_controls.RDirList->clear();
 }
 
-void RemotePane::appendRemoteFiles(const std::vector<std::string>& names)
+void RemotePane::appendRemoteFiles(const std::vector<engine_link::ListedEntry>& files)
 {
-    m_controls.RFileList->addEntries(names);
+    std::vector<FileRow> rows;
+    rows.reserve(files.size());
+    for (const engine_link::ListedEntry& file : files)
+        rows.push_back({file.name, false, file.byteSize, file.modified});
+    m_controls.RFileList->addEntries(std::move(rows));
+}
+
+void RemotePane::remoteListsFilled()
+{
+    m_controls.RFileList->sortAgain();
 }
 
 void RemotePane::appendRemoteDirectories(const std::vector<std::string>& names)

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "databank/data.h"
+#include "tests/support/list_views.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
@@ -188,11 +189,7 @@ class ClusterTest : public ::testing::Test
 
     Lines entries(const char* list) const
     {
-        Lines result;
-        const auto* box = control<QListWidget>(list);
-        for (int row = 0; row < box->count(); ++row)
-            result.push_back(box->item(row)->text().toStdString());
-        return result;
+        return testsupport::shownTexts(*control<QAbstractItemView>(list));
     }
 
     Shown shown() const
@@ -222,11 +219,7 @@ class ClusterTest : public ::testing::Test
 
     void clickEntry(const char* list, const std::string& name)
     {
-        auto* box = control<QListWidget>(list);
-        const auto found = box->findItems(window::displayText(name), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name << " in " << list;
-        box->scrollToItem(found[0]);
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(found[0]).center());
+        testsupport::clickShownEntry(*control<QAbstractItemView>(list), name);
     }
 
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
@@ -350,13 +343,13 @@ TEST_F(ClusterTest, WalkingTheNodes)
 
     // Refresh shows the listing again at the next tick: the lists are refilled, so the pick is gone.
     clickEntry("RFileList", "readme.txt");
-    ASSERT_EQ(control<QListWidget>("RFileList")->currentRow(), 0);
+    ASSERT_EQ(control<QAbstractItemView>("RFileList")->currentIndex().row(), 0);
     const int before = refreshesLogged();
     click("ForceRefresh");
     EXPECT_TRUE(QTest::qWaitFor([&] { return refreshesLogged() > before; }, WaitMs));
     EXPECT_EQ(refreshesLogged(), before + 1);
     EXPECT_EQ(shown(), topOfNodeA);
-    EXPECT_EQ(control<QListWidget>("RFileList")->currentRow(), -1);
+    EXPECT_FALSE(control<QAbstractItemView>("RFileList")->currentIndex().isValid());
     expectRequestsDone();
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/failure.h"
+#include "tests/support/list_views.h"
 #include "tests/support/window_fixture.h"
 #include "window/list_controls.h"
 
@@ -29,13 +30,7 @@ class LocalListsTest : public windowtest::WindowTest
         write("root.txt", "");
     }
 
-    static std::vector<std::string> texts(const QListWidget& list)
-    {
-        std::vector<std::string> result;
-        for (int i = 0; i < list.count(); ++i)
-            result.push_back(list.item(i)->text().toStdString());
-        return result;
-    }
+    static std::vector<std::string> texts(const QAbstractItemView& list) { return testsupport::shownTexts(list); }
 
     // The entries of the tree, depth first, each indented by two blanks a level.
     static std::vector<std::string> texts(const QTreeWidget& tree)

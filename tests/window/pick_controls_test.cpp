@@ -39,7 +39,8 @@ TEST(DropDownList, AnEmptyBoxHasNoText)
     EXPECT_THROW(box.pick(0), platform::Failure);
 }
 
-TEST(ListBox, ClicksAndArrowKeysRaiseClickButFillingDoesNot)
+// A pick may open a folder: the arrow keys and selecting with Ctrl or Shift only move and select.
+TEST(ListBox, ClicksAndEnterPickButArrowKeysSelectingAndFillingDoNot)
 {
     window::ListBox list;
     list.resize(200, 200);
@@ -53,10 +54,18 @@ TEST(ListBox, ClicksAndArrowKeysRaiseClickButFillingDoesNot)
     EXPECT_EQ(list.currentRow(), 1);
 
     QTest::keyClick(&list, Qt::Key_Down);
-    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(list.currentRow(), 2);
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(list.text(), "c");
 
-    QTest::keyClick(&list, Qt::Key_Down); // already at the end: nothing picked
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list.visualItemRect(list.item(0)).center());
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(list.selectedEntries(), (std::vector<std::string>{"a", "c"}));
+    // Enter with several selected opens none of them.
+    QTest::keyClick(&list, Qt::Key_Return);
     EXPECT_EQ(clicks.count(), 2);
 
     list.pick(0);
