@@ -55,7 +55,8 @@ std::optional<DateTime> readDateTimeText(std::string_view text, std::string_view
         const std::string_view digits = text.substr(read, found->text.size());
         int value = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.size() != found->text.size() || error != std::errc() || end != digits.data() + digits.size())
+        if (digits.size() != found->text.size() || error != std::errc() ||
+            end != digits.data() + digits.size())
             return std::nullopt;
         time.*(found->field) = value;
         read += digits.size();

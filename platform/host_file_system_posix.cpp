@@ -159,7 +159,8 @@ std::vector<DirectoryEntry> HostFileSystem::listEntries(const std::string& direc
         const bool isDirectory = S_ISDIR(status.st_mode);
         if (!isDirectory && !S_ISREG(status.st_mode))
             continue;
-        entries.push_back({entry->d_name, isDirectory, isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size),
+        entries.push_back({entry->d_name, isDirectory,
+                           isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size),
                            static_cast<std::int64_t>(status.st_mtim.tv_sec)});
     }
     return entries;

@@ -149,8 +149,9 @@ std::vector<DirectoryEntry> HostFileSystem::listEntries(const std::string& direc
             constexpr std::int64_t perSecond = 1'000'000'000;
             stat.length = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
             stat.modifiedSeconds =
-                nanosecondsOfFileTime((static_cast<std::int64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
-                                      found.ftLastWriteTime.dwLowDateTime) /
+                nanosecondsOfFileTime(
+                    (static_cast<std::int64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                    found.ftLastWriteTime.dwLowDateTime) /
                 perSecond;
         }
         if (isHiddenEntry(name, attributes))

@@ -85,7 +85,8 @@ std::string FileTable::text() const
 std::vector<SelectedEntry> FileTable::selectedEntries() const
 {
     QModelIndexList rows = selectionModel()->selectedRows(NameColumn);
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     std::vector<SelectedEntry> selected;
     selected.reserve(static_cast<std::size_t>(rows.size()));
     for (const QModelIndex& row : rows)
@@ -104,8 +105,11 @@ void FileTable::pick(int row)
 
 void FileTable::mousePressEvent(QMouseEvent* event)
 {
+    const bool onEntry = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+    if (onEntry && (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0)
+        emit selectionRestarted();
     QTreeView::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+    if (onEntry)
         emit clicked();
 }
 
@@ -120,8 +124,11 @@ void FileTable::keyPressEvent(QKeyEvent* event)
     }
     const QModelIndex before = currentIndex();
     QTreeView::keyPressEvent(event);
-    if (currentIndex() != before && currentIndex().isValid())
-        emit clicked();
+    if (currentIndex() == before || !currentIndex().isValid())
+        return;
+    if ((event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0)
+        emit selectionRestarted();
+    emit clicked();
 }
 
 std::string selectionText(const std::vector<SelectedEntry>& selected)

@@ -58,6 +58,9 @@ class FileTable : public QTreeView
     void clicked();
     // The user asked for another order by a click on a header.
     void orderChosen(const FileOrder& order);
+    // A click or a move of the keyboard without Ctrl or Shift starts the selection anew: what the
+    // pane's other list has selected goes.
+    void selectionRestarted();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -55,8 +55,9 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
             return QLocale().formattedDataSize(static_cast<qint64>(*row.entry.size), 1,
                                                QLocale::DataSizeTraditionalFormat);
         case ModifiedColumn:
-            return row.entry.modified ? QLocale().toString(qtDateTime(*row.entry.modified), QLocale::ShortFormat)
-                                      : QVariant();
+            return row.entry.modified
+                       ? QLocale().toString(qtDateTime(*row.entry.modified), QLocale::ShortFormat)
+                       : QVariant();
         default:
             return {};
         }

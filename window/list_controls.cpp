@@ -201,9 +201,13 @@ std::vector<std::string> ListBox::selectedEntries() const
 // A click with Ctrl or Shift selects; only a plain one picks.
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
-    QListWidget::mousePressEvent(event);
     const bool selecting = (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
-    if (event->button() == Qt::LeftButton && !selecting && itemAt(event->position().toPoint()) != nullptr)
+    const bool plain =
+        event->button() == Qt::LeftButton && !selecting && itemAt(event->position().toPoint()) != nullptr;
+    if (plain)
+        emit selectionRestarted();
+    QListWidget::mousePressEvent(event);
+    if (plain)
         emit clicked();
 }
 
@@ -311,12 +315,14 @@ void DriveListBox::setDrive(char drive)
 }
 
 template <typename QtView, typename Entry>
-DirectoryList<QtView, Entry>::DirectoryList(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent)
+DirectoryList<QtView, Entry>::DirectoryList(platform::DriveMap& drives, platform::FileSystem& files,
+                                            QWidget* parent)
     : QtView(parent), m_drives(drives), m_files(files)
 {
 }
 
-template <typename QtView, typename Entry> void DirectoryList<QtView, Entry>::setPath(const std::string& directory)
+template <typename QtView, typename Entry>
+void DirectoryList<QtView, Entry>::setPath(const std::string& directory)
 {
     const std::string full = m_drives.absolute(directory);
     if (!m_files.isDirectory(full))
@@ -358,12 +364,29 @@ DirListBox::DirListBox(platform::DriveMap& drives, platform::FileSystem& files, 
 std::vector<std::string> DirListBox::selectedFolders() const
 {
     std::vector<std::string> folders;
-    for (QTreeWidgetItemIterator entry(const_cast<DirListBox*>(this), QTreeWidgetItemIterator::Selected); *entry;
-         ++entry) {
+    for (QTreeWidgetItemIterator entry(const_cast<DirListBox*>(this), QTreeWidgetItemIterator::Selected);
+         *entry; ++entry) {
         if ((*entry)->data(0, SubdirectoryRole).toBool())
             folders.push_back(bytesIn((*entry)->data(0, BytesRole)));
     }
     return folders;
+}
+
+void DirListBox::clearFolderSelection()
+{
+    for (QTreeWidgetItemIterator entry(this, QTreeWidgetItemIterator::Selected); *entry; ++entry) {
+        if ((*entry)->data(0, SubdirectoryRole).toBool())
+            (*entry)->setSelected(false);
+    }
+}
+
+void DirListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton &&
+        (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0 &&
+        itemAt(event->position().toPoint()) != nullptr)
+        emit selectionRestarted();
+    QTreeWidget::mousePressEvent(event);
 }
 
 std::vector<std::string> DirListBox::namesIn(const std::string& directory)
@@ -448,7 +471,8 @@ void FileListBox::fill(const std::string&, std::vector<platform::DirectoryEntry>
     std::vector<FileRow> rows;
     rows.reserve(entries.size());
     for (platform::DirectoryEntry& found : entries)
-        rows.push_back({std::move(found.name), false, found.length, platform::localDateTime(found.modifiedSeconds)});
+        rows.push_back(
+            {std::move(found.name), false, found.length, platform::localDateTime(found.modifiedSeconds)});
 
     const QSignalBlocker quiet(this);
     const QSignalBlocker quietSelection(selectionModel());

@@ -65,6 +65,9 @@ class ListBox : public PickList<QListWidget>
 
   signals:
     void clicked();
+    // A click without Ctrl or Shift starts the selection anew: what the pane's other list has
+    // selected goes.
+    void selectionRestarted();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -176,10 +179,18 @@ class DirListBox : public DirectoryList<QTreeWidget, std::string>
 
     // The full paths of the selected subdirectories of the current directory, in the order shown.
     std::vector<std::string> selectedFolders() const;
+    // Unselects the subdirectories, leaving the way down to the current directory as it is.
+    void clearFolderSelection();
 
   signals:
     // The current directory changed, by the program or by the user.
     void pathChanged();
+    // A click without Ctrl or Shift starts the selection anew: what the pane's other list has
+    // selected goes.
+    void selectionRestarted();
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     std::vector<std::string> namesIn(const std::string& directory) override;
@@ -205,7 +216,8 @@ class FileListBox : public DirectoryList<FileTable, platform::DirectoryEntry>
 
   private:
     std::vector<platform::DirectoryEntry> namesIn(const std::string& directory) override;
-    void fill(const std::string& directory, std::vector<platform::DirectoryEntry> entries, bool again) override;
+    void fill(const std::string& directory, std::vector<platform::DirectoryEntry> entries,
+              bool again) override;
     void directoryChanged() override { emit pathChanged(); }
 };
 

@@ -99,7 +99,13 @@ void LocalPane::connectControls()
     connect(m_controls.LFileList, &FileTable::clicked, this, &LocalPane::onLFileListClick);
     connect(m_controls.LFileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LocalPane::onLocalSelectionChange);
-    connect(m_controls.LDirList, &QTreeWidget::itemSelectionChanged, this, &LocalPane::onLocalSelectionChange);
+    connect(m_controls.LDirList, &QTreeWidget::itemSelectionChanged, this,
+            &LocalPane::onLocalSelectionChange);
+    // A selection started anew in one list ends the other's.
+    connect(m_controls.LFileList, &FileTable::selectionRestarted, m_controls.LDirList,
+            &DirListBox::clearFolderSelection);
+    connect(m_controls.LDirList, &DirListBox::selectionRestarted, m_controls.LFileList,
+            &FileTable::clearSelection);
     connect(m_controls.LProperties, &QPushButton::clicked, this, &LocalPane::onLPropertiesClick);
     connect(m_controls.LDelete, &QPushButton::clicked, this, &LocalPane::onLDeleteClick);
     connect(m_controls.LRename, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(false); });

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include "basics/windows_path.h"
 #include "engine_link/guarding.h"
 #include "engine_link/transfers.h"
-#include "basics/windows_path.h"
 #include "protocol/location.h"
 #include "window/last_shown.h"
 #include "window/local_pane.h"

@@ -7,14 +7,14 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "basics/name_match.h"
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
-#include "basics/name_match.h"
-#include "basics/windows_path.h"
 #include "protocol/location.h"
 #include "protocol/return_databank.h"
 #include "window/dialogs.h"
@@ -74,7 +74,13 @@ RemotePane::RemotePane(QWidget* holder, const Layout& layout, databank::Data& da
     connect(m_controls.RFileList, &FileTable::clicked, this, &RemotePane::onRFileListClick);
     connect(m_controls.RFileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &RemotePane::onRemoteSelectionChange);
-    connect(m_controls.RDirList, &QListWidget::itemSelectionChanged, this, &RemotePane::onRemoteSelectionChange);
+    connect(m_controls.RDirList, &QListWidget::itemSelectionChanged, this,
+            &RemotePane::onRemoteSelectionChange);
+    // A selection started anew in one list ends the other's.
+    connect(m_controls.RFileList, &FileTable::selectionRestarted, m_controls.RDirList,
+            &QListWidget::clearSelection);
+    connect(m_controls.RDirList, &ListBox::selectionRestarted, m_controls.RFileList,
+            &FileTable::clearSelection);
     connect(m_controls.RRefresh, &QTimer::timeout, this, &RemotePane::onRRefreshTimer);
     connect(m_controls.ForceRefresh, &QPushButton::clicked, this, &RemotePane::onForceRefreshClick);
     connect(m_returnWatch, &ReturnWatch::changed, this, &RemotePane::onReturnChanged);

@@ -49,9 +49,9 @@ TEST(DateTimeText, ReadsBackWhatItWritesAndNothingElse)
         EXPECT_EQ(basics::readDateTimeText(basics::dateTimeText(early, pattern), pattern), early) << pattern;
 
     const char* listing = "DD.MM.YYYY hh:mm:ss";
-    for (const char* text : {"", "02.01.2024", "02.01.2024 03:04:05 ", " 02.01.2024 03:04:05",
-                             "2.01.2024 03:04:05", "02.01.24 03:04:05", "02-01-2024 03:04:05",
-                             "02.13.2024 03:04:05", "00.01.2024 03:04:05", "02.01.2024 24:00:00",
-                             "02.01.2024 03:60:05", "02.01.2024 03:04:5x", "+2.01.2024 03:04:05"})
+    for (const char* text :
+         {"", "02.01.2024", "02.01.2024 03:04:05 ", " 02.01.2024 03:04:05", "2.01.2024 03:04:05",
+          "02.01.24 03:04:05", "02-01-2024 03:04:05", "02.13.2024 03:04:05", "00.01.2024 03:04:05",
+          "02.01.2024 24:00:00", "02.01.2024 03:60:05", "02.01.2024 03:04:5x", "+2.01.2024 03:04:05"})
         EXPECT_EQ(basics::readDateTimeText(text, listing), std::nullopt) << text;
 }

@@ -17,9 +17,9 @@
 #include <QTest>
 
 #include "databank/data.h"
-#include "tests/support/list_views.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/host_prefix.h"
+#include "tests/support/list_views.h"
 #include "tests/support/temp_prefix.h"
 #include "window/display_text.h"
 #include "window/main_window.h"

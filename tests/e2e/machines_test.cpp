@@ -16,10 +16,10 @@
 #include <QTest>
 
 #include "databank/data.h"
-#include "tests/support/list_views.h"
 #include "tests/support/engine_process.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/host_prefix.h"
+#include "tests/support/list_views.h"
 #include "tests/support/sftp_server.h"
 #include "tests/support/temp_prefix.h"
 #include "window/machine_dialog.h"

@@ -19,9 +19,9 @@ std::vector<std::string> shownTexts(const QAbstractItemView& view)
 
 void clickShownEntry(QAbstractItemView& view, const std::string& name, Qt::KeyboardModifiers modifiers)
 {
-    const QModelIndexList found = view.model()->match(view.model()->index(0, 0, view.rootIndex()),
-                                                      Qt::DisplayRole, window::displayText(name), -1,
-                                                      Qt::MatchExactly);
+    const QModelIndexList found =
+        view.model()->match(view.model()->index(0, 0, view.rootIndex()), Qt::DisplayRole,
+                            window::displayText(name), -1, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << name;
     view.scrollTo(found[0]);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(found[0]).center());

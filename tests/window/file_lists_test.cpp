@@ -52,9 +52,9 @@ TEST(FileTableModel, SortsByEachColumnEitherWayWithFoldersFirst)
         {{window::SizeColumn, Qt::DescendingOrder},
          {"Docs", "apps", "File2.txt", "file10.txt", "file1.txt", "a.txt"}},
         {{window::ModifiedColumn, Qt::AscendingOrder},
-         {"apps", "Docs", "a.txt", "File2.txt", "file10.txt", "file1.txt"}},
+         {"Docs", "apps", "a.txt", "File2.txt", "file10.txt", "file1.txt"}},
         {{window::ModifiedColumn, Qt::DescendingOrder},
-         {"Docs", "apps", "file1.txt", "file10.txt", "File2.txt", "a.txt"}},
+         {"apps", "Docs", "file1.txt", "file10.txt", "File2.txt", "a.txt"}},
     };
     for (const SortCase& sorted : cases) {
         window::FileTable list;
@@ -63,7 +63,8 @@ TEST(FileTableModel, SortsByEachColumnEitherWayWithFoldersFirst)
         list.setOrder({window::NameColumn, Qt::DescendingOrder});
         list.setOrder(sorted.order);
         EXPECT_EQ(window::entriesOf(list), sorted.shown)
-            << "column " << sorted.order.column << (sorted.order.direction == Qt::AscendingOrder ? " up" : " down");
+            << "column " << sorted.order.column
+            << (sorted.order.direction == Qt::AscendingOrder ? " up" : " down");
     }
 }
 
@@ -93,7 +94,8 @@ TEST(FileTableModel, ShowsSizesAndTimesAsTheLocaleWritesThem)
 {
     window::FileTable list;
     const basics::DateTime time{2024, 1, 31, 9, 8, 7};
-    list.addEntries({{"big", false, 3u * 1024 * 1024, time}, {"dir", true, std::nullopt, time},
+    list.addEntries({{"big", false, 3u * 1024 * 1024, time},
+                     {"dir", true, std::nullopt, time},
                      {"bare", false, std::nullopt, std::nullopt}});
     const QAbstractItemModel& rows = *list.model();
     const auto shown = [&](int row, int column) { return rows.index(row, column).data().toString(); };
@@ -148,7 +150,8 @@ TEST(FileTable, ClicksAndKeysSelectAsInAFileManager)
         {"Shift+click spans upwards", {clickOn(4), clickOn(2, Qt::ShiftModifier)}, {"c", "d", "e"}},
         {"a plain click ends a selection", {clickOn(1), clickOn(4, Qt::ControlModifier), clickOn(2)}, {"c"}},
         {"Ctrl+A", {clickOn(0), press(Qt::Key_A, Qt::ControlModifier)}, {"a", "b", "c", "d", "e", "f"}},
-        {"Shift+Down", {clickOn(2), press(Qt::Key_Down, Qt::ShiftModifier), press(Qt::Key_Down, Qt::ShiftModifier)},
+        {"Shift+Down",
+         {clickOn(2), press(Qt::Key_Down, Qt::ShiftModifier), press(Qt::Key_Down, Qt::ShiftModifier)},
          {"c", "d", "e"}},
         {"Shift+Up", {clickOn(3), press(Qt::Key_Up, Qt::ShiftModifier)}, {"c", "d"}},
         {"Down moves the selection", {clickOn(1), press(Qt::Key_Down)}, {"c"}},
@@ -180,7 +183,8 @@ TEST(FileTable, HeaderClicksSortAndTurnTheOrderRound)
 {
     window::FileTable list;
     list.resize(400, 300);
-    list.addEntries({{"b", false, 1, std::nullopt}, {"c", false, 3, std::nullopt}, {"a", false, 2, std::nullopt}});
+    list.addEntries(
+        {{"b", false, 1, std::nullopt}, {"c", false, 3, std::nullopt}, {"a", false, 2, std::nullopt}});
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     QSignalSpy chosen(&list, &window::FileTable::orderChosen);
@@ -200,7 +204,8 @@ TEST(FileTable, HeaderClicksSortAndTurnTheOrderRound)
     EXPECT_EQ(window::entriesOf(list), (Names{"a", "b", "c"}));
     EXPECT_EQ(list.header()->sortIndicatorSection(), window::NameColumn);
     ASSERT_EQ(chosen.count(), 3);
-    EXPECT_EQ(chosen.last().at(0).value<window::FileOrder>(), (window::FileOrder{window::NameColumn, Qt::AscendingOrder}));
+    EXPECT_EQ(chosen.last().at(0).value<window::FileOrder>(),
+              (window::FileOrder{window::NameColumn, Qt::AscendingOrder}));
 }
 
 TEST(FileTable, SaysHowManyFilesAndFoldersAreSelected)
@@ -237,7 +242,8 @@ class FileListsInTheWindow : public windowtest::ListingTest
 TEST_F(FileListsInTheWindow, SeveralSelectedRemoteEntriesAreCountedAndOpenNothing)
 {
     start();
-    showListing("C:\\data", {{"a.txt", "2048", "31.01.2024 09:08:07"}, {"b.txt", "5", ""}, {"c.txt", "", ""}});
+    showListing("C:\\data",
+                {{"a.txt", "2048", "31.01.2024 09:08:07"}, {"b.txt", "5", ""}, {"c.txt", "", ""}});
     auto* directories = control<window::ListBox>("RDirList");
     directories->addEntries({"one", "two"});
     auto* files = control<window::FileTable>("RFileList");

@@ -118,7 +118,8 @@ TEST_F(LocalFolderWatchTest, AReReadKeepsThePickTheNameBoxAndTheScrollPosition)
     type("typed.txt");
     const std::vector<std::string> shown = window::entriesOf(*fileList());
     const auto f240 = std::find(shown.begin(), shown.end(), "f240.txt") - shown.begin();
-    fileList()->scrollTo(fileList()->model()->index(static_cast<int>(f240), 0), QAbstractItemView::PositionAtTop);
+    fileList()->scrollTo(fileList()->model()->index(static_cast<int>(f240), 0),
+                         QAbstractItemView::PositionAtTop);
     ASSERT_EQ(topEntry(), "f240.txt");
     QSignalSpy clicks(fileList()->selectionModel(), &QItemSelectionModel::selectionChanged);
 

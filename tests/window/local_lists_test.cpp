@@ -30,7 +30,10 @@ class LocalListsTest : public windowtest::WindowTest
         write("root.txt", "");
     }
 
-    static std::vector<std::string> texts(const QAbstractItemView& list) { return testsupport::shownTexts(list); }
+    static std::vector<std::string> texts(const QAbstractItemView& list)
+    {
+        return testsupport::shownTexts(list);
+    }
 
     // The entries of the tree, depth first, each indented by two blanks a level.
     static std::vector<std::string> texts(const QTreeWidget& tree)
@@ -75,7 +78,7 @@ TEST_F(LocalListsTest, AFileListAtADrivesRootListsItsFiles)
     EXPECT_EQ(files.path(), "C:\\");
     EXPECT_EQ(texts(files), (std::vector<std::string>{"root.txt"}));
     EXPECT_EQ(files.fileName(), "");
-    files.setCurrentRow(0);
+    files.setCurrentIndex(files.model()->index(0, 0));
     EXPECT_EQ(files.fileName(), "root.txt");
 }
 

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "tests/support/window_fixture.h"
 #include "tests/support/list_views.h"
+#include "tests/support/window_fixture.h"
 #include "window/display_text.h"
 #include "window/failure_report.h"
 #include "window/list_controls.h"

@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(DropDownList, PicksByProgramAndByArrowKeysRaiseClickButAddingEntriesDoesNot)
+// Each pick asks for a listing: the arrow keys on the closed box only move, Enter picks.
+TEST(DropDownList, PicksByProgramAndByEnterRaiseClickButArrowKeysAndAddingEntriesDoNot)
 {
     window::DropDownList box;
     QSignalSpy clicks(&box, &window::DropDownList::clicked);
@@ -25,8 +26,17 @@ TEST(DropDownList, PicksByProgramAndByArrowKeysRaiseClickButAddingEntriesDoesNot
     EXPECT_EQ(box.text(), "node-a");
 
     QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(box.text(), " node-b ");
+    QTest::keyClick(&box, Qt::Key_Up);
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(clicks.count(), 1);
+    QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(clicks.count(), 2);
     EXPECT_EQ(box.text(), " node-b ");
+    // Enter again with nothing moved picks nothing more.
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 2);
 
     EXPECT_THROW(box.pick(2), platform::Failure);
     EXPECT_EQ(clicks.count(), 2);
@@ -46,7 +56,7 @@ TEST(ListBox, ClicksAndEnterPickButArrowKeysSelectingAndFillingDoNot)
     list.resize(200, 200);
     QSignalSpy clicks(&list, &window::ListBox::clicked);
 
-    list.addItems({"a", "b", "c"});
+    list.addEntries({"a", "b", "c"});
     EXPECT_EQ(clicks.count(), 0);
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());

@@ -174,7 +174,8 @@ TEST_F(ListedNamePlainTextTest, ListsShowTheCharactersAndRequestsCarryTheBytes)
         const std::vector<std::string> local = window::entriesOf(*localList);
         const auto localRow = std::find(local.begin(), local.end(), "local-" + name.bytes) - local.begin();
         ASSERT_LT(localRow, static_cast<long>(local.size())) << name.shown;
-        EXPECT_EQ(testsupport::shownTexts(*localList)[static_cast<std::size_t>(localRow)], "local-" + name.shown);
+        EXPECT_EQ(testsupport::shownTexts(*localList)[static_cast<std::size_t>(localRow)],
+                  "local-" + name.shown);
 
         clickRemoteFile(name.bytes);
         EXPECT_EQ(control<window::TextBox>("RFilename")->text().toStdString(), "C:\\data\\" + name.shown);

@@ -12,8 +12,8 @@
 #include <QTimerEvent>
 
 #include "databank/text.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/list_views.h"
+#include "tests/support/window_fixture.h"
 #include "window/controls.h"
 #include "window/display_text.h"
 #include "window/list_controls.h"
