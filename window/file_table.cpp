@@ -117,8 +117,10 @@ void FileTable::keyPressEvent(QKeyEvent* event)
 {
     // Enter picks the entry the keyboard is on, as a click on it does.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-        if (selectionModel()->selectedRows().size() <= 1)
+        if (selectionModel()->selectedRows().size() <= 1) {
+            emit selectionRestarted();
             setCurrentIndex(currentIndex());
+        }
         emit clicked();
         return;
     }

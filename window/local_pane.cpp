@@ -171,18 +171,23 @@ void LocalPane::onLFileListClick()
     guarded([&] {
         const std::vector<SelectedEntry> selected = selection();
         m_controls.LFilename->setBytes(selected.size() > 1 ? selectionText(selected) : SelectedLocalPath());
+        m_countShown = selected.size() > 1;
     });
 }
 
-// One file selected is named, as a pick names it; several are counted.
+// Several entries selected are counted; once a count is shown, one left selected is named, as a
+// pick names it. Otherwise the name box keeps what the user typed there.
 void LocalPane::onLocalSelectionChange()
 {
     guarded([&] {
         const std::vector<SelectedEntry> selected = selection();
-        if (selected.size() > 1)
+        if (selected.size() > 1) {
             m_controls.LFilename->setBytes(selectionText(selected));
-        else if (!m_controls.LFileList->fileName().empty())
+            m_countShown = true;
+        } else if (m_countShown && !m_controls.LFileList->fileName().empty()) {
             m_controls.LFilename->setBytes(SelectedLocalPath());
+            m_countShown = false;
+        }
     });
 }
 

@@ -85,6 +85,7 @@ class LocalPane : public QObject
     Dialogs& m_dialogs;
     LocalControls m_controls;
     LocalFolderWatch* m_localWatch = nullptr;
+    bool m_countShown = false; // LFilename counts the entries selected
 };
 
 } // namespace window
