@@ -31,6 +31,16 @@ constexpr std::array<Token, 6> tokens = {{{"YYYY", &DateTime::year},
                                           {"mm", &DateTime::minute},
                                           {"ss", &DateTime::second}}};
 
+// The token that pattern holds at at, if any.
+const Token* tokenAt(std::string_view pattern, std::size_t at)
+{
+    for (const Token& token : tokens) {
+        if (pattern.substr(at, token.text.size()) == token.text)
+            return &token;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<DateTime> readDateTimeText(std::string_view text, std::string_view pattern)
@@ -38,13 +48,7 @@ std::optional<DateTime> readDateTimeText(std::string_view text, std::string_view
     DateTime time;
     std::size_t read = 0;
     for (std::size_t at = 0; at < pattern.size();) {
-        const Token* found = nullptr;
-        for (const Token& token : tokens) {
-            if (pattern.substr(at, token.text.size()) == token.text) {
-                found = &token;
-                break;
-            }
-        }
+        const Token* found = tokenAt(pattern, at);
         if (found == nullptr) {
             if (read >= text.size() || text[read] != pattern[at])
                 return std::nullopt;
@@ -70,32 +74,15 @@ std::optional<DateTime> readDateTimeText(std::string_view text, std::string_view
 
 std::string dateTimeText(const DateTime& time, std::string_view pattern)
 {
-    struct Field
-    {
-        std::string_view token;
-        int value;
-    };
-    const std::array<Field, 6> fields = {{{"YYYY", time.year},
-                                          {"MM", time.month},
-                                          {"DD", time.day},
-                                          {"hh", time.hour},
-                                          {"mm", time.minute},
-                                          {"ss", time.second}}};
     std::string text;
     for (std::size_t at = 0; at < pattern.size();) {
-        const Field* found = nullptr;
-        for (const Field& field : fields) {
-            if (pattern.substr(at, field.token.size()) == field.token) {
-                found = &field;
-                break;
-            }
-        }
+        const Token* found = tokenAt(pattern, at);
         if (found == nullptr) {
             text += pattern[at++];
             continue;
         }
-        appendPadded(text, found->value, found->token.size());
-        at += found->token.size();
+        appendPadded(text, time.*(found->field), found->text.size());
+        at += found->text.size();
     }
     return text;
 }
