@@ -18,36 +18,71 @@ void appendPadded(std::string& text, int value, std::size_t width)
     text.append(digits.data(), length);
 }
 
+// The tokens of a pattern and where each puts its value.
+struct Token
+{
+    std::string_view text;
+    int DateTime::*field;
+};
+constexpr std::array<Token, 6> tokens = {{{"YYYY", &DateTime::year},
+                                          {"MM", &DateTime::month},
+                                          {"DD", &DateTime::day},
+                                          {"hh", &DateTime::hour},
+                                          {"mm", &DateTime::minute},
+                                          {"ss", &DateTime::second}}};
+
+// The token that pattern holds at at, if any.
+const Token* tokenAt(std::string_view pattern, std::size_t at)
+{
+    for (const Token& token : tokens) {
+        if (pattern.substr(at, token.text.size()) == token.text)
+            return &token;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+std::optional<DateTime> readDateTimeText(std::string_view text, std::string_view pattern)
+{
+    DateTime time;
+    std::size_t read = 0;
+    for (std::size_t at = 0; at < pattern.size();) {
+        const Token* found = tokenAt(pattern, at);
+        if (found == nullptr) {
+            if (read >= text.size() || text[read] != pattern[at])
+                return std::nullopt;
+            ++read;
+            ++at;
+            continue;
+        }
+        const std::string_view digits = text.substr(read, found->text.size());
+        int value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.size() != found->text.size() || error != std::errc() ||
+            end != digits.data() + digits.size())
+            return std::nullopt;
+        time.*(found->field) = value;
+        read += digits.size();
+        at += found->text.size();
+    }
+    if (read != text.size() || time.month < 1 || time.month > 12 || time.day < 1 || time.day > 31 ||
+        time.hour > 23 || time.minute > 59 || time.second > 59)
+        return std::nullopt;
+    return time;
+}
 
 std::string dateTimeText(const DateTime& time, std::string_view pattern)
 {
-    struct Field
-    {
-        std::string_view token;
-        int value;
-    };
-    const std::array<Field, 6> fields = {{{"YYYY", time.year},
-                                          {"MM", time.month},
-                                          {"DD", time.day},
-                                          {"hh", time.hour},
-                                          {"mm", time.minute},
-                                          {"ss", time.second}}};
     std::string text;
     for (std::size_t at = 0; at < pattern.size();) {
-        const Field* found = nullptr;
-        for (const Field& field : fields) {
-            if (pattern.substr(at, field.token.size()) == field.token) {
-                found = &field;
-                break;
-            }
-        }
+        const Token* found = tokenAt(pattern, at);
         if (found == nullptr) {
             text += pattern[at++];
             continue;
         }
-        appendPadded(text, found->value, found->token.size());
-        at += found->token.size();
+        appendPadded(text, time.*(found->field), found->text.size());
+        at += found->text.size();
     }
     return text;
 }

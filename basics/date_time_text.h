@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ namespace basics {
 //   "YYYY-MM-DD hh:mm:ss"  the engine's log
 //   "YYYYMMDD-hhmmss"      names of files kept aside
 std::string dateTimeText(const DateTime& time, std::string_view pattern);
+// Reads a text written in pattern (as dateTimeText writes it, each field in exactly its digits);
+// nothing when the text does not have that form or names no date and time of day.
+std::optional<DateTime> readDateTimeText(std::string_view text, std::string_view pattern);
 
 } // namespace basics

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include "basics/date_time_text.h"
 #include "databank/data.h"
 #include "protocol/return_databank.h"
 #include "tests/support/host_prefix.h"
@@ -72,30 +73,39 @@ class ListingWindow
         }
     }
 
-    int shownFiles() const { return list("RFileList")->count(); }
+    int shownFiles() const { return fileList()->count(); }
 
     void clearLists() const
     {
-        list("RFileList")->clear();
-        list("RDirList")->clear();
+        fileList()->clear();
+        directoryList()->clear();
     }
 
-    // The least that showing the listing takes: one parse of the databank, its names added to the
-    // lists in one batch each, and one round of the window's events (the lists laid out and painted).
+    // The least that showing the listing takes: one parse of the databank, its entries (the files
+    // with their sizes and times) added to the lists in one batch each and put in order once, and
+    // one round of the window's events (the lists laid out and painted).
     void showFloor()
     {
         const protocol::ListingVersion version = protocol::ReturnReader(m_data, "C:\\MOX\\Return").listing();
-        std::vector<std::string> files;
+        std::vector<window::FileRow> files;
         std::vector<std::string> directories;
         for (std::size_t n = 1;; ++n) {
             std::string name = version.value(protocol::return_key::File, n);
             if (name.empty())
                 break;
             const std::string kind = version.value(protocol::return_key::IsADir, n);
-            (kind == protocol::Yes ? directories : files).push_back(std::move(name));
+            if (kind == protocol::Yes) {
+                directories.push_back(std::move(name));
+                continue;
+            }
+            const std::string size = version.value(protocol::return_key::ByteSize, n);
+            files.push_back({std::move(name), false, std::stoull(size),
+                             basics::readDateTimeText(version.value(protocol::return_key::DateTimeStamp, n),
+                                                      protocol::ListingStampForm)});
         }
-        list("RFileList")->addEntries(files);
-        list("RDirList")->addEntries(directories);
+        fileList()->addEntries(std::move(files));
+        fileList()->sortAgain();
+        directoryList()->addEntries(directories);
         QCoreApplication::processEvents();
     }
 
@@ -105,9 +115,13 @@ class ListingWindow
         testsupport::TempPrefix::writeFile(m_host.prefix.driveC() + "/" + relative, bytes);
     }
 
-    window::ListBox* list(const char* name) const
+    window::FileTable* fileList() const
     {
-        return m_window->findChild<window::ListBox*>(QString::fromLatin1(name));
+        return m_window->findChild<window::FileTable*>(QStringLiteral("RFileList"));
+    }
+    window::ListBox* directoryList() const
+    {
+        return m_window->findChild<window::ListBox*>(QStringLiteral("RDirList"));
     }
 
     testsupport::HostPrefix m_host;

@@ -1,12 +1,14 @@
 #include "engine_link/return_poller.h"
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "basics/date_time_text.h"
 #include "databank/data.h"
 #include "engine_link/engine_status.h"
 #include "engine_link/guarding.h"
@@ -40,6 +42,20 @@ std::int64_t entryCount(const protocol::ListingVersion& version)
             ++count;
     }
     return count;
+}
+
+// The file with serial n, its size and time where the listing gives them in their forms.
+ListedEntry listedEntry(const protocol::ListingVersion& version, std::size_t n, std::string name)
+{
+    ListedEntry entry{std::move(name), std::nullopt, std::nullopt};
+    const std::string size = version.value(protocol::return_key::ByteSize, n);
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), bytes);
+    if (!size.empty() && error == std::errc() && end == size.data() + size.size())
+        entry.byteSize = bytes;
+    entry.modified = basics::readDateTimeText(version.value(protocol::return_key::DateTimeStamp, n),
+                                              protocol::ListingStampForm);
+    return entry;
 }
 
 } // namespace
@@ -215,7 +231,7 @@ void ReturnPoller::refresh(const std::string& returnFile)
         const std::string kind = version->value(protocol::return_key::IsADir, static_cast<std::size_t>(n));
         const bool last = name.empty();
         if (kind == protocol::No) {
-            batch.files.push_back(std::move(name));
+            batch.files.push_back(listedEntry(*version, static_cast<std::size_t>(n), std::move(name)));
             log("Added as a file");
         } else if (kind == protocol::Yes) {
             batch.directories.push_back(std::move(name));
@@ -227,6 +243,7 @@ void ReturnPoller::refresh(const std::string& returnFile)
             showBatch(batch, total);
     }
     showBatch(batch, total);
+    runStep(Guarding::Guarded, [&] { m_window.remoteListsFilled(); });
 
     log("About to set <Old> entry to <Yes>");
     // The flags may say that the listing on show is the one in the databank only while it is: a

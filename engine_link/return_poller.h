@@ -65,7 +65,7 @@ class ReturnPoller
     // Entries read but not yet in the lists.
     struct Batch
     {
-        std::vector<std::string> files;
+        std::vector<ListedEntry> files;
         std::vector<std::string> directories;
     };
     // Puts batch into the lists, says how far they have filled of total entries, and lets the window

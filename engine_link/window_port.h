@@ -1,11 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "basics/date_time.h"
+
 namespace engine_link {
+
+// A file of the listing as the lists show it: its name's bytes, and its size and time where the
+// listing gives them in its form ("ByteSize"n, "DateTimeStamp"n).
+struct ListedEntry
+{
+    std::string name;
+    std::optional<std::uint64_t> byteSize;
+    std::optional<basics::DateTime> modified; // local time
+
+    friend bool operator==(const ListedEntry&, const ListedEntry&) = default;
+};
 
 // What the poll tick and the Refresh button need from the window.
 class WindowPort
@@ -24,9 +38,11 @@ class WindowPort
     virtual int remoteDirectoryCount() const = 0;
     virtual void clearRemoteFiles() = 0;
     virtual void clearRemoteDirectories() = 0;
-    // Appends names after the list's last entry, all in one go.
-    virtual void appendRemoteFiles(const std::vector<std::string>& names) = 0;
+    // Appends entries after the list's last entry, all in one go, in the order they came.
+    virtual void appendRemoteFiles(const std::vector<ListedEntry>& files) = 0;
     virtual void appendRemoteDirectories(const std::vector<std::string>& names) = 0;
+    // The whole listing is in the lists: the time to put them in the order they are shown in.
+    virtual void remoteListsFilled() {}
 
     // A modal message box chosen by a Windows message-box style number; gives the Windows number of
     // the button that closed it (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).

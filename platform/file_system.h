@@ -45,6 +45,18 @@ struct FileStat
     friend bool operator==(const FileStat&, const FileStat&) = default;
 };
 
+// One entry of a directory as a file list shows it: an ordinary file or a subdirectory, following
+// links, with the length and modification time of what it leads to.
+struct DirectoryEntry
+{
+    std::string name;
+    bool isDirectory = false;
+    std::uint64_t length = 0;         // 0 for a directory
+    std::int64_t modifiedSeconds = 0; // since the epoch
+
+    friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
+};
+
 enum class OpenMode {
     Read,            // existing file, reading
     Append,          // appending; created when missing
@@ -118,6 +130,10 @@ class FileSystem
     virtual std::vector<std::string> listFilesIn(const std::string& directory) = 0;
     // Bare names of the subdirectories of directory that are not hidden, in the file system's order.
     virtual std::vector<std::string> listDirectories(const std::string& directory) = 0;
+    // The ordinary files and subdirectories of directory that are not hidden, with their lengths
+    // and times, in the file system's order: one pass over the directory, for lists that show them
+    // all. A missing directory gives no entries; a drive that is not ready fails.
+    virtual std::vector<DirectoryEntry> listEntries(const std::string& directory) = 0;
     virtual bool isDirectory(const std::string& path) = 0;
     virtual FileStat stat(const std::string& path) = 0;
     // The metadata of the ordinary file that exists(path) finds, or nothing when it finds none; one

@@ -24,6 +24,7 @@ class HostFileSystem : public FileSystem
     std::vector<std::string> listFiles(const std::string& pattern) override;
     std::vector<std::string> listFilesIn(const std::string& directory) override;
     std::vector<std::string> listDirectories(const std::string& directory) override;
+    std::vector<DirectoryEntry> listEntries(const std::string& directory) override;
     bool isDirectory(const std::string& path) override;
     FileStat stat(const std::string& path) override;
     std::optional<FileStat> ordinaryFileStat(const std::string& path) override;

@@ -138,6 +138,34 @@ std::vector<std::string> HostFileSystem::listDirectories(const std::string& dire
     return names;
 }
 
+// The entry's own type tells files from directories without a look, but their lengths and times
+// need one each; a link is looked at through, as the other listings take it.
+std::vector<DirectoryEntry> HostFileSystem::listEntries(const std::string& directory)
+{
+    const std::string host = m_drives.toHost(directory);
+    DirectoryReader reader(host);
+    if (reader.openError() != 0 && reader.openError() != ENOENT && reader.openError() != ENOTDIR)
+        throw failureFromErrno(reader.openError(), "list", directory);
+    std::vector<DirectoryEntry> entries;
+    const basics::HostPath folder(host);
+    while (const dirent* entry = reader.next()) {
+        if (basics::isHiddenName(entry->d_name))
+            continue;
+        struct stat status
+        {
+        };
+        if (::stat((folder / entry->d_name).text().c_str(), &status) != 0)
+            continue;
+        const bool isDirectory = S_ISDIR(status.st_mode);
+        if (!isDirectory && !S_ISREG(status.st_mode))
+            continue;
+        entries.push_back({entry->d_name, isDirectory,
+                           isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size),
+                           static_cast<std::int64_t>(status.st_mtim.tv_sec)});
+    }
+    return entries;
+}
+
 bool HostFileSystem::isDirectory(const std::string& path)
 {
     struct stat status

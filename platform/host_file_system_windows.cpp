@@ -132,6 +132,39 @@ std::vector<std::string> HostFileSystem::listDirectories(const std::string& dire
     return names;
 }
 
+// The search gives each entry's length and time with its name; a link is looked at through, as the
+// other listings take it.
+std::vector<DirectoryEntry> HostFileSystem::listEntries(const std::string& directory)
+{
+    const std::string host = m_drives.toHost(directory);
+    std::vector<DirectoryEntry> entries;
+    const DWORD error = forEachEntry(host, [&](const WIN32_FIND_DATAW& found) {
+        const std::string name = utf8Text(found.cFileName);
+        FileStat stat;
+        DWORD attributes = found.dwFileAttributes;
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            if (!examine((basics::HostPath(host) / name).text(), stat, attributes))
+                return;
+        } else {
+            constexpr std::int64_t perSecond = 1'000'000'000;
+            stat.length = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+            stat.modifiedSeconds =
+                nanosecondsOfFileTime(
+                    (static_cast<std::int64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                    found.ftLastWriteTime.dwLowDateTime) /
+                perSecond;
+        }
+        if (isHiddenEntry(name, attributes))
+            return;
+        const bool isDirectory = isDirectoryAttribute(attributes);
+        entries.push_back({name, isDirectory, isDirectory ? 0 : stat.length, stat.modifiedSeconds});
+    });
+    if (error != ERROR_SUCCESS && error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND &&
+        !searchedInAFile(error, host))
+        throw failureFromWindowsError(error, "list", directory);
+    return entries;
+}
+
 bool HostFileSystem::isDirectory(const std::string& path)
 {
     FileStat stat;

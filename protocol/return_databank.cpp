@@ -349,7 +349,7 @@ bool ReturnWriter::isListingLine(const std::string& line)
 
 std::string dateTimeStamp(std::int64_t secondsSinceEpoch)
 {
-    return basics::dateTimeText(platform::localDateTime(secondsSinceEpoch), "DD.MM.YYYY hh:mm:ss");
+    return basics::dateTimeText(platform::localDateTime(secondsSinceEpoch), ListingStampForm);
 }
 
 } // namespace protocol

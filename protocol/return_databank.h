@@ -158,6 +158,8 @@ class ReturnReader
 // The local date and time of a moment (seconds since the epoch) as "DateTimeStamp"n gives it:
 // "DD.MM.YYYY HH:MM:SS".
 std::string dateTimeStamp(std::int64_t secondsSinceEpoch);
+// The form of "DateTimeStamp"n (basics::dateTimeText).
+inline constexpr const char* ListingStampForm = "DD.MM.YYYY hh:mm:ss";
 
 // One entry of a listing as the engine writes it.
 struct ListedEntry

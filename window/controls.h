@@ -17,6 +17,7 @@ class DirListBox;
 class DriveListBox;
 class DropDownList;
 class FileListBox;
+class FileTable;
 class ListBox;
 
 // A one-line text box with a tag: a hidden text attached to it that the user cannot see or edit.
@@ -71,7 +72,7 @@ struct RemoteControls
 {
     QGroupBox* Frame2 = nullptr;
     QLabel* Label4 = nullptr;
-    ListBox* RFileList = nullptr;
+    FileTable* RFileList = nullptr;
     QLabel* Label6 = nullptr;
     QPushButton* Lower = nullptr;
     ListBox* RDirList = nullptr;

@@ -48,7 +48,7 @@ void sortForDisplay(std::vector<std::string>& names)
     });
 }
 
-bool readsBefore(const std::string& a, const std::string& b)
+const QCollator& nameCollator()
 {
     static const QCollator collator = [] {
         // The "C" locale compares code points alone, numbers too: where it rules, English does.
@@ -58,7 +58,12 @@ bool readsBefore(const std::string& a, const std::string& b)
         made.setNumericMode(true);
         return made;
     }();
-    return collator.compare(displayText(a), displayText(b)) < 0;
+    return collator;
+}
+
+bool readsBefore(const std::string& a, const std::string& b)
+{
+    return nameCollator().compare(displayText(a), displayText(b)) < 0;
 }
 
 namespace {

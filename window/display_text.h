@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QCollator>
 #include <QLocale>
 #include <QString>
 
@@ -28,6 +29,8 @@ QString toolTipText(const std::string& bytes);
 
 // Sorts names as the list controls show them: alphabetically, regardless of case.
 void sortForDisplay(std::vector<std::string>& names);
+// How a person reads names: by the user's language, regardless of case, numbers by their value.
+const QCollator& nameCollator();
 // Whether name a comes before b as a person reads names: by the user's language, regardless of
 // case, numbers by their value ("node-2" before "node-10").
 bool readsBefore(const std::string& a, const std::string& b);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "window/file_table_model.h"
+
 namespace databank {
 class Data;
 }
@@ -15,7 +17,14 @@ struct LastShown
     std::string node;            // the node of the remote listing on show
     std::string remoteDirectory; // the directory of that listing
     std::string localDirectory;  // the local folder on show
+    FileOrder localOrder;        // the order of the local file list
+    FileOrder remoteOrder;       // the order of the remote file list
 };
+
+// An order as the databank keeps it ("Size Down"; empty for the order on arrival), and back: a text
+// that names no order gives the order on arrival.
+std::string orderText(const FileOrder& order);
+FileOrder orderOfText(const std::string& text);
 
 // What the databank keeps. Throws platform::Failure.
 LastShown readLastShown(databank::Data& data, const std::string& databank);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -10,10 +11,12 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTreeWidgetItemIterator>
 
 #include "basics/windows_path.h"
 #include "databank/text.h"
 #include "engine_link/guarding.h"
+#include "platform/clock.h"
 #include "platform/failure.h"
 #include "window/display_text.h"
 #include "window/local_names.h"
@@ -25,6 +28,9 @@ namespace {
 // Where an entry keeps its bytes: the text it was added with or, in the directory tree, the full
 // path it stands for.
 constexpr int BytesRole = Qt::UserRole;
+// Marks the directory tree's subdirectories of the current directory: the entries that may be
+// selected as folders to act on.
+constexpr int SubdirectoryRole = Qt::UserRole + 1;
 
 std::string bytesIn(const QVariant& data)
 {
@@ -86,6 +92,17 @@ std::vector<std::string> shownOnly(std::vector<std::string> names)
 {
     std::erase_if(names, [](const std::string& name) { return !shownLocally(name); });
     return names;
+}
+
+bool isArrowKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+           key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
+bool isEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 QTreeWidgetItem* treeEntry(const QString& text, const std::string& path, QStyle::StandardPixmap picture)
@@ -152,6 +169,7 @@ template class PickList<QComboBox>;
 ListBox::ListBox(QWidget* parent) : PickList(parent)
 {
     setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 void ListBox::addEntries(const std::vector<std::string>& texts)
@@ -169,25 +187,40 @@ void ListBox::addEntries(const std::vector<std::string>& texts)
         item(first + static_cast<int>(i))->setData(BytesRole, QByteArray::fromStdString(texts[i]));
 }
 
+std::vector<std::string> ListBox::selectedEntries() const
+{
+    std::vector<std::string> selected;
+    for (int row = 0; row < count(); ++row) {
+        if (item(row)->isSelected())
+            selected.push_back(entry(row));
+    }
+    return selected;
+}
+
+// A click with Ctrl or Shift selects; only a plain one picks.
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
+    const bool selecting = (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+    const bool plain =
+        event->button() == Qt::LeftButton && !selecting && itemAt(event->position().toPoint()) != nullptr;
+    if (plain)
+        emit selectionRestarted();
     QListWidget::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) != nullptr)
+    if (plain)
         emit clicked();
 }
 
+// Enter picks the entry the keyboard is on, as a click on it does, unless several are selected.
 void ListBox::keyPressEvent(QKeyEvent* event)
 {
-    // Enter picks the entry the keyboard is on, as a click on it does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentRow() >= 0) {
-        setCurrentRow(currentRow());
-        emit clicked();
+    if (isEnterKey(event->key()) && currentRow() >= 0) {
+        if (selectedItems().size() <= 1) {
+            setCurrentRow(currentRow());
+            emit clicked();
+        }
         return;
     }
-    const int before = currentRow();
     QListWidget::keyPressEvent(event);
-    if (currentRow() != before && currentRow() >= 0)
-        emit clicked();
 }
 
 DropDownList::DropDownList(QWidget* parent) : PickList(parent)
@@ -196,8 +229,42 @@ DropDownList::DropDownList(QWidget* parent) : PickList(parent)
     connect(this, &QComboBox::activated, this, &DropDownList::clicked);
 }
 
+void DropDownList::keyPressEvent(QKeyEvent* event)
+{
+    if (isEnterKey(event->key()) && m_movedWithoutPick) {
+        pickMovedTo();
+        return;
+    }
+    if (!isArrowKey(event->key())) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    const int before = currentIndex();
+    {
+        const QSignalBlocker quiet(this);
+        QComboBox::keyPressEvent(event);
+    }
+    if (currentIndex() != before)
+        m_movedWithoutPick = true;
+}
+
+void DropDownList::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    if (m_movedWithoutPick)
+        pickMovedTo();
+}
+
+void DropDownList::pickMovedTo()
+{
+    m_movedWithoutPick = false;
+    if (currentIndex() >= 0)
+        emit clicked();
+}
+
 void DropDownList::showNode(const std::string& node)
 {
+    m_movedWithoutPick = false;
     const std::string wanted = databank::trimBlanks(node);
     int found = -1;
     for (int index = 0; index < count() && found < 0; ++index) {
@@ -246,18 +313,20 @@ void DriveListBox::setDrive(char drive)
     setCurrentIndex(index);
 }
 
-template <typename QtView>
-DirectoryList<QtView>::DirectoryList(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent)
+template <typename QtView, typename Entry>
+DirectoryList<QtView, Entry>::DirectoryList(platform::DriveMap& drives, platform::FileSystem& files,
+                                            QWidget* parent)
     : QtView(parent), m_drives(drives), m_files(files)
 {
 }
 
-template <typename QtView> void DirectoryList<QtView>::setPath(const std::string& directory)
+template <typename QtView, typename Entry>
+void DirectoryList<QtView, Entry>::setPath(const std::string& directory)
 {
     const std::string full = m_drives.absolute(directory);
     if (!m_files.isDirectory(full))
         throw platform::Failure(platform::FailureKind::NotFound, "No such directory: " + directory);
-    std::vector<std::string> names = namesIn(full);
+    std::vector<Entry> names = namesIn(full);
     const bool changed = full != m_path;
     m_path = full;
     fill(full, std::move(names), !changed);
@@ -265,14 +334,14 @@ template <typename QtView> void DirectoryList<QtView>::setPath(const std::string
         directoryChanged();
 }
 
-template <typename QtView> void DirectoryList<QtView>::refresh()
+template <typename QtView, typename Entry> void DirectoryList<QtView, Entry>::refresh()
 {
     if (!m_path.empty())
         fill(m_path, namesIn(m_path), true);
 }
 
-template class DirectoryList<QTreeWidget>;
-template class DirectoryList<QListWidget>;
+template class DirectoryList<QTreeWidget, std::string>;
+template class DirectoryList<FileTable, platform::DirectoryEntry>;
 
 DirListBox::DirListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent)
     : DirectoryList(drives, files, parent)
@@ -283,8 +352,11 @@ DirListBox::DirListBox(platform::DriveMap& drives, platform::FileSystem& files, 
     setIndentation(12);
     // Every entry stays open: a tree arrow would offer to close what cannot be closed.
     setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Enter with several folders selected opens none of them.
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        engine_link::guarded([&] { setPath(bytesIn(item->data(0, BytesRole))); });
+        if (selectedItems().size() <= 1)
+            engine_link::guarded([&] { setPath(bytesIn(item->data(0, BytesRole))); });
     });
 }
 
@@ -292,6 +364,34 @@ void DirListBox::openCurrent()
 {
     if (currentItem() != nullptr)
         emit itemActivated(currentItem(), 0);
+}
+
+std::vector<std::string> DirListBox::selectedFolders() const
+{
+    std::vector<std::string> folders;
+    for (QTreeWidgetItemIterator entry(const_cast<DirListBox*>(this), QTreeWidgetItemIterator::Selected);
+         *entry; ++entry) {
+        if ((*entry)->data(0, SubdirectoryRole).toBool())
+            folders.push_back(bytesIn((*entry)->data(0, BytesRole)));
+    }
+    return folders;
+}
+
+void DirListBox::clearFolderSelection()
+{
+    for (QTreeWidgetItemIterator entry(this, QTreeWidgetItemIterator::Selected); *entry; ++entry) {
+        if ((*entry)->data(0, SubdirectoryRole).toBool())
+            (*entry)->setSelected(false);
+    }
+}
+
+void DirListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton &&
+        (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0 &&
+        itemAt(event->position().toPoint()) != nullptr)
+        emit selectionRestarted();
+    QTreeWidget::mousePressEvent(event);
 }
 
 std::vector<std::string> DirListBox::namesIn(const std::string& directory)
@@ -320,6 +420,7 @@ void DirListBox::fill(const std::string& directory, std::vector<std::string> sub
     QTreeWidgetItem* keep = current;
     for (const std::string& name : subdirectories) {
         QTreeWidgetItem* child = treeEntry(shownText(name), (full / name).text(), QStyle::SP_DirClosedIcon);
+        child->setData(0, SubdirectoryRole, true);
         current->addChild(child);
         if (bytesIn(child->data(0, BytesRole)) == picked)
             keep = child;
@@ -330,58 +431,76 @@ void DirListBox::fill(const std::string& directory, std::vector<std::string> sub
         verticalScrollBar()->setValue(scrolled);
 }
 
-// One line of text an entry, as in ListBox: the list is read again whenever its folder changes on
-// disk, and a view that measures every entry each time lays out a large folder slowly.
 FileListBox::FileListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent)
     : DirectoryList(drives, files, parent)
 {
-    setUniformItemSizes(true);
 }
 
 std::string FileListBox::fileName() const
 {
-    const QListWidgetItem* item = currentItem();
-    return item != nullptr && item->isSelected() ? bytesIn(item->data(BytesRole)) : std::string();
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isRowSelected(current.row()) ? text() : std::string();
 }
 
-std::vector<std::string> FileListBox::namesIn(const std::string& directory)
+std::vector<platform::DirectoryEntry> FileListBox::namesIn(const std::string& directory)
 {
-    // The folder by its name alone: one named "a*" is no pattern.
-    return shownOnly(fileSystem().listFilesIn(directory));
+    std::vector<platform::DirectoryEntry> entries = fileSystem().listEntries(directory);
+    std::erase_if(entries, [](const platform::DirectoryEntry& entry) {
+        return entry.isDirectory || !shownLocally(entry.name);
+    });
+    return entries;
 }
 
 // A reading again raises no pick: the window takes a pick for a click, which puts the file's path
-// into the name box over whatever the user typed there.
-void FileListBox::fill(const std::string&, std::vector<std::string> names, bool again)
+// into the name box over whatever the user typed there. What was selected stays selected where its
+// entries are still there.
+void FileListBox::fill(const std::string&, std::vector<platform::DirectoryEntry> entries, bool again)
 {
-    sortForDisplay(names);
-    const auto bytesOfItem = [](const QListWidgetItem* item) {
-        return item != nullptr ? std::optional(bytesIn(item->data(BytesRole))) : std::nullopt;
-    };
-    const std::optional<std::string> current = again ? bytesOfItem(currentItem()) : std::nullopt;
-    const bool selected = current && currentItem()->isSelected();
-    const std::optional<std::string> top = again ? bytesOfItem(itemAt(0, 0)) : std::nullopt;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return displayText(a.name).compare(displayText(b.name), Qt::CaseInsensitive) < 0;
+    });
+    const std::optional<std::string> current =
+        again && currentIndex().isValid() ? std::optional(text()) : std::nullopt;
+    std::unordered_set<std::string> selected;
+    if (again) {
+        for (SourceEntry& entry : selectedEntries())
+            selected.insert(std::move(entry.name));
+    }
+    const QModelIndex topIndex = again ? indexAt(QPoint(0, 0)) : QModelIndex();
+    const std::optional<std::string> top =
+        topIndex.isValid() ? std::optional(entry(topIndex.row())) : std::nullopt;
     const int scrolled = verticalScrollBar()->value();
 
+    std::vector<FileRow> rows;
+    rows.reserve(entries.size());
+    for (platform::DirectoryEntry& found : entries)
+        rows.push_back(
+            {std::move(found.name), false, found.length, platform::localDateTime(found.modifiedSeconds)});
+
     const QSignalBlocker quiet(this);
+    const QSignalBlocker quietSelection(selectionModel());
     clear();
-    QListWidgetItem* currentAgain = nullptr;
-    QListWidgetItem* topAgain = nullptr;
-    for (const std::string& name : names) {
-        auto* item = new QListWidgetItem(shownText(name), this);
-        item->setData(BytesRole, QByteArray::fromStdString(name));
-        if (name == current)
-            currentAgain = item;
-        if (name == top)
-            topAgain = item;
-    }
+    addEntries(std::move(rows));
+    sortAgain();
     if (!again)
         return;
-    if (currentAgain != nullptr)
-        setCurrentItem(currentAgain,
-                       selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
-    if (topAgain != nullptr)
-        scrollToItem(topAgain, QAbstractItemView::PositionAtTop);
+    QItemSelection keep;
+    int currentAgain = -1;
+    int topAgain = -1;
+    for (int row = 0; row < count(); ++row) {
+        const std::string name = entry(row);
+        if (selected.contains(name))
+            keep.select(model()->index(row, 0), model()->index(row, FileColumnCount - 1));
+        if (name == current)
+            currentAgain = row;
+        if (name == top)
+            topAgain = row;
+    }
+    if (currentAgain >= 0)
+        selectionModel()->setCurrentIndex(model()->index(currentAgain, 0), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
+    if (topAgain >= 0)
+        scrollTo(model()->index(topAgain, 0), QAbstractItemView::PositionAtTop);
     else
         verticalScrollBar()->setValue(scrolled);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "window/file_table.h"
 
 namespace window {
 
@@ -46,7 +47,9 @@ template <typename QtList> class PickList : public QtList
     virtual void raiseClicked() = 0;
 };
 
-// A list box: a click on an entry, Enter on it, or moving the pick with the keyboard, picks it.
+// A list box: a click on an entry or Enter on it picks it. Ctrl+click, Shift+click, Ctrl+A and
+// Shift+arrows select several entries without picking any, and the arrow keys move through the
+// entries without picking: a pick may open a folder, which a walk through the list must not.
 class ListBox : public PickList<QListWidget>
 {
     Q_OBJECT
@@ -57,9 +60,14 @@ class ListBox : public PickList<QListWidget>
     // Appends entries as addEntry() does, in one insertion, so that the view lays the list out once
     // for all of them.
     void addEntries(const std::vector<std::string>& texts);
+    // The selected entries' texts as they were added, in the order shown.
+    std::vector<std::string> selectedEntries() const;
 
   signals:
     void clicked();
+    // A click without Ctrl or Shift starts the selection anew: what the pane's other list has
+    // selected goes.
+    void selectionRestarted();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -87,8 +95,17 @@ class DropDownList : public PickList<QComboBox>
   signals:
     void clicked();
 
+  protected:
+    // The arrow keys on the closed box move through the entries without picking one: each pick asks
+    // for a listing. Enter, or the box losing the keyboard, picks the entry moved to.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
   private:
     void raiseClicked() override { emit clicked(); }
+    void pickMovedTo();
+
+    bool m_movedWithoutPick = false;
 };
 
 // The drives of the drive map as a drop-down list, each shown by its lower-case letter ("c:"),
@@ -113,8 +130,8 @@ class DriveListBox : public QComboBox
 };
 
 // What DirListBox and FileListBox share over their Qt view: the local directory they list, read
-// through the platform so that it shows Windows-style paths.
-template <typename QtView> class DirectoryList : public QtView
+// through the platform so that it shows Windows-style paths, as entries of type Entry.
+template <typename QtView, typename Entry> class DirectoryList : public QtView
 {
   public:
     DirectoryList(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent);
@@ -131,12 +148,12 @@ template <typename QtView> class DirectoryList : public QtView
 
   protected:
     platform::FileSystem& fileSystem() const { return m_files; }
-    // The names the list shows for directory.
-    virtual std::vector<std::string> namesIn(const std::string& directory) = 0;
-    // Shows the names read for directory in place of what the list showed. again: the directory is
-    // the one listed before, read again, so what the user picked and how far the list is scrolled
-    // stay where their entries still are.
-    virtual void fill(const std::string& directory, std::vector<std::string> names, bool again) = 0;
+    // The entries the list shows for directory.
+    virtual std::vector<Entry> namesIn(const std::string& directory) = 0;
+    // Shows the entries read for directory in place of what the list showed. again: the directory
+    // is the one listed before, read again, so what the user picked and how far the list is
+    // scrolled stay where their entries still are.
+    virtual void fill(const std::string& directory, std::vector<Entry> names, bool again) = 0;
     // Another directory is listed now.
     virtual void directoryChanged() {}
 
@@ -147,8 +164,9 @@ template <typename QtView> class DirectoryList : public QtView
 };
 
 // A directory tree list: the drive's root, each directory down to the current one, then the current
-// directory's subdirectories. Opening an entry (double click or Enter) makes it current.
-class DirListBox : public DirectoryList<QTreeWidget>
+// directory's subdirectories. Opening an entry (double click or Enter) makes it current. The
+// subdirectories may be selected, several at once, as folders to act on.
+class DirListBox : public DirectoryList<QTreeWidget, std::string>
 {
     Q_OBJECT
 
@@ -157,10 +175,20 @@ class DirListBox : public DirectoryList<QTreeWidget>
 
     // Opens the entry the keyboard is on, as a double click on it does.
     void openCurrent();
+    // The full paths of the selected subdirectories of the current directory, in the order shown.
+    std::vector<std::string> selectedFolders() const;
+    // Unselects the subdirectories, leaving the way down to the current directory as it is.
+    void clearFolderSelection();
 
   signals:
     // The current directory changed, by the program or by the user.
     void pathChanged();
+    // A click without Ctrl or Shift starts the selection anew: what the pane's other list has
+    // selected goes.
+    void selectionRestarted();
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     std::vector<std::string> namesIn(const std::string& directory) override;
@@ -169,15 +197,16 @@ class DirListBox : public DirectoryList<QTreeWidget>
 };
 
 // A file list: the ordinary files of one directory (no subdirectories, no hidden files), bare
-// names in alphabetical order. Both local lists show the names shownLocally() lets through.
-class FileListBox : public DirectoryList<QListWidget>
+// names in alphabetical order on arrival, with their sizes and times. Both local lists show the names
+// shownLocally() lets through.
+class FileListBox : public DirectoryList<FileTable, platform::DirectoryEntry>
 {
     Q_OBJECT
 
   public:
     FileListBox(platform::DriveMap& drives, platform::FileSystem& files, QWidget* parent = nullptr);
 
-    // The selected file's bare name; empty when none is selected.
+    // The current file's bare name while it is selected; empty when none is.
     std::string fileName() const;
 
   signals:
@@ -185,8 +214,9 @@ class FileListBox : public DirectoryList<QListWidget>
     void pathChanged();
 
   private:
-    std::vector<std::string> namesIn(const std::string& directory) override;
-    void fill(const std::string& directory, std::vector<std::string> names, bool again) override;
+    std::vector<platform::DirectoryEntry> namesIn(const std::string& directory) override;
+    void fill(const std::string& directory, std::vector<platform::DirectoryEntry> entries,
+              bool again) override;
     void directoryChanged() override { emit pathChanged(); }
 };
 

@@ -1,6 +1,7 @@
 #include "window/local_pane.h"
 
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "basics/windows_path.h"
 #include "engine_link/guarding.h"
@@ -97,14 +98,17 @@ void LocalPane::connectControls()
 {
     connect(m_controls.Drive, &QComboBox::currentIndexChanged, this, &LocalPane::onDriveChange);
     connect(m_controls.LDirList, &DirListBox::pathChanged, this, &LocalPane::onLDirListChange);
-    connect(m_controls.LFileList, &QListWidget::itemClicked, this, &LocalPane::onLFileListClick);
-    // Moving the selection with the keyboard counts as a click; emptying the list does not.
-    connect(m_controls.LFileList, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_controls.LFileList->fileName().empty())
-            onLFileListClick();
-    });
-    // Enter on an entry counts as a click on it, also on one the keyboard moved to without picking it.
-    connect(m_controls.LFileList, &QListWidget::itemActivated, this, &LocalPane::onLFileListActivated);
+    // A click, Enter, and moving with the keyboard pick; emptying the list does not.
+    connect(m_controls.LFileList, &FileTable::clicked, this, &LocalPane::onLFileListClick);
+    connect(m_controls.LFileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LocalPane::onLocalSelectionChange);
+    connect(m_controls.LDirList, &QTreeWidget::itemSelectionChanged, this,
+            &LocalPane::onLocalSelectionChange);
+    // A selection started anew in one list ends the other's.
+    connect(m_controls.LFileList, &FileTable::selectionRestarted, m_controls.LDirList,
+            &DirListBox::clearFolderSelection);
+    connect(m_controls.LDirList, &DirListBox::selectionRestarted, m_controls.LFileList,
+            &FileTable::clearSelection);
     connect(m_controls.LProperties, &QPushButton::clicked, this, &LocalPane::onLPropertiesClick);
     connect(m_controls.LDelete, &QPushButton::clicked, this, &LocalPane::onLDeleteClick);
     connect(m_controls.LRename, &QPushButton::clicked, this, [this] { moveOrCopyLocalFile(false); });
@@ -170,13 +174,50 @@ void LocalPane::onLDirListChange()
 
 void LocalPane::onLFileListClick()
 {
-    guarded([&] { m_controls.LFilename->setBytes(SelectedLocalPath()); });
+    guarded([&] {
+        const SourceEntries selected = selection();
+        m_controls.LFilename->setBytes(selected.size() > 1 ? selectionText(selected) : SelectedLocalPath());
+        m_countShown = selected.size() > 1;
+    });
 }
 
-void LocalPane::onLFileListActivated(QListWidgetItem* item)
+// Several entries selected are counted; once a count is shown, one left selected is named, as a
+// pick names it. Otherwise the name box keeps what the user typed there.
+void LocalPane::onLocalSelectionChange()
 {
-    m_controls.LFileList->setCurrentItem(item);
-    onLFileListClick();
+    guarded([&] {
+        const SourceEntries selected = selection();
+        if (selected.size() > 1) {
+            m_controls.LFilename->setBytes(selectionText(selected));
+            m_countShown = true;
+        } else if (m_countShown && !m_controls.LFileList->fileName().empty()) {
+            m_controls.LFilename->setBytes(SelectedLocalPath());
+            m_countShown = false;
+        }
+    });
+}
+
+SourceEntries LocalPane::selection() const
+{
+    SourceEntries selected = m_controls.LFileList->selectedEntries();
+    for (const std::string& folder : m_controls.LDirList->selectedFolders())
+        selected.push_back({basics::WindowsPath(folder).fileName(), true});
+    return selected;
+}
+
+void LocalPane::setFileOrder(const FileOrder& order)
+{
+    m_controls.LFileList->setOrder(order);
+}
+
+FileOrder LocalPane::fileOrder() const
+{
+    return m_controls.LFileList->order();
+}
+
+void LocalPane::takeFocus()
+{
+    m_controls.LFileList->setFocus(Qt::OtherFocusReason);
 }
 
 std::string LocalPane::SelectedLocalPath() const
@@ -366,8 +407,8 @@ void LocalPane::open()
 {
     if (m_controls.LDirList->hasFocus())
         m_controls.LDirList->openCurrent();
-    else if (m_controls.LFileList->hasFocus() && m_controls.LFileList->currentItem() != nullptr)
-        onLFileListActivated(m_controls.LFileList->currentItem());
+    else if (m_controls.LFileList->hasFocus())
+        m_controls.LFileList->openCurrent();
 }
 
 void LocalPane::upOneFolder()

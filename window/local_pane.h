@@ -9,8 +9,8 @@
 #include "protocol/request_states.h"
 #include "window/controls.h"
 #include "window/job_requests.h"
+#include "window/file_table.h"
 
-class QListWidgetItem;
 class QPushButton;
 class QWidget;
 
@@ -54,6 +54,15 @@ class LocalPane : public QObject
     // the home directory, so that the lists, and the drive list's way back to this drive, start there.
     void reopenFolder(const std::string& folder);
 
+    // The order of the file list, kept across starts.
+    void setFileOrder(const FileOrder& order);
+    FileOrder fileOrder() const;
+    // What is selected in the lists: files of the file list and subdirectories of the directory
+    // list, by their names in the folder on show, for the commands that act on several at once.
+    SourceEntries selection() const;
+    // The keyboard goes to the file list.
+    void takeFocus();
+
     QPushButton* uploadButton() const { return m_controls.Upload; }
     QPushButton* compareButton() const { return m_controls.Compare; }
     // The copies LCopy started, which run beside the window's thread.
@@ -91,7 +100,8 @@ class LocalPane : public QObject
     void onDriveChange();
     void onLDirListChange();
     void onLFileListClick();
-    void onLFileListActivated(QListWidgetItem* item);
+    // The selection changed: with several entries selected the name box says how many.
+    void onLocalSelectionChange();
     // The file selected in LFileList with its directory; the directory and "\" when none is.
     std::string SelectedLocalPath() const;
 
@@ -111,6 +121,7 @@ class LocalPane : public QObject
     LocalControls m_controls;
     LocalFolderWatch* m_localWatch = nullptr;
     LocalCopies* m_copies = nullptr;
+    bool m_countShown = false; // LFilename counts the entries selected
 };
 
 } // namespace window

@@ -4,9 +4,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "basics/windows_path.h"
 #include "engine_link/guarding.h"
 #include "engine_link/transfers.h"
-#include "basics/windows_path.h"
 #include "protocol/location.h"
 #include "window/commands.h"
 #include "window/last_shown.h"
@@ -150,17 +150,22 @@ void Window::load()
     // Picking a node asks for its listing at once, inside this step: the node and directory on show
     // when the window was last closed, else the first node's top.
     guarded([&] { last = readLastShown(m_data, placementDatabank()); });
+    guarded([&] { m_local->setFileOrder(last.localOrder); });
+    guarded([&] { m_remote->setFileOrder(last.remoteOrder); });
     guarded([&] { m_remote->pickStartingNode(last); });
     guarded([&] { m_log.write(""); });
     m_remote->startPolling();
     guarded([&] { restorePlacement(); });
     guarded([&] { m_local->reopenFolder(last.localDirectory); });
+    // The keyboard starts in the local pane, the first the Tab key walks.
+    guarded([&] { m_local->takeFocus(); });
 }
 
 void Window::keepWhatIsShown()
 {
     keepLastShown(m_data, placementDatabank(),
-                  {state().CurrentRemoteNode, state().CurrentRemoteDir, m_local->directory()});
+                  {state().CurrentRemoteNode, state().CurrentRemoteDir, m_local->directory(),
+                   m_local->fileOrder(), m_remote->fileOrder()});
 }
 
 // F5 copies to the other pane: from the Local pane an Upload, from the Remote pane a Download. F6

@@ -1,19 +1,20 @@
 #include "window/remote_pane.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
+#include "basics/name_match.h"
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
-#include "basics/name_match.h"
-#include "basics/windows_path.h"
 #include "protocol/location.h"
 #include "protocol/return_databank.h"
 #include "window/dialogs.h"
@@ -70,7 +71,16 @@ RemotePane::RemotePane(QWidget* holder, const Layout& layout, databank::Data& da
     connect(m_controls.TargetComp, &DropDownList::clicked, this, &RemotePane::onTargetCompClick);
     connect(m_controls.RDirList, &ListBox::clicked, this, &RemotePane::onRDirListClick);
     connect(m_controls.Lower, &QPushButton::clicked, this, &RemotePane::onLowerClick);
-    connect(m_controls.RFileList, &ListBox::clicked, this, &RemotePane::onRFileListClick);
+    connect(m_controls.RFileList, &FileTable::clicked, this, &RemotePane::onRFileListClick);
+    connect(m_controls.RFileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RemotePane::onRemoteSelectionChange);
+    connect(m_controls.RDirList, &QListWidget::itemSelectionChanged, this,
+            &RemotePane::onRemoteSelectionChange);
+    // A selection started anew in one list ends the other's.
+    connect(m_controls.RFileList, &FileTable::selectionRestarted, m_controls.RDirList,
+            &QListWidget::clearSelection);
+    connect(m_controls.RDirList, &ListBox::selectionRestarted, m_controls.RFileList,
+            &FileTable::clearSelection);
     connect(m_controls.RRefresh, &QTimer::timeout, this, &RemotePane::onRRefreshTimer);
     connect(m_controls.ForceRefresh, &QPushButton::clicked, this, &RemotePane::onForceRefreshClick);
     connect(m_returnWatch, &ReturnWatch::changed, this, &RemotePane::onReturnChanged);
@@ -83,7 +93,7 @@ void RemotePane::build(QWidget* holder, const Layout& layout)
     RemoteControls& c = m_controls;
     c.Frame2 = layout.frame(holder, "Frame2", "Remote", {5280, 0, 5175, 4575}, RightHalf);
     c.Label4 = layout.label(c.Frame2, "Label4", "Files:", {120, 240, 2295, 255});
-    c.RFileList = layout.place(new ListBox(c.Frame2), "RFileList", {120, 480, 2295, 1815}, LeftHalf);
+    c.RFileList = layout.place(new FileTable(c.Frame2), "RFileList", {120, 480, 2295, 1815}, LeftHalf);
     c.Label6 = layout.label(c.Frame2, "Label6", "Directoriy links:", {2520, 240, 2175, 255}, OverRightHalf);
     c.Lower = layout.pictureButton(c.Frame2, "Lower", "lower", "Click to go to lower directory",
                                    {4680, 240, 375, 255}, TopRightCorner);
@@ -223,8 +233,40 @@ void RemotePane::onRFileListClick()
 {
     std::string name;
     guarded([&] { name = m_controls.RFileList->text(); });
-    guarded([&] { m_controls.RFilename->setBytes(m_state.remotePathOf(name)); });
+    guarded([&] {
+        const SourceEntries selected = selection();
+        m_controls.RFilename->setBytes(selected.size() > 1 ? selectionText(selected)
+                                                           : m_state.remotePathOf(name));
+    });
     guarded([&] { m_controls.RFilename->setTag(name); });
+}
+
+// A selection of one is said by a pick, which names it.
+void RemotePane::onRemoteSelectionChange()
+{
+    guarded([&] {
+        const SourceEntries selected = selection();
+        if (selected.size() > 1)
+            m_controls.RFilename->setBytes(selectionText(selected));
+    });
+}
+
+SourceEntries RemotePane::selection() const
+{
+    SourceEntries selected = m_controls.RFileList->selectedEntries();
+    for (std::string& folder : m_controls.RDirList->selectedEntries())
+        selected.push_back({std::move(folder), true});
+    return selected;
+}
+
+void RemotePane::setFileOrder(const FileOrder& order)
+{
+    m_controls.RFileList->setOrder(order);
+}
+
+FileOrder RemotePane::fileOrder() const
+{
+    return m_controls.RFileList->order();
 }
 
 std::optional<std::string> RemotePane::nodeOnShow()
@@ -351,9 +393,18 @@ void RemotePane::clearRemoteDirectories()
     m_controls.RDirList->clear();
 }
 
-void RemotePane::appendRemoteFiles(const std::vector<std::string>& names)
+void RemotePane::appendRemoteFiles(const std::vector<engine_link::ListedEntry>& files)
 {
-    m_controls.RFileList->addEntries(names);
+    std::vector<FileRow> rows;
+    rows.reserve(files.size());
+    for (const engine_link::ListedEntry& file : files)
+        rows.push_back({file.name, false, file.byteSize, file.modified});
+    m_controls.RFileList->addEntries(std::move(rows));
+}
+
+void RemotePane::remoteListsFilled()
+{
+    m_controls.RFileList->sortAgain();
 }
 
 void RemotePane::appendRemoteDirectories(const std::vector<std::string>& names)
@@ -438,16 +489,12 @@ void RemotePane::showFillProgress(std::int64_t shown, std::int64_t total)
 
 void RemotePane::open()
 {
-    const auto pickCurrent = [](ListBox* list) {
-        if (!list->hasFocus() || list->currentRow() < 0)
-            return false;
-        list->setCurrentRow(list->currentRow());
-        return true;
-    };
-    if (pickCurrent(m_controls.RDirList))
+    if (m_controls.RDirList->hasFocus() && m_controls.RDirList->currentRow() >= 0) {
+        m_controls.RDirList->setCurrentRow(m_controls.RDirList->currentRow());
         onRDirListClick();
-    else if (pickCurrent(m_controls.RFileList))
-        onRFileListClick();
+    } else if (m_controls.RFileList->hasFocus()) {
+        m_controls.RFileList->openCurrent();
+    }
 }
 
 // A node's paths start at a drive's top, which the engine names "C:": a typed path is taken from

@@ -18,6 +18,7 @@
 #include "window/conflict_question.h"
 #include "window/controls.h"
 #include "window/job_requests.h"
+#include "window/file_table.h"
 
 namespace databank {
 class Data;
@@ -87,6 +88,13 @@ class RemotePane : public QObject, public engine_link::WindowPort
     // Watches the return databank and starts the poll tick.
     void startPolling();
 
+    // The order of the file list, kept across starts.
+    void setFileOrder(const FileOrder& order);
+    FileOrder fileOrder() const;
+    // What is selected in the lists: files of RFileList and folders of RDirList, by the names the
+    // listing gives them, for the commands that act on several at once.
+    SourceEntries selection() const;
+
     // Upload and Compare, whose buttons stand in the Local pane. Upload copies what LFilename names
     // (a file or a folder) into the remote directory on show.
     void onUploadClick();
@@ -124,7 +132,8 @@ class RemotePane : public QObject, public engine_link::WindowPort
     int remoteDirectoryCount() const override;
     void clearRemoteFiles() override;
     void clearRemoteDirectories() override;
-    void appendRemoteFiles(const std::vector<std::string>& names) override;
+    void appendRemoteFiles(const std::vector<engine_link::ListedEntry>& files) override;
+    void remoteListsFilled() override;
     void appendRemoteDirectories(const std::vector<std::string>& names) override;
     int showMessage(const std::string& text, std::int32_t style, const std::string& title) override;
     void log(std::string_view line) override;
@@ -158,6 +167,8 @@ class RemotePane : public QObject, public engine_link::WindowPort
     void onLowerClick();
     // A file was picked in RFileList.
     void onRFileListClick();
+    // The selection changed: with several entries selected the name box says how many.
+    void onRemoteSelectionChange();
     // Another node than the one on show was picked: its lists, the file clicked last and the node on
     // show go, and the status bar says which listing is awaited, until a listing comes.
     void awaitListing(const std::string& node);

@@ -39,3 +39,19 @@ TEST(DateTimeText, WritesEachFormFieldByFieldWithZerosInFront)
 }
 
 } // namespace
+
+// What dateTimeText writes reads back; a text of another form, a field cut short or grown, or a
+// day or an hour that no clock shows, reads as nothing.
+TEST(DateTimeText, ReadsBackWhatItWritesAndNothingElse)
+{
+    const basics::DateTime early{2024, 1, 2, 3, 4, 5, 0};
+    for (const char* pattern : {"DD.MM.YYYY hh:mm:ss", "MM-DD-YYYY hh:mm:ss", "YYYYMMDD-hhmmss"})
+        EXPECT_EQ(basics::readDateTimeText(basics::dateTimeText(early, pattern), pattern), early) << pattern;
+
+    const char* listing = "DD.MM.YYYY hh:mm:ss";
+    for (const char* text :
+         {"", "02.01.2024", "02.01.2024 03:04:05 ", " 02.01.2024 03:04:05", "2.01.2024 03:04:05",
+          "02.01.24 03:04:05", "02-01-2024 03:04:05", "02.13.2024 03:04:05", "00.01.2024 03:04:05",
+          "02.01.2024 24:00:00", "02.01.2024 03:60:05", "02.01.2024 03:04:5x", "+2.01.2024 03:04:05"})
+        EXPECT_EQ(basics::readDateTimeText(text, listing), std::nullopt) << text;
+}

@@ -19,6 +19,7 @@
 #include "databank/data.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/host_prefix.h"
+#include "tests/support/list_views.h"
 #include "tests/support/temp_prefix.h"
 #include "window/display_text.h"
 #include "window/main_window.h"
@@ -188,11 +189,7 @@ class ClusterTest : public ::testing::Test
 
     Lines entries(const char* list) const
     {
-        Lines result;
-        const auto* box = control<QListWidget>(list);
-        for (int row = 0; row < box->count(); ++row)
-            result.push_back(box->item(row)->text().toStdString());
-        return result;
+        return testsupport::shownTexts(*control<QAbstractItemView>(list));
     }
 
     Shown shown() const
@@ -222,11 +219,7 @@ class ClusterTest : public ::testing::Test
 
     void clickEntry(const char* list, const std::string& name)
     {
-        auto* box = control<QListWidget>(list);
-        const auto found = box->findItems(window::displayText(name), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name << " in " << list;
-        box->scrollToItem(found[0]);
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(found[0]).center());
+        testsupport::clickShownEntry(*control<QAbstractItemView>(list), name);
     }
 
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
@@ -277,7 +270,7 @@ class ClusterTest : public ::testing::Test
         expectShown(topOfNodeA);
     }
 
-    // Picks the node in TargetComp with the arrow keys, as a user moving through the list does.
+    // Picks the node in TargetComp with the arrow keys and Enter, as a user moving through the list does.
     void pickNode(const std::string& node)
     {
         auto* nodes = control<QComboBox>("TargetComp");
@@ -287,6 +280,8 @@ class ClusterTest : public ::testing::Test
         nodes->setFocus();
         while (nodes->currentIndex() != wanted)
             QTest::keyClick(nodes, wanted > nodes->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        // The arrows only move through the nodes; Enter picks the one reached.
+        QTest::keyClick(nodes, Qt::Key_Return);
     }
 
     int refreshesLogged() const
@@ -350,13 +345,13 @@ TEST_F(ClusterTest, WalkingTheNodes)
 
     // Refresh shows the listing again at the next tick: the lists are refilled, so the pick is gone.
     clickEntry("RFileList", "readme.txt");
-    ASSERT_EQ(control<QListWidget>("RFileList")->currentRow(), 0);
+    ASSERT_EQ(control<QAbstractItemView>("RFileList")->currentIndex().row(), 0);
     const int before = refreshesLogged();
     click("ForceRefresh");
     EXPECT_TRUE(QTest::qWaitFor([&] { return refreshesLogged() > before; }, WaitMs));
     EXPECT_EQ(refreshesLogged(), before + 1);
     EXPECT_EQ(shown(), topOfNodeA);
-    EXPECT_EQ(control<QListWidget>("RFileList")->currentRow(), -1);
+    EXPECT_FALSE(control<QAbstractItemView>("RFileList")->currentIndex().isValid());
     expectRequestsDone();
 }
 

@@ -19,6 +19,7 @@
 #include "tests/support/engine_process.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/host_prefix.h"
+#include "tests/support/list_views.h"
 #include "tests/support/sftp_server.h"
 #include "tests/support/temp_prefix.h"
 #include "window/machine_dialog.h"
@@ -98,11 +99,7 @@ class MachinesEndToEndTest : public ::testing::Test
     }
     Lines entries(const char* list) const
     {
-        Lines names;
-        const auto* box = in<QListWidget>(m_window.get(), list);
-        for (int row = 0; row < box->count(); ++row)
-            names.push_back(box->item(row)->text().toStdString());
-        return names;
+        return testsupport::shownTexts(*in<QAbstractItemView>(m_window.get(), list));
     }
 
     testsupport::HostPrefix m_host;

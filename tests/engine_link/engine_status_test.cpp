@@ -299,9 +299,9 @@ class ProgressWindow : public engine_link::WindowPort
     int remoteDirectoryCount() const override { return 0; }
     void clearRemoteFiles() override { entries = 0; }
     void clearRemoteDirectories() override {}
-    void appendRemoteFiles(const std::vector<std::string>& names) override
+    void appendRemoteFiles(const std::vector<engine_link::ListedEntry>& files) override
     {
-        entries += static_cast<int>(names.size());
+        entries += static_cast<int>(files.size());
     }
     void appendRemoteDirectories(const std::vector<std::string>& names) override
     {

@@ -34,11 +34,16 @@ class FakeWindow : public engine_link::WindowPort
     int remoteDirectoryCount() const override { return static_cast<int>(directories.size()); }
     void clearRemoteFiles() override { files.clear(), events.push_back("clear files"); }
     void clearRemoteDirectories() override { directories.clear(), events.push_back("clear directories"); }
-    void appendRemoteFiles(const std::vector<std::string>& names) override
+    void appendRemoteFiles(const std::vector<engine_link::ListedEntry>& entries) override
     {
+        std::vector<std::string> names;
+        for (const engine_link::ListedEntry& entry : entries)
+            names.push_back(entry.name);
         files.insert(files.end(), names.begin(), names.end());
+        listedFiles.insert(listedFiles.end(), entries.begin(), entries.end());
         catchUps.push_back("files " + joined(names));
     }
+    void remoteListsFilled() override { filledAfter.push_back(catchUps.size()); }
     void appendRemoteDirectories(const std::vector<std::string>& names) override
     {
         directories.insert(directories.end(), names.begin(), names.end());
@@ -75,6 +80,7 @@ class FakeWindow : public engine_link::WindowPort
     std::string returnFile = "C:\\ret";
     std::string currentRemoteDir;
     std::vector<std::string> files;
+    std::vector<engine_link::ListedEntry> listedFiles; // the files with their sizes and times
     std::vector<std::string> directories;
     std::vector<Message> messages;
     std::vector<std::string> logLines;
@@ -86,6 +92,8 @@ class FakeWindow : public engine_link::WindowPort
     int entriesSinceEvents = 0;
     // What reached the lists, one entry per call, and each time the events were let in.
     std::vector<std::string> catchUps;
+    // How many catch-ups there had been each time the lists heard they were whole.
+    std::vector<std::size_t> filledAfter;
 };
 
 using Lines = std::vector<std::string>;
@@ -226,6 +234,35 @@ TEST_F(ReturnPollerTest, EntriesReachTheListsInBatchesWithEventsBetween)
         EXPECT_EQ(window.logLines[3 + 3 * 3 + 1], "3 - Got entry: f4");
         EXPECT_EQ(flag("Old"), "Yes");
     }
+}
+
+// Each file brings the size and time the listing gives it; a value not in its form brings none,
+// and the entry stays.
+TEST_F(ReturnPollerTest, FilesBringTheirSizesAndTimesInTheirForms)
+{
+    window.entriesPerBatch = 1000;
+    engineWrites("CurrentDir=C:\r\n"
+                 "File1=a\r\nIsADir1=No\r\nByteSize1=1234\r\nDateTimeStamp1=31.01.2024 09:08:07\r\n"
+                 "File2=b\r\nIsADir2=No\r\nByteSize2=12x\r\nDateTimeStamp2=31.13.2024 09:08:07\r\n"
+                 "File3=c\r\nIsADir3=No\r\nByteSize3=-1\r\nDateTimeStamp3=2024-01-31 09:08:07\r\n"
+                 "File4=d\r\nIsADir4=No\r\n"
+                 "File5=big\r\nIsADir5=No\r\nByteSize5=18446744073709551615\r\n"
+                 "DateTimeStamp5=29.02.2024 23:59:59\r\n");
+
+    poller.tick();
+
+    using engine_link::ListedEntry;
+    EXPECT_EQ(window.listedFiles,
+              (std::vector<ListedEntry>{
+                  {"a", 1234, basics::DateTime{2024, 1, 31, 9, 8, 7}},
+                  {"b", std::nullopt, std::nullopt},
+                  {"c", std::nullopt, std::nullopt},
+                  {"d", std::nullopt, std::nullopt},
+                  {"big", 18446744073709551615u, basics::DateTime{2024, 2, 29, 23, 59, 59}},
+              }));
+    // The lists hear that they are whole once the last entry is in, before the flags are set.
+    EXPECT_EQ(window.catchUps, (Lines{"files a,b,c,d,big", "events"}));
+    EXPECT_EQ(window.filledAfter, std::vector<std::size_t>{2});
 }
 
 // The end of a listing with a kind of its own is added as the entry it claims to be, as it always was.

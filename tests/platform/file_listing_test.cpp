@@ -170,4 +170,30 @@ TEST_F(FileListingTest, StatGivesLengthAndModificationTime)
     EXPECT_EQ(failureKindOf([&] { m_files.stat("C:\\dir\\none"); }), FailureKind::NotFound);
 }
 
+// One pass gives the files and the folders a file list shows, each with what it leads to: a link's
+// target's length and time, a folder's length 0; hidden entries and dead links are left out.
+TEST_F(FileListingTest, EntriesComeWithTheirKindLengthAndTime)
+{
+    testsupport::setModifiedAt(hostC("dir/beta.txt"), 1102803845, 0);
+    testsupport::setModifiedAt(hostC("dir/Alpha.TXT"), 1200000000, 0);
+    testsupport::setModifiedAt(hostC("dir/gamma.log"), 1300000000, 0);
+    std::vector<platform::DirectoryEntry> entries = m_files.listEntries("c:\\DIR");
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::vector<platform::DirectoryEntry> wanted = {
+        {"Alpha.TXT", false, 9, 1200000000},
+        {"beta.txt", false, 8, 1102803845},
+        {"gamma.log", false, 9, 1300000000},
+        {"sub.txt", true, 0, m_files.stat("C:\\dir\\sub.txt").modifiedSeconds},
+    };
+    if (m_links) {
+        wanted.push_back({"link.txt", false, 9, 1200000000});
+        wanted.push_back({"linked", true, 0, m_files.stat("C:\\dir\\sub.txt").modifiedSeconds});
+        std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    }
+    EXPECT_EQ(entries, wanted);
+    EXPECT_TRUE(m_files.listEntries("C:\\nowhere").empty());
+    m_prefix.addDrive('E', m_prefix.root() + "/gone", true);
+    EXPECT_EQ(failureKindOf([&] { m_files.listEntries("E:\\data"); }), FailureKind::NotReady);
+}
+
 } // namespace

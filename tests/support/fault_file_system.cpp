@@ -528,6 +528,12 @@ std::vector<std::string> FaultFileSystem::listDirectories(const std::string& dir
     return m_inner.listDirectories(directory);
 }
 
+std::vector<platform::DirectoryEntry> FaultFileSystem::listEntries(const std::string& directory)
+{
+    seenOwn(Call::ListEntries, directory);
+    return m_inner.listEntries(directory);
+}
+
 bool FaultFileSystem::isDirectory(const std::string& path)
 {
     seenOwn(Call::IsDirectory, path);

@@ -28,6 +28,7 @@ enum class Call {
     // The file system's own.
     ListFiles,
     ListDirectories,
+    ListEntries,
     IsDirectory,
     Stat,
     OrdinaryFileStat,
@@ -224,6 +225,7 @@ class FaultFileSystem : public platform::FileSystem
     std::vector<std::string> listFiles(const std::string& pattern) override;
     std::vector<std::string> listFilesIn(const std::string& directory) override;
     std::vector<std::string> listDirectories(const std::string& directory) override;
+    std::vector<platform::DirectoryEntry> listEntries(const std::string& directory) override;
     bool isDirectory(const std::string& path) override;
     platform::FileStat stat(const std::string& path) override;
     std::optional<platform::FileStat> ordinaryFileStat(const std::string& path) override;

@@ -58,12 +58,13 @@ void ListingTest::showListing(const std::string& directory, const std::vector<Re
 
 void ListingTest::clickRemoteFile(const std::string& name)
 {
-    auto* list = control<window::ListBox>("RFileList");
+    auto* list = control<window::FileTable>("RFileList");
     const std::vector<std::string> entries = window::entriesOf(*list);
     const auto found = std::find(entries.begin(), entries.end(), name);
     ASSERT_NE(found, entries.end()) << name;
-    const QListWidgetItem* item = list->item(static_cast<int>(found - entries.begin()));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    const QModelIndex entry = list->model()->index(static_cast<int>(found - entries.begin()), 0);
+    list->scrollTo(entry);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
 }
 
 void ListingTest::click(const char* button)

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/support/list_views.h"
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/local_copies.h"
@@ -21,10 +22,7 @@ void LocalPaneFixture::start()
 
 LocalPaneFixture::Names LocalPaneFixture::listed() const
 {
-    Names names;
-    for (int row = 0; row < fileList()->count(); ++row)
-        names.push_back(fileList()->item(row)->text().toStdString());
-    return names;
+    return testsupport::shownTexts(*fileList());
 }
 
 void LocalPaneFixture::clickFile(const std::string& name)
@@ -32,9 +30,9 @@ void LocalPaneFixture::clickFile(const std::string& name)
     const Names entries = window::entriesOf(*fileList());
     const auto found = std::find(entries.begin(), entries.end(), name);
     ASSERT_NE(found, entries.end()) << name;
-    QListWidgetItem* item = fileList()->item(static_cast<int>(found - entries.begin()));
-    fileList()->scrollToItem(item);
-    QTest::mouseClick(fileList()->viewport(), Qt::LeftButton, {}, fileList()->visualItemRect(item).center());
+    const QModelIndex entry = fileList()->model()->index(static_cast<int>(found - entries.begin()), 0);
+    fileList()->scrollTo(entry);
+    QTest::mouseClick(fileList()->viewport(), Qt::LeftButton, {}, fileList()->visualRect(entry).center());
 }
 
 void LocalPaneFixture::openDirectory(const std::string& name)

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -17,6 +17,7 @@
 #include <QTimerEvent>
 #include <QTreeWidget>
 
+#include "tests/support/list_views.h"
 #include "tests/support/listing_fixture.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
@@ -192,10 +193,7 @@ class CommandsTest : public windowtest::ListingTest
 
     void pick(const char* listName, const char* name)
     {
-        auto* list = control<QListWidget>(listName);
-        const auto found = list->findItems(QString::fromLatin1(name), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+        testsupport::clickShownEntry(*control<QAbstractItemView>(listName), name);
     }
 
     // The directory list's entry of that name becomes the one the keyboard is on.
@@ -207,10 +205,13 @@ class CommandsTest : public windowtest::ListingTest
             ASSERT_EQ(found.size(), 1) << name;
             tree->setCurrentItem(found[0], 0, QItemSelectionModel::NoUpdate);
         } else {
-            auto* list = control<QListWidget>(listName);
-            const auto found = list->findItems(QString::fromLatin1(name), Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1) << name;
-            list->setCurrentItem(found[0], QItemSelectionModel::NoUpdate);
+            auto* list = control<QAbstractItemView>(listName);
+            const std::vector<std::string> shown = testsupport::shownTexts(*list);
+            const auto found = std::find(shown.begin(), shown.end(), name);
+            ASSERT_NE(found, shown.end()) << name;
+            list->selectionModel()->setCurrentIndex(
+                list->model()->index(static_cast<int>(found - shown.begin()), 0),
+                QItemSelectionModel::NoUpdate);
         }
     }
 
@@ -316,13 +317,17 @@ TEST_F(CommandsTest, CtrlRInTheLocalPaneReadsTheFolderAgain)
 {
     startActive();
     write("work/new.txt", "november");
-    auto* files = control<QListWidget>("LFileList");
+    auto* files = control<QAbstractItemView>("LFileList");
     files->setFocus();
-    ASSERT_TRUE(files->findItems(QStringLiteral("new.txt"), Qt::MatchExactly).isEmpty());
+    const auto shows = [&] {
+        const std::vector<std::string> shown = testsupport::shownTexts(*files);
+        return std::count(shown.begin(), shown.end(), "new.txt");
+    };
+    ASSERT_EQ(shows(), 0);
 
     QTest::keyClick(files, Qt::Key_R, Qt::ControlModifier);
 
-    EXPECT_EQ(files->findItems(QStringLiteral("new.txt"), Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(shows(), 1);
     EXPECT_TRUE(takeRequests().empty());
 }
 

@@ -82,9 +82,9 @@ TEST_F(RefusingFilesTest, AFailureWhileTheWindowIsBuiltIsSaidOnceItStands)
 {
     write("MOX/Input/.keep", "");
     const std::string cause = "Cannot list C:\\*: Input/output error";
-    m_refusing.fail(testsupport::Call::ListFiles, platform::Failure(platform::FailureKind::Io, cause));
+    m_refusing.fail(testsupport::Call::ListEntries, platform::Failure(platform::FailureKind::Io, cause));
     m_window = std::make_unique<window::Window>(m_refusingData, refusingServices(), m_dialogs);
-    m_refusing.clear(testsupport::Call::ListFiles);
+    m_refusing.clear(testsupport::Call::ListEntries);
 
     m_window->load();
     m_window->show();

@@ -31,7 +31,7 @@ struct ControlCase
 const ControlCase controls[] = {
     {"LFrame", "QGroupBox", "Local", "", "Panes", 0, 0, 5175, 4575},
     {"Label2", "QLabel", "Files:", "", "LFrame", 120, 240, 2295, 255},
-    {"LFileList", "QListWidget", "", "", "LFrame", 120, 480, 2295, 1845},
+    {"LFileList", "QTreeView", "", "", "LFrame", 120, 480, 2295, 1845},
     {"Label1", "QLabel", "Directory tree:", "", "LFrame", 2520, 240, 2295, 255},
     {"LDirList", "QTreeWidget", "", "", "LFrame", 2520, 480, 2295, 2115},
     {"Label7", "QLabel", "(New) Path\\Filename:", "", "LFrame", 120, 2520, 2295, 255},
@@ -47,7 +47,7 @@ const ControlCase controls[] = {
     {"Upload", "QPushButton", "Upload", "Upload local file (F5)", "Frame3", 3600, 240, 1215, 375},
     {"Frame2", "QGroupBox", "Remote", "", "Panes", 5280, 0, 5175, 4575},
     {"Label4", "QLabel", "Files:", "", "Frame2", 120, 240, 2295, 255},
-    {"RFileList", "QListWidget", "", "", "Frame2", 120, 480, 2295, 1815},
+    {"RFileList", "QTreeView", "", "", "Frame2", 120, 480, 2295, 1815},
     {"Label6", "QLabel", "Directoriy links:", "", "Frame2", 2520, 240, 2175, 255},
     {"Lower", "picture", "", "Click to go to lower directory (Backspace)", "Frame2", 4680, 240, 375, 255},
     {"RDirList", "QListWidget", "", "Click a direcory to browse to it", "Frame2", 2520, 480, 2535, 1815},

@@ -46,8 +46,8 @@ class LocalFolderWatchTest : public windowtest::LocalPaneFixture
     }
     std::string topEntry() const
     {
-        const QListWidgetItem* item = fileList()->itemAt(0, 0);
-        return item != nullptr ? item->text().toStdString() : "";
+        const QModelIndex top = fileList()->indexAt(QPoint(0, 0));
+        return top.isValid() ? top.data().toString().toStdString() : "";
     }
     std::string notice() const { return control<QLabel>("StatusNotice")->text().toStdString(); }
 };
@@ -116,10 +116,12 @@ TEST_F(LocalFolderWatchTest, AReReadKeepsThePickTheNameBoxAndTheScrollPosition)
     clickFile("f250.txt");
     ASSERT_EQ(lFilename()->bytes(), "C:\\work\\f250.txt");
     type("typed.txt");
-    fileList()->scrollToItem(fileList()->findItems(QStringLiteral("f240.txt"), Qt::MatchExactly)[0],
-                             QAbstractItemView::PositionAtTop);
+    const std::vector<std::string> shown = window::entriesOf(*fileList());
+    const auto f240 = std::find(shown.begin(), shown.end(), "f240.txt") - shown.begin();
+    fileList()->scrollTo(fileList()->model()->index(static_cast<int>(f240), 0),
+                         QAbstractItemView::PositionAtTop);
     ASSERT_EQ(topEntry(), "f240.txt");
-    QSignalSpy clicks(fileList(), &QListWidget::itemSelectionChanged);
+    QSignalSpy clicks(fileList()->selectionModel(), &QItemSelectionModel::selectionChanged);
 
     // Entries come and go above the one at the top and the one picked.
     write("work/e000.txt", "");

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/failure.h"
+#include "tests/support/list_views.h"
 #include "tests/support/window_fixture.h"
 #include "window/display_text.h"
 #include "window/list_controls.h"
@@ -31,12 +32,9 @@ class LocalListsTest : public windowtest::WindowTest
         write("root.txt", "");
     }
 
-    static std::vector<std::string> texts(const QListWidget& list)
+    static std::vector<std::string> texts(const QAbstractItemView& list)
     {
-        std::vector<std::string> result;
-        for (int i = 0; i < list.count(); ++i)
-            result.push_back(list.item(i)->text().toStdString());
-        return result;
+        return testsupport::shownTexts(list);
     }
 
     // The entries of the tree, depth first, each indented by two blanks a level.
@@ -82,7 +80,7 @@ TEST_F(LocalListsTest, AFileListAtADrivesRootListsItsFiles)
     EXPECT_EQ(files.path(), "C:\\");
     EXPECT_EQ(texts(files), (std::vector<std::string>{"root.txt"}));
     EXPECT_EQ(files.fileName(), "");
-    files.setCurrentRow(0);
+    files.setCurrentIndex(files.model()->index(0, 0));
     EXPECT_EQ(files.fileName(), "root.txt");
 }
 

@@ -162,9 +162,7 @@ TEST_F(NamesToTheEngineTest, UploadAndCompareOfANameARequestCannotCarryAreRefuse
             const std::vector<std::string> entries = window::entriesOf(*localFiles);
             const auto found = std::find(entries.begin(), entries.end(), c.name);
             ASSERT_NE(found, entries.end()) << "[" << c.name << "]";
-            QListWidgetItem* item = localFiles->item(static_cast<int>(found - entries.begin()));
-            QTest::mouseClick(localFiles->viewport(), Qt::LeftButton, {},
-                              localFiles->visualItemRect(item).center());
+            localFiles->pick(static_cast<int>(found - entries.begin()));
             m_dialogs.setNextAnswer(Yes);
             click(command);
 

@@ -312,7 +312,8 @@ TEST_F(LocalPaneTest, EnterOnAnEntryActsAsAClick)
 {
     start();
     fileList()->setFocus();
-    fileList()->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    fileList()->selectionModel()->setCurrentIndex(fileList()->model()->index(1, 0),
+                                                  QItemSelectionModel::NoUpdate);
     QTest::keyClick(fileList(), Qt::Key_Return);
     EXPECT_EQ(typed(), "C:\\work\\b.log");
 

@@ -451,7 +451,7 @@ TEST_F(MachinesTest, RemovingTheLastNodeEmptiesThePaneAndTheBoxSaysHowToAddOne)
     write("MOX/Nodes/node-s", machineFile("files.example.org", 22, "mox", "/k", "Drive C=/srv\r\n"));
     start({});
     takeRequests();
-    control<window::ListBox>("RFileList")->addEntry("a.txt");
+    control<window::FileTable>("RFileList")->addEntry("a.txt");
     control<window::ListBox>("RDirList")->addEntry("docs");
 
     m_dialogs.setNextAnswer(window::button::Yes);
@@ -460,7 +460,7 @@ TEST_F(MachinesTest, RemovingTheLastNodeEmptiesThePaneAndTheBoxSaysHowToAddOne)
     EXPECT_EQ(nodeFile("node-s"), "(none)");
     EXPECT_EQ(nodeBox().count(), 0);
     EXPECT_EQ(nodeBox().currentIndex(), -1);
-    EXPECT_EQ(control<QListWidget>("RFileList")->count(), 0);
+    EXPECT_EQ(control<window::FileTable>("RFileList")->count(), 0);
     EXPECT_EQ(control<QListWidget>("RDirList")->count(), 0);
     EXPECT_EQ(m_window->state().CurrentRemoteDir, "");
     EXPECT_EQ(takeRequests(), Lines{});

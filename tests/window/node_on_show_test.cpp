@@ -149,13 +149,13 @@ TEST_F(NodeOnShowTest, APickAnsweredLateLeavesNothingToActOnUntilItsListingComes
     pickNode("node-b");
     EXPECT_EQ(takeRequests().size(), 1u);
     // The other node's lists are gone, the box names the node picked, the status bar says why.
-    EXPECT_TRUE(window::entriesOf(*control<window::ListBox>("RFileList")).empty());
+    EXPECT_TRUE(window::entriesOf(*control<window::FileTable>("RFileList")).empty());
     EXPECT_EQ(boxText(), "node-b");
     EXPECT_EQ(place(), "Waiting for the listing of node-b\u2026");
     // A tick that finds the lists empty does not bring node-a's listing back meanwhile.
     write("MOX/Return", listingOf("node-a", "C:", "boot.ini") + "New=No\r\nOld=Yes\r\n");
     tick();
-    EXPECT_TRUE(window::entriesOf(*control<window::ListBox>("RFileList")).empty());
+    EXPECT_TRUE(window::entriesOf(*control<window::FileTable>("RFileList")).empty());
     expectEveryCommandRefused("C:\\boot.ini");
 
     writeListing("node-b", "C:", "boot.ini");

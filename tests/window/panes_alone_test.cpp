@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "tests/support/list_views.h"
 #include "tests/support/window_fixture.h"
 #include "window/display_text.h"
 #include "window/failure_report.h"
@@ -50,10 +51,7 @@ class PanesAloneTest : public windowtest::WindowTest
 
     void clickEntry(const char* list, const std::string& name) const
     {
-        auto* box = control<QListWidget>(list);
-        const auto found = box->findItems(window::displayText(name), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name;
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(found[0]).center());
+        testsupport::clickShownEntry(*control<QAbstractItemView>(list), name);
     }
 
     QWidget m_holder;
@@ -109,7 +107,7 @@ TEST_F(PanesAloneTest, TheRemotePaneAsksForWhatItsListingShowsAndDownloadsToTheL
 
     remote->setCurrentRemoteDir("C:\\data");
     remote->appendRemoteDirectories({"sub"});
-    remote->appendRemoteFiles({"b.txt"});
+    remote->appendRemoteFiles({{"b.txt", std::nullopt, std::nullopt}});
     remote->showListingPlace("node-a", "C:\\data");
     EXPECT_EQ(places, Names{"node-a C:\\data"});
     EXPECT_EQ(remote->state().CurrentRemoteNode, "node-a");

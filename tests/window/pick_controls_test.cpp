@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(DropDownList, PicksByProgramAndByArrowKeysRaiseClickButAddingEntriesDoesNot)
+// Each pick asks for a listing: the arrow keys on the closed box only move, Enter picks.
+TEST(DropDownList, PicksByProgramAndByEnterRaiseClickButArrowKeysAndAddingEntriesDoNot)
 {
     window::DropDownList box;
     QSignalSpy clicks(&box, &window::DropDownList::clicked);
@@ -25,8 +26,17 @@ TEST(DropDownList, PicksByProgramAndByArrowKeysRaiseClickButAddingEntriesDoesNot
     EXPECT_EQ(box.text(), "node-a");
 
     QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(box.text(), " node-b ");
+    QTest::keyClick(&box, Qt::Key_Up);
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(clicks.count(), 1);
+    QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(clicks.count(), 2);
     EXPECT_EQ(box.text(), " node-b ");
+    // Enter again with nothing moved picks nothing more.
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 2);
 
     EXPECT_THROW(box.pick(2), platform::Failure);
     EXPECT_EQ(clicks.count(), 2);
@@ -39,13 +49,14 @@ TEST(DropDownList, AnEmptyBoxHasNoText)
     EXPECT_THROW(box.pick(0), platform::Failure);
 }
 
-TEST(ListBox, ClicksAndArrowKeysRaiseClickButFillingDoesNot)
+// A pick may open a folder: the arrow keys and selecting with Ctrl or Shift only move and select.
+TEST(ListBox, ClicksAndEnterPickButArrowKeysSelectingAndFillingDoNot)
 {
     window::ListBox list;
     list.resize(200, 200);
     QSignalSpy clicks(&list, &window::ListBox::clicked);
 
-    list.addItems({"a", "b", "c"});
+    list.addEntries({"a", "b", "c"});
     EXPECT_EQ(clicks.count(), 0);
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
@@ -53,10 +64,18 @@ TEST(ListBox, ClicksAndArrowKeysRaiseClickButFillingDoesNot)
     EXPECT_EQ(list.currentRow(), 1);
 
     QTest::keyClick(&list, Qt::Key_Down);
-    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(list.currentRow(), 2);
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(list.text(), "c");
 
-    QTest::keyClick(&list, Qt::Key_Down); // already at the end: nothing picked
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list.visualItemRect(list.item(0)).center());
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(list.selectedEntries(), (std::vector<std::string>{"a", "c"}));
+    // Enter with several selected opens none of them.
+    QTest::keyClick(&list, Qt::Key_Return);
     EXPECT_EQ(clicks.count(), 2);
 
     list.pick(0);

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include "protocol/request_states.h"
+#include "tests/support/list_views.h"
 #include "tests/support/listing_fixture.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
@@ -163,17 +164,18 @@ TEST_F(ListedNamePlainTextTest, ListsShowTheCharactersAndRequestsCarryTheBytes)
         files.push_back({name.bytes, "5", ""});
     showListing("C:\\data", files);
 
-    auto* remoteList = control<window::ListBox>("RFileList");
+    auto* remoteList = control<window::FileTable>("RFileList");
     auto* localList = control<window::FileListBox>("LFileList");
     for (const Hostile& name : renderingCharacters) {
         const std::vector<std::string> remote = window::entriesOf(*remoteList);
         const auto remoteRow = std::find(remote.begin(), remote.end(), name.bytes) - remote.begin();
         ASSERT_LT(remoteRow, static_cast<long>(remote.size())) << name.shown;
-        EXPECT_EQ(remoteList->item(static_cast<int>(remoteRow))->text().toStdString(), name.shown);
+        EXPECT_EQ(testsupport::shownTexts(*remoteList)[static_cast<std::size_t>(remoteRow)], name.shown);
         const std::vector<std::string> local = window::entriesOf(*localList);
         const auto localRow = std::find(local.begin(), local.end(), "local-" + name.bytes) - local.begin();
         ASSERT_LT(localRow, static_cast<long>(local.size())) << name.shown;
-        EXPECT_EQ(localList->item(static_cast<int>(localRow))->text().toStdString(), "local-" + name.shown);
+        EXPECT_EQ(testsupport::shownTexts(*localList)[static_cast<std::size_t>(localRow)],
+                  "local-" + name.shown);
 
         clickRemoteFile(name.bytes);
         EXPECT_EQ(control<window::TextBox>("RFilename")->text().toStdString(), "C:\\data\\" + name.shown);

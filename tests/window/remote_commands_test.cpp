@@ -311,7 +311,7 @@ TEST_F(RemoteCommandsTest, ANameThatIsNotValidTextGoesIntoEveryRequestByItsBytes
     auto* localFiles = control<window::FileListBox>("LFileList");
     ASSERT_EQ(window::entriesOf(*localFiles), std::vector<std::string>{localLatin});
     QTest::mouseClick(localFiles->viewport(), Qt::LeftButton, {},
-                      localFiles->visualItemRect(localFiles->item(0)).center());
+                      localFiles->visualRect(localFiles->model()->index(0, 0)).center());
     click("Upload");
     EXPECT_EQ(takeRequests(), Requests{request({{"ReturnFile", "C:\\MOX\\Return"},
                                                 {"FromName", "Desk One"},

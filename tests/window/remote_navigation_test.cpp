@@ -12,6 +12,7 @@
 #include <QTimerEvent>
 
 #include "databank/text.h"
+#include "tests/support/list_views.h"
 #include "tests/support/window_fixture.h"
 #include "window/controls.h"
 #include "window/display_text.h"
@@ -154,11 +155,7 @@ class RemoteNavigationTest : public windowtest::WindowTest
 
     Lines entries(const char* list) const
     {
-        Lines result;
-        auto* box = control<QListWidget>(list);
-        for (int row = 0; row < box->count(); ++row)
-            result.push_back(box->item(row)->text().toStdString());
-        return result;
+        return testsupport::shownTexts(*control<QAbstractItemView>(list));
     }
 
     // The lists and CurrentRemoteDir show the engine's listing of directory, and the flags say so.
@@ -181,11 +178,7 @@ class RemoteNavigationTest : public windowtest::WindowTest
 
     void clickEntry(const char* list, const std::string& name)
     {
-        auto* box = control<QListWidget>(list);
-        const auto found = box->findItems(window::displayText(name), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name;
-        box->scrollToItem(found[0]);
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(found[0]).center());
+        testsupport::clickShownEntry(*control<QAbstractItemView>(list), name);
     }
 
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
@@ -295,16 +288,19 @@ TEST_F(RemoteNavigationTest, WalkingANodeFollowsTheEnginesAnswers)
     EXPECT_EQ(flag("Old"), "Yes");
     EXPECT_EQ(flag("New"), "No");
 
-    // Picking the other node with the keyboard asks for its top directory. The node list is in the
-    // order of names, in which start-up picked the first, so the other one is the next.
+    // Picking the other node with the keyboard asks for its top directory once picked with Enter,
+    // not at each step of the arrow keys. The node list is in the order of names, in which start-up
+    // picked the first, so the other one is the next.
     auto* nodes = control<QWidget>("TargetComp");
     nodes->setFocus();
     QTest::keyClick(nodes, Qt::Key_Down);
+    EXPECT_TRUE(requestNames().empty());
+    QTest::keyClick(nodes, Qt::Key_Return);
     EXPECT_EQ(takeRequest(), directoryRequest(nodeB, "C:"));
     EXPECT_EQ(m_dialogs.shown().size(), 0u);
 }
 
-TEST_F(RemoteNavigationTest, ArrowKeysAskForEachDirectoryPassedButFillingAsksForNone)
+TEST_F(RemoteNavigationTest, ArrowKeysPassDirectoriesWithoutAskingAndFillingAsksForNone)
 {
     start();
     takeRequest();
@@ -317,8 +313,9 @@ TEST_F(RemoteNavigationTest, ArrowKeysAskForEachDirectoryPassedButFillingAsksFor
     clickEntry("RDirList", "one");
     EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\one"));
     QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\two"));
     QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(requestNames().empty());
+    QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\three"));
 
     // A refresh while an entry is picked empties and refills the lists without a request.
@@ -344,9 +341,9 @@ TEST_F(RemoteNavigationTest, EnterOnAnEntryActsAsAClick)
     QTest::keyClick(directories, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(takeRequest(), directoryRequest("node-a", "C:\\two"));
 
-    auto* files = control<QListWidget>("RFileList");
+    auto* files = control<window::FileTable>("RFileList");
     files->setFocus();
-    files->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    files->selectionModel()->setCurrentIndex(files->model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QTest::keyClick(files, Qt::Key_Return);
     EXPECT_EQ(control<window::TextBox>("RFilename")->text().toStdString(), "C:\\a.txt");
     EXPECT_TRUE(requestNames().empty());
@@ -524,7 +521,7 @@ TEST_F(RemoteNavigationTest, ClickDuringAFillIsAnsweredAndShown)
     int filesWhenClicked = -1;
     QTimer::singleShot(0, m_window.get(), [&] {
         EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:\\data");
-        filesWhenClicked = control<QListWidget>("RFileList")->count();
+        filesWhenClicked = control<window::FileTable>("RFileList")->count();
         click("Lower");
         EXPECT_EQ(takeRequest(), directoryRequest("", "C:"));
         answer("C:", topOfNodeA);
@@ -561,7 +558,7 @@ TEST_F(RemoteNavigationTest, ListsFillInBatchesWithEventsHandledBetween)
     std::vector<int> seen;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { seen.push_back(control<QListWidget>("RFileList")->count()); });
+                     [&] { seen.push_back(control<window::FileTable>("RFileList")->count()); });
     ticker.start(0);
 
     tick();
@@ -596,7 +593,7 @@ TEST_F(RemoteNavigationTest, HundredThousandEntriesAreShownWhole)
     Lines directories;
     for (const Entry& entry : many)
         (entry.isADir == "Yes" ? directories : files).push_back(entry.name);
-    EXPECT_EQ(window::entriesOf(*control<QListWidget>("RFileList")), files);
+    EXPECT_EQ(window::entriesOf(*control<window::FileTable>("RFileList")), files);
     EXPECT_EQ(window::entriesOf(*control<QListWidget>("RDirList")), directories);
     EXPECT_EQ(m_window->state().CurrentRemoteDir, "C:\\big");
     EXPECT_EQ(flag("Old"), "Yes");

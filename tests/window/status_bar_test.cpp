@@ -67,10 +67,10 @@ class StatusBarTest : public windowtest::WindowTest
     QTimer* timer() const { return control<QTimer>("RRefresh"); }
     QFileSystemWatcher* watch() const { return m_window->findChild<QFileSystemWatcher*>("ReturnWatch"); }
     std::string status(const char* section) const { return control<QLabel>(section)->text().toStdString(); }
-    int remoteFiles() const { return control<window::ListBox>("RFileList")->count(); }
+    int remoteFiles() const { return control<window::FileTable>("RFileList")->count(); }
     bool shows(const std::string& name) const
     {
-        return window::entriesOf(*control<window::ListBox>("RFileList")) == std::vector<std::string>{name};
+        return window::entriesOf(*control<window::FileTable>("RFileList")) == std::vector<std::string>{name};
     }
     // Dates the waiting requests back by seconds on the window's clock.
     void requestsWrittenAgo(int seconds)
@@ -128,7 +128,7 @@ TEST_F(StatusBarTest, AChangeWhileATickFillsTheListsGetsATickOfItsOwn)
     enginePublishes("C:\\data", {"first.txt", "more.txt"});
     // The engine answers again while the lists fill; the tick under way shows the first answer.
     bool answered = false;
-    auto* files = control<window::ListBox>("RFileList");
+    auto* files = control<window::FileTable>("RFileList");
     QObject::connect(files->model(), &QAbstractItemModel::rowsInserted, [&] {
         if (!answered) {
             answered = true;
