@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "platform/failure.h"
+#include "window/controls.h"
 
 namespace window {
 
@@ -162,6 +163,24 @@ std::vector<std::string> entriesOf(const FileTable& list)
     for (int row = 0; row < list.count(); ++row)
         entries.push_back(list.entry(row));
     return entries;
+}
+
+std::optional<SourceEntries> countedIn(const TextBox& nameBox, SourceEntries selected)
+{
+    if (selected.size() < 2 || nameBox.bytes() != selectionText(selected))
+        return std::nullopt;
+    return selected;
+}
+
+void toggleCurrentEntry(QAbstractItemView& list)
+{
+    const QModelIndex current = list.currentIndex();
+    if (!current.isValid() || list.selectionModel() == nullptr)
+        return;
+    list.selectionModel()->select(current, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    const QModelIndex next = list.model()->index(current.row() + 1, 0, current.parent());
+    if (next.isValid())
+        list.selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
 }
 
 } // namespace window

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "window/job_requests.h"
 
 namespace window {
+
+class TextBox;
 
 // A file list with the columns Name, Size and Modified over a FileTableModel. Several entries may be
 // selected (click, Ctrl+click, Shift+click, Ctrl+A, Shift+arrows). A click on a column's header
@@ -69,6 +72,11 @@ class FileTable : public QTreeView
 
 // How many files and folders are selected, as the name box says it: "3 files, 2 folders".
 std::string selectionText(const SourceEntries& selected);
+// selected, when more than one entry and the name box still shows their count (selectionText).
+std::optional<SourceEntries> countedIn(const TextBox& nameBox, SourceEntries selected);
+// Insert and Space: the entry the keyboard is on is selected or unselected, the others staying as
+// they are, and the keyboard moves on to the next entry.
+void toggleCurrentEntry(QAbstractItemView& list);
 
 // The entries of a file list as the bytes they were added with, in the order shown.
 std::vector<std::string> entriesOf(const FileTable& list);

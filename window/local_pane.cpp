@@ -205,6 +205,11 @@ SourceEntries LocalPane::selection() const
     return selected;
 }
 
+std::optional<SourceEntries> LocalPane::selectionNamed() const
+{
+    return countedIn(*m_controls.LFilename, selection());
+}
+
 void LocalPane::setFileOrder(const FileOrder& order)
 {
     m_controls.LFileList->setOrder(order);
@@ -262,6 +267,10 @@ void LocalPane::onLPropertiesClick()
 // given to deleteLocal). Nothing to delete, as a file the file system refuses, is told to the user.
 void LocalPane::onLDeleteClick()
 {
+    if (const auto several = selectionNamed()) {
+        deleteLocal(directory(), *several);
+        return;
+    }
     const std::string path = typedPath();
     // Read before the question: a reading of the folder meanwhile may take the pick away.
     const bool picked = namesPickedFile();

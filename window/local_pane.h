@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ class LocalPane : public QObject
     // What is selected in the lists: files of the file list and subdirectories of the directory
     // list, by their names in the folder on show, for the commands that act on several at once.
     SourceEntries selection() const;
+    // The selection while LFilename counts it ("3 files, 2 folders"): the commands then act on every
+    // entry of it. Nothing once the user has typed a name there, or while one entry is picked.
+    std::optional<SourceEntries> selectionNamed() const;
     // The keyboard goes to the file list.
     void takeFocus();
 

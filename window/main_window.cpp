@@ -1,5 +1,6 @@
 #include "window/main_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMenuBar>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "engine_link/transfers.h"
 #include "protocol/location.h"
 #include "window/commands.h"
+#include "window/file_table.h"
 #include "window/last_shown.h"
 #include "window/list_controls.h"
 #include "window/local_pane.h"
@@ -198,7 +200,23 @@ void Window::connectCommands()
         };
     };
     connect(m_commands, &Commands::copyToOtherPane, this, inFocusedPane(local.Upload, remote.Download));
-    connect(m_commands, &Commands::move, this, inFocusedPane(local.LRename, remote.RRename));
+    connect(m_commands, &Commands::move, this, [this] {
+        if (focusedPane() == Pane::Local)
+            m_remote->moveToNode();
+        else
+            m_remote->moveToLocal();
+    });
+    connect(m_commands, &Commands::newFolder, this, [this] {
+        if (focusedPane() == Pane::Local)
+            m_local->onNewFolder();
+        else
+            m_remote->onNewFolder();
+    });
+    // The action acts only in the lists, so the focus is on the list to toggle in.
+    connect(m_commands, &Commands::toggleSelection, this, [] {
+        if (auto* list = qobject_cast<QAbstractItemView*>(QApplication::focusWidget()))
+            toggleCurrentEntry(*list);
+    });
     connect(m_commands, &Commands::rename, this, inFocusedPane(local.LRename, remote.RRename));
     connect(m_commands, &Commands::deleteFiles, this, inFocusedPane(local.LDelete, remote.RDelete));
     connect(m_commands, &Commands::upOneFolder, this, [this, remote] {

@@ -99,6 +99,10 @@ void RemotePane::connectFileCommands()
 // listing on show named in RFilename is fetched whole.
 void RemotePane::onDownloadClick()
 {
+    if (const auto several = selectionNamed()) {
+        download(m_state.CurrentRemoteDir, *several);
+        return;
+    }
     if (const auto folder = remoteFolderTyped()) {
         download(folder->folder, {folder->entry});
         return;
@@ -128,15 +132,30 @@ void RemotePane::onDownloadClick()
 // What LFilename names goes into the remote directory on show, under its own name.
 void RemotePane::onUploadClick()
 {
+    uploadChosen(protocol::Action::Copy);
+}
+
+void RemotePane::moveToNode()
+{
+    uploadChosen(protocol::Action::Move);
+}
+
+// The local selection when LFilename counts it, else what LFilename names.
+void RemotePane::uploadChosen(protocol::Action action)
+{
+    if (const auto several = m_local.selectionNamed()) {
+        upload(m_local.directory(), *several, action);
+        return;
+    }
     const std::string local = m_local.typedPath();
-    if (refusedForTheEngine(m_dialogs, m_local, local, "uploaded"))
+    if (refusedForTheEngine(m_dialogs, m_local, local, action == protocol::Action::Move ? "moved" : "uploaded"))
         return;
     const bool folder = guardedTest([&] { return m_services.files.isDirectory(local); }, false);
     const PlacedEntry placed = entryAt(local, folder);
-    upload(placed.folder, {placed.entry});
+    upload(placed.folder, {placed.entry}, action);
 }
 
-void RemotePane::upload(const std::string& localFolder, const SourceEntries& sources)
+void RemotePane::upload(const std::string& localFolder, const SourceEntries& sources, protocol::Action action)
 {
     const auto node = nodeOnShow();
     if (!node || sources.empty())
@@ -148,11 +167,11 @@ void RemotePane::upload(const std::string& localFolder, const SourceEntries& sou
         if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, target, *node))
             return;
     }
-    sendJobs(protocol::Action::Copy, {m_state.LocalDescription, localFolder, *node, m_state.CurrentRemoteDir},
+    sendJobs(action, {m_state.LocalDescription, localFolder, *node, m_state.CurrentRemoteDir},
              sources, due);
 }
 
-void RemotePane::download(const std::string& remoteFolder, const SourceEntries& sources)
+void RemotePane::download(const std::string& remoteFolder, const SourceEntries& sources, protocol::Action action)
 {
     const auto node = nodeOnShow();
     if (!node || sources.empty())
@@ -167,7 +186,7 @@ void RemotePane::download(const std::string& remoteFolder, const SourceEntries& 
         if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
             return;
     }
-    sendJobs(protocol::Action::Copy, {*node, remoteFolder, m_state.LocalDescription, m_local.directory()},
+    sendJobs(action, {*node, remoteFolder, m_state.LocalDescription, m_local.directory()},
              sources, due);
 }
 
@@ -222,6 +241,10 @@ void RemotePane::copyOrRenameRemoteFile(bool copy)
 // A folder of the listing on show named in RFilename goes with everything in it.
 void RemotePane::onRDeleteClick()
 {
+    if (const auto several = selectionNamed()) {
+        deleteRemote(m_state.CurrentRemoteDir, *several);
+        return;
+    }
     if (const auto folder = remoteFolderTyped()) {
         deleteRemote(folder->folder, {folder->entry});
         return;
@@ -234,6 +257,21 @@ void RemotePane::onRDeleteClick()
                          DefaultAnswer::No))
         return;
     sendRequest(protocol::deleteRequest(m_state.ReturnFilePath, *node, path));
+}
+
+// The remote selection when RFilename counts it, else the folder or file RFilename names.
+void RemotePane::moveToLocal()
+{
+    if (const auto several = selectionNamed()) {
+        download(m_state.CurrentRemoteDir, *several, protocol::Action::Move);
+        return;
+    }
+    if (const auto folder = remoteFolderTyped()) {
+        download(folder->folder, {folder->entry}, protocol::Action::Move);
+        return;
+    }
+    const PlacedEntry placed = entryAt(m_state.remotePathTyped(m_controls.RFilename->bytes()), false);
+    download(placed.folder, {placed.entry}, protocol::Action::Move);
 }
 
 // The listing tells nothing of what a folder holds: the question says so.

@@ -251,6 +251,11 @@ void RemotePane::onRemoteSelectionChange()
     });
 }
 
+std::optional<SourceEntries> RemotePane::selectionNamed() const
+{
+    return countedIn(*m_controls.RFilename, selection());
+}
+
 SourceEntries RemotePane::selection() const
 {
     SourceEntries selected = m_controls.RFileList->selectedEntries();

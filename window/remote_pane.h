@@ -94,6 +94,8 @@ class RemotePane : public QObject, public engine_link::WindowPort
     // What is selected in the lists: files of RFileList and folders of RDirList, by the names the
     // listing gives them, for the commands that act on several at once.
     SourceEntries selection() const;
+    // The selection while RFilename counts it, as LocalPane::selectionNamed.
+    std::optional<SourceEntries> selectionNamed() const;
 
     // Upload and Compare, whose buttons stand in the Local pane. Upload copies what LFilename names
     // (a file or a folder) into the remote directory on show.
@@ -113,8 +115,14 @@ class RemotePane : public QObject, public engine_link::WindowPort
     // show, and the remote sources deleted after a question. A single file is asked about before
     // it would replace a target the lists know of; anything else meets what stands in the job's
     // answer (onTransferFinished).
-    void upload(const std::string& localFolder, const SourceEntries& sources);
-    void download(const std::string& remoteFolder, const SourceEntries& sources);
+    // A move (protocol::Action::Move) takes each source away once its copy stands whole.
+    void upload(const std::string& localFolder, const SourceEntries& sources,
+                protocol::Action action = protocol::Action::Copy);
+    void download(const std::string& remoteFolder, const SourceEntries& sources,
+                  protocol::Action action = protocol::Action::Copy);
+    // F6: what Upload or Download would take, moved to the other pane's folder on show.
+    void moveToNode();
+    void moveToLocal();
     void deleteRemote(const std::string& remoteFolder, const SourceEntries& sources);
 
   public slots:
@@ -204,6 +212,8 @@ class RemotePane : public QObject, public engine_link::WindowPort
                   bool overwrite);
     // The folder of the listing on show that RFilename names, when it names one.
     std::optional<PlacedEntry> remoteFolderTyped() const;
+    // Upload's and moveToNode's sources: the local selection LFilename counts, or what it names.
+    void uploadChosen(protocol::Action action);
     // RCopy and RRename: the same refusal and question, then a request to copy or to rename.
     void copyOrRenameRemoteFile(bool copy);
     void onRPropertiesClick();

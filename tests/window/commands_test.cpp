@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/list_controls.h"
+#include "window/local_pane.h"
 
 namespace {
 
@@ -56,6 +58,10 @@ const Lines downloadOfR = {"FromName=node-a", "FromPath=C:\\data\\r.txt", "ToNam
                            "moxAction=Copy"};
 const Lines uploadOfA = {"FromName=Desk One", "FromPath=C:\\work\\a.txt", "ToName=node-a", "moxAction=Copy"};
 const Lines deleteOfR = {"ToName=node-a", "ToPath=C:\\data\\r.txt", "moxAction=Delete"};
+const Lines moveOfA = {"FromName=Desk One", "FromPath=C:\\work\\a.txt", "ToName=node-a",
+                       "ToPath=C:\\data\\a.txt", "moxAction=Move"};
+const Lines moveOfR = {"FromName=node-a", "FromPath=C:\\data\\r.txt", "ToName=Desk One",
+                       "ToPath=C:\\work\\r.txt", "moxAction=Move"};
 const Lines renameOfR = {"FromPath=C:\\data\\r.txt", "ToPath=C:\\data\\s.txt", "moxAction=Rename"};
 
 const KeyCase keyCases[] = {
@@ -66,22 +72,9 @@ const KeyCase keyCases[] = {
     {"F5InLocalPathBoxUploads", "LPath", Qt::Key_F5, {}, "CopyToOtherPane", uploadOfA},
     {"F5InRemotePathBoxDownloads", "RPath", Qt::Key_F5, {}, "CopyToOtherPane", downloadOfR},
     {"BackspaceInLocalPathBoxEdits", "LPath", Qt::Key_Backspace, {}, "", {}},
-    // F6 moves: a rename within the pane, to the name typed.
-    {.name = "F6InLocalFilesRenames",
-     .focus = "LFileList",
-     .key = Qt::Key_F6,
-     .raised = "Move",
-     .request = {},
-     .gone = "work/a.txt",
-     .typedBox = "LFilename",
-     .typed = "C:\\work\\b.txt"},
-    {.name = "F6InRemoteFilesRenames",
-     .focus = "RFileList",
-     .key = Qt::Key_F6,
-     .raised = "Move",
-     .request = renameOfR,
-     .typedBox = "RFilename",
-     .typed = "C:\\data\\s.txt"},
+    // F6 moves to the other pane's folder on show.
+    {"F6InLocalFilesMovesToTheNode", "LFileList", Qt::Key_F6, {}, "Move", moveOfA},
+    {"F6InRemoteFilesMovesHere", "RFileList", Qt::Key_F6, {}, "Move", moveOfR},
     // F2 renames, also from the name box the new name was typed into.
     {.name = "F2InLocalNameBoxRenames",
      .focus = "LFilename",
@@ -148,7 +141,7 @@ const KeyCase keyCases[] = {
      .modifiers = Qt::ControlModifier,
      .raised = "Refresh",
      .returnHolds = "New=Yes"},
-    // New folder and the selection's toggle are raised, and nothing more happens yet.
+    // New folder and the selection's toggle are raised (no name is given for the folder here).
     {"F7InLocalFilesAsksForANewFolder", "LFileList", Qt::Key_F7, {}, "NewFolder", {}},
     {"F7InRemoteNameBoxAsksForANewFolder", "RFilename", Qt::Key_F7, {}, "NewFolder", {}},
     {"InsertInLocalFilesTogglesTheSelection", "LFileList", Qt::Key_Insert, {}, "ToggleSelection", {}},
@@ -310,6 +303,52 @@ TEST_F(CommandsTest, TheMenuShowsEachCommandsKeysAndActsLikeThem)
     const Lines requests = takeRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].find("FromPath=C:\\data\\r.txt"), std::string::npos) << requests[0];
+}
+
+// F7 makes the new folder in the pane that has the focus: the local one at once, the remote one by
+// the engine.
+TEST_F(CommandsTest, F7MakesANewFolderInTheFocusedPane)
+{
+    startActive();
+    control<QWidget>("LFileList")->setFocus();
+    m_dialogs.setNextText("fresh");
+    QTest::keyClick(control<QWidget>("LFileList"), Qt::Key_F7);
+    EXPECT_TRUE(std::filesystem::is_directory(hostC("work/fresh")));
+    EXPECT_TRUE(takeRequests().empty());
+
+    control<QWidget>("RFileList")->setFocus();
+    m_dialogs.setNextText("made");
+    QTest::keyClick(control<QWidget>("RFileList"), Qt::Key_F7);
+    const std::vector<std::string> sent = takeRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent.front().find("ToPath=C:\\data\\made\r\n"), std::string::npos) << sent.front();
+    EXPECT_NE(sent.front().find("moxAction=Make_Directory\r\n"), std::string::npos) << sent.front();
+}
+
+// Insert and Space select or unselect the entry the keyboard is on and move on, leaving the rest of
+// the selection as it is; the name box counts what is selected.
+TEST_F(CommandsTest, InsertAndSpaceSelectEntryAfterEntry)
+{
+    write("work/b.txt", "bravo");
+    startActive();
+    auto* files = control<QAbstractItemView>("LFileList");
+    files->setFocus();
+    const auto selected = [&] {
+        std::vector<std::string> names;
+        for (const window::SourceEntry& entry : m_window->findChild<window::LocalPane*>()->selection())
+            names.push_back(entry.name);
+        return names;
+    };
+    ASSERT_EQ(selected(), std::vector<std::string>{"a.txt"});
+
+    QTest::keyClick(files, Qt::Key_Insert); // a.txt off, on to b.txt
+    EXPECT_TRUE(selected().empty());
+    QTest::keyClick(files, Qt::Key_Space); // b.txt on
+    EXPECT_EQ(selected(), std::vector<std::string>{"b.txt"});
+    putKeyboardOn("LFileList", "a.txt");
+    QTest::keyClick(files, Qt::Key_Insert);
+    EXPECT_EQ(selected(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(control<QLineEdit>("LFilename")->text().toStdString(), "2 files");
 }
 
 // Ctrl+R in the Local pane reads its folder again, before the watch on the folder would.

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QTest>
+#include <QTreeWidget>
 
 #include "protocol/request.h"
 #include "protocol/request_states.h"
+#include "tests/support/list_views.h"
 #include "tests/support/listing_fixture.h"
 #include "window/dialogs.h"
 #include "window/job_requests.h"
@@ -58,6 +62,26 @@ class JobCommandsTest : public windowtest::ListingTest
         write("work/photos/raw/old/r0.raw", "3");
         start();
         showListing("C:\\data", {{"r.txt", "3", ""}, {"s.txt", "4", ""}}, {"sub"});
+    }
+
+    // Clicks the first name in the list, then each further one with Ctrl held (first too with
+    // firstModifiers), as a user selects several.
+    void selectShown(const char* list, const std::vector<std::string>& names,
+                     Qt::KeyboardModifiers firstModifiers = Qt::NoModifier)
+    {
+        auto* view = control<QAbstractItemView>(list);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            testsupport::clickShownEntry(*view, names[i], i == 0 ? firstModifiers : Qt::ControlModifier);
+    }
+
+    // Ctrl+click on a subdirectory in the local directory tree.
+    void ctrlClickFolder(const char* name)
+    {
+        auto* tree = control<QTreeWidget>("LDirList");
+        const auto found = tree->findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << name;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          tree->visualItemRect(found.front()).center());
     }
 
     window::RemotePane& remote() const { return *m_window->findChild<window::RemotePane*>(); }
@@ -222,6 +246,53 @@ TEST_F(JobCommandsTest, EachCommandWritesOneJobIntoTheFolderOnShow)
          {Yes},
          {request(Return +
                   Entries{{"ToName", "node-a"}, {"ToPath", "C:\\data\\sub"}, {"moxAction", "Delete"}})}},
+        {"the remote files selected with Ctrl come as one job, as the name box counts them",
+         [&] {
+             selectShown("RFileList", {"r.txt", "s.txt"});
+             click("Download");
+         },
+         {},
+         {request(Return + download +
+                  Entries{{"FromPath", "C:\\data\\r.txt"},
+                          {"FromPath2", "C:\\data\\s.txt"},
+                          {"ToName", "Desk One"},
+                          {"ToPath", "C:\\work"},
+                          {"moxAction", "Copy"}})}},
+        {"the remote files selected are deleted as one job after one question",
+         [&] {
+             selectShown("RFileList", {"r.txt", "s.txt"});
+             click("RDelete");
+         },
+         {Yes},
+         {request(Return + Entries{{"ToName", "node-a"},
+                                   {"ToPath", "C:\\data\\r.txt"},
+                                   {"ToPath2", "C:\\data\\s.txt"},
+                                   {"moxAction", "Delete"}})}},
+        {"the local entries selected in both lists go up as one job",
+         [&] {
+             selectShown("LFileList", {"a.txt"});
+             ctrlClickFolder("photos");
+             click("Upload");
+         },
+         {},
+         {request(Return + upload +
+                  Entries{{"FromPath", "C:\\work\\a.txt"},
+                          {"FromPath2", "C:\\work\\photos"},
+                          {"ToName", "node-a"},
+                          {"ToPath", "C:\\data"},
+                          {"moxAction", "Copy"}})}},
+        {"a name typed over the count acts on what it names, not on the selection",
+         [&] {
+             selectShown("RFileList", {"r.txt", "s.txt"});
+             type("RFilename", "C:\\data\\s.txt");
+             click("Download");
+         },
+         {},
+         {request(Return + download +
+                  Entries{{"FromPath", "C:\\data\\s.txt"},
+                          {"ToName", "Desk One"},
+                          {"ToPath", "C:\\work\\s.txt"},
+                          {"moxAction", "Copy"}})}},
         {"a remote folder's delete answered No sends nothing",
          [&] {
              type("RFilename", "sub");
