@@ -357,6 +357,30 @@ TEST_F(ClusterTest, WalkingTheNodes)
 
 // A folder goes whole into the folder on show. Sent again over what stands there by then, the job
 // stops for the file that differs, and one question sends it once more, replacing it.
+// Three files selected with Ctrl in the remote list come down together into the local folder on
+// show, each whole (the request they make is one job: JobCommandsTest).
+TEST_F(ClusterTest, ThreeSelectedFilesComeDownTogether)
+{
+    const Lines names{"file-001.txt", "file-017.txt", "file-250.txt"};
+    for (const std::string& name : names)
+        write(nodeC("node-a", "bulk/" + name), "bytes of " + name);
+    showTopOfNodeA();
+    expectRequestsDone();
+    clickEntry("RDirList", "bulk");
+    expectShown({"C:\\bulk", {}, bulkFiles()});
+
+    auto* files = control<QAbstractItemView>("RFileList");
+    testsupport::clickShownEntry(*files, names[0]);
+    testsupport::clickShownEntry(*files, names[1], Qt::ControlModifier);
+    testsupport::clickShownEntry(*files, names[2], Qt::ControlModifier);
+    ASSERT_EQ(text("RFilename"), "3 files");
+    click("Download");
+
+    for (const std::string& name : names)
+        expectFile(hostC("Documents/" + name), "bytes of " + name);
+    expectRequestsDone();
+}
+
 TEST_F(ClusterTest, AFolderUploadedIntoTheFolderOnShowIsAskedAboutOnceWhenItsTargetsStand)
 {
     write(hostC("Documents/album/one.txt"), "one\r\n");
