@@ -37,8 +37,6 @@ FileTable::FileTable(QWidget* parent) : QTreeView(parent), m_model(new FileTable
     columns->setSortIndicator(-1, Qt::AscendingOrder);
     columns->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     columns->setMinimumSectionSize(24);
-    columns->resizeSection(SizeColumn, 64);
-    columns->resizeSection(ModifiedColumn, 104);
     connect(columns, &QHeaderView::sectionClicked, this, &FileTable::onHeaderClick);
 }
 
@@ -114,6 +112,16 @@ void FileTable::openCurrent()
         setCurrentIndex(currentIndex());
     }
     emit clicked();
+}
+
+// The name says most of an entry: in a narrow list Size and Modified give way to it, down to a few
+// characters each, and in a wide one stop at what their texts need.
+void FileTable::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    const int width = viewport()->width();
+    header()->resizeSection(SizeColumn, std::clamp(width / 5, 24, 80));
+    header()->resizeSection(ModifiedColumn, std::clamp(width / 4, 24, 150));
 }
 
 void FileTable::mousePressEvent(QMouseEvent* event)

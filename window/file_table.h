@@ -61,6 +61,7 @@ class FileTable : public QTreeView
     void selectionRestarted();
 
   protected:
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -361,7 +362,7 @@ TEST_F(ClusterTest, WalkingTheNodes)
 // show, each whole (the request they make is one job: JobCommandsTest).
 TEST_F(ClusterTest, ThreeSelectedFilesComeDownTogether)
 {
-    const Lines names{"file-001.txt", "file-017.txt", "file-250.txt"};
+    const Lines names{"file-246.txt", "file-248.txt", "file-250.txt"};
     for (const std::string& name : names)
         write(nodeC("node-a", "bulk/" + name), "bytes of " + name);
     showTopOfNodeA();
@@ -374,6 +375,12 @@ TEST_F(ClusterTest, ThreeSelectedFilesComeDownTogether)
     testsupport::clickShownEntry(*files, names[1], Qt::ControlModifier);
     testsupport::clickShownEntry(*files, names[2], Qt::ControlModifier);
     ASSERT_EQ(text("RFilename"), "3 files");
+    // Set MOXDESK_SCREENSHOT to a file name to look at the window with its columns and a selection.
+    if (const char* screenshot = std::getenv("MOXDESK_SCREENSHOT")) {
+        m_window->resize(m_window->minimumSize() + QSize(560, 120));
+        QTest::qWait(100);
+        m_window->grab().save(QString::fromLocal8Bit(screenshot));
+    }
     click("Download");
 
     for (const std::string& name : names)
