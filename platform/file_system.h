@@ -124,15 +124,12 @@ class FileSystem
     // name without wildcards is looked up regardless of case. A missing directory gives no names;
     // a drive that is not ready fails.
     virtual std::vector<std::string> listFiles(const std::string& pattern) = 0;
-    // Bare names of every ordinary file of directory, in the file system's order: listFiles of all
-    // its names, with the directory's path taken as it stands, so that a folder named "a*" is that
-    // folder and no pattern. A missing directory gives no names; a drive that is not ready fails.
-    virtual std::vector<std::string> listFilesIn(const std::string& directory) = 0;
     // Bare names of the subdirectories of directory that are not hidden, in the file system's order.
     virtual std::vector<std::string> listDirectories(const std::string& directory) = 0;
     // The ordinary files and subdirectories of directory that are not hidden, with their lengths
     // and times, in the file system's order: one pass over the directory, for lists that show them
-    // all. A missing directory gives no entries; a drive that is not ready fails.
+    // all. The directory's path is taken as it stands: a folder named "a*" is that folder and no
+    // pattern. A missing directory gives no entries; a drive that is not ready fails.
     virtual std::vector<DirectoryEntry> listEntries(const std::string& directory) = 0;
     virtual bool isDirectory(const std::string& path) = 0;
     virtual FileStat stat(const std::string& path) = 0;

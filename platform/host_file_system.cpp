@@ -28,11 +28,6 @@ std::string hostPathToList(const DriveMap& drives, const std::string& path, cons
 
 } // namespace
 
-std::vector<std::string> HostFileSystem::listFilesIn(const std::string& directory)
-{
-    return listedFileNames(hostPathToList(m_drives, directory, directory), "*", directory);
-}
-
 std::vector<std::string> HostFileSystem::listFiles(const std::string& pattern)
 {
     const std::string full = m_drives.absolute(pattern);

@@ -22,7 +22,6 @@ class HostFileSystem : public FileSystem
     HostFileSystem(DriveMap& drives, const Clock& clock);
 
     std::vector<std::string> listFiles(const std::string& pattern) override;
-    std::vector<std::string> listFilesIn(const std::string& directory) override;
     std::vector<std::string> listDirectories(const std::string& directory) override;
     std::vector<DirectoryEntry> listEntries(const std::string& directory) override;
     bool isDirectory(const std::string& path) override;

@@ -70,8 +70,8 @@ bool searchedInAFile(DWORD error, const std::string& hostDirectory)
 
 // Lists a host directory through visit(name, attributes); a directory that is missing, or a file,
 // lists empty.
-void listEntries(const std::string& hostDirectory, const std::string& shown,
-                 const std::function<void(const std::string&, DWORD)>& visit)
+void listEachEntry(const std::string& hostDirectory, const std::string& shown,
+                   const std::function<void(const std::string&, DWORD)>& visit)
 {
     const DWORD error = forEachEntry(hostDirectory, [&](const WIN32_FIND_DATAW& entry) {
         const DWORD attributes = listedAttributes(hostDirectory, entry);
@@ -112,7 +112,7 @@ std::vector<std::string> listedFileNames(const std::string& hostDirectory, const
                                          const std::string& shown)
 {
     std::vector<std::string> names;
-    listEntries(hostDirectory, shown, [&](const std::string& entry, DWORD attributes) {
+    listEachEntry(hostDirectory, shown, [&](const std::string& entry, DWORD attributes) {
         if (!isHiddenEntry(entry, attributes) && !isDirectoryAttribute(attributes) &&
             basics::matchesPattern(entry, namePattern))
             names.push_back(entry);
@@ -125,7 +125,7 @@ HostFileSystem::HostFileSystem(DriveMap& drives, const Clock& clock) : m_drives(
 std::vector<std::string> HostFileSystem::listDirectories(const std::string& directory)
 {
     std::vector<std::string> names;
-    listEntries(m_drives.toHost(directory), directory, [&](const std::string& entry, DWORD attributes) {
+    listEachEntry(m_drives.toHost(directory), directory, [&](const std::string& entry, DWORD attributes) {
         if (!isHiddenEntry(entry, attributes) && isDirectoryAttribute(attributes))
             names.push_back(entry);
     });

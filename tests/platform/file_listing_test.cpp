@@ -126,13 +126,19 @@ TEST_F(FileListingTest, AWholeDirectoryIsListedByItsNameNeverAsAPattern)
     fs::create_directories(hostC("dir/" + folder + "/deeper"));
     write("dir/stars/neighbour.txt", "");
 
-    EXPECT_EQ(m_files.listFilesIn("C:\\dir\\" + folder), std::vector<std::string>{"inside.txt"});
-    std::vector<std::string> names = m_files.listFilesIn("c:\\DIR");
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, expected({"Alpha.TXT", "beta.txt", "gamma.log"}, {"link.txt"}));
-    EXPECT_TRUE(m_files.listFilesIn("C:\\nowhere").empty());
+    const auto filesIn = [&](const std::string& directory) {
+        std::vector<std::string> names;
+        for (const platform::DirectoryEntry& entry : m_files.listEntries(directory))
+            if (!entry.isDirectory)
+                names.push_back(entry.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(filesIn("C:\\dir\\" + folder), std::vector<std::string>{"inside.txt"});
+    EXPECT_EQ(filesIn("c:\\DIR"), expected({"Alpha.TXT", "beta.txt", "gamma.log"}, {"link.txt"}));
+    EXPECT_TRUE(filesIn("C:\\nowhere").empty());
     m_prefix.addDrive('E', m_prefix.root() + "/gone", true);
-    EXPECT_EQ(failureKindOf([&] { m_files.listFilesIn("E:\\data"); }), FailureKind::NotReady);
+    EXPECT_EQ(failureKindOf([&] { m_files.listEntries("E:\\data"); }), FailureKind::NotReady);
 }
 
 TEST_F(FileListingTest, ExistsFindsOrdinaryFilesOnly)

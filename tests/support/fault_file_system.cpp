@@ -517,11 +517,6 @@ std::vector<std::string> FaultFileSystem::listFiles(const std::string& pattern)
     return filesListed(pattern, [&] { return m_inner.listFiles(pattern); });
 }
 
-std::vector<std::string> FaultFileSystem::listFilesIn(const std::string& directory)
-{
-    return filesListed(directory, [&] { return m_inner.listFilesIn(directory); });
-}
-
 std::vector<std::string> FaultFileSystem::listDirectories(const std::string& directory)
 {
     seenOwn(Call::ListDirectories, directory);

@@ -223,7 +223,6 @@ class FaultFileSystem : public platform::FileSystem
     void resetCounts();
 
     std::vector<std::string> listFiles(const std::string& pattern) override;
-    std::vector<std::string> listFilesIn(const std::string& directory) override;
     std::vector<std::string> listDirectories(const std::string& directory) override;
     std::vector<platform::DirectoryEntry> listEntries(const std::string& directory) override;
     bool isDirectory(const std::string& path) override;
