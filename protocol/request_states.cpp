@@ -113,8 +113,7 @@ bool setField(RequestState& request, bool& phaseKnown, const Entry& entry)
         const std::optional<RequestPhase> named = phaseNamed(entry.value);
         phaseKnown = named.has_value();
         request.phase = named.value_or(request.phase);
-    }
-    else if (is(BytesDone))
+    } else if (is(BytesDone))
         request.bytesDone = numberOr0(entry.value);
     else if (is(BytesTotal))
         request.bytesTotal = numberOr0(entry.value);
