@@ -91,8 +91,9 @@ bool setJobField(RequestState& request, const Entry& entry)
     return false;
 }
 
-// Fills the field of request that key names; false for a key of no field.
-bool setField(RequestState& request, std::optional<RequestPhase>& phase, const Entry& entry)
+// Fills the field of request that key names; false for a key of no field. phaseKnown says whether
+// the last phase named was one of ours.
+bool setField(RequestState& request, bool& phaseKnown, const Entry& entry)
 {
     const auto is = [&](const char* key) { return databank::equalsIgnoringCase(entry.key, key); };
     using namespace states_key;
@@ -108,9 +109,11 @@ bool setField(RequestState& request, std::optional<RequestPhase>& phase, const E
         request.toNode = entry.value;
     else if (is(ToPath))
         request.toPath = entry.value;
-    else if (is(State))
-        phase = phaseNamed(entry.value);
-    else if (is(BytesDone))
+    else if (is(State)) {
+        const std::optional<RequestPhase> named = phaseNamed(entry.value);
+        phaseKnown = named.has_value();
+        request.phase = named.value_or(request.phase);
+    } else if (is(BytesDone))
         request.bytesDone = numberOr0(entry.value);
     else if (is(BytesTotal))
         request.bytesTotal = numberOr0(entry.value);
@@ -192,16 +195,16 @@ std::vector<std::string> statesLines(const RequestStates& states)
 
 RequestStates parseStates(const std::vector<std::string>& lines)
 {
+    // A request is read in place at the end of the list and dropped again unless it names a phase
+    // of ours: nothing half-built is held apart from the list.
     RequestStates states;
-    std::optional<RequestState> request;
-    std::optional<RequestPhase> phase;
+    bool reading = false;
+    bool phaseKnown = false;
     const auto close = [&] {
-        if (request && phase) {
-            request->phase = *phase;
-            states.requests.push_back(std::move(*request));
-        }
-        request.reset();
-        phase.reset();
+        if (reading && !phaseKnown)
+            states.requests.pop_back();
+        reading = false;
+        phaseKnown = false;
     };
     for (const std::string& text : lines) {
         const auto entry = entryOf(text);
@@ -212,11 +215,11 @@ RequestStates parseStates(const std::vector<std::string>& lines)
         } else if (databank::equalsIgnoringCase(entry->key, states_key::Id)) {
             close();
             if (const auto id = numberOf(entry->value)) {
-                request.emplace();
-                request->id = *id;
+                states.requests.emplace_back().id = *id;
+                reading = true;
             }
-        } else if (request) {
-            setField(*request, phase, *entry);
+        } else if (reading) {
+            setField(states.requests.back(), phaseKnown, *entry);
         }
     }
     close();

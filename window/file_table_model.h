@@ -65,22 +65,30 @@ class FileTableModel : public QAbstractTableModel
     // Sorts the rows again in the order last asked for: after a fill.
     void sortAgain() { sort(m_order.column, m_order.direction); }
     const FileOrder& order() const { return m_order; }
-    const FileRow& row(int index) const { return m_rows[static_cast<std::size_t>(index)].entry; }
+    const FileRow& row(int index) const { return shownRow(index).entry; }
 
   private:
     struct Row
     {
         FileRow entry;
         QString shown;           // the name as the list shows it
-        std::size_t arrival = 0; // its place in the order the rows came in
         std::int64_t stamp = -1; // its time as one number that sorts as the time does; -1 none
         std::optional<QCollatorSortKey> nameKey;
     };
+    const Row& shownRow(int index) const
+    {
+        return m_rows[static_cast<std::size_t>(m_shown[static_cast<std::size_t>(index)])];
+    }
     // Makes the collation keys of the rows that have none yet.
     void makeNameKeys();
+    // The places of the rows in the order asked for, the rows staying where they are.
+    std::vector<int> sortedPlaces() const;
 
+    // The rows stay where they came, in the order they came; a sort only reorders m_shown, which
+    // holds their places in the order the list shows them: moving whole rows costs more than the
+    // comparisons.
     std::vector<Row> m_rows;
-    std::size_t m_arrived = 0;
+    std::vector<int> m_shown;
     FileOrder m_order;
 };
 

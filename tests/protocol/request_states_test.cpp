@@ -106,7 +106,8 @@ TEST(RequestStatesFormatTest, ReadingPassesOverWhatItDoesNotUnderstand)
         "Id=1", "State=Paused", // unknown phase: left out
         "Id=x", "State=Done",   // no number: left out
         "Id=2", "no entry here", "Colour=red", "STATE= done ", "BytesDone=lots",
-        "Id=3", // no state at all: left out
+        "Id=3",                               // no state at all: left out
+        "Id=4", "State=Done", "State=Paused", // its last phase unknown: left out
     });
     ASSERT_EQ(read.requests.size(), 1u);
     EXPECT_EQ(read.nextId, 12u);
