@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include "platform/failure.h"
@@ -162,6 +164,30 @@ std::vector<std::string> entriesOf(const FileTable& list)
     for (int row = 0; row < list.count(); ++row)
         entries.push_back(list.entry(row));
     return entries;
+}
+
+void FileTable::setDragData(DragData made)
+{
+    m_dragData = std::move(made);
+    setDragEnabled(static_cast<bool>(m_dragData));
+    setDragDropMode(m_dragData ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+}
+
+std::unique_ptr<QMimeData> FileTable::dragData() const
+{
+    if (!m_dragData || !selectionModel()->hasSelection())
+        return nullptr;
+    return m_dragData();
+}
+
+void FileTable::startDrag(Qt::DropActions supportedActions)
+{
+    std::unique_ptr<QMimeData> carried = dragData();
+    if (!carried)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(carried.release());
+    drag->exec(supportedActions & (Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
 }
 
 } // namespace window

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,8 @@
 
 #include "window/file_table_model.h"
 #include "window/job_requests.h"
+
+class QMimeData;
 
 namespace window {
 
@@ -48,6 +52,12 @@ class FileTable : public QTreeView
     // Picks the entry the keyboard is on, as a click on it does (Enter).
     void openCurrent();
 
+    // What a drag of the selection carries, made when the drag starts; without it nothing is dragged.
+    using DragData = std::function<std::unique_ptr<QMimeData>()>;
+    void setDragData(DragData made);
+    // The data a drag started now would carry; nothing without DragData or with nothing selected.
+    std::unique_ptr<QMimeData> dragData() const;
+
   signals:
     // An entry was picked: a click on it, Enter, or the keyboard moving to it. Never for a fill.
     void clicked();
@@ -60,11 +70,14 @@ class FileTable : public QTreeView
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The pane's data for the whole selection, not the model's for the rows under the mouse.
+    void startDrag(Qt::DropActions supportedActions) override;
 
   private:
     void onHeaderClick(int column);
 
     FileTableModel* m_model;
+    DragData m_dragData;
 };
 
 // How many files and folders are selected, as the name box says it: "3 files, 2 folders".

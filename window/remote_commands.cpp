@@ -136,7 +136,7 @@ void RemotePane::onUploadClick()
     upload(placed.folder, {placed.entry});
 }
 
-void RemotePane::upload(const std::string& localFolder, const SourceEntries& sources)
+void RemotePane::upload(const std::string& localFolder, const SourceEntries& sources, protocol::Action action)
 {
     const auto node = nodeOnShow();
     if (!node || sources.empty())
@@ -148,11 +148,11 @@ void RemotePane::upload(const std::string& localFolder, const SourceEntries& sou
         if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, target, *node))
             return;
     }
-    sendJobs(protocol::Action::Copy, {m_state.LocalDescription, localFolder, *node, m_state.CurrentRemoteDir},
-             sources, due);
+    sendJobs(action, {m_state.LocalDescription, localFolder, *node, m_state.CurrentRemoteDir}, sources, due);
 }
 
-void RemotePane::download(const std::string& remoteFolder, const SourceEntries& sources)
+void RemotePane::download(const std::string& remoteFolder, const SourceEntries& sources,
+                          protocol::Action action)
 {
     const auto node = nodeOnShow();
     if (!node || sources.empty())
@@ -167,8 +167,7 @@ void RemotePane::download(const std::string& remoteFolder, const SourceEntries& 
         if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
             return;
     }
-    sendJobs(protocol::Action::Copy, {*node, remoteFolder, m_state.LocalDescription, m_local.directory()},
-             sources, due);
+    sendJobs(action, {*node, remoteFolder, m_state.LocalDescription, m_local.directory()}, sources, due);
 }
 
 void RemotePane::sendJobs(protocol::Action action, const JobPlaces& places, const SourceEntries& sources,

@@ -17,8 +17,9 @@
 #include "protocol/request_states.h"
 #include "window/conflict_question.h"
 #include "window/controls.h"
-#include "window/job_requests.h"
+#include "window/dragged_entries.h"
 #include "window/file_table.h"
+#include "window/job_requests.h"
 
 namespace databank {
 class Data;
@@ -94,6 +95,10 @@ class RemotePane : public QObject, public engine_link::WindowPort
     // What is selected in the lists: files of RFileList and folders of RDirList, by the names the
     // listing gives them, for the commands that act on several at once.
     SourceEntries selection() const;
+    // The selection as a drag carries it: full paths on the node on show.
+    DraggedEntries draggedSelection() const;
+    // Whether path names a folder RDirList shows.
+    bool listsFolder(const std::string& path) const;
 
     // Upload and Compare, whose buttons stand in the Local pane. Upload copies what LFilename names
     // (a file or a folder) into the remote directory on show.
@@ -113,8 +118,11 @@ class RemotePane : public QObject, public engine_link::WindowPort
     // show, and the remote sources deleted after a question. A single file is asked about before
     // it would replace a target the lists know of; anything else meets what stands in the job's
     // answer (onTransferFinished).
-    void upload(const std::string& localFolder, const SourceEntries& sources);
-    void download(const std::string& remoteFolder, const SourceEntries& sources);
+    // A Move takes the sources away once they are copied.
+    void upload(const std::string& localFolder, const SourceEntries& sources,
+                protocol::Action action = protocol::Action::Copy);
+    void download(const std::string& remoteFolder, const SourceEntries& sources,
+                  protocol::Action action = protocol::Action::Copy);
     void deleteRemote(const std::string& remoteFolder, const SourceEntries& sources);
 
   public slots:
