@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -170,24 +169,6 @@ void FileTable::setDragData(DragData made)
 {
     m_dragData = std::move(made);
     setDragEnabled(static_cast<bool>(m_dragData));
-    setDragDropMode(m_dragData ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
-}
-
-std::unique_ptr<QMimeData> FileTable::dragData() const
-{
-    if (!m_dragData || !selectionModel()->hasSelection())
-        return nullptr;
-    return m_dragData();
-}
-
-void FileTable::startDrag(Qt::DropActions supportedActions)
-{
-    std::unique_ptr<QMimeData> carried = dragData();
-    if (!carried)
-        return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(carried.release());
-    drag->exec(supportedActions & (Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
 }
 
 } // namespace window

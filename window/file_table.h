@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,8 +8,7 @@
 
 #include "window/file_table_model.h"
 #include "window/job_requests.h"
-
-class QMimeData;
+#include "window/list_drag.h"
 
 namespace window {
 
@@ -52,11 +50,10 @@ class FileTable : public QTreeView
     // Picks the entry the keyboard is on, as a click on it does (Enter).
     void openCurrent();
 
-    // What a drag of the selection carries, made when the drag starts; without it nothing is dragged.
-    using DragData = std::function<std::unique_ptr<QMimeData>()>;
+    // What a drag from the list carries; without it nothing is dragged.
     void setDragData(DragData made);
-    // The data a drag started now would carry; nothing without DragData or with nothing selected.
-    std::unique_ptr<QMimeData> dragData() const;
+    // The data a drag started now would carry.
+    std::unique_ptr<QMimeData> dragData() const { return m_dragData ? m_dragData() : nullptr; }
 
   signals:
     // An entry was picked: a click on it, Enter, or the keyboard moving to it. Never for a fill.
@@ -70,8 +67,10 @@ class FileTable : public QTreeView
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // The pane's data for the whole selection, not the model's for the rows under the mouse.
-    void startDrag(Qt::DropActions supportedActions) override;
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        runDrag(*this, dragData(), supportedActions);
+    }
 
   private:
     void onHeaderClick(int column);

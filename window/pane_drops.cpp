@@ -55,8 +55,18 @@ PaneDrops::PaneDrops(LocalPane& local, RemotePane& remote, Dialogs& dialogs, pla
 {
     const LocalControls& l = local.controls();
     const RemoteControls& r = remote.controls();
-    l.LFileList->setDragData([this] { return dragDataFor(m_local.draggedSelection(), &m_services.drives); });
-    r.RFileList->setDragData([this] { return dragDataFor(m_remote.draggedSelection()); });
+    const DragData localDrag = [this]() -> std::unique_ptr<QMimeData> {
+        const DraggedEntries entries = m_local.draggedSelection();
+        return entries.paths.empty() ? nullptr : dragDataFor(entries, &m_services.drives);
+    };
+    const DragData remoteDrag = [this]() -> std::unique_ptr<QMimeData> {
+        const DraggedEntries entries = m_remote.draggedSelection();
+        return entries.paths.empty() ? nullptr : dragDataFor(entries);
+    };
+    l.LFileList->setDragData(localDrag);
+    l.LDirList->setDragData(localDrag);
+    r.RFileList->setDragData(remoteDrag);
+    r.RDirList->setDragData(remoteDrag);
     acceptDrops(l.LFileList, PaneSide::Local, this);
     acceptDrops(l.LDirList, PaneSide::Local, this);
     acceptDrops(r.RFileList, PaneSide::Remote, this);

@@ -247,4 +247,21 @@ TEST_F(PaneDropsTest, ADragOfARemoteFileCarriesItsNodeAndPath)
     EXPECT_TRUE(data->urls().isEmpty());
 }
 
+// A folder selected in a directory list goes with the files selected beside it; nothing selected
+// drags nothing.
+TEST_F(PaneDropsTest, ADragFromTheRemoteFoldersCarriesThePanesWholeSelection)
+{
+    auto* folders = control<window::ListBox>("RDirList");
+    EXPECT_EQ(folders->dragData(), nullptr);
+    clickRemoteFile("r.txt");
+    testsupport::clickShownEntry(*folders, "sub", Qt::ControlModifier);
+
+    const auto data = folders->dragData();
+
+    ASSERT_NE(data, nullptr);
+    const auto carried = window::draggedEntriesIn(*data);
+    ASSERT_TRUE(carried.has_value());
+    EXPECT_EQ(carried->paths, (std::vector<std::string>{"C:\\data\\r.txt", "C:\\data\\sub"}));
+}
+
 } // namespace
