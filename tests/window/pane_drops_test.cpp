@@ -24,19 +24,11 @@ namespace {
 using window::DraggedEntries;
 using window::PaneSide;
 using windowtest::Entries;
+using windowtest::requestText;
 using Requests = std::vector<std::string>;
 
 // How long a drop waits for the copies it started: a bound for a test that fails, no measure.
 constexpr int CopiesPatienceMs = 60000;
-
-// A request file as the window writes it: its entries in the order given, each line ended by CR LF.
-std::string request(const Entries& entries)
-{
-    std::string bytes;
-    for (const auto& [key, value] : entries)
-        bytes += key + "=" + value + "\r\n";
-    return bytes;
-}
 
 // A window on node-a's C:\data (the file r.txt, the folder sub), the local pane on C:\work (a.txt,
 // b.txt), and a file of the desktop's in C:\desk.
@@ -107,52 +99,52 @@ TEST_F(PaneDropsTest, ADropWritesTheJobThePaneItLandsOnAsksFor)
          "LFileList",
          [&] { return dragged(PaneSide::Remote, {"C:\\data\\r.txt"}); },
          Qt::NoModifier,
-         {request(with(download, {{"FromPath", "C:\\data\\r.txt"},
-                                  {"ToName", "Desk One"},
-                                  {"ToPath", "C:\\work\\r.txt"},
-                                  {"moxAction", "Copy"}}))}},
+         {requestText(with(download, {{"FromPath", "C:\\data\\r.txt"},
+                                      {"ToName", "Desk One"},
+                                      {"ToPath", "C:\\work\\r.txt"},
+                                      {"moxAction", "Copy"}}))}},
         {"with Shift it moves, the remote folder too, dropped on the local folders",
          "LDirList",
          [&] {
              return dragged(PaneSide::Remote, {"C:\\data\\r.txt", "C:\\data\\sub"});
          },
          Qt::ShiftModifier,
-         {request(with(download, {{"FromPath", "C:\\data\\r.txt"},
-                                  {"FromPath2", "C:\\data\\sub"},
-                                  {"ToName", "Desk One"},
-                                  {"ToPath", "C:\\work"},
-                                  {"moxAction", "Move"}}))}},
+         {requestText(with(download, {{"FromPath", "C:\\data\\r.txt"},
+                                      {"FromPath2", "C:\\data\\sub"},
+                                      {"ToName", "Desk One"},
+                                      {"ToPath", "C:\\work"},
+                                      {"moxAction", "Move"}}))}},
         {"local files of two folders dropped on the remote files are one job per folder",
          "RFileList",
          [&] {
              return dragged(PaneSide::Local, {"C:\\work\\a.txt", "C:\\desk\\d.txt", "C:\\work\\b.txt"});
          },
          Qt::NoModifier,
-         {request(with(upload, {{"FromPath", "C:\\work\\a.txt"},
-                                {"FromPath2", "C:\\work\\b.txt"},
-                                {"ToName", "node-a"},
-                                {"ToPath", "C:\\data"},
-                                {"moxAction", "Copy"}})),
-          request(with(upload, {{"FromPath", "C:\\desk\\d.txt"},
-                                {"ToName", "node-a"},
-                                {"ToPath", "C:\\data\\d.txt"},
-                                {"moxAction", "Copy"}}))}},
+         {requestText(with(upload, {{"FromPath", "C:\\work\\a.txt"},
+                                    {"FromPath2", "C:\\work\\b.txt"},
+                                    {"ToName", "node-a"},
+                                    {"ToPath", "C:\\data"},
+                                    {"moxAction", "Copy"}})),
+          requestText(with(upload, {{"FromPath", "C:\\desk\\d.txt"},
+                                    {"ToName", "node-a"},
+                                    {"ToPath", "C:\\data\\d.txt"},
+                                    {"moxAction", "Copy"}}))}},
         {"a local file moved onto the remote folders",
          "RDirList",
          [&] { return dragged(PaneSide::Local, {"C:\\work\\a.txt"}); },
          Qt::ShiftModifier,
-         {request(with(upload, {{"FromPath", "C:\\work\\a.txt"},
-                                {"ToName", "node-a"},
-                                {"ToPath", "C:\\data\\a.txt"},
-                                {"moxAction", "Move"}}))}},
+         {requestText(with(upload, {{"FromPath", "C:\\work\\a.txt"},
+                                    {"ToName", "node-a"},
+                                    {"ToPath", "C:\\data\\a.txt"},
+                                    {"moxAction", "Move"}}))}},
         {"files of the desktop dropped on the remote pane go up",
          "RFileList",
          [&] { return desktopFiles({"desk/d.txt"}); },
          Qt::NoModifier,
-         {request(with(upload, {{"FromPath", "C:\\desk\\d.txt"},
-                                {"ToName", "node-a"},
-                                {"ToPath", "C:\\data\\d.txt"},
-                                {"moxAction", "Copy"}}))}},
+         {requestText(with(upload, {{"FromPath", "C:\\desk\\d.txt"},
+                                    {"ToName", "node-a"},
+                                    {"ToPath", "C:\\data\\d.txt"},
+                                    {"moxAction", "Copy"}}))}},
     };
     for (const auto& c : cases) {
         const auto data = c.data();
