@@ -176,6 +176,20 @@ TEST_F(PaneDropsTest, WhatThePaneCannotTakeIsNotTakenAndSendsNothing)
     EXPECT_EQ(copies().running(), 0u);
 }
 
+// A drop refused in words is taken, so that the user hears why, and sends nothing.
+TEST_F(PaneDropsTest, ADropRefusedInWordsIsSaidInAMessageBox)
+{
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.invalid/a.txt"))});
+    const window::DropRequest refused = window::dropRequestFor(PaneSide::Remote, web, false, m_drives);
+
+    EXPECT_TRUE(drop("RFileList", web));
+
+    ASSERT_EQ(m_dialogs.shown().size(), 1u);
+    EXPECT_EQ(m_dialogs.shown().front().text, refused.refusal);
+    EXPECT_EQ(takeRequests(), Requests{});
+}
+
 // Only the drop acts: a drag that passes over a list and goes on elsewhere leaves nothing behind.
 TEST_F(PaneDropsTest, ADragThatOnlyPassesOverAListSendsNothing)
 {
