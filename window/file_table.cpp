@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include "platform/failure.h"
@@ -189,6 +190,12 @@ void toggleCurrentEntry(QAbstractItemView& list)
     const QModelIndex next = list.model()->index(current.row() + 1, 0, current.parent());
     if (next.isValid())
         list.selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+}
+
+void FileTable::setDragData(DragData made)
+{
+    m_dragData = std::move(made);
+    setDragEnabled(static_cast<bool>(m_dragData));
 }
 
 } // namespace window

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "window/file_table_model.h"
 #include "window/job_requests.h"
+#include "window/list_drag.h"
 
 namespace window {
 
@@ -51,6 +53,11 @@ class FileTable : public QTreeView
     // Picks the entry the keyboard is on, as a click on it does (Enter).
     void openCurrent();
 
+    // What a drag from the list carries; without it nothing is dragged.
+    void setDragData(DragData made);
+    // The data a drag started now would carry.
+    std::unique_ptr<QMimeData> dragData() const { return m_dragData ? m_dragData() : nullptr; }
+
   signals:
     // An entry was picked: a click on it, Enter, or the keyboard moving to it. Never for a fill.
     void clicked();
@@ -64,11 +71,16 @@ class FileTable : public QTreeView
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        runDrag(*this, dragData(), supportedActions);
+    }
 
   private:
     void onHeaderClick(int column);
 
     FileTableModel* m_model;
+    DragData m_dragData;
 };
 
 // How many files and folders are selected, as the name box says it: "3 files, 2 folders".

@@ -10,6 +10,7 @@
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "window/file_table.h"
+#include "window/list_drag.h"
 
 namespace window {
 
@@ -62,6 +63,14 @@ class ListBox : public PickList<QListWidget>
     void addEntries(const std::vector<std::string>& texts);
     // The selected entries' texts as they were added, in the order shown.
     std::vector<std::string> selectedEntries() const;
+    // What a drag from the list carries; without it nothing is dragged.
+    void setDragData(DragData made)
+    {
+        m_dragData = std::move(made);
+        setDragEnabled(static_cast<bool>(m_dragData));
+    }
+    // The data a drag started now would carry.
+    std::unique_ptr<QMimeData> dragData() const { return m_dragData ? m_dragData() : nullptr; }
 
   signals:
     void clicked();
@@ -72,9 +81,15 @@ class ListBox : public PickList<QListWidget>
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        runDrag(*this, dragData(), supportedActions);
+    }
 
   private:
     void raiseClicked() override { emit clicked(); }
+
+    DragData m_dragData;
 };
 
 // A drop-down list: the mouse, the wheel or the arrow keys pick an entry.
@@ -179,6 +194,14 @@ class DirListBox : public DirectoryList<QTreeWidget, std::string>
     std::vector<std::string> selectedFolders() const;
     // Unselects the subdirectories, leaving the way down to the current directory as it is.
     void clearFolderSelection();
+    // What a drag from the list carries; without it nothing is dragged.
+    void setDragData(DragData made)
+    {
+        m_dragData = std::move(made);
+        setDragEnabled(static_cast<bool>(m_dragData));
+    }
+    // The data a drag started now would carry.
+    std::unique_ptr<QMimeData> dragData() const { return m_dragData ? m_dragData() : nullptr; }
 
   signals:
     // The current directory changed, by the program or by the user.
@@ -189,11 +212,17 @@ class DirListBox : public DirectoryList<QTreeWidget, std::string>
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        runDrag(*this, dragData(), supportedActions);
+    }
 
   private:
     std::vector<std::string> namesIn(const std::string& directory) override;
     void fill(const std::string& directory, std::vector<std::string> subdirectories, bool again) override;
     void directoryChanged() override { emit pathChanged(); }
+
+    DragData m_dragData;
 };
 
 // A file list: the ordinary files of one directory (no subdirectories, no hidden files), bare

@@ -210,6 +210,34 @@ std::optional<SourceEntries> LocalPane::selectionNamed() const
     return countedIn(*m_controls.LFilename, selection());
 }
 
+DraggedEntries LocalPane::draggedSelection() const
+{
+    return {PaneSide::Local, "", pathsIn(directory(), selection())};
+}
+
+void LocalPane::copyHere(const std::vector<std::string>& paths)
+{
+    const std::string folder = directory();
+    for (const std::string& source : paths) {
+        if (guardedTest([&] { return m_services.files.isDirectory(source); }, false)) {
+            m_dialogs.show("\"" + source + "\" is a folder: only files can be copied here.",
+                           style::Ok + style::Exclamation, "MOXDESK");
+            continue;
+        }
+        const std::string target = basics::joinText(folder, entryAt(source, false).entry.name);
+        const bool due = guardedTest([&] { return localFileExists(m_services, target); }, true);
+        if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", target))
+            continue;
+        try {
+            m_copies->start(std::make_unique<LocalFileCopy>(m_services, source, target, due), source, target);
+        } catch (const platform::Failure& failure) {
+            showFailure(m_dialogs,
+                        "The local file \"" + source + "\" could not be copied to \"" + target + "\".",
+                        failure);
+        }
+    }
+}
+
 void LocalPane::setFileOrder(const FileOrder& order)
 {
     m_controls.LFileList->setOrder(order);

@@ -9,8 +9,9 @@
 #include "platform/services.h"
 #include "protocol/request_states.h"
 #include "window/controls.h"
-#include "window/job_requests.h"
+#include "window/dragged_entries.h"
 #include "window/file_table.h"
+#include "window/job_requests.h"
 
 class QPushButton;
 class QWidget;
@@ -66,6 +67,11 @@ class LocalPane : public QObject
     std::optional<SourceEntries> selectionNamed() const;
     // The keyboard goes to the file list.
     void takeFocus();
+    // The selection as a drag carries it: full paths in the folder on show.
+    DraggedEntries draggedSelection() const;
+    // Files dropped from the desktop: each copied into the folder on show under its own name, as
+    // LCopy copies, after the same question when a file stands there. A folder is refused in words.
+    void copyHere(const std::vector<std::string>& paths);
 
     QPushButton* uploadButton() const { return m_controls.Upload; }
     QPushButton* compareButton() const { return m_controls.Compare; }

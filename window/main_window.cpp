@@ -14,6 +14,7 @@
 #include "window/last_shown.h"
 #include "window/list_controls.h"
 #include "window/local_pane.h"
+#include "window/pane_drops.h"
 #include "window/pane_layout.h"
 #include "window/path_boxes.h"
 #include "window/status_bar.h"
@@ -80,6 +81,7 @@ Window::Window(databank::Data& bank, platform::Services services, Dialogs& dialo
     m_remote = new RemotePane(panes, layout, m_data, m_services, m_dialogs, m_log, m_failures, *m_local);
     m_status = layout.place(new StatusBar(panes), "StatusBar", {0, 4590, 10470, 330}, UnderListsFullWidth);
     m_paths->follow(*m_local, *m_remote);
+    new PaneDrops(*m_local, *m_remote, m_dialogs, m_services, this);
     connectCommands();
     const auto showNotice = [this](const std::string& text) { m_status->showNotice(text); };
     connect(&m_failures, &FailureReport::notice, m_status, showNotice);

@@ -167,11 +167,11 @@ void RemotePane::upload(const std::string& localFolder, const SourceEntries& sou
         if (due && !confirmedOnNode(m_dialogs, OverwriteRemote, target, *node))
             return;
     }
-    sendJobs(action, {m_state.LocalDescription, localFolder, *node, m_state.CurrentRemoteDir},
-             sources, due);
+    sendJobs(action, {m_state.LocalDescription, localFolder, *node, m_state.CurrentRemoteDir}, sources, due);
 }
 
-void RemotePane::download(const std::string& remoteFolder, const SourceEntries& sources, protocol::Action action)
+void RemotePane::download(const std::string& remoteFolder, const SourceEntries& sources,
+                          protocol::Action action)
 {
     const auto node = nodeOnShow();
     if (!node || sources.empty())
@@ -186,8 +186,7 @@ void RemotePane::download(const std::string& remoteFolder, const SourceEntries& 
         if (due && !confirmed(m_dialogs, "Are you sure you want to overwrite this local file??", destination))
             return;
     }
-    sendJobs(action, {*node, remoteFolder, m_state.LocalDescription, m_local.directory()},
-             sources, due);
+    sendJobs(action, {*node, remoteFolder, m_state.LocalDescription, m_local.directory()}, sources, due);
 }
 
 void RemotePane::sendJobs(protocol::Action action, const JobPlaces& places, const SourceEntries& sources,

@@ -1,5 +1,7 @@
 #include "window/remote_pane.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -262,6 +264,23 @@ SourceEntries RemotePane::selection() const
     for (std::string& folder : m_controls.RDirList->selectedEntries())
         selected.push_back({std::move(folder), true});
     return selected;
+}
+
+DraggedEntries RemotePane::draggedSelection() const
+{
+    DraggedEntries dragged{PaneSide::Remote, m_state.CurrentRemoteNode, {}};
+    for (const SourceEntry& entry : selection())
+        dragged.paths.push_back(m_state.remotePathOf(entry.name));
+    return dragged;
+}
+
+bool RemotePane::listsFolder(const std::string& path) const
+{
+    const PlacedEntry placed = entryAt(path, true);
+    if (m_state.CurrentRemoteNode.empty() || placed.folder != m_state.CurrentRemoteDir)
+        return false;
+    const std::vector<std::string> folders = entriesOf(*m_controls.RDirList);
+    return std::find(folders.begin(), folders.end(), placed.entry.name) != folders.end();
 }
 
 void RemotePane::setFileOrder(const FileOrder& order)

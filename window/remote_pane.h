@@ -17,8 +17,9 @@
 #include "protocol/request_states.h"
 #include "window/conflict_question.h"
 #include "window/controls.h"
-#include "window/job_requests.h"
+#include "window/dragged_entries.h"
 #include "window/file_table.h"
+#include "window/job_requests.h"
 
 namespace databank {
 class Data;
@@ -96,6 +97,10 @@ class RemotePane : public QObject, public engine_link::WindowPort
     SourceEntries selection() const;
     // The selection while RFilename counts it, as LocalPane::selectionNamed.
     std::optional<SourceEntries> selectionNamed() const;
+    // The selection as a drag carries it: full paths on the node on show.
+    DraggedEntries draggedSelection() const;
+    // Whether path names a folder RDirList shows.
+    bool listsFolder(const std::string& path) const;
 
     // Upload and Compare, whose buttons stand in the Local pane. Upload copies what LFilename names
     // (a file or a folder) into the remote directory on show.

@@ -15,6 +15,14 @@
 
 namespace windowtest {
 
+std::string requestText(const Entries& entries)
+{
+    std::string bytes;
+    for (const auto& [key, value] : entries)
+        bytes += key + "=" + value + "\r\n";
+    return bytes;
+}
+
 ListingTest::ListingTest()
 {
     writeCluster({"node-a"});

@@ -15,6 +15,9 @@ struct RemoteFile
     std::string stamp;
 };
 
+// A request file as the window writes it: its entries in the order given, each line ended by CR LF.
+std::string requestText(const Entries& entries);
+
 // A started window on node-a of a cluster ("Desk One" is the local node) whose poll timer only the
 // test ticks, with the local lists on C:\work and the engine's requests taken by the test.
 class ListingTest : public WindowTest
