@@ -113,8 +113,7 @@ TEST_F(DirectoryListingTest, EntriesKeptAsTheyAreReadAreTheWholeListArranged)
     EXPECT_EQ(written("listed", listed), written("arranged", arranged));
     EXPECT_EQ(listed.leftOut, arranged.leftOut);
     EXPECT_EQ(listed.longNames, arranged.longNames);
-    // " leading blank" everywhere; the tab, the line break and the bytes that are no UTF-8 only where
-    // a name can hold them.
+    // " leading blank" everywhere; the tab and the line break only where a name can hold them.
     EXPECT_EQ(listed.leftOut, testsupport::windowsHost ? 1u : 3u);
     const std::vector<std::string> names = namesOf(listed);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
