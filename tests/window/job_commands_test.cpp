@@ -34,14 +34,8 @@ constexpr int AskToDelete = 20 + 0x100; // Yes and No with the stop icon, No the
 
 const Entries Return{{"ReturnFile", "C:\\MOX\\Return"}};
 
-// A request file as the window writes it: its entries in the order given, each line ended by CR LF.
-std::string request(const Entries& entries)
-{
-    std::string bytes;
-    for (const auto& [key, value] : entries)
-        bytes += key + "=" + value + "\r\n";
-    return bytes;
-}
+// A request file as the window writes it.
+constexpr auto request = windowtest::requestText;
 
 Entries operator+(Entries first, const Entries& second)
 {

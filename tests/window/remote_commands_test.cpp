@@ -19,14 +19,8 @@ using Requests = std::vector<std::string>;
 constexpr int Yes = window::button::Yes;
 constexpr int No = window::button::No;
 
-// A request file as the window writes it: key=value lines in the order given, each ended by CR LF.
-std::string request(const Entries& entries)
-{
-    std::string bytes;
-    for (const auto& [key, value] : entries)
-        bytes += key + "=" + value + "\r\n";
-    return bytes;
-}
+// A request file as the window writes it.
+constexpr auto request = windowtest::requestText;
 
 ShownBox sure(const std::string& question, const std::string& path)
 {
