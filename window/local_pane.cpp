@@ -217,7 +217,11 @@ DraggedEntries LocalPane::draggedSelection() const
 
 void LocalPane::copyHere(const std::vector<std::string>& paths)
 {
-    const std::string folder = directory();
+    copyInto(directory(), paths);
+}
+
+void LocalPane::copyInto(const std::string& folder, const std::vector<std::string>& paths)
+{
     for (const std::string& source : paths) {
         if (guardedTest([&] { return m_services.files.isDirectory(source); }, false)) {
             m_dialogs.show("\"" + source + "\" is a folder: only files can be copied here.",
@@ -391,6 +395,12 @@ void LocalPane::refreshLists()
 // The overwrite question comes before the same-name check here, unlike the remote commands.
 void LocalPane::moveOrCopyLocalFile(bool copy)
 {
+    if (copy) {
+        if (const auto several = selectionNamed()) {
+            copySelection(*several);
+            return;
+        }
+    }
     // With no file selected there is no file to rename or copy.
     if (m_controls.LFileList->fileName().empty())
         return;
@@ -428,6 +438,33 @@ void LocalPane::moveOrCopyLocalFile(bool copy)
                     failure);
     }
     guarded([&] { m_controls.LFileList->refresh(); });
+}
+
+// Several selected have no one target to type: the folder they go into is asked for, and each file
+// is copied there under its own name, as dropped files are.
+void LocalPane::copySelection(const SourceEntries& sources)
+{
+    const std::optional<std::string> typed =
+        m_dialogs.askText("Copy the selected files into which local folder?", "Duplicate local files");
+    if (!typed || typed->empty())
+        return;
+    std::string folder;
+    try {
+        folder = m_services.drives.absolute(basics::resolveTypedName(directory(), *typed));
+        if (!m_services.files.isDirectory(folder)) {
+            m_dialogs.show("There is no local folder \"" + folder + "\".", style::Ok + style::Exclamation,
+                           "MOXDESK");
+            return;
+        }
+    } catch (const platform::Failure& failure) {
+        showFailure(m_dialogs, "The local folder \"" + *typed + "\" cannot be copied into.", failure);
+        return;
+    }
+    if (basics::WindowsPath(folder) == basics::WindowsPath(directory())) {
+        refuseSameName(m_dialogs);
+        return;
+    }
+    copyInto(folder, pathsIn(directory(), sources));
 }
 
 void LocalPane::onCopyFinished(const protocol::RequestState& state)

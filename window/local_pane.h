@@ -115,6 +115,10 @@ class LocalPane : public QObject
     // The file selected in LFileList with its directory; the directory and "\" when none is.
     std::string SelectedLocalPath() const;
 
+    // Each file at paths copied into folder under its own name, as copyHere copies.
+    void copyInto(const std::string& folder, const std::vector<std::string>& paths);
+    // LCopy with several selected: each file copied into a folder asked for.
+    void copySelection(const SourceEntries& sources);
     void onLPropertiesClick();
     void onLDeleteClick();
     // Rename and Copy: the same questions, then move or copy the selected file to LFilename's text.

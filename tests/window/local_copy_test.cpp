@@ -2,7 +2,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 
 #include "tests/support/fault_file_system.h"
 #include "tests/support/host_helpers.h"
+#include "tests/support/list_views.h"
 #include "tests/support/local_pane_fixture.h"
 #include "window/dialogs.h"
 #include "window/local_copies.h"
@@ -221,6 +224,63 @@ TEST_F(LocalCopyTest, ACopyGivenUpHalfWayLeavesNoTarget)
         EXPECT_EQ(read("work/old.bin"), "the old one");
         EXPECT_EQ(m_dialogs.shown().size(), c.answers.size()) << "no failure is told";
         m_seam.clear(Call::TreeWrite);
+    }
+}
+
+// Several files selected have no one target in the name box: LCopy asks for the folder they go into
+// and copies each there under its own name; the folder on show is refused as the same name is, and an
+// answer that names no folder copies nothing.
+class LocalCopyOfSeveral : public windowtest::LocalPaneFixture
+{
+};
+
+TEST_F(LocalCopyOfSeveral, CopiesEachSelectedFileIntoTheFolderAskedFor)
+{
+    const struct
+    {
+        const char* what;
+        std::optional<std::string> answer;
+        Texts inDest; // C:\work\dest afterwards
+        Texts told;   // the boxes' texts
+    } cases[] = {
+        {"a folder typed against the one on show", "dest", {"a.txt", "b.txt", "keep.txt"}, {}},
+        {"a full path", "C:\\work\\dest", {"a.txt", "b.txt", "keep.txt"}, {}},
+        {"cancelled", std::nullopt, {"keep.txt"}, {}},
+        {"a folder that is not there",
+         "nowhere",
+         {"keep.txt"},
+         {"There is no local folder \"C:\\work\\nowhere\"."}},
+        {"the folder on show", ".", {"keep.txt"}, {"Pick a diffirent filename!"}},
+    };
+    write("work/a.txt", "one");
+    write("work/b.txt", "two");
+    m_drives.setCurrentDirectory("C:\\work");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(hostC("work/dest"));
+        write("work/dest/keep.txt", "kept");
+        m_dialogs = testsupport::FakeDialogs();
+        start();
+        fileList()->refresh();
+        testsupport::clickShownEntry(*fileList(), "a.txt");
+        testsupport::clickShownEntry(*fileList(), "b.txt", Qt::ControlModifier);
+        ASSERT_EQ(typed(), "2 files");
+        m_dialogs.setNextText(c.answer);
+
+        click("LCopy");
+
+        EXPECT_EQ(m_dialogs.textsAsked(), (Texts{"Copy the selected files into which local folder?"}));
+        EXPECT_EQ(testsupport::namesIn(hostC("work/dest")), c.inDest);
+        if (c.inDest.size() > 1) {
+            EXPECT_EQ(read("work/dest/a.txt"), "one");
+            EXPECT_EQ(read("work/dest/b.txt"), "two");
+        }
+        Texts told;
+        for (const auto& box : m_dialogs.shown())
+            told.push_back(box.text);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(testsupport::namesIn(hostC("work")), (Texts{"a.txt", "b.txt", "dest"}));
+        m_window.reset();
     }
 }
 
