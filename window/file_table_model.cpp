@@ -72,6 +72,11 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
+Qt::ItemFlags FileTableModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+}
+
 QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal)

@@ -54,6 +54,8 @@ class FileTableModel : public QAbstractTableModel
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Every entry may be dragged: without it a view starts no drag from the mouse.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Puts the rows in the order asked for (column -1: as they came) and keeps that order for
     // sortAgain(). Indexes held by the view (selection, current entry) follow their rows.
     void sort(int column, Qt::SortOrder direction = Qt::AscendingOrder) override;

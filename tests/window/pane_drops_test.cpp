@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 
@@ -268,6 +272,42 @@ TEST_F(PaneDropsTest, ADragFromTheRemoteFoldersCarriesThePanesWholeSelection)
     const auto carried = window::draggedEntriesIn(*data);
     ASSERT_TRUE(carried.has_value());
     EXPECT_EQ(carried->paths, (std::vector<std::string>{"C:\\data\\r.txt", "C:\\data\\sub"}));
+}
+
+// The mouse drags from a selected entry: the list starts a real drag whose data is the pane's whole
+// selection; a drag that ends without a drop (this platform drops nowhere) sends and copies nothing.
+TEST_F(PaneDropsTest, AMouseDragFromTheListStartsADragOfTheWholeSelection)
+{
+    auto* files = control<window::FileListBox>("LFileList");
+    testsupport::clickShownEntry(*files, "a.txt");
+    testsupport::clickShownEntry(*files, "b.txt", Qt::ControlModifier);
+    const QModelIndex from = files->model()->index(1, 0);
+    const QPoint start = files->visualRect(from).center();
+
+    QTest::mousePress(files->viewport(), Qt::LeftButton, {}, start);
+    // The button held through the moves: the first makes the list ready to drag, the next starts it.
+    for (const int step : {1, 3}) {
+        const QPoint at = start + QPoint(QApplication::startDragDistance() * step, 0);
+        QMouseEvent move(QEvent::MouseMove, at, files->viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(files->viewport(), &move);
+    }
+
+    // The drag ended on this platform, which drops nowhere; Qt deletes it at the next turn of events.
+    const auto drags = files->findChildren<QDrag*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(drags.size(), 1) << "the move past the drag distance starts a drag";
+    const QPointer<QDrag> drag = drags.front();
+    ASSERT_NE(drag->mimeData(), nullptr);
+    const auto carried = window::draggedEntriesIn(*drag->mimeData());
+    ASSERT_TRUE(carried.has_value());
+    EXPECT_EQ(carried->paths, (std::vector<std::string>{"C:\\work\\a.txt", "C:\\work\\b.txt"}));
+    EXPECT_EQ(drag->mimeData()->urls().size(), 2);
+    QTest::mouseRelease(files->viewport(), Qt::LeftButton);
+    QTest::qWait(0);
+    EXPECT_TRUE(drag.isNull()) << "the drag is gone once it ended";
+    EXPECT_TRUE(takeRequests().empty());
+    EXPECT_EQ(copies().running(), 0u);
+    EXPECT_TRUE(m_dialogs.shown().empty());
 }
 
 } // namespace
