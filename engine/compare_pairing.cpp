@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 
 #include "basics/name_match.h"
 
@@ -54,12 +55,6 @@ protocol::CompareSide sideOf(const TreeItem* item)
     return {true, item->isDirectory, item->isDirectory ? 0 : item->size, item->modifiedSeconds};
 }
 
-std::string rowPath(const std::string& treePath)
-{
-    std::string path = treePath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 class Pairing
 {
@@ -68,11 +63,13 @@ class Pairing
     {
     }
 
-    // One row of the items, either of which may be missing.
-    void add(const TreeItem* left, const TreeItem* right, bool clash)
+    // One row of the items of key, either of which may be missing.
+    void add(const std::string& key, const TreeItem* left, const TreeItem* right, bool clash)
     {
-        protocol::CompareRow row{rowPath(left ? left->path : right->path), protocol::CompareKind::Identical,
+        protocol::CompareRow row{rowPath(key, left ? left->path : right->path), protocol::CompareKind::Identical,
                                  sideOf(left), sideOf(right)};
+        if ((left && left->isDirectory) || (right && right->isDirectory))
+            m_folders.try_emplace(key, row.path);
         if (clash) {
             row.kind = protocol::CompareKind::Clash;
         } else {
@@ -93,26 +90,42 @@ class Pairing
     void addClashes(const SortedSide& left, std::size_t l, std::size_t lEnd, const SortedSide& right,
                     std::size_t r, std::size_t rEnd)
     {
+        const std::string& key = left.keyAt(l);
         while (l < lEnd || r < rEnd) {
             const TreeItem* a = l < lEnd ? &left.itemAt(l) : nullptr;
             const TreeItem* b = r < rEnd ? &right.itemAt(r) : nullptr;
             if (a && b && a->path == b->path) {
-                add(a, b, true);
+                add(key, a, b, true);
                 ++l;
                 ++r;
             } else if (a && (!b || a->path < b->path)) {
-                add(a, nullptr, true);
+                add(key, a, nullptr, true);
                 ++l;
             } else {
-                add(nullptr, b, true);
+                add(key, nullptr, b, true);
                 ++r;
             }
         }
     }
 
   private:
+    // The row's path: its name below its folder's row, so that what a folder holds is named below
+    // the folder as its row names it, whichever side spells it so.
+    std::string rowPath(const std::string& key, const std::string& treePath) const
+    {
+        const std::size_t slash = treePath.rfind('/');
+        if (slash == std::string::npos)
+            return treePath;
+        const std::string name = treePath.substr(slash + 1);
+        const auto folder = m_folders.find(key.substr(0, key.rfind('\0')));
+        std::string path = folder != m_folders.end() ? folder->second + "\\" + name : treePath;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    }
+
     const SameBytes& m_sameBytes;
     std::vector<protocol::CompareRow>& m_rows;
+    std::unordered_map<std::string, std::string> m_folders; // the row path of each folder, by its key
 };
 
 } // namespace
@@ -138,16 +151,16 @@ std::vector<protocol::CompareRow> pairTrees(const std::vector<TreeItem>& left, c
         if (order < 0) {
             const std::size_t end = leftSide.runEnd(l);
             for (; l < end; ++l)
-                pairing.add(&leftSide.itemAt(l), nullptr, false);
+                pairing.add(leftSide.keyAt(l), &leftSide.itemAt(l), nullptr, false);
         } else if (order > 0) {
             const std::size_t end = rightSide.runEnd(r);
             for (; r < end; ++r)
-                pairing.add(nullptr, &rightSide.itemAt(r), false);
+                pairing.add(rightSide.keyAt(r), nullptr, &rightSide.itemAt(r), false);
         } else {
             const std::size_t lEnd = leftSide.runEnd(l);
             const std::size_t rEnd = rightSide.runEnd(r);
             if (lEnd - l == 1 && rEnd - r == 1)
-                pairing.add(&leftSide.itemAt(l), &rightSide.itemAt(r), false);
+                pairing.add(leftSide.keyAt(l), &leftSide.itemAt(l), &rightSide.itemAt(r), false);
             else
                 pairing.addClashes(leftSide, l, lEnd, rightSide, r, rEnd);
             l = lEnd;

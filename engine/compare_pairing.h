@@ -14,7 +14,8 @@ using SameBytes = std::function<std::optional<bool>(const TreeItem& left, const 
 
 // The rows of a compare of two walked trees (paths below each side's top): one sort of each side and
 // one merge. Names pair regardless of case, as Windows paths name them; a pair whose names differ
-// only in case is one row named as the left names it. Where a side holds several names that differ
+// only in case is one row named as the left names it, and what a folder holds is named below its
+// folder's row. Where a side holds several names that differ
 // only in case and the other side holds one of them too, every one of them is a row of its own, a
 // Clash (an exact match on both sides shares its row). Rows come sorted by path, components compared
 // regardless of case, a folder's row before what it holds; paths are joined by "\". sameBytes, when
