@@ -17,7 +17,8 @@ namespace {
 // every byte of a name so that components compare one by one; the exact path breaks ties.
 struct SortedSide
 {
-    explicit SortedSide(const std::vector<TreeItem>& side) : items(side), keys(side.size()), order(side.size())
+    explicit SortedSide(const std::vector<TreeItem>& side)
+        : items(side), keys(side.size()), order(side.size())
     {
         for (std::size_t i = 0; i < items.size(); ++i) {
             keys[i] = basics::foldedCase(items[i].path);
@@ -55,29 +56,28 @@ protocol::CompareSide sideOf(const TreeItem* item)
     return {true, item->isDirectory, item->isDirectory ? 0 : item->size, item->modifiedSeconds};
 }
 
-
 class Pairing
 {
   public:
-    Pairing(const SameBytes& sameBytes, std::vector<protocol::CompareRow>& rows) : m_sameBytes(sameBytes), m_rows(rows)
+    Pairing(const SameBytes& sameBytes, std::vector<protocol::CompareRow>& rows)
+        : m_sameBytes(sameBytes), m_rows(rows)
     {
     }
 
     // One row of the items of key, either of which may be missing.
     void add(const std::string& key, const TreeItem* left, const TreeItem* right, bool clash)
     {
-        protocol::CompareRow row{rowPath(key, left ? left->path : right->path), protocol::CompareKind::Identical,
-                                 sideOf(left), sideOf(right)};
+        protocol::CompareRow row{rowPath(key, left ? left->path : right->path),
+                                 protocol::CompareKind::Identical, sideOf(left), sideOf(right)};
         if ((left && left->isDirectory) || (right && right->isDirectory))
             m_folders.try_emplace(key, row.path);
         if (clash) {
             row.kind = protocol::CompareKind::Clash;
         } else {
             std::optional<bool> same;
-            const bool compared = left && right && !left->isDirectory && !right->isDirectory &&
-                                  left->size == right->size &&
-                                  std::llabs(left->modifiedSeconds - right->modifiedSeconds) <=
-                                      protocol::SameTimeSeconds;
+            const bool compared =
+                left && right && !left->isDirectory && !right->isDirectory && left->size == right->size &&
+                std::llabs(left->modifiedSeconds - right->modifiedSeconds) <= protocol::SameTimeSeconds;
             if (compared && m_sameBytes)
                 same = m_sameBytes(*left, *right);
             row.kind = protocol::classifyPair(row.left, row.right, same);
@@ -130,8 +130,8 @@ class Pairing
 
 } // namespace
 
-std::vector<protocol::CompareRow> pairTrees(const std::vector<TreeItem>& left, const std::vector<TreeItem>& right,
-                                            const SameBytes& sameBytes)
+std::vector<protocol::CompareRow> pairTrees(const std::vector<TreeItem>& left,
+                                            const std::vector<TreeItem>& right, const SameBytes& sameBytes)
 {
     const SortedSide leftSide(left);
     const SortedSide rightSide(right);

@@ -20,7 +20,8 @@ using SameBytes = std::function<std::optional<bool>(const TreeItem& left, const 
 // Clash (an exact match on both sides shares its row). Rows come sorted by path, components compared
 // regardless of case, a folder's row before what it holds; paths are joined by "\". sameBytes, when
 // given, is asked for each pair of files of one size and time.
-std::vector<protocol::CompareRow> pairTrees(const std::vector<TreeItem>& left, const std::vector<TreeItem>& right,
+std::vector<protocol::CompareRow> pairTrees(const std::vector<TreeItem>& left,
+                                            const std::vector<TreeItem>& right,
                                             const SameBytes& sameBytes = {});
 
 } // namespace engine

@@ -41,8 +41,8 @@ protocol::CompareResult FolderCompare::run(const Asked& asked)
                 throw RequestFailure("the folder " + describe(*local) + " does not exist");
             if (entry->type != platform::EntryType::Directory)
                 throw RequestFailure(describe(*local) + " is no folder");
-            return walkLocalTree(*local->tree, local->inTree(), describe(*local), m_bounds, m_hooks.stopRequested,
-                                 asked.recursive);
+            return walkLocalTree(*local->tree, local->inTree(), describe(*local), m_bounds,
+                                 m_hooks.stopRequested, asked.recursive);
         }
         const RemoteLocation& remote = std::get<RemoteLocation>(at);
         RemoteLink& link = m_remote.link();
@@ -54,13 +54,15 @@ protocol::CompareResult FolderCompare::run(const Asked& asked)
                 throw RequestFailure("the folder " + describe(remote) + " does not exist");
             if (!entry->isDirectory)
                 throw RequestFailure(describe(remote) + " is no folder");
-            walked = remoteTree(asked.recursive ? link.listTree(remote.machine, top) : link.list(remote.machine, top));
+            walked = remoteTree(asked.recursive ? link.listTree(remote.machine, top)
+                                                : link.list(remote.machine, top));
         } catch (const RemoteFailure& failure) {
             throw inWords(remote.machine, failure);
         }
         if (walked.items.size() > m_bounds.maxEntries)
             throw RequestFailure("the folder " + describe(remote) + " holds more than " +
-                                 basics::countText(m_bounds.maxEntries) + " entries, more than a compare takes");
+                                 basics::countText(m_bounds.maxEntries) +
+                                 " entries, more than a compare takes");
         return walked;
     };
     const WalkedTree left = walk(asked.left);
@@ -92,9 +94,14 @@ protocol::CompareResult FolderCompare::run(const Asked& asked)
             }
         };
     }
-    protocol::CompareResult result{asked.leftNode, asked.leftPath, asked.rightNode, asked.rightPath,
-                                   asked.recursive, asked.contents && localLeft && localRight,
-                                   left.leftOut() + right.leftOut(), {}};
+    protocol::CompareResult result{asked.leftNode,
+                                   asked.leftPath,
+                                   asked.rightNode,
+                                   asked.rightPath,
+                                   asked.recursive,
+                                   asked.contents && localLeft && localRight,
+                                   left.leftOut() + right.leftOut(),
+                                   {}};
     result.rows = pairTrees(left.items, right.items, sameBytes);
     return result;
 }

@@ -48,8 +48,8 @@ template <typename Table> auto named(const Table& table, std::string_view name)
 // The kinds whose default under LeftToRight is a copy to the right.
 bool leftHasWhatMatters(CompareKind kind)
 {
-    return kind == CompareKind::OnlyLeft || kind == CompareKind::NewerLeft || kind == CompareKind::SizeDiffers ||
-           kind == CompareKind::ContentDiffers;
+    return kind == CompareKind::OnlyLeft || kind == CompareKind::NewerLeft ||
+           kind == CompareKind::SizeDiffers || kind == CompareKind::ContentDiffers;
 }
 
 // The kind as seen from the other side.
@@ -316,7 +316,8 @@ void writeCompareResult(databank::Data& data, const std::string& path, const Com
             const std::string n = std::to_string(++number);
             entry(Path, n, row.path);
             entry(Kind, n, compareKindName(row.kind));
-            const auto side = [&](const CompareSide& at, const char* size, const char* time, const char* dir) {
+            const auto side = [&](const CompareSide& at, const char* size, const char* time,
+                                  const char* dir) {
                 if (!at.present)
                     return;
                 if (!at.directory)

@@ -28,8 +28,8 @@ std::vector<std::string> shown(const std::vector<protocol::CompareRow>& rows)
 {
     std::vector<std::string> lines;
     for (const protocol::CompareRow& row : rows)
-        lines.push_back(row.path + " " + protocol::compareKindName(row.kind) + (row.left.present ? " L" : "") +
-                        (row.right.present ? " R" : ""));
+        lines.push_back(row.path + " " + protocol::compareKindName(row.kind) +
+                        (row.left.present ? " L" : "") + (row.right.present ? " R" : ""));
     return lines;
 }
 
@@ -67,7 +67,8 @@ TEST(ComparePairingTest, NamesPairAcrossCaseAndSortByComponents)
         {"a folder's row before what it holds, and before a longer name that sorts after the separator",
          {folder("a"), file("a/z.txt"), file("a b"), file("a.txt")},
          {file("A/m.txt"), folder("A")},
-         {"a Identical L R", "a\\m.txt OnlyRight R", "a\\z.txt OnlyLeft L", "a b OnlyLeft L", "a.txt OnlyLeft L"}},
+         {"a Identical L R", "a\\m.txt OnlyRight R", "a\\z.txt OnlyLeft L", "a b OnlyLeft L",
+          "a.txt OnlyLeft L"}},
         {"a file against a folder of one name; what the folder holds goes below the row's name",
          {file("k")},
          {folder("K"), file("K/in.txt")},
@@ -94,9 +95,9 @@ TEST(ComparePairingTest, BytesAreAskedOnlyOfFilesOfOneSizeAndTime)
     });
 
     EXPECT_EQ(asked, (std::vector<std::string>{"other", "same"}));
-    EXPECT_EQ(shown(rows), (std::vector<std::string>{"dir Identical L R", "later NewerLeft L R",
-                                                     "longer SizeDiffers L R", "other ContentDiffers L R",
-                                                     "same Identical L R"}));
+    EXPECT_EQ(shown(rows),
+              (std::vector<std::string>{"dir Identical L R", "later NewerLeft L R", "longer SizeDiffers L R",
+                                        "other ContentDiffers L R", "same Identical L R"}));
 }
 
 // Large trees are paired by sorting, not by looking each path up on the other side.

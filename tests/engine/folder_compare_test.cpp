@@ -45,8 +45,11 @@ class FolderCompareTest : public EngineTest
 
     void ask(const std::string& recursive, const std::string& contents, const std::string& right = "C:\\r")
     {
-        testsupport::Entries entries{{"ReturnFile", "C:\\mox\\ret"}, {"FromName", "node-a"}, {"FromPath", "C:\\l"},
-                                     {"ToName", "node-a"},           {"ToPath", right}};
+        testsupport::Entries entries{{"ReturnFile", "C:\\mox\\ret"},
+                                     {"FromName", "node-a"},
+                                     {"FromPath", "C:\\l"},
+                                     {"ToName", "node-a"},
+                                     {"ToPath", right}};
         if (!recursive.empty())
             entries.push_back({"Recursive", recursive});
         if (!contents.empty())
@@ -60,7 +63,8 @@ class FolderCompareTest : public EngineTest
     {
         EXPECT_EQ(returnedValue("CompareNew"), "Yes");
         EXPECT_EQ(returnedValue("CompareFile"), "C:\\mox\\mox-compare.dat");
-        std::optional<protocol::CompareResult> result = protocol::readCompareResult(m_data, "C:\\mox\\mox-compare.dat");
+        std::optional<protocol::CompareResult> result =
+            protocol::readCompareResult(m_data, "C:\\mox\\mox-compare.dat");
         EXPECT_TRUE(result);
         return result.value_or(protocol::CompareResult{});
     }
@@ -104,7 +108,8 @@ TEST_F(FolderCompareTest, RecursiveCompareGivesARowPerPathInTheWindowsOrder)
     for (const protocol::RequestState& state : states().requests)
         id = state.spoolNumber == "1" ? state.id : id;
     ASSERT_NE(id, 0u);
-    EXPECT_NE(read("mox/mox-compare.dat").find("\r\nRequestId=" + std::to_string(id) + "\r\n"), std::string::npos);
+    EXPECT_NE(read("mox/mox-compare.dat").find("\r\nRequestId=" + std::to_string(id) + "\r\n"),
+              std::string::npos);
 }
 
 TEST_F(FolderCompareTest, WithoutRecursionOnlyTheTwoFoldersThemselvesAreCompared)
@@ -114,10 +119,10 @@ TEST_F(FolderCompareTest, WithoutRecursionOnlyTheTwoFoldersThemselvesAreCompared
 
     const protocol::CompareResult result = compared();
     EXPECT_FALSE(result.recursive);
-    EXPECT_EQ(rowsOf(result), (std::vector<std::string>{"bytes.txt Identical", "Case.txt Identical", "clash Clash",
-                                                        "hour.txt OneHour", "newer.txt NewerLeft",
-                                                        "onlyleft.txt OnlyLeft", "onlyright.txt OnlyRight",
-                                                        "same.txt Identical", "sub Identical"}));
+    EXPECT_EQ(rowsOf(result),
+              (std::vector<std::string>{"bytes.txt Identical", "Case.txt Identical", "clash Clash",
+                                        "hour.txt OneHour", "newer.txt NewerLeft", "onlyleft.txt OnlyLeft",
+                                        "onlyright.txt OnlyRight", "same.txt Identical", "sub Identical"}));
 }
 
 TEST_F(FolderCompareTest, ContentsTellFilesOfOneSizeAndTimeApartByTheirBytes)
@@ -150,7 +155,8 @@ TEST_F(FolderCompareTest, MissingSideIsSaidInAMessageAndWritesNoCompare)
     pass();
 
     EXPECT_FALSE(requestWaits("1"));
-    EXPECT_NE(returnedValue("MSGBOX_Text").find("does not exist"), std::string::npos) << returnedValue("MSGBOX_Text");
+    EXPECT_NE(returnedValue("MSGBOX_Text").find("does not exist"), std::string::npos)
+        << returnedValue("MSGBOX_Text");
     EXPECT_EQ(returnedValue("CompareNew"), "");
     EXPECT_FALSE(exists("mox/mox-compare.dat"));
 }
@@ -160,7 +166,8 @@ TEST_F(FolderCompareTest, AFileForAFolderIsRefusedInWords)
     ask("", "", "C:\\l\\same.txt");
     pass();
 
-    EXPECT_NE(returnedValue("MSGBOX_Text").find("is no folder"), std::string::npos) << returnedValue("MSGBOX_Text");
+    EXPECT_NE(returnedValue("MSGBOX_Text").find("is no folder"), std::string::npos)
+        << returnedValue("MSGBOX_Text");
     EXPECT_EQ(returnedValue("CompareNew"), "");
 }
 

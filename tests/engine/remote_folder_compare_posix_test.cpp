@@ -69,10 +69,11 @@ TEST_F(RemoteFolderCompareTest, LocalFolderAgainstAFolderOfTheMachine)
     remote("d/bytes.txt", "abcdX", T);
 
     EXPECT_EQ(compare("Yes"), "");
-    EXPECT_EQ(rows(), (std::vector<std::string>{"bytes.txt Identical", "hour.txt OneHour", "Mixed.txt Identical",
-                                                "newer.txt NewerLeft", "only.txt OnlyLeft", "same.txt Identical",
-                                                "size.txt SizeDiffers", "sub OnlyRight", "sub\\deep OnlyRight",
-                                                "sub\\deep\\far.txt OnlyRight"}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"bytes.txt Identical", "hour.txt OneHour", "Mixed.txt Identical",
+                                        "newer.txt NewerLeft", "only.txt OnlyLeft", "same.txt Identical",
+                                        "size.txt SizeDiffers", "sub OnlyRight", "sub\\deep OnlyRight",
+                                        "sub\\deep\\far.txt OnlyRight"}));
 
     EXPECT_EQ(compare("No"), "");
     EXPECT_EQ(rows().back(), "sub OnlyRight");

@@ -52,11 +52,32 @@ TEST(CompareRowsTest, PairsClassifyIntoTheirKindAndDefaultAction)
         {"2 s apart", file(5, T), file(5, T + 2), {}, Identical, Nothing, Nothing, Nothing},
         {"3 s apart", file(5, T + 3), file(5, T), {}, NewerLeft, CopyRight, Nothing, CopyRight},
         {"one hour apart", file(5, T + 3600), file(5, T), {}, OneHour, Nothing, Nothing, Nothing},
-        {"one hour less 2 s, the other way", file(5, T), file(5, T + 3598), {}, OneHour, Nothing, Nothing, Nothing},
+        {"one hour less 2 s, the other way",
+         file(5, T),
+         file(5, T + 3598),
+         {},
+         OneHour,
+         Nothing,
+         Nothing,
+         Nothing},
         {"one hour and 2 s", file(5, T + 3602), file(5, T), {}, OneHour, Nothing, Nothing, Nothing},
         {"one hour and 3 s", file(5, T + 3603), file(5, T), {}, NewerLeft, CopyRight, Nothing, CopyRight},
-        {"one hour apart, sizes differ", file(5, T), file(6, T + 3600), {}, NewerRight, Nothing, CopyLeft, CopyLeft},
-        {"size differs at the same time", file(5, T), file(6, T), {}, SizeDiffers, CopyRight, CopyLeft, Nothing},
+        {"one hour apart, sizes differ",
+         file(5, T),
+         file(6, T + 3600),
+         {},
+         NewerRight,
+         Nothing,
+         CopyLeft,
+         CopyLeft},
+        {"size differs at the same time",
+         file(5, T),
+         file(6, T),
+         {},
+         SizeDiffers,
+         CopyRight,
+         CopyLeft,
+         Nothing},
         {"size differs 2 s apart", file(5, T + 2), file(6, T), {}, SizeDiffers, CopyRight, CopyLeft, Nothing},
         {"same bytes", file(5, T), file(5, T), true, Identical, Nothing, Nothing, Nothing},
         {"other bytes", file(5, T), file(5, T + 1), false, ContentDiffers, CopyRight, CopyLeft, Nothing},
@@ -117,7 +138,8 @@ class CompareDatabankTest : public DatabankFixture
         for (std::size_t i = 0; i < read.rows.size(); ++i) {
             SCOPED_TRACE(written.rows[i].path);
             const auto sideSame = [](const CompareSide& a, const CompareSide& b) {
-                return a.present == b.present && a.directory == b.directory && a.size == b.size && a.time == b.time;
+                return a.present == b.present && a.directory == b.directory && a.size == b.size &&
+                       a.time == b.time;
             };
             EXPECT_EQ(read.rows[i].path, written.rows[i].path);
             EXPECT_EQ(read.rows[i].kind, written.rows[i].kind);
@@ -131,17 +153,19 @@ TEST_F(CompareDatabankTest, WrittenResultHasItsKeysInOrderAndReadsBackWhole)
 {
     protocol::writeCompareResult(data, "C:\\mox-compare.dat", sample(), "17");
 
-    EXPECT_EQ(read("mox-compare.dat"),
-              "LeftNode=Desk One\r\nLeftPath=C:\\l\r\nRightNode=node-a\r\nRightPath=C:\\r\r\nRecursive=No\r\n"
-              "Contents=Yes\r\nRequestId=17\r\nLeftOut=3\r\nRows=4\r\n"
-              "Path1=a\r\nKind1=Identical\r\nLeftTime1=1700000000\r\nLeftDir1=Yes\r\nRightTime1=1700000009\r\n"
-              "RightDir1=Yes\r\n"
-              "Path2=a\\b.txt\r\nKind2=NewerLeft\r\nLeftSize2=12\r\nLeftTime2=1700000060\r\nRightSize2=0\r\n"
-              "RightTime2=1700000000\r\n"
-              "Path3=c.txt\r\nKind3=OnlyRight\r\nRightSize3=1099511627776\r\nRightTime3=-5\r\n"
-              "Path4=D\r\nKind4=Clash\r\nLeftTime4=1700000000\r\nLeftDir4=Yes\r\n"
-              "Done=Yes\r\n");
-    const std::optional<protocol::CompareResult> back = protocol::readCompareResult(data, "C:\\mox-compare.dat");
+    EXPECT_EQ(
+        read("mox-compare.dat"),
+        "LeftNode=Desk One\r\nLeftPath=C:\\l\r\nRightNode=node-a\r\nRightPath=C:\\r\r\nRecursive=No\r\n"
+        "Contents=Yes\r\nRequestId=17\r\nLeftOut=3\r\nRows=4\r\n"
+        "Path1=a\r\nKind1=Identical\r\nLeftTime1=1700000000\r\nLeftDir1=Yes\r\nRightTime1=1700000009\r\n"
+        "RightDir1=Yes\r\n"
+        "Path2=a\\b.txt\r\nKind2=NewerLeft\r\nLeftSize2=12\r\nLeftTime2=1700000060\r\nRightSize2=0\r\n"
+        "RightTime2=1700000000\r\n"
+        "Path3=c.txt\r\nKind3=OnlyRight\r\nRightSize3=1099511627776\r\nRightTime3=-5\r\n"
+        "Path4=D\r\nKind4=Clash\r\nLeftTime4=1700000000\r\nLeftDir4=Yes\r\n"
+        "Done=Yes\r\n");
+    const std::optional<protocol::CompareResult> back =
+        protocol::readCompareResult(data, "C:\\mox-compare.dat");
     ASSERT_TRUE(back);
     expectSame(*back, sample());
 }
@@ -155,7 +179,8 @@ TEST_F(CompareDatabankTest, NewResultReplacesTheOldWhole)
 
     protocol::writeCompareResult(data, "C:\\mox-compare.dat", shorter, "");
 
-    const std::optional<protocol::CompareResult> back = protocol::readCompareResult(data, "C:\\mox-compare.dat");
+    const std::optional<protocol::CompareResult> back =
+        protocol::readCompareResult(data, "C:\\mox-compare.dat");
     ASSERT_TRUE(back);
     expectSame(*back, shorter);
     EXPECT_EQ(read("mox-compare.dat").find("Path2"), std::string::npos);
