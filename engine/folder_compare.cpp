@@ -1,5 +1,6 @@
 #include "engine/folder_compare.h"
 
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,12 +66,22 @@ protocol::CompareResult FolderCompare::run(const Asked& asked)
                                  " entries, more than a compare takes");
         return walked;
     };
-    const WalkedTree left = walk(asked.left);
+    // A remote side is listed by its machine while this thread walks the other side: the two
+    // listings overlap. Only this thread asks the stop.
+    const bool rightAway = std::holds_alternative<RemoteLocation>(asked.right);
+    const AnyLocation& away = rightAway ? asked.right : asked.left;
+    const AnyLocation& here = rightAway ? asked.left : asked.right;
+    std::future<WalkedTree> awayListed;
+    if (std::holds_alternative<RemoteLocation>(away))
+        awayListed = std::async(std::launch::async, [&] { return walk(away); });
+    WalkedTree hereWalked = walk(here);
     if (m_hooks.stopRequested())
         throw WorkStopped();
-    const WalkedTree right = walk(asked.right);
+    WalkedTree awayWalked = awayListed.valid() ? awayListed.get() : walk(away);
     if (m_hooks.stopRequested())
         throw WorkStopped();
+    const WalkedTree left = std::move(rightAway ? hereWalked : awayWalked);
+    const WalkedTree right = std::move(rightAway ? awayWalked : hereWalked);
 
     const auto* localLeft = std::get_if<NodeLocation>(&asked.left);
     const auto* localRight = std::get_if<NodeLocation>(&asked.right);
