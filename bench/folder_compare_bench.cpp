@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 using enginebench::Clock;
 using enginebench::EngineDesk;
 using enginebench::LocalNode;
+using enginebench::median;
 using enginebench::ReturnDatabank;
 using enginebench::secondsSince;
 
@@ -73,13 +74,6 @@ void writeTrees(const std::string& local, const std::string& remote, int count)
             writeFile(remote + name, bytes, T);
         }
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The rows of a compare databank's text, and those that are not identical.
