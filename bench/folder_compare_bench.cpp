@@ -137,17 +137,19 @@ void BM_CompareBesideListing(benchmark::State& state)
             double listing = 0;
             if (listingsFirst)
                 listing = timedListings();
-            fs::remove(desk.hostC("mox/mox-compare.dat"));
+            // The compare before stays, as it would: the new one replaces it.
+            const std::string written = desk.hostC("mox/mox-compare.dat");
+            const auto before = fs::exists(written) ? fs::last_write_time(written) : fs::file_time_type{};
             const auto start = Clock::now();
             desk.waitGone(desk.request(request));
             const double compare = secondsSince(start);
             if (!listingsFirst)
                 listing = timedListings();
             listingsFirst = !listingsFirst;
-            if (!fs::exists(desk.hostC("mox/mox-compare.dat")))
-                throw std::runtime_error("no compare databank: " + desk.messageText() + "\n" +
+            if (!fs::exists(written) || fs::last_write_time(written) == before)
+                throw std::runtime_error("no new compare databank: " + desk.messageText() + "\n" +
                                          desk.logTail());
-            rows = rowsIn(testsupport::TempPrefix::readFile(desk.hostC("mox/mox-compare.dat")));
+            rows = rowsIn(testsupport::TempPrefix::readFile(written));
             state.SetIterationTime(compare);
             engineTimes.push_back(compare);
             listingTimes.push_back(listing);

@@ -7,6 +7,8 @@
 
 #include "databank/data.h"
 #include "databank/text.h"
+#include "platform/file_system.h"
+#include "platform/services.h"
 
 namespace protocol {
 
@@ -293,8 +295,10 @@ void writeCompareResult(databank::Data& data, const std::string& path, const Com
                         const std::string& requestId)
 {
     // A databank that does not stand yet would be written from lines gathered whole: one line first
-    // makes the rewrite stream, and says "not done" until it is replaced.
-    data.Set(path, Done, "No");
+    // makes the rewrite stream, and says "not done" until it is replaced. One that stands is left
+    // alone until then: a Set could rewrite the whole of a large one.
+    if (!data.services().files.exists(data.ResolvePath(path)))
+        data.Set(path, Done, "No");
     const auto lines = [&](const databank::LineSink& put) {
         std::string line;
         const auto entry = [&](const char* key, const std::string& n, std::string_view value) {
