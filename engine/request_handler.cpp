@@ -220,7 +220,8 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
         }
         if (transfer.request.action == protocol::Action::CompareFolders) {
             const protocol::Request& request = transfer.request;
-            const std::string rightNode = request.toName.value_or(std::visit([](const auto& at) { return at.node; }, transfer.to));
+            const std::string rightNode =
+                request.toName.value_or(std::visit([](const auto& at) { return at.node; }, transfer.to));
             const FolderCompare::Asked asked{transfer.from,
                                              transfer.to,
                                              request.fromName.value_or(rightNode),
@@ -258,7 +259,8 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
 void RequestHandler::followUp(const Transfer& transfer, ReturnDatabank& returnDatabank, Answer& answer)
 {
     const protocol::Action action = transfer.request.action;
-    if (action == protocol::Action::Compare || action == protocol::Action::CompareFolders || (answer.outcome != Outcome::Done && !answer.summary))
+    if (action == protocol::Action::Compare || action == protocol::Action::CompareFolders ||
+        (answer.outcome != Outcome::Done && !answer.summary))
         return;
     try {
         std::vector<ChangedDirectory> changed{directoryOf(transfer.to)};

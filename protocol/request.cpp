@@ -157,7 +157,9 @@ const std::vector<ActionKeys>& requestTable()
         {Action::Compare, "Compare", {ReturnFile, FromName, FromPath, ToName, ToPath}},
         {Action::MakeDirectory, "Make_Directory", {ReturnFile, ToName, ToPath}},
         {Action::Move, "Move", {ReturnFile, FromName, FromPath, ToName, ToPath, Overwrite}},
-        {Action::CompareFolders, "Compare_Folders", {ReturnFile, FromName, FromPath, ToName, ToPath, Recursive, Contents}},
+        {Action::CompareFolders,
+         "Compare_Folders",
+         {ReturnFile, FromName, FromPath, ToName, ToPath, Recursive, Contents}},
     };
     return table;
 }

@@ -21,8 +21,8 @@ inline constexpr const char* FromPath = "FromPath";     // the source path
 inline constexpr const char* ToName = "ToName";         // the node the target lies on
 inline constexpr const char* ToPath = "ToPath";         // the target path
 inline constexpr const char* Overwrite = "Overwrite";   // what a Copy, Move or Rename does to a target that stands
-inline constexpr const char* Recursive = "Recursive";   // whether a folder compare goes below the two folders
-inline constexpr const char* Contents = "Contents";     // whether a folder compare reads the bytes of local pairs
+inline constexpr const char* Recursive = "Recursive";   // whether a folder compare goes below the folders
+inline constexpr const char* Contents = "Contents";     // whether a folder compare reads local pairs' bytes
 inline constexpr const char* MoxAction = "moxAction";   // the action; written last
 } // namespace request_key
 
@@ -156,9 +156,10 @@ struct ParsedRequest
 // writer puts it last); until then it is incomplete, whatever its lines hold, since its writer may
 // be in the middle of a line. A complete request is unparsable when a line is no entry, a key is
 // unknown or given twice, the action is unknown, "Overwrite" is none of "No", "Yes", "Skip" and
-// "Older", "Recursive" or "Contents" is neither "Yes" nor "No", a further path's key belongs to no several-paths key of the action or comes without the
-// one before it, or no "ReturnFile" says where to answer. Keys and those two values match regardless of case and blanks;
-// an entry with an empty value counts as absent.
+// "Older", "Recursive" or "Contents" is neither "Yes" nor "No", a further path's key belongs to no
+// several-paths key of the action or comes without the one before it, or no "ReturnFile" says where
+// to answer. Keys and those values match regardless of case and blanks; an entry with an empty value
+// counts as absent.
 ParsedRequest parseRequest(const std::vector<std::string>& lines);
 // Reads the request file at path (a Windows path). While its last line has no line end (CR, or CR
 // LF) its writer may still be in the middle of that line, so it is incomplete, and so is a file that
