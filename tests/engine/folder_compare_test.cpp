@@ -182,6 +182,34 @@ TEST_F(FolderCompareTest, AnotherValueOfAFlagSetsTheRequestAside)
     EXPECT_EQ(returnedValue("CompareNew"), "");
 }
 
+// The stop is asked between folders and between the blocks of each pair of files read: wherever it
+// comes, the request waits, unanswered, and the next pass carries it out.
+TEST_F(FolderCompareTest, CompareStoppedAnywhereWaitsForTheNextPass)
+{
+    const std::string big(3 * (1 << 20) + 5, 'b');
+    file("l/big.bin", big, T);
+    file("r/big.bin", big, T);
+    ask("Yes", "Yes");
+    int looks = 0;
+    engine().pass([&] { return ++looks < 0; });
+    const std::vector<std::string> whole = rowsOf(compared());
+    // Five folders walked and eight looks at the stop for the contents: big.bin alone takes four blocks.
+    ASSERT_GT(looks, 10);
+
+    for (int stopAt = 2; stopAt <= looks; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        write("mox/ret", "");
+        ask("Yes", "Yes");
+        int asked = 0;
+        engine().pass([&] { return ++asked >= stopAt; });
+        EXPECT_TRUE(requestWaits("1"));
+        EXPECT_EQ(returnedValue("CompareNew"), "");
+        pass();
+        EXPECT_FALSE(requestWaits("1"));
+        EXPECT_EQ(rowsOf(compared()), whole);
+    }
+}
+
 // A second compare replaces the first whole and says so again.
 TEST_F(FolderCompareTest, SecondCompareReplacesTheFirst)
 {
