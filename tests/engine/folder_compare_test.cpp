@@ -193,8 +193,9 @@ TEST_F(FolderCompareTest, CompareStoppedAnywhereWaitsForTheNextPass)
     int looks = 0;
     engine().pass([&] { return ++looks < 0; });
     const std::vector<std::string> whole = rowsOf(compared());
-    // Five folders walked and eight looks at the stop for the contents: big.bin alone takes four blocks.
-    ASSERT_GT(looks, 10);
+    // The pass's own look, one a folder walked (five), one after each side, and one a block read:
+    // big.bin alone takes five.
+    ASSERT_GE(looks, 18);
 
     for (int stopAt = 2; stopAt <= looks; ++stopAt) {
         SCOPED_TRACE(stopAt);
