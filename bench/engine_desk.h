@@ -4,6 +4,7 @@
 // beside it; for the benchmarks that time requests from written to answered. Needs MOX_ENGINE, the
 // engine's path, defined by the build.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,14 @@ inline constexpr auto GiveUp = std::chrono::minutes(10);
 inline double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The median of the rounds' figures.
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 inline long mebibytesFrom(const char* variable, long fallback)

@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 using enginebench::Clock;
 using enginebench::EngineDesk;
 using enginebench::LocalNode;
+using enginebench::median;
 using enginebench::ReturnDatabank;
 using enginebench::secondsSince;
 
@@ -107,13 +108,6 @@ Tree writeLargeTree(const std::string& root, int count, std::size_t size)
 int rounds()
 {
     return static_cast<int>(enginebench::mebibytesFrom("MOXDESK_FOLDER_BENCH_ROUNDS", 4));
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The rounds' times of both sides, and the counters made of them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/directory_listing.h"
+#include "protocol/compare_rows.h"
 #include "protocol/request_states.h"
 
 namespace engine {
@@ -40,8 +41,8 @@ struct Listing
 // What a job over several files or whole folders came to, file by file, for the request's state.
 using JobSummary = protocol::JobOutcome;
 
-// What one request has to say in the return databank: a message box, a listing, both or nothing;
-// and how it ended.
+// What one request has to say in the return databank: a message box, a listing, both or nothing,
+// or a compare of two folders; and how it ended.
 struct Answer
 {
     Outcome outcome = Outcome::Done;
@@ -51,8 +52,11 @@ struct Answer
     std::shared_ptr<const Listing> listing;
     // For a job over several files: what it came to.
     std::optional<JobSummary> summary;
+    // For a compare of two folders: its rows, written into the compare databank; shared as a listing is.
+    std::shared_ptr<const protocol::CompareResult> compare;
+    std::string compareRequestId; // the request's id in the states databank, written with the compare
 
-    bool isEmpty() const { return !messageBox && !listing; }
+    bool isEmpty() const { return !messageBox && !listing && !compare; }
 };
 
 } // namespace engine

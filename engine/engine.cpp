@@ -354,8 +354,12 @@ void Engine::collectTransfers()
     }
 }
 
-void Engine::conclude(const std::string& number, const Answer& result)
+void Engine::conclude(const std::string& number, const Answer& concluded)
 {
+    Answer result = concluded;
+    // The id is the request's only while it runs: the compare databank keeps it.
+    if (const RequestRecord* record = m_book.find(number); result.compare && record && record->id != 0)
+        result.compareRequestId = std::to_string(record->id);
     const bool failed = result.outcome != Outcome::Done;
     m_book.finish(number, phaseOf(result.outcome), failed && result.messageBox ? result.messageBox->text : "",
                   result.summary);
@@ -393,6 +397,11 @@ void Engine::answer(const std::string& number)
         if (left.messageBox) {
             m_messages.send(*left.messageBox, returnDatabank);
             left.messageBox.reset(); // written or queued: never twice
+            m_book.leaveAnswer(number, left);
+        }
+        if (left.compare) {
+            returnDatabank.writeCompare(*left.compare, left.compareRequestId);
+            left.compare.reset(); // named in the return databank: never written twice
             m_book.leaveAnswer(number, left);
         }
         if (left.listing) {

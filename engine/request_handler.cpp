@@ -6,6 +6,7 @@
 
 #include "basics/name_match.h"
 #include "databank/text.h"
+#include "engine/folder_compare.h"
 #include "engine/folder_job.h"
 #include "engine/request_failure.h"
 #include "engine/return_databank.h"
@@ -106,6 +107,8 @@ std::string subjectOf(const protocol::Request& request, const std::string& toNod
         return "Delete of " + shown(request.toPath, "(no path)") + more + " on " + shown(toNode, "(no node)");
     case protocol::Action::Compare:
         return "Compare of " + from + " with " + to;
+    case protocol::Action::CompareFolders:
+        return "Compare of the folders " + from + " and " + to;
     case protocol::Action::MakeDirectory:
         return "New folder " + to;
     case protocol::Action::Move:
@@ -164,12 +167,14 @@ Answer RequestHandler::failed(const protocol::Request& request, const ShownPlace
 bool RequestHandler::isTransfer(const protocol::Request& request)
 {
     return request.action == protocol::Action::Copy || request.action == protocol::Action::Move ||
-           request.action == protocol::Action::Compare;
+           request.action == protocol::Action::Compare || request.action == protocol::Action::CompareFolders;
 }
 
 bool Transfer::readsContents() const
 {
+    // A compare of two folders lists whole trees: it runs on a worker so that listings go on meanwhile.
     return request.action == protocol::Action::Copy || request.action == protocol::Action::Move ||
+           request.action == protocol::Action::CompareFolders ||
            (std::holds_alternative<NodeLocation>(from) && std::holds_alternative<NodeLocation>(to));
 }
 
@@ -213,6 +218,22 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
                                            InformationStyle, "Compare"};
             return answer;
         }
+        if (transfer.request.action == protocol::Action::CompareFolders) {
+            const protocol::Request& request = transfer.request;
+            const std::string rightNode =
+                request.toName.value_or(std::visit([](const auto& at) { return at.node; }, transfer.to));
+            const FolderCompare::Asked asked{transfer.from,
+                                             transfer.to,
+                                             request.fromName.value_or(rightNode),
+                                             request.fromPath.value_or(""),
+                                             rightNode,
+                                             request.toPath.value_or(""),
+                                             request.recursive,
+                                             request.contents};
+            answer.compare = std::make_shared<const protocol::CompareResult>(
+                FolderCompare(remote, transfer.bounds, actions.hooks()).run(asked));
+            return answer;
+        }
         if (isFolderJob(transfer, remote)) {
             FolderJob::Asked asked{{transfer.from}, transfer.to, !transfer.moreFrom.empty(), transfer.request.overwrite,
                                  transfer.request.action == protocol::Action::Move};
@@ -238,7 +259,8 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
 void RequestHandler::followUp(const Transfer& transfer, ReturnDatabank& returnDatabank, Answer& answer)
 {
     const protocol::Action action = transfer.request.action;
-    if (action == protocol::Action::Compare || (answer.outcome != Outcome::Done && !answer.summary))
+    if (action == protocol::Action::Compare || action == protocol::Action::CompareFolders ||
+        (answer.outcome != Outcome::Done && !answer.summary))
         return;
     try {
         std::vector<ChangedDirectory> changed{directoryOf(transfer.to)};
@@ -314,6 +336,7 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
     case protocol::Action::Copy:
     case protocol::Action::Move:
     case protocol::Action::Compare:
+    case protocol::Action::CompareFolders:
         break; // transfers: see carryOut
     }
     return {};

@@ -25,8 +25,8 @@ struct ShownPlace
     std::string directory;
 };
 
-// A copy or a compare with its ends found on their nodes: prepared on the engine's loop thread,
-// carried out on any (it touches no databank).
+// A copy or a compare (of two files or two folders) with its ends found on their nodes: prepared on
+// the engine's loop thread, carried out on any (it touches no databank).
 struct Transfer
 {
     protocol::Request request;
@@ -37,8 +37,9 @@ struct Transfer
     std::vector<AnyLocation> moreFrom;  // the further sources of a job over several
     ListingBounds bounds;               // what a folder job's walks take at most
 
-    // Whether it moves or reads file contents, and so runs on a worker: every copy and move, and a
-    // compare of two files of this host (remote files are compared by size and time only).
+    // Whether it moves or reads file contents, or lists whole trees, and so runs on a worker: every
+    // copy and move, a compare of two files of this host (remote files are compared by size and time
+    // only) and every compare of two folders.
     bool readsContents() const;
 };
 

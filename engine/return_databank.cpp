@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basics/text_bounds.h"
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "protocol/return_databank.h"
@@ -76,7 +77,10 @@ std::string boundedMessageText(const std::string& text)
     return basics::shortenedInMiddle(bounded, MaxMessageCharacters);
 }
 
-ReturnDatabank::ReturnDatabank(databank::Data& data, std::string name) : m_writer(data, std::move(name)) {}
+ReturnDatabank::ReturnDatabank(databank::Data& data, std::string name)
+    : m_data(data), m_name(name), m_writer(data, std::move(name))
+{
+}
 
 void ReturnDatabank::writeMessageBox(const MessageBox& message)
 {
@@ -96,6 +100,13 @@ void ReturnDatabank::writeListing(const Listing& listing)
             take(shown);
         }
     });
+}
+
+void ReturnDatabank::writeCompare(const protocol::CompareResult& result, const std::string& requestId)
+{
+    const std::string path = (basics::WindowsPath(m_name).parent() / protocol::CompareFileName).text();
+    protocol::writeCompareResult(m_data, path, result, requestId);
+    m_writer.announceCompare(path);
 }
 
 bool ReturnDatabank::messageWaiting()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/answer.h"
+#include "protocol/compare_rows.h"
 #include "protocol/return_databank.h"
 
 namespace databank {
@@ -33,6 +34,9 @@ class ReturnDatabank
     // Writes the message, its text bounded by boundedMessageText.
     void writeMessageBox(const MessageBox& message);
     void writeListing(const Listing& listing);
+    // Writes the compare databank beside this one (protocol::CompareFileName) whole, then names it
+    // here with "CompareNew" = "Yes". requestId: the request's id in the states databank, or empty.
+    void writeCompare(const protocol::CompareResult& result, const std::string& requestId);
     // Whether the window has yet to show the message box written last.
     bool messageWaiting();
 
@@ -41,6 +45,8 @@ class ReturnDatabank
     std::string shownDirectory();
 
   private:
+    databank::Data& m_data;
+    std::string m_name;
     protocol::ReturnWriter m_writer;
 };
 

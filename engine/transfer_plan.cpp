@@ -33,8 +33,9 @@ class LocalWalk
 {
   public:
     LocalWalk(platform::ConfinedTree& tree, const std::string& shownPath, const ListingBounds& bounds,
-              const std::function<bool()>& stopRequested)
-        : m_tree(tree), m_shownPath(shownPath), m_bounds(bounds), m_stopRequested(stopRequested)
+              const std::function<bool()>& stopRequested, bool recursive)
+        : m_tree(tree), m_shownPath(shownPath), m_bounds(bounds), m_stopRequested(stopRequested),
+          m_recursive(recursive)
     {
     }
 
@@ -80,7 +81,7 @@ class LocalWalk
                  entry.stat.modifiedSeconds,
                  // Windows tells no bits (0): the access control list decides there.
                  entry.stat.permissions != 0 ? std::optional(entry.stat.permissions) : std::nullopt});
-            if (isDirectory)
+            if (isDirectory && m_recursive)
                 walkInto(path, entry.name, depth);
         }
     }
@@ -112,6 +113,7 @@ class LocalWalk
     const std::string& m_shownPath;
     const ListingBounds& m_bounds;
     const std::function<bool()>& m_stopRequested;
+    bool m_recursive;
     std::size_t m_seen = 0; // entries read in all
     WalkedTree m_walked;
 };
@@ -172,9 +174,9 @@ std::string joinedTreePath(const std::string& folder, const std::string& name)
 
 WalkedTree walkLocalTree(platform::ConfinedTree& tree, const std::vector<std::string>& directory,
                          const std::string& shownPath, const ListingBounds& bounds,
-                         const std::function<bool()>& stopRequested)
+                         const std::function<bool()>& stopRequested, bool recursive)
 {
-    LocalWalk walk(tree, shownPath, bounds, stopRequested);
+    LocalWalk walk(tree, shownPath, bounds, stopRequested, recursive);
     try {
         const auto found = tree.find(directory);
         if (!found)

@@ -47,13 +47,13 @@ struct WalkedTree
 };
 
 // Every file and folder beneath directory of a local drive's tree, each folder opened beneath its
-// parent's handle and no link followed (links are counted, not shown). Asks stopRequested between
-// folders (WorkStopped). Throws RequestFailure naming shownPath when directory is no folder, when the
-// tree holds more entries than bounds take, or lies deeper than platform::ConfinedTree's removal
-// depth.
+// parent's handle and no link followed (links are counted, not shown); without recursive, only what
+// directory itself holds. Asks stopRequested between folders (WorkStopped). Throws RequestFailure
+// naming shownPath when directory is no folder, when the tree holds more entries than bounds take, or
+// lies deeper than platform::ConfinedTree's removal depth.
 WalkedTree walkLocalTree(platform::ConfinedTree& tree, const std::vector<std::string>& directory,
                          const std::string& shownPath, const ListingBounds& bounds,
-                         const std::function<bool()>& stopRequested);
+                         const std::function<bool()>& stopRequested, bool recursive = true);
 
 // A remote side as RemoteLink::listTree gives it (names are paths below its top), with the names a
 // listing cannot carry left out and counted as walkLocalTree counts them (a folder left out takes what

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "basics/windows_path.h"
 
@@ -39,6 +40,22 @@ ParsedRequest unparsable(std::string reason)
     parsed.state = ParsedRequest::State::Unparsable;
     parsed.reason = std::move(reason);
     return parsed;
+}
+
+const char* yesOrNo(bool value)
+{
+    return value ? "Yes" : "No";
+}
+
+// "Yes" or "No", regardless of case and blanks; nothing for any other text.
+std::optional<bool> yesOrNoNamed(const std::string& text)
+{
+    const std::string bare = databank::trimBlanks(text);
+    if (databank::equalsIgnoringCase(bare, "Yes"))
+        return true;
+    if (databank::equalsIgnoringCase(bare, "No"))
+        return false;
+    return std::nullopt;
 }
 
 bool hasAction(const std::vector<std::string>& lines)
@@ -140,6 +157,9 @@ const std::vector<ActionKeys>& requestTable()
         {Action::Compare, "Compare", {ReturnFile, FromName, FromPath, ToName, ToPath}},
         {Action::MakeDirectory, "Make_Directory", {ReturnFile, ToName, ToPath}},
         {Action::Move, "Move", {ReturnFile, FromName, FromPath, ToName, ToPath, Overwrite}},
+        {Action::CompareFolders,
+         "Compare_Folders",
+         {ReturnFile, FromName, FromPath, ToName, ToPath, Recursive, Contents}},
     };
     return table;
 }
@@ -303,6 +323,16 @@ Request compareRequest(std::string returnFile, std::string localNode, std::strin
                         std::move(remoteNode), std::move(remotePath));
 }
 
+Request compareFoldersRequest(std::string returnFile, std::string leftNode, std::string leftPath,
+                              std::string rightNode, std::string rightPath, bool recursive, bool contents)
+{
+    Request request = betweenNodes(Action::CompareFolders, std::move(returnFile), std::move(leftNode),
+                                   std::move(leftPath), std::move(rightNode), std::move(rightPath));
+    request.recursive = recursive;
+    request.contents = contents;
+    return request;
+}
+
 std::vector<std::pair<std::string, std::string>> requestEntries(const Request& request)
 {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -317,6 +347,10 @@ std::vector<std::pair<std::string, std::string>> requestEntries(const Request& r
         } else if (databank::sameKey(key, Overwrite)) {
             if (request.overwrite != protocol::OverwriteChoice::Refuse)
                 entries.emplace_back(key, overwriteName(request.overwrite));
+        } else if (databank::sameKey(key, Recursive)) {
+            entries.emplace_back(key, yesOrNo(request.recursive));
+        } else if (databank::sameKey(key, Contents)) {
+            entries.emplace_back(key, yesOrNo(request.contents));
         } else {
             entries.emplace_back(key, request.returnFile);
         }
@@ -343,7 +377,7 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
     ParsedRequest parsed;
     Request& request = parsed.request;
     std::vector<std::string> seen;
-    std::optional<std::string> returnFile, action, overwrite;
+    std::optional<std::string> returnFile, action, overwrite, recursive, contents;
     std::vector<std::pair<SerialPath, std::string>> serialPaths;
     for (const std::string& line : lines) {
         if (databank::trimBlanks(line).empty())
@@ -369,6 +403,10 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
             field = &action;
         else if (databank::sameKey(key, Overwrite))
             field = &overwrite;
+        else if (databank::sameKey(key, Recursive))
+            field = &recursive;
+        else if (databank::sameKey(key, Contents))
+            field = &contents;
         if (field == nullptr)
             return unparsable("the key " + key + " is no request key");
         if (!value.empty())
@@ -397,6 +435,15 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
         }
         if (!named)
             return unparsable("its Overwrite value " + *overwrite + " is none of No, Yes, Skip and Older");
+    }
+    for (const auto& [value, flag, key] : {std::tuple{&recursive, &request.recursive, Recursive},
+                                           std::tuple{&contents, &request.contents, Contents}}) {
+        if (!*value)
+            continue;
+        const std::optional<bool> said = yesOrNoNamed(**value);
+        if (!said)
+            return unparsable(std::string("its ") + key + " value " + **value + " is neither Yes nor No");
+        *flag = *said;
     }
     if (std::string why = takeSerialPaths(request, serialPaths); !why.empty())
         return unparsable(why);

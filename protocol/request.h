@@ -21,13 +21,15 @@ inline constexpr const char* FromPath = "FromPath";     // the source path
 inline constexpr const char* ToName = "ToName";         // the node the target lies on
 inline constexpr const char* ToPath = "ToPath";         // the target path
 inline constexpr const char* Overwrite = "Overwrite";   // what a Copy, Move or Rename does to a target that stands
+inline constexpr const char* Recursive = "Recursive";   // whether a folder compare goes below the folders
+inline constexpr const char* Contents = "Contents";     // whether a folder compare reads local pairs' bytes
 inline constexpr const char* MoxAction = "moxAction";   // the action; written last
 } // namespace request_key
 
 // The longest request file the engine reads; a longer one is set aside unread.
 inline constexpr std::size_t MaxRequestBytes = 64 * 1024;
 
-enum class Action { CallDirectory, Copy, Rename, Delete, Compare, MakeDirectory, Move };
+enum class Action { CallDirectory, Copy, Rename, Delete, Compare, MakeDirectory, Move, CompareFolders };
 
 // What a request does to a target that stands already and differs from its source ("Overwrite").
 enum class OverwriteChoice {
@@ -71,6 +73,10 @@ struct Request
     std::vector<std::string> morePaths{};
     // Written only once the user chose it; without it the engine never replaces an existing file.
     OverwriteChoice overwrite = OverwriteChoice::Refuse;
+    // A folder compare: whether it goes below the two folders ("Recursive", absent: Yes), and whether
+    // it compares the bytes of two local files of one size and time ("Contents", absent: No).
+    bool recursive = true;
+    bool contents = false;
 
     bool operator==(const Request&) const = default;
 };
@@ -99,6 +105,10 @@ Request makeDirectoryRequest(std::string returnFile, std::string node, std::stri
 // The engine's comparison of localPath on localNode with remotePath on remoteNode.
 Request compareRequest(std::string returnFile, std::string localNode, std::string localPath,
                        std::string remoteNode, std::string remotePath);
+// The engine's comparison of the folder leftPath on leftNode with rightPath on rightNode, entry by
+// entry; the answer is the compare databank (compare_rows.h).
+Request compareFoldersRequest(std::string returnFile, std::string leftNode, std::string leftPath,
+                              std::string rightNode, std::string rightPath, bool recursive, bool contents);
 
 // The entries a request is written as: the keys of its action's row that it sets, in the row's
 // order (the further paths right after their first one, "Overwrite" only when not No), then
@@ -146,9 +156,10 @@ struct ParsedRequest
 // writer puts it last); until then it is incomplete, whatever its lines hold, since its writer may
 // be in the middle of a line. A complete request is unparsable when a line is no entry, a key is
 // unknown or given twice, the action is unknown, "Overwrite" is none of "No", "Yes", "Skip" and
-// "Older", a further path's key belongs to no several-paths key of the action or comes without the
-// one before it, or no "ReturnFile" says where to answer. Keys and those two values match regardless of case and blanks;
-// an entry with an empty value counts as absent.
+// "Older", "Recursive" or "Contents" is neither "Yes" nor "No", a further path's key belongs to no
+// several-paths key of the action or comes without the one before it, or no "ReturnFile" says where
+// to answer. Keys and those values match regardless of case and blanks; an entry with an empty value
+// counts as absent.
 ParsedRequest parseRequest(const std::vector<std::string>& lines);
 // Reads the request file at path (a Windows path). While its last line has no line end (CR, or CR
 // LF) its writer may still be in the middle of that line, so it is incomplete, and so is a file that

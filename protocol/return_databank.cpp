@@ -328,6 +328,12 @@ void ReturnWriter::writeListing(const std::string& node, const std::string& dire
         m_name, [](const std::string& line) { return !isListingLine(line); }, newLines);
 }
 
+void ReturnWriter::announceCompare(const std::string& path)
+{
+    m_data.Set(m_name, CompareFile, path);
+    m_data.Set(m_name, CompareNew, Yes);
+}
+
 std::string ReturnWriter::shownNode()
 {
     return m_data.Query(m_name, CurrentNode);

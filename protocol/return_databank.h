@@ -35,6 +35,10 @@ inline constexpr const char* MessageBox = "MSGBOX";
 inline constexpr const char* MessageText = "MSGBOX_Text";
 inline constexpr const char* MessageType = "MSGBOX_Type"; // a Windows message-box style number
 inline constexpr const char* MessageTitle = "MSGBOX_Title";
+// The compare of two folders: the engine sets "CompareFile" to the compare databank's path and then
+// "CompareNew" = "Yes" once it is written whole; the window sets "CompareNew" = "No" once it read it.
+inline constexpr const char* CompareFile = "CompareFile";
+inline constexpr const char* CompareNew = "CompareNew";
 } // namespace return_key
 
 // The values of the flags and of "IsADir"n.
@@ -197,6 +201,10 @@ class ReturnWriter
     // writeListing with the entries written as they are handed over, so that a listing is never held
     // a second time as lines: the same bytes as writeListing of the same entries.
     void writeListing(const std::string& node, const std::string& directory, const ListedEntries& entries);
+
+    // Tells the window that the compare databank at path holds a new compare: "CompareFile", then
+    // "CompareNew" = "Yes".
+    void announceCompare(const std::string& path);
 
     // The node and directory of the listing written last; empty when none was.
     std::string shownNode();

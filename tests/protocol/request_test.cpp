@@ -211,6 +211,9 @@ TEST_F(RequestTest, EveryActionReadsBackAsItWasBuilt)
          withOverwrite(
              protocol::downloadRequest("C:\\ret", "node-a", "C:\\r\\a.txt", "Desk One", "C:\\l\\a.txt")),
          {"ReturnFile", "FromName", "FromPath", "ToName", "ToPath", "Overwrite", "moxAction"}},
+        {"compare of two folders",
+         protocol::compareFoldersRequest("C:\\ret", "Desk One", "C:\\l", "node-a", "C:\\r", false, true),
+         {"ReturnFile", "FromName", "FromPath", "ToName", "ToPath", "Recursive", "Contents", "moxAction"}},
         {"remote rename the user agreed to overwrite with",
          withOverwrite(protocol::remoteRenameRequest("C:\\ret", "node-a", "C:\\r\\a.txt", "C:\\r\\d.txt")),
          {"ReturnFile", "FromPath", "ToName", "ToPath", "Overwrite", "moxAction"}},
@@ -241,6 +244,7 @@ TEST_F(RequestTest, ActionNamesAreTheEnginesAndReadRegardlessOfCase)
         {protocol::Action::Delete, "Delete"},
         {protocol::Action::Compare, "Compare"},
         {protocol::Action::MakeDirectory, "Make_Directory"},
+        {protocol::Action::CompareFolders, "Compare_Folders"},
     };
     for (const auto& [action, name] : names) {
         SCOPED_TRACE(name);
@@ -427,6 +431,49 @@ TEST(RequestPathsTest, ALargeSelectionIsSplitIntoRequestsThatFit)
     EXPECT_EQ(halves[1].fromPath, "C:\\up\\b.txt");
     EXPECT_EQ(halves[1].toPath, "C:\\down\\b.txt");
     EXPECT_TRUE(halves[1].morePaths.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A folder compare goes below both folders and leaves the bytes unread unless the request says
+// otherwise; a value that is neither Yes nor No is a fault of the writer.
+TEST(RequestCompareFoldersTest, RecursiveAndContentsAreYesOrNoWithTheirDefaults)
+{
+    using State = protocol::ParsedRequest::State;
+    const struct
+    {
+        std::vector<std::string> extraLines;
+        State state;
+        bool recursive;
+        bool contents;
+    } cases[] = {
+        {{}, State::Complete, true, false},
+        {{"Recursive=No"}, State::Complete, false, false},
+        {{" recursive = no ", "CONTENTS=yes"}, State::Complete, false, true},
+        {{"Recursive=Yes", "Contents=No"}, State::Complete, true, false},
+        {{"Recursive="}, State::Complete, true, false},
+        {{"Recursive=0"}, State::Unparsable, true, false},
+        {{"Contents=Y"}, State::Unparsable, true, false},
+        {{"Contents=Yes", "contents=No"}, State::Unparsable, true, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines{"ReturnFile=C:\\ret", "FromName=Desk One", "FromPath=C:\\l",
+                                       "ToName=node-a", "ToPath=C:\\r"};
+        lines.insert(lines.end(), c.extraLines.begin(), c.extraLines.end());
+        lines.push_back("moxAction=Compare_Folders");
+        SCOPED_TRACE(c.extraLines.empty() ? "neither" : c.extraLines.front());
+
+        const protocol::ParsedRequest parsed = protocol::parseRequest(lines);
+
+        ASSERT_EQ(parsed.state, c.state) << parsed.reason;
+        if (c.state != State::Complete)
+            continue;
+        EXPECT_EQ(parsed.request.action, protocol::Action::CompareFolders);
+        EXPECT_EQ(parsed.request.recursive, c.recursive);
+        EXPECT_EQ(parsed.request.contents, c.contents);
+    }
 }
 
 } // namespace
