@@ -282,12 +282,7 @@ AnyLocation Runner::sourceOf(const std::string& path, bool original) const
     const Top& top = topNamed(topOf(path));
     if (m_fetched && !original)
         return below(*m_fetched, sourceSidePath(path));
-    if (const auto* local = std::get_if<NodeLocation>(&top.source))
-        return below(*local, restOf(path));
-    RemoteLocation remote = std::get<RemoteLocation>(top.source);
-    remote.path = below(remote.path, restOf(path));
-    remote.remotePath = basics::RemotePath(remoteBelow(remote.remotePath, restOf(path)));
-    return remote;
+    return locationBelow(top.source, restOf(path));
 }
 
 void Runner::findTops()
@@ -1045,6 +1040,16 @@ Answer Runner::run(const std::string& subject)
 }
 
 } // namespace
+
+AnyLocation locationBelow(const AnyLocation& at, const std::string& relative)
+{
+    if (const auto* local = std::get_if<NodeLocation>(&at))
+        return below(*local, relative);
+    RemoteLocation remote = std::get<RemoteLocation>(at);
+    remote.path = below(remote.path, relative);
+    remote.remotePath = basics::RemotePath(remoteBelow(remote.remotePath, relative));
+    return remote;
+}
 
 FolderJob::FolderJob(FileActions& actions, RemoteActions& remote, ListingBounds bounds)
     : m_actions(actions), m_remote(remote), m_bounds(bounds)

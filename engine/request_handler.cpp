@@ -110,6 +110,8 @@ std::string subjectOf(const protocol::Request& request, const std::string& toNod
         return "New folder " + to;
     case protocol::Action::Move:
         return "Move of " + from + " to " + to;
+    case protocol::Action::SyncFolders:
+        return "Sync of " + from + " with " + to;
     }
     return protocol::actionName(request.action);
 }
@@ -164,12 +166,13 @@ Answer RequestHandler::failed(const protocol::Request& request, const ShownPlace
 bool RequestHandler::isTransfer(const protocol::Request& request)
 {
     return request.action == protocol::Action::Copy || request.action == protocol::Action::Move ||
-           request.action == protocol::Action::Compare;
+           request.action == protocol::Action::Compare || request.action == protocol::Action::SyncFolders;
 }
 
 bool Transfer::readsContents() const
 {
     return request.action == protocol::Action::Copy || request.action == protocol::Action::Move ||
+           request.action == protocol::Action::SyncFolders ||
            (std::holds_alternative<NodeLocation>(from) && std::holds_alternative<NodeLocation>(to));
 }
 
@@ -213,6 +216,16 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
                                            InformationStyle, "Compare"};
             return answer;
         }
+        if (transfer.request.action == protocol::Action::SyncFolders) {
+            const SyncJob::Asked asked{transfer.from,
+                                       transfer.to,
+                                       transfer.request.overwrite,
+                                       transfer.request.emptyFolders,
+                                       transfer.request.syncRows,
+                                       transfer.compared ? transfer.compared
+                                                         : std::make_shared<const ComparedRows>()};
+            return SyncJob(actions, remote, transfer.bounds).run(asked, transfer.subject);
+        }
         if (isFolderJob(transfer, remote)) {
             FolderJob::Asked asked{{transfer.from}, transfer.to, !transfer.moreFrom.empty(), transfer.request.overwrite,
                                  transfer.request.action == protocol::Action::Move};
@@ -241,6 +254,11 @@ void RequestHandler::followUp(const Transfer& transfer, ReturnDatabank& returnDa
     if (action == protocol::Action::Compare || (answer.outcome != Outcome::Done && !answer.summary))
         return;
     try {
+        if (action == protocol::Action::SyncFolders) {
+            relistIfShown({directoryOf(transfer.from, true), directoryOf(transfer.to, true)}, returnDatabank,
+                          answer);
+            return;
+        }
         std::vector<ChangedDirectory> changed{directoryOf(transfer.to)};
         if (!transfer.moreFrom.empty())
             changed.push_back(directoryOf(transfer.to, true));
@@ -314,6 +332,7 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
     case protocol::Action::Copy:
     case protocol::Action::Move:
     case protocol::Action::Compare:
+    case protocol::Action::SyncFolders:
         break; // transfers: see carryOut
     }
     return {};

@@ -42,6 +42,7 @@ std::vector<PathClaim> claimsOf(const protocol::Request& request, const std::str
     case protocol::Action::Copy:
     case protocol::Action::Move:
     case protocol::Action::Compare:
+    case protocol::Action::SyncFolders:
         add(request.fromName.value_or(toNode), request.fromPath);
         for (const std::string& path : request.morePaths)
             add(request.fromName.value_or(toNode), path);
