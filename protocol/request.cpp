@@ -180,6 +180,18 @@ std::string refusedRowPath(const std::string& path)
     }
 }
 
+// A sync's rows in the order of their keys, as the request reads back from its file.
+Request inKeyOrder(Request request)
+{
+    std::stable_sort(request.syncRows.begin(), request.syncRows.end(), [](const auto& a, const auto& b) {
+        const auto rank = [](CompareAction action) {
+            return std::find(std::begin(SyncRowActions), std::end(SyncRowActions), action);
+        };
+        return rank(a.first) < rank(b.first);
+    });
+    return request;
+}
+
 // Puts a sync's rows in their order into request; gives why they do not fit, or nothing.
 std::string takeSyncRows(Request& request, std::vector<std::pair<SyncRowKey, std::string>>& rows)
 {
@@ -426,7 +438,7 @@ std::vector<Request> syncRequests(std::string returnFile, const SyncRows& rows)
                    path.size() + 2;
         };
         if (!part.syncRows.empty() && bytes + rowBytes() > MaxRequestBytes) {
-            parts.push_back(part);
+            parts.push_back(inKeyOrder(part));
             part.syncRows.clear();
             numbers.clear();
             bytes = empty;
@@ -436,7 +448,7 @@ std::vector<Request> syncRequests(std::string returnFile, const SyncRows& rows)
         part.syncRows.emplace_back(action, path);
     }
     if (!part.syncRows.empty())
-        parts.push_back(std::move(part));
+        parts.push_back(inKeyOrder(std::move(part)));
     return parts;
 }
 

@@ -71,8 +71,8 @@ struct JobOutcome
     std::uint64_t leftOut = 0;   // links and names a listing cannot carry, never copied
     std::uint64_t conflicts = 0; // targets that stand and differ, when the job stopped for them
     std::vector<std::string> firstConflicts; // their paths below the target's folder, the first few
-    std::uint64_t changed = 0;               // a sync's rows left as their entries changed since the compare
-    std::vector<std::string> firstChanged;   // their paths, the first few
+    std::uint64_t changed{};               // a sync's rows left as their entries changed since the compare
+    std::vector<std::string> firstChanged{};   // their paths, the first few
 
     bool operator==(const JobOutcome&) const = default;
 };
