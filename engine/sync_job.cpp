@@ -376,12 +376,7 @@ Answer Runner::run()
                 (m_summary.changed == 1 ? " row left as it changed" : " rows left as they changed") +
                 " since the compare (" + names + "); compare the folders again";
     }
-    if (m_summary.failed != 0)
-        text += ", " + std::to_string(m_summary.failed) + " failed";
-    if (m_summary.leftOut != 0)
-        text += ", " + std::to_string(m_summary.leftOut) +
-                " left out (symbolic links, and names a listing cannot show)";
-    text += ".";
+    text += jobCountsText(m_summary) + ".";
     for (const std::string& failure : m_failures)
         text += " " + failure + (failure.ends_with(".") ? "" : ".");
     answer.outcome = inPart ? Outcome::Failed : Outcome::Done;
