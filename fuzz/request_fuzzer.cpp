@@ -5,7 +5,7 @@
 // ("FromPath2", ... for Copy and Move, "ToPath2", ... for Delete) out of their action, out of their
 // order, empty or without their first one, an "EmptyFolders" other than "Yes" and "No", or a sync's
 // rows ("CopyRight1", "CopyLeft1", "DeleteRight1", "DeleteLeft1", ...) out of a Sync_Folders, not
-// counted up from 1, or naming a path that is empty, over 1,024 bytes, or holds an empty, "." or
+// counted up from 1, or naming a path that is empty, has a name over 1,024 bytes, or holds an empty, "." or
 // ".." component or a ":", "*", "?", "/" or control character; else every field as its entry gives it. Every value is also read as a node path,
 // which must stay on its drive and read back the same.
 
@@ -56,7 +56,7 @@ struct Expected
 
 bool rowPathTaken(const std::string& path)
 {
-    if (path.empty() || path.size() > 1024)
+    if (path.empty())
         return false;
     std::string component;
     for (std::size_t i = 0; i <= path.size(); ++i) {
@@ -67,7 +67,7 @@ bool rowPathTaken(const std::string& path)
             component += c;
             continue;
         }
-        if (component.empty() || component == "." || component == "..")
+        if (component.empty() || component == "." || component == ".." || component.size() > 1024)
             return false;
         component.clear();
     }

@@ -12,6 +12,7 @@
 #include "databank/text.h"
 #include "platform/file_system.h"
 #include "platform/services.h"
+#include "protocol/listable_name.h"
 #include "protocol/location.h"
 
 namespace protocol {
@@ -162,14 +163,14 @@ std::string refusedRowPath(const std::string& path)
 {
     if (path.empty())
         return "names no path";
-    if (path.size() > MaxRowPathBytes)
-        return "names a path longer than " + std::to_string(MaxRowPathBytes) + " bytes";
     std::size_t begin = 0;
     while (true) {
         const std::size_t end = std::min(path.find('\\', begin), path.size());
         const std::string component = path.substr(begin, end - begin);
         if (component.empty() || component == "." || component == "..")
             return "names a path with an empty, . or .. component";
+        if (component.size() > MaxNameBytes)
+            return "names a name longer than " + std::to_string(MaxNameBytes) + " bytes";
         for (const char c : component) {
             if (c == ':' || c == '*' || c == '?' || c == '/' || static_cast<unsigned char>(c) < 0x20)
                 return "names a path with a character no name takes";

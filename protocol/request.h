@@ -32,9 +32,6 @@ inline constexpr const char* DeleteLeft = "DeleteLeft";
 inline constexpr const char* MoxAction = "moxAction"; // the action; written last
 } // namespace request_key
 
-// The longest path a sync row may name.
-inline constexpr std::size_t MaxRowPathBytes = 1024;
-
 // The longest request file the engine reads; a longer one is set aside unread.
 inline constexpr std::size_t MaxRequestBytes = 64 * 1024;
 
@@ -179,8 +176,8 @@ struct ParsedRequest
 // unknown or given twice, the action is unknown, "Overwrite" is none of "No", "Yes", "Skip" and
 // "Older", "EmptyFolders" is neither "Yes" nor "No", a further path's key belongs to no several-paths
 // key of the action or comes without the one before it, a sync row's key ("CopyRight1", ...) comes
-// out of a Sync_Folders, out of its order or with a path that is empty, longer than MaxRowPathBytes
-// or holds an empty, "." or ".." component or a character no name takes (":", "*", "?", "/", a
+// out of a Sync_Folders, out of its order or with a path that is empty, has a name longer than
+// MaxNameBytes or holds an empty, "." or ".." component or a character no name takes (":", "*", "?", "/", a
 // control character), or no "ReturnFile" says where to answer. Keys and those two values match regardless of case and blanks;
 // an entry with an empty value counts as absent.
 ParsedRequest parseRequest(const std::vector<std::string>& lines);

@@ -9,6 +9,7 @@
 
 #include "basics/windows_path.h"
 #include "databank/text.h"
+#include "protocol/listable_name.h"
 #include "protocol/request.h"
 #include "tests/engine_link/databank_fixture.h"
 
@@ -483,7 +484,7 @@ TEST(SyncRequestTest, RowsAndTheirPathsAreReadStrictly)
         {"Sync_Folders", {"CopyRight1=a", " copyright2 =b\\c", "DeleteLeft1=d"}, State::Complete},
         {"Sync_Folders", {"CopyRight2=b", "CopyRight1=a"}, State::Complete},
         {"Sync_Folders", {"EmptyFolders=yes", "CopyLeft1=a"}, State::Complete},
-        {"Sync_Folders", {"CopyRight1=" + std::string(protocol::MaxRowPathBytes, 'a')}, State::Complete},
+        {"Sync_Folders", {"CopyRight1=" + std::string(protocol::MaxNameBytes, 'a') + "\\" + std::string(protocol::MaxNameBytes, 'b')}, State::Complete},
         {"Sync_Folders", {"CopyRight2=b"}, State::Unparsable},
         {"Sync_Folders", {"CopyRight1=a", "CopyRight3=c"}, State::Unparsable},
         {"Sync_Folders", {"CopyRight0=a"}, State::Unparsable},
@@ -501,7 +502,7 @@ TEST(SyncRequestTest, RowsAndTheirPathsAreReadStrictly)
         {"Sync_Folders", {"CopyRight1=C:a"}, State::Unparsable},
         {"Sync_Folders", {"CopyRight1=a/b"}, State::Unparsable},
         {"Sync_Folders", {"CopyRight1=a\tb"}, State::Unparsable},
-        {"Sync_Folders", {"CopyRight1=" + std::string(protocol::MaxRowPathBytes + 1, 'a')}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a\\" + std::string(protocol::MaxNameBytes + 1, 'a')}, State::Unparsable},
         {"Sync_Folders", {"EmptyFolders=Maybe"}, State::Unparsable},
         {"Copy", {"CopyRight1=a"}, State::Unparsable},
         {"Delete", {"DeleteRight1=a"}, State::Unparsable},
