@@ -113,6 +113,26 @@ TEST_F(SyncOnAMachineTest, ASyncOneWayLeavesBothSidesEqual)
     EXPECT_EQ(namesWith(served("up"), "mox-part"), std::vector<std::string>{});
 }
 
+// The other way: files fetched from the machine into the local folder, what only the local folder
+// holds deleted there.
+TEST_F(SyncOnAMachineTest, ASyncLeftFetchesFromTheMachineAndDeletesHere)
+{
+    remoteFile("far/d.txt", "delta", 1'700'000'300);
+    remoteFile("e.txt", "echo", 1'700'000'400);
+    localFile("only-here.txt", "local", 1'600'000'000);
+    compare();
+
+    EXPECT_EQ(sync({{CompareAction::CopyLeft, "far"},
+                    {CompareAction::CopyLeft, "far\\d.txt"},
+                    {CompareAction::CopyLeft, "e.txt"},
+                    {CompareAction::DeleteLeft, "only-here.txt"}}),
+              "");
+
+    EXPECT_EQ(treeOf(nodeA("up")), treeOf(served("up")));
+    EXPECT_EQ(treeOf(nodeA("up")).count("e.txt"), 1u);
+    EXPECT_EQ(namesWith(hostC("mox/mox-engine.staging"), ""), std::vector<std::string>{});
+}
+
 // A file edited on either side after the compare is left as it now is; the rest goes ahead.
 TEST_F(SyncOnAMachineTest, AFileChangedBetweenCompareAndSyncIsRefusedAndLeftUntouched)
 {
