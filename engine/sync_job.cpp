@@ -254,13 +254,14 @@ void Runner::copyGroup(CompareAction action, const std::string& parent, const st
     {
         FileActions& actions;
         RemoteActions& remote;
-        WorkHooks saved;
+        WorkHooks savedActions;
+        WorkHooks savedRemote;
         ~Restored()
         {
-            actions.setHooks(saved);
-            remote.setHooks(saved);
+            actions.setHooks(savedActions);
+            remote.setHooks(savedRemote);
         }
-    } restored{m_actions, m_remote, m_hooks};
+    } restored{m_actions, m_remote, m_actions.hooks(), m_remote.hooks()};
     // The group's progress within the sync's.
     WorkHooks hooks = m_hooks;
     hooks.progress = [this, parent, groupBytes, filesBefore = m_filesDone, bytesBefore = m_bytesDone,
