@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "compare_databank.h"
+#include "engine/engine_config.h"
+#include "engine/file_actions.h"
+#include "engine/node_map.h"
+#include "engine/node_path.h"
+#include "engine/remote_actions.h"
 #include "engine/sync_job.h"
 #include "engine_fixture.h"
 #include "protocol/request.h"
@@ -363,6 +368,57 @@ TEST_F(SyncFoldersTest, EmptyFoldersAreMadeOnlyWhenTheUserChoseSo)
 
     EXPECT_EQ(treeOf(nodeA("right")),
               (std::map<std::string, std::string>{{"sub", "<folder>"}, {"sub/b.txt", "bravo"}}));
+}
+
+// A sync's progress runs over all its folders' copies within one total, never back.
+TEST_F(SyncFoldersTest, ProgressCountsEveryFolderWithinTheSyncsTotals)
+{
+    file("left/a/one.txt", "one");
+    file("left/b/two.txt", "two!");
+    file("left/three.txt", "three");
+    compare();
+    const engine::EngineConfig config = engine::readEngineConfig(m_data);
+    engine::NodeMap nodes(m_data, config);
+    const engine::Node node = nodes.find("node-a");
+    std::vector<engine::TransferProgress> seen;
+    engine::FileActions actions;
+    actions.setHooks(
+        {[] { return false; }, [&](const engine::TransferProgress& shown) { seen.push_back(shown); }});
+    engine::StagingArea staging(m_data.services(), config.stagingPath());
+    engine::RemoteActions remote(m_remoteLink, staging, actions, nullptr, m_clock, std::chrono::seconds(60));
+    remote.setHooks(actions.hooks());
+    protocol::Request request =
+        protocol::syncRequests("C:\\mox\\ret", {"node-a",
+                                                "C:\\left",
+                                                "node-a",
+                                                "C:\\right",
+                                                protocol::OverwriteChoice::Refuse,
+                                                true,
+                                                {{CompareAction::CopyRight, "a\\one.txt"},
+                                                 {CompareAction::CopyRight, "b\\two.txt"},
+                                                 {CompareAction::CopyRight, "three.txt"}}})
+            .front();
+    const engine::SyncJob::Asked asked{nodes.locate(node, engine::parseNodePath("C:\\left")),
+                                       nodes.locate(node, engine::parseNodePath("C:\\right")),
+                                       request.overwrite,
+                                       request.emptyFolders,
+                                       request.syncRows,
+                                       engine::comparedRowsFor(m_data, "C:\\mox\\mox-compare.dat", request)};
+
+    const engine::Answer answer = engine::SyncJob(actions, remote, config.listingBounds).run(asked, "Sync");
+
+    EXPECT_EQ(answer.outcome, engine::Outcome::Done);
+    ASSERT_FALSE(seen.empty());
+    engine::TransferProgress last;
+    for (const engine::TransferProgress& shown : seen) {
+        EXPECT_EQ(shown.filesTotal, 3u);
+        EXPECT_EQ(shown.bytesTotal, 12u);
+        EXPECT_GE(shown.filesDone, last.filesDone);
+        EXPECT_GE(shown.bytesDone, last.bytesDone);
+        last = shown;
+    }
+    EXPECT_EQ(last.filesDone, 3u);
+    EXPECT_EQ(last.bytesDone, 12u);
 }
 
 // A folder goes only once nothing stays in it: what the rows did not name is never deleted with it.
