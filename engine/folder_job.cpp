@@ -282,12 +282,7 @@ AnyLocation Runner::sourceOf(const std::string& path, bool original) const
     const Top& top = topNamed(topOf(path));
     if (m_fetched && !original)
         return below(*m_fetched, sourceSidePath(path));
-    if (const auto* local = std::get_if<NodeLocation>(&top.source))
-        return below(*local, restOf(path));
-    RemoteLocation remote = std::get<RemoteLocation>(top.source);
-    remote.path = below(remote.path, restOf(path));
-    remote.remotePath = basics::RemotePath(remoteBelow(remote.remotePath, restOf(path)));
-    return remote;
+    return locationBelow(top.source, restOf(path));
 }
 
 void Runner::findTops()
@@ -1008,19 +1003,7 @@ Answer Runner::run(const std::string& subject)
     const bool inPart = summary.failed + summary.refused != 0 || !notDeleted.empty();
     std::string text = subject + (inPart ? " failed in part: " : " finished: ") +
                        std::to_string(summary.copied) + (summary.copied == 1 ? " file" : " files") +
-                       " copied";
-    if (summary.identical != 0)
-        text += ", " + std::to_string(summary.identical) + " identical left";
-    if (summary.skipped != 0)
-        text += ", " + std::to_string(summary.skipped) + " skipped";
-    if (summary.refused != 0)
-        text += ", " + std::to_string(summary.refused) + " refused (a folder and a file of one name)";
-    if (summary.failed != 0)
-        text += ", " + std::to_string(summary.failed) + " failed";
-    if (summary.leftOut != 0)
-        text += ", " + std::to_string(summary.leftOut) +
-                " left out (symbolic links, and names a listing cannot show)";
-    text += ".";
+                       " copied" + jobCountsText(summary) + ".";
     const auto& reasons = tally.reasons();
     std::size_t named = 0;
     for (const PlannedItem& item : m_plan.items) {
@@ -1045,6 +1028,33 @@ Answer Runner::run(const std::string& subject)
 }
 
 } // namespace
+
+std::string jobCountsText(const JobSummary& summary)
+{
+    std::string text;
+    if (summary.identical != 0)
+        text += ", " + std::to_string(summary.identical) + " identical left";
+    if (summary.skipped != 0)
+        text += ", " + std::to_string(summary.skipped) + " skipped";
+    if (summary.refused != 0)
+        text += ", " + std::to_string(summary.refused) + " refused (a folder and a file of one name)";
+    if (summary.failed != 0)
+        text += ", " + std::to_string(summary.failed) + " failed";
+    if (summary.leftOut != 0)
+        text += ", " + std::to_string(summary.leftOut) +
+                " left out (symbolic links, and names a listing cannot show)";
+    return text;
+}
+
+AnyLocation locationBelow(const AnyLocation& at, const std::string& relative)
+{
+    if (const auto* local = std::get_if<NodeLocation>(&at))
+        return below(*local, relative);
+    RemoteLocation remote = std::get<RemoteLocation>(at);
+    remote.path = below(remote.path, relative);
+    remote.remotePath = basics::RemotePath(remoteBelow(remote.remotePath, relative));
+    return remote;
+}
 
 FolderJob::FolderJob(FileActions& actions, RemoteActions& remote, ListingBounds bounds)
     : m_actions(actions), m_remote(remote), m_bounds(bounds)

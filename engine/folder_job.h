@@ -12,6 +12,14 @@
 
 namespace engine {
 
+// The entry at relative (components joined by "/", as a TreeItem's path) below the folder at; at
+// itself for an empty relative.
+AnyLocation locationBelow(const AnyLocation& at, const std::string& relative);
+
+// What an answer says of a job's files besides those copied: ", 2 identical left, 1 failed", ...;
+// empty when there is nothing more to say.
+std::string jobCountsText(const JobSummary& summary);
+
 // A copy or move of several sources or of whole folders, as one job: every source and the target are
 // walked first and the plan sorts each file (transfer_plan.h); a plan with conflicts and no choice for
 // them stops before anything is written. Then:

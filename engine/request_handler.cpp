@@ -113,6 +113,8 @@ std::string subjectOf(const protocol::Request& request, const std::string& toNod
         return "New folder " + to;
     case protocol::Action::Move:
         return "Move of " + from + " to " + to;
+    case protocol::Action::SyncFolders:
+        return "Sync of " + from + " with " + to;
     }
     return protocol::actionName(request.action);
 }
@@ -167,14 +169,15 @@ Answer RequestHandler::failed(const protocol::Request& request, const ShownPlace
 bool RequestHandler::isTransfer(const protocol::Request& request)
 {
     return request.action == protocol::Action::Copy || request.action == protocol::Action::Move ||
-           request.action == protocol::Action::Compare || request.action == protocol::Action::CompareFolders;
+           request.action == protocol::Action::Compare || request.action == protocol::Action::CompareFolders ||
+           request.action == protocol::Action::SyncFolders;
 }
 
 bool Transfer::readsContents() const
 {
     // A compare of two folders lists whole trees: it runs on a worker so that listings go on meanwhile.
     return request.action == protocol::Action::Copy || request.action == protocol::Action::Move ||
-           request.action == protocol::Action::CompareFolders ||
+           request.action == protocol::Action::CompareFolders || request.action == protocol::Action::SyncFolders ||
            (std::holds_alternative<NodeLocation>(from) && std::holds_alternative<NodeLocation>(to));
 }
 
@@ -234,6 +237,16 @@ Answer RequestHandler::carryOut(const Transfer& transfer, FileActions& actions, 
                 FolderCompare(remote, transfer.bounds, actions.hooks()).run(asked));
             return answer;
         }
+        if (transfer.request.action == protocol::Action::SyncFolders) {
+            const SyncJob::Asked asked{transfer.from,
+                                       transfer.to,
+                                       transfer.request.overwrite,
+                                       transfer.request.emptyFolders,
+                                       transfer.request.syncRows,
+                                       transfer.compared ? transfer.compared
+                                                         : std::make_shared<const ComparedRows>()};
+            return SyncJob(actions, remote, transfer.bounds).run(asked, transfer.subject);
+        }
         if (isFolderJob(transfer, remote)) {
             FolderJob::Asked asked{{transfer.from}, transfer.to, !transfer.moreFrom.empty(), transfer.request.overwrite,
                                  transfer.request.action == protocol::Action::Move};
@@ -263,6 +276,11 @@ void RequestHandler::followUp(const Transfer& transfer, ReturnDatabank& returnDa
         (answer.outcome != Outcome::Done && !answer.summary))
         return;
     try {
+        if (action == protocol::Action::SyncFolders) {
+            relistIfShown({directoryOf(transfer.from, true), directoryOf(transfer.to, true)}, returnDatabank,
+                          answer);
+            return;
+        }
         std::vector<ChangedDirectory> changed{directoryOf(transfer.to)};
         if (!transfer.moreFrom.empty())
             changed.push_back(directoryOf(transfer.to, true));
@@ -337,6 +355,7 @@ RequestHandler::perform(const protocol::Request& request, ReturnDatabank& return
     case protocol::Action::Move:
     case protocol::Action::Compare:
     case protocol::Action::CompareFolders:
+    case protocol::Action::SyncFolders:
         break; // transfers: see carryOut
     }
     return {};

@@ -10,6 +10,7 @@
 #include "engine/file_actions.h"
 #include "engine/node_map.h"
 #include "engine/remote_actions.h"
+#include "engine/sync_job.h"
 #include "engine/transfer_slots.h"
 #include "protocol/request.h"
 
@@ -33,13 +34,14 @@ struct Transfer
     std::string subject; // what a failure message says it set out to do
     AnyLocation from;
     AnyLocation to;
-    std::vector<MachineShare> machines; // the remote machines it reaches, each once
-    std::vector<AnyLocation> moreFrom;  // the further sources of a job over several
-    ListingBounds bounds;               // what a folder job's walks take at most
+    std::vector<MachineShare> machines;             // the remote machines it reaches, each once
+    std::vector<AnyLocation> moreFrom;              // the further sources of a job over several
+    ListingBounds bounds;                           // what a folder job's walks take at most
+    std::shared_ptr<const ComparedRows> compared{}; // a sync's: the compare's records of its rows
 
     // Whether it moves or reads file contents, or lists whole trees, and so runs on a worker: every
     // copy and move, a compare of two files of this host (remote files are compared by size and time
-    // only) and every compare of two folders.
+    // only), every compare of two folders and every sync.
     bool readsContents() const;
 };
 

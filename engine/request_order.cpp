@@ -43,6 +43,7 @@ std::vector<PathClaim> claimsOf(const protocol::Request& request, const std::str
     case protocol::Action::Move:
     case protocol::Action::Compare:
     case protocol::Action::CompareFolders:
+    case protocol::Action::SyncFolders:
         add(request.fromName.value_or(toNode), request.fromPath);
         for (const std::string& path : request.morePaths)
             add(request.fromName.value_or(toNode), path);

@@ -3,7 +3,10 @@
 // unparsable for a line that is no entry, an unknown or repeated key, an unknown action, no
 // "ReturnFile", an "Overwrite" other than "No", "Yes", "Skip" and "Older", or further paths
 // ("FromPath2", ... for Copy and Move, "ToPath2", ... for Delete) out of their action, out of their
-// order, empty or without their first one; else every field as its entry gives it. Every value is also read as a node path,
+// order, empty or without their first one, an "EmptyFolders" other than "Yes" and "No", or a sync's
+// rows ("CopyRight1", "CopyLeft1", "DeleteRight1", "DeleteLeft1", ...) out of a Sync_Folders, not
+// counted up from 1, or naming a path that is empty, has a name over 1,024 bytes, or holds an empty, "." or
+// ".." component or a ":", "*", "?", "/" or control character; else every field as its entry gives it. Every value is also read as a node path,
 // which must stay on its drive and read back the same.
 
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/node_path.h"
@@ -28,8 +32,16 @@ namespace {
 using State = protocol::ParsedRequest::State;
 
 const char* const RequestKeys[] = {"FromName",   "FromPath",  "ToName",   "ToPath",
-                                   "ReturnFile", "moxAction", "Overwrite"};
-const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename", "Delete", "Compare", "Make_Directory", "Move"};
+                                   "ReturnFile", "moxAction", "Overwrite", "EmptyFolders"};
+const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename", "Delete", "Compare", "Make_Directory", "Move",
+                                   "Sync_Folders"};
+// A sync's row keys, in the order the rows are read.
+const std::pair<protocol::CompareAction, const char*> RowKeys[] = {
+    {protocol::CompareAction::CopyRight, "CopyRight"},
+    {protocol::CompareAction::CopyLeft, "CopyLeft"},
+    {protocol::CompareAction::DeleteRight, "DeleteRight"},
+    {protocol::CompareAction::DeleteLeft, "DeleteLeft"},
+};
 const char* const OverwriteNames[] = {"No", "Yes", "Skip", "Older"};
 
 struct Expected
@@ -39,7 +51,28 @@ struct Expected
     std::string actionName;
     std::map<std::size_t, std::string> fromPaths; // the further paths by their number
     std::map<std::size_t, std::string> toPaths;
+    std::map<std::size_t, std::map<std::size_t, std::string>> rows; // by RowKeys index, then number
 };
+
+bool rowPathTaken(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string component;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\') {
+            const char c = path[i];
+            if (c == ':' || c == '*' || c == '?' || c == '/' || static_cast<unsigned char>(c) < 0x20)
+                return false;
+            component += c;
+            continue;
+        }
+        if (component.empty() || component == "." || component == ".." || component.size() > 1024)
+            return false;
+        component.clear();
+    }
+    return true;
+}
 
 Expected expectedOf(const std::vector<std::string>& lines)
 {
@@ -76,6 +109,16 @@ Expected expectedOf(const std::vector<std::string>& lines)
                 serial = true;
             }
         }
+        for (std::size_t index = 0; index < std::size(RowKeys); ++index) {
+            const std::string bare = upper(trimmed(key));
+            const std::string base = upper(RowKeys[index].second);
+            if (bare.size() > base.size() && bare.compare(0, base.size(), base) == 0 &&
+                bare.size() - base.size() <= 6 && bare[base.size()] != '0' &&
+                bare.find_first_not_of("0123456789", base.size()) == std::string::npos) {
+                expected.rows[index][std::stoul(bare.substr(base.size()))] = valueOf(line);
+                serial = true;
+            }
+        }
         if (serial)
             continue;
         const char* known = nullptr;
@@ -100,6 +143,20 @@ Expected expectedOf(const std::vector<std::string>& lines)
             named = named || upper(trimmed(overwrite->second)) == upper(name);
         if (!named)
             return expected;
+    }
+    if (const auto empty = expected.fields.find("EmptyFolders"); empty != expected.fields.end()) {
+        const std::string answer = upper(trimmed(empty->second));
+        if (answer != "YES" && answer != "NO")
+            return expected;
+    }
+    if (!expected.rows.empty() && expected.actionName != "Sync_Folders")
+        return expected;
+    for (const auto& [index, numbered] : expected.rows) {
+        std::size_t number = 1;
+        for (const auto& [n, value] : numbered) {
+            if (n != number++ || !rowPathTaken(value))
+                return expected;
+        }
     }
     const bool takesFrom = expected.actionName == "Copy" || expected.actionName == "Move";
     const bool takesTo = expected.actionName == "Delete";
@@ -196,5 +253,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [n, value] : expected.fromPaths.empty() ? expected.toPaths : expected.fromPaths)
         more.push_back(value);
     FUZZ_REQUIRE(request.morePaths == more, "further paths");
+    const std::optional<std::string> emptyFolders = fieldOf(expected, "EmptyFolders");
+    FUZZ_REQUIRE(request.emptyFolders == (!emptyFolders || upper(trimmed(*emptyFolders)) == "YES"), "EmptyFolders");
+    std::vector<std::pair<protocol::CompareAction, std::string>> rows;
+    for (const auto& [index, numbered] : expected.rows) {
+        for (const auto& [n, value] : numbered)
+            rows.emplace_back(RowKeys[index].first, value);
+    }
+    FUZZ_REQUIRE(request.syncRows == rows, "sync rows");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "databank/text.h"
 #include "platform/file_system.h"
 #include "platform/services.h"
+#include "protocol/listable_name.h"
 #include "protocol/location.h"
 
 namespace protocol {
@@ -145,6 +147,101 @@ std::string takeSerialPaths(Request& request, std::vector<std::pair<SerialPath, 
     return {};
 }
 
+// The actions of a sync's rows, in the order their keys are written.
+constexpr CompareAction SyncRowActions[] = {CompareAction::CopyRight, CompareAction::CopyLeft,
+                                            CompareAction::DeleteRight, CompareAction::DeleteLeft};
+
+// A sync row's key: its action and number (1 or more).
+struct SyncRowKey
+{
+    CompareAction action;
+    std::size_t number;
+};
+
+// "CopyRight1", " deleteleft12 "; nothing for any other key, "CopyRight0" and "CopyRight01" among them.
+std::optional<SyncRowKey> syncRowOf(const std::string& key)
+{
+    const std::string bare = databank::trimBlanks(key);
+    for (const CompareAction action : SyncRowActions) {
+        const std::string first = syncRowKey(action);
+        if (bare.size() <= first.size() || !databank::equalsIgnoringCase(bare.substr(0, first.size()), first))
+            continue;
+        const std::string digits = bare.substr(first.size());
+        if (digits.size() > 6 || digits.front() == '0' ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return SyncRowKey{action, std::stoul(digits)};
+    }
+    return std::nullopt;
+}
+
+// Why a sync row's path names no entry below both folders, or nothing when it does.
+std::string refusedRowPath(const std::string& path)
+{
+    if (path.empty())
+        return "names no path";
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = std::min(path.find('\\', begin), path.size());
+        const std::string component = path.substr(begin, end - begin);
+        if (component.empty() || component == "." || component == "..")
+            return "names a path with an empty, . or .. component";
+        if (component.size() > MaxNameBytes)
+            return "names a name longer than " + std::to_string(MaxNameBytes) + " bytes";
+        for (const char c : component) {
+            if (c == ':' || c == '*' || c == '?' || c == '/' || static_cast<unsigned char>(c) < 0x20)
+                return "names a path with a character no name takes";
+        }
+        if (end == path.size())
+            return {};
+        begin = end + 1;
+    }
+}
+
+// A sync's rows in the order of their keys, as the request reads back from its file.
+Request inKeyOrder(Request request)
+{
+    std::stable_sort(request.syncRows.begin(), request.syncRows.end(), [](const auto& a, const auto& b) {
+        const auto rank = [](CompareAction action) {
+            return std::find(std::begin(SyncRowActions), std::end(SyncRowActions), action);
+        };
+        return rank(a.first) < rank(b.first);
+    });
+    return request;
+}
+
+// Puts a sync's rows in their order into request; gives why they do not fit, or nothing.
+std::string takeSyncRows(Request& request, std::vector<std::pair<SyncRowKey, std::string>>& rows)
+{
+    if (rows.empty())
+        return {};
+    if (request.action != Action::SyncFolders)
+        return "the key " + std::string(syncRowKey(rows.front().first.action)) +
+               std::to_string(rows.front().first.number) + " names no row of a " + actionName(request.action);
+    const auto rank = [](CompareAction action) {
+        return std::find(std::begin(SyncRowActions), std::end(SyncRowActions), action) -
+               std::begin(SyncRowActions);
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+        return std::pair(rank(a.first.action), a.first.number) <
+               std::pair(rank(b.first.action), b.first.number);
+    });
+    std::size_t expected = 1;
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const auto& [row, path] = rows[n];
+        if (n > 0 && rows[n - 1].first.action != row.action)
+            expected = 1;
+        const std::string name = syncRowKey(row.action) + std::to_string(row.number);
+        if (row.number != expected)
+            return "the key " + name + " comes without " + syncRowKey(row.action) + std::to_string(expected);
+        if (std::string why = refusedRowPath(path); !why.empty())
+            return "the key " + name + " " + why;
+        request.syncRows.emplace_back(row.action, path);
+        ++expected;
+    }
+    return {};
+}
+
 } // namespace
 
 const std::vector<ActionKeys>& requestTable()
@@ -160,6 +257,9 @@ const std::vector<ActionKeys>& requestTable()
         {Action::CompareFolders,
          "Compare_Folders",
          {ReturnFile, FromName, FromPath, ToName, ToPath, Recursive, Contents}},
+        {Action::SyncFolders,
+         "Sync_Folders",
+         {ReturnFile, FromName, FromPath, ToName, ToPath, Overwrite, EmptyFolders}},
     };
     return table;
 }
@@ -333,6 +433,56 @@ Request compareFoldersRequest(std::string returnFile, std::string leftNode, std:
     return request;
 }
 
+const char* syncRowKey(CompareAction action)
+{
+    switch (action) {
+    case CompareAction::CopyRight:
+        return CopyRight;
+    case CompareAction::CopyLeft:
+        return CopyLeft;
+    case CompareAction::DeleteRight:
+        return DeleteRight;
+    case CompareAction::DeleteLeft:
+        return DeleteLeft;
+    case CompareAction::Nothing:
+        break;
+    }
+    return nullptr;
+}
+
+std::vector<Request> syncRequests(std::string returnFile, const SyncRows& rows)
+{
+    Request part = betweenNodes(Action::SyncFolders, std::move(returnFile), rows.leftNode, rows.leftPath,
+                                rows.rightNode, rows.rightPath);
+    part.overwrite = rows.overwrite;
+    part.emptyFolders = rows.emptyFolders;
+    // Counted as they are added: a row's entry is its key, its number, "=", its path and a line end.
+    const std::size_t empty = requestBytes(part);
+    std::vector<Request> parts;
+    std::size_t bytes = empty;
+    std::map<CompareAction, std::size_t> numbers;
+    for (const auto& [action, path] : rows.rows) {
+        if (action == CompareAction::Nothing)
+            continue;
+        const auto rowBytes = [&, action = action, &path = path] {
+            return std::string(syncRowKey(action)).size() + std::to_string(numbers[action] + 1).size() + 1 +
+                   path.size() + 2;
+        };
+        if (!part.syncRows.empty() && bytes + rowBytes() > MaxRequestBytes) {
+            parts.push_back(inKeyOrder(part));
+            part.syncRows.clear();
+            numbers.clear();
+            bytes = empty;
+        }
+        bytes += rowBytes();
+        ++numbers[action];
+        part.syncRows.emplace_back(action, path);
+    }
+    if (!part.syncRows.empty())
+        parts.push_back(inKeyOrder(std::move(part)));
+    return parts;
+}
+
 std::vector<std::pair<std::string, std::string>> requestEntries(const Request& request)
 {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -351,8 +501,17 @@ std::vector<std::pair<std::string, std::string>> requestEntries(const Request& r
             entries.emplace_back(key, yesOrNo(request.recursive));
         } else if (databank::sameKey(key, Contents)) {
             entries.emplace_back(key, yesOrNo(request.contents));
+        } else if (databank::sameKey(key, EmptyFolders)) {
+            entries.emplace_back(key, yesOrNo(request.emptyFolders));
         } else {
             entries.emplace_back(key, request.returnFile);
+        }
+    }
+    for (const CompareAction action : SyncRowActions) {
+        std::size_t number = 0;
+        for (const auto& [rowAction, path] : request.syncRows) {
+            if (rowAction == action)
+                entries.emplace_back(syncRowKey(action) + std::to_string(++number), path);
         }
     }
     entries.emplace_back(MoxAction, actionName(request.action));
@@ -377,8 +536,9 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
     ParsedRequest parsed;
     Request& request = parsed.request;
     std::vector<std::string> seen;
-    std::optional<std::string> returnFile, action, overwrite, recursive, contents;
+    std::optional<std::string> returnFile, action, overwrite, recursive, contents, emptyFolders;
     std::vector<std::pair<SerialPath, std::string>> serialPaths;
+    std::vector<std::pair<SyncRowKey, std::string>> syncRows;
     for (const std::string& line : lines) {
         if (databank::trimBlanks(line).empty())
             continue;
@@ -396,6 +556,10 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
             serialPaths.push_back({*serial, value});
             continue;
         }
+        if (const std::optional<SyncRowKey> row = syncRowOf(key)) {
+            syncRows.push_back({*row, value});
+            continue;
+        }
         std::optional<std::string>* field = fieldOf(request, key);
         if (databank::sameKey(key, ReturnFile))
             field = &returnFile;
@@ -407,6 +571,8 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
             field = &recursive;
         else if (databank::sameKey(key, Contents))
             field = &contents;
+        else if (databank::sameKey(key, EmptyFolders))
+            field = &emptyFolders;
         if (field == nullptr)
             return unparsable("the key " + key + " is no request key");
         if (!value.empty())
@@ -437,7 +603,8 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
             return unparsable("its Overwrite value " + *overwrite + " is none of No, Yes, Skip and Older");
     }
     for (const auto& [value, flag, key] : {std::tuple{&recursive, &request.recursive, Recursive},
-                                           std::tuple{&contents, &request.contents, Contents}}) {
+                                           std::tuple{&contents, &request.contents, Contents},
+                                           std::tuple{&emptyFolders, &request.emptyFolders, EmptyFolders}}) {
         if (!*value)
             continue;
         const std::optional<bool> said = yesOrNoNamed(**value);
@@ -446,6 +613,8 @@ ParsedRequest parseRequest(const std::vector<std::string>& lines)
         *flag = *said;
     }
     if (std::string why = takeSerialPaths(request, serialPaths); !why.empty())
+        return unparsable(why);
+    if (std::string why = takeSyncRows(request, syncRows); !why.empty())
         return unparsable(why);
     request.returnFile = *returnFile;
     parsed.state = ParsedRequest::State::Complete;

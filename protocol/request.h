@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/compare_rows.h"
+
 namespace databank {
 class Data;
 }
@@ -23,13 +25,19 @@ inline constexpr const char* ToPath = "ToPath";         // the target path
 inline constexpr const char* Overwrite = "Overwrite";   // what a Copy, Move or Rename does to a target that stands
 inline constexpr const char* Recursive = "Recursive";   // whether a folder compare goes below the folders
 inline constexpr const char* Contents = "Contents";     // whether a folder compare reads local pairs' bytes
-inline constexpr const char* MoxAction = "moxAction";   // the action; written last
+inline constexpr const char* EmptyFolders = "EmptyFolders"; // a sync: whether empty folders are made
+// A sync's rows, each a path relative to both folders, numbered from 1 without gap ("CopyRight1").
+inline constexpr const char* CopyRight = "CopyRight";
+inline constexpr const char* CopyLeft = "CopyLeft";
+inline constexpr const char* DeleteRight = "DeleteRight";
+inline constexpr const char* DeleteLeft = "DeleteLeft";
+inline constexpr const char* MoxAction = "moxAction"; // the action; written last
 } // namespace request_key
 
 // The longest request file the engine reads; a longer one is set aside unread.
 inline constexpr std::size_t MaxRequestBytes = 64 * 1024;
 
-enum class Action { CallDirectory, Copy, Rename, Delete, Compare, MakeDirectory, Move, CompareFolders };
+enum class Action { CallDirectory, Copy, Rename, Delete, Compare, MakeDirectory, Move, CompareFolders, SyncFolders };
 
 // What a request does to a target that stands already and differs from its source ("Overwrite").
 enum class OverwriteChoice {
@@ -77,6 +85,11 @@ struct Request
     // it compares the bytes of two local files of one size and time ("Contents", absent: No).
     bool recursive = true;
     bool contents = false;
+    // A sync (Sync_Folders) between the folders FromPath (left) and ToPath (right) as they were
+    // compared: whether empty folders are made ("EmptyFolders"), and its rows in the order of their
+    // keys (copies right, copies left, deletions right, deletions left), never Nothing.
+    bool emptyFolders = true;
+    std::vector<std::pair<CompareAction, std::string>> syncRows{};
 
     bool operator==(const Request&) const = default;
 };
@@ -109,6 +122,21 @@ Request compareRequest(std::string returnFile, std::string localNode, std::strin
 // entry; the answer is the compare databank (compare_rows.h).
 Request compareFoldersRequest(std::string returnFile, std::string leftNode, std::string leftPath,
                               std::string rightNode, std::string rightPath, bool recursive, bool contents);
+
+// What a sync carries out: the two folders as compared (left: FromName/FromPath, right:
+// ToName/ToPath), the choices the user made and the rows checked.
+struct SyncRows
+{
+    std::string leftNode, leftPath, rightNode, rightPath;
+    OverwriteChoice overwrite = OverwriteChoice::Refuse;
+    bool emptyFolders = true;
+    std::vector<std::pair<CompareAction, std::string>> rows;
+};
+// One or more Sync_Folders requests (each at most MaxRequestBytes), rows in the order given, Nothing rows
+// left out.
+std::vector<Request> syncRequests(std::string returnFile, const SyncRows& rows);
+// The key of a sync row's action ("CopyRight"); nullptr for Nothing.
+const char* syncRowKey(CompareAction action);
 
 // The entries a request is written as: the keys of its action's row that it sets, in the row's
 // order (the further paths right after their first one, "Overwrite" only when not No), then
@@ -156,10 +184,12 @@ struct ParsedRequest
 // writer puts it last); until then it is incomplete, whatever its lines hold, since its writer may
 // be in the middle of a line. A complete request is unparsable when a line is no entry, a key is
 // unknown or given twice, the action is unknown, "Overwrite" is none of "No", "Yes", "Skip" and
-// "Older", "Recursive" or "Contents" is neither "Yes" nor "No", a further path's key belongs to no
-// several-paths key of the action or comes without the one before it, or no "ReturnFile" says where
-// to answer. Keys and those values match regardless of case and blanks; an entry with an empty value
-// counts as absent.
+// "Older", "Recursive", "Contents" or "EmptyFolders" is neither "Yes" nor "No", a further path's key
+// belongs to no several-paths key of the action or comes without the one before it, a sync row's key
+// ("CopyRight1", ...) comes out of a Sync_Folders, out of its order or with a path that is empty, has a
+// name longer than MaxNameBytes or holds an empty, "." or ".." component or a character no name takes
+// (":", "*", "?", "/", a control character), or no "ReturnFile" says where to answer. Keys and those
+// values match regardless of case and blanks; an entry with an empty value counts as absent.
 ParsedRequest parseRequest(const std::vector<std::string>& lines);
 // Reads the request file at path (a Windows path). While its last line has no line end (CR, or CR
 // LF) its writer may still be in the middle of that line, so it is incomplete, and so is a file that

@@ -73,6 +73,12 @@ const std::pair<const char*, std::uint64_t JobOutcome::*> JobCounts[] = {
     {states_key::Conflicts, &JobOutcome::conflicts},
 };
 
+// The lists of a finished job's first paths, each by the prefix of its numbered keys.
+const std::pair<const char*, std::vector<std::string> JobOutcome::*> JobLists[] = {
+    {states_key::Conflict, &JobOutcome::firstConflicts},
+    {states_key::Changed, &JobOutcome::firstChanged},
+};
+
 bool setJobField(RequestState& request, const Entry& entry)
 {
     for (const auto& [key, field] : JobCounts) {
@@ -81,12 +87,19 @@ bool setJobField(RequestState& request, const Entry& entry)
             return true;
         }
     }
-    const std::string prefix = states_key::Conflict;
-    const std::string key = databank::trimBlanks(entry.key);
-    if (key.size() > prefix.size() && databank::equalsIgnoringCase(key.substr(0, prefix.size()), prefix) &&
-        key.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
-        (request.job ? *request.job : request.job.emplace()).firstConflicts.push_back(entry.value);
+    if (databank::equalsIgnoringCase(entry.key, states_key::Changed)) {
+        (request.job ? *request.job : request.job.emplace()).changed = numberOr0(entry.value);
         return true;
+    }
+    const std::string key = databank::trimBlanks(entry.key);
+    for (const auto& [prefixKey, list] : JobLists) {
+        const std::string prefix = prefixKey;
+        if (key.size() > prefix.size() &&
+            databank::equalsIgnoringCase(key.substr(0, prefix.size()), prefix) &&
+            key.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+            ((request.job ? *request.job : request.job.emplace()).*list).push_back(entry.value);
+            return true;
+        }
     }
     return false;
 }
@@ -186,8 +199,14 @@ std::vector<std::string> statesLines(const RequestStates& states)
         if (request.job && isFinished(request.phase)) {
             for (const auto& [key, field] : JobCounts)
                 lines.push_back(line(key, std::to_string((*request.job).*field)));
-            for (std::size_t n = 0; n < request.job->firstConflicts.size(); ++n)
-                addIfSet(lines, (std::string(Conflict) + std::to_string(n + 1)).c_str(), request.job->firstConflicts[n]);
+            // Only a sync refuses rows for a change: other jobs' states stay as they were.
+            if (request.job->changed != 0)
+                lines.push_back(line(Changed, std::to_string(request.job->changed)));
+            for (const auto& [prefix, list] : JobLists) {
+                const std::vector<std::string>& paths = (*request.job).*list;
+                for (std::size_t n = 0; n < paths.size(); ++n)
+                    addIfSet(lines, (std::string(prefix) + std::to_string(n + 1)).c_str(), paths[n]);
+            }
         }
     }
     return lines;

@@ -41,6 +41,9 @@ inline constexpr const char* FilesFailed = "FilesFailed"; // files not whole at 
 inline constexpr const char* LeftOut = "LeftOut";         // links and names a listing cannot carry
 inline constexpr const char* Conflicts = "Conflicts";     // failed before writing: targets that differ
 inline constexpr const char* Conflict = "Conflict";       // "Conflict1", ...: the first of them
+// A sync:
+inline constexpr const char* Changed =
+    "Changed"; // rows refused as no longer as compared; "Changed1", ...: the first
 } // namespace states_key
 
 // The engine's cancel databank ("mox-engine.cancel" beside the input directory): the ids of requests
@@ -68,6 +71,8 @@ struct JobOutcome
     std::uint64_t leftOut = 0;   // links and names a listing cannot carry, never copied
     std::uint64_t conflicts = 0; // targets that stand and differ, when the job stopped for them
     std::vector<std::string> firstConflicts; // their paths below the target's folder, the first few
+    std::uint64_t changed{};               // a sync's rows left as their entries changed since the compare
+    std::vector<std::string> firstChanged{};   // their paths, the first few
 
     bool operator==(const JobOutcome&) const = default;
 };

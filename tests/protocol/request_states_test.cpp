@@ -60,6 +60,12 @@ RequestStates sample()
     };
     states.requests.push_back(folderJob(9, RequestPhase::Running));
     states.requests.push_back(folderJob(10, RequestPhase::Failed));
+    // A sync names the rows it left as they changed since the compare.
+    RequestState sync = folderJob(11, RequestPhase::Failed);
+    sync.action = "Sync_Folders";
+    sync.job->changed = 3;
+    sync.job->firstChanged = {"photos\\x.jpg", "notes.txt"};
+    states.requests.push_back(sync);
     return states;
 }
 

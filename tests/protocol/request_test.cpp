@@ -9,6 +9,7 @@
 
 #include "basics/windows_path.h"
 #include "databank/text.h"
+#include "protocol/listable_name.h"
 #include "protocol/request.h"
 #include "tests/engine_link/databank_fixture.h"
 
@@ -245,6 +246,7 @@ TEST_F(RequestTest, ActionNamesAreTheEnginesAndReadRegardlessOfCase)
         {protocol::Action::Compare, "Compare"},
         {protocol::Action::MakeDirectory, "Make_Directory"},
         {protocol::Action::CompareFolders, "Compare_Folders"},
+        {protocol::Action::SyncFolders, "Sync_Folders"},
     };
     for (const auto& [action, name] : names) {
         SCOPED_TRACE(name);
@@ -431,6 +433,139 @@ TEST(RequestPathsTest, ALargeSelectionIsSplitIntoRequestsThatFit)
     EXPECT_EQ(halves[1].fromPath, "C:\\up\\b.txt");
     EXPECT_EQ(halves[1].toPath, "C:\\down\\b.txt");
     EXPECT_TRUE(halves[1].morePaths.empty());
+}
+
+using protocol::CompareAction;
+
+// The lines of a request as its file holds them, without their ends.
+std::vector<std::string> linesOf(const Request& request)
+{
+    std::vector<std::string> lines;
+    for (const auto& [key, value] : protocol::requestEntries(request))
+        lines.push_back(key + "=" + value);
+    return lines;
+}
+
+// A sync names its rows under one numbered key per action, each counted from 1, whatever order the
+// window gave them in; Nothing is never sent.
+TEST(SyncRequestTest, RowsAreWrittenUnderTheirActionsKeysAndReadBack)
+{
+    protocol::SyncRows rows{"local", "C:\\up", "node-b", "C:\\down", protocol::OverwriteChoice::Replace, false,
+                            {{CompareAction::DeleteRight, "old.txt"},
+                             {CompareAction::CopyRight, "a\\b.txt"},
+                             {CompareAction::Nothing, "same.txt"},
+                             {CompareAction::CopyLeft, "back.txt"},
+                             {CompareAction::CopyRight, "a"},
+                             {CompareAction::DeleteLeft, "gone"}}};
+
+    const std::vector<Request> requests = protocol::syncRequests("C:\\ret", rows);
+
+    ASSERT_EQ(requests.size(), 1u);
+    const std::vector<std::string> lines = linesOf(requests[0]);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ReturnFile=C:\\ret", "FromName=local", "FromPath=C:\\up",
+                                               "ToName=node-b", "ToPath=C:\\down", "Overwrite=Yes",
+                                               "EmptyFolders=No", "CopyRight1=a\\b.txt", "CopyRight2=a",
+                                               "CopyLeft1=back.txt", "DeleteRight1=old.txt", "DeleteLeft1=gone",
+                                               "moxAction=Sync_Folders"}));
+    const protocol::ParsedRequest parsed = protocol::parseRequest(lines);
+    ASSERT_EQ(parsed.state, protocol::ParsedRequest::State::Complete) << parsed.reason;
+    EXPECT_EQ(parsed.request, requests[0]);
+    EXPECT_FALSE(parsed.request.emptyFolders);
+}
+
+// A row's key and path are read as strictly as a node path: a request that names a path outside both
+// folders, or rows that do not count up from 1, is refused whole.
+TEST(SyncRequestTest, RowsAndTheirPathsAreReadStrictly)
+{
+    using State = protocol::ParsedRequest::State;
+    struct Case
+    {
+        const char* action;
+        std::vector<std::string> lines;
+        State state;
+    };
+    const Case cases[] = {
+        {"Sync_Folders", {"CopyRight1=a", " copyright2 =b\\c", "DeleteLeft1=d"}, State::Complete},
+        {"Sync_Folders", {"CopyRight2=b", "CopyRight1=a"}, State::Complete},
+        {"Sync_Folders", {"EmptyFolders=yes", "CopyLeft1=a"}, State::Complete},
+        {"Sync_Folders", {"CopyRight1=" + std::string(protocol::MaxNameBytes, 'a') + "\\" + std::string(protocol::MaxNameBytes, 'b')}, State::Complete},
+        {"Sync_Folders", {"CopyRight2=b"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a", "CopyRight3=c"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight0=a"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight01=a"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight=a"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a", "COPYRIGHT1=b"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1="}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a\\..\\b"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=.."}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a\\\\b"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=\\a"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a\\"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=*.txt"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a?"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=C:a"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a/b"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a\tb"}, State::Unparsable},
+        {"Sync_Folders", {"CopyRight1=a\\" + std::string(protocol::MaxNameBytes + 1, 'a')}, State::Unparsable},
+        {"Sync_Folders", {"EmptyFolders=Maybe"}, State::Unparsable},
+        {"Copy", {"CopyRight1=a"}, State::Unparsable},
+        {"Delete", {"DeleteRight1=a"}, State::Unparsable},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines{"ReturnFile=C:\\ret", "FromPath=C:\\l", "ToPath=C:\\r"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        lines.push_back(std::string("moxAction=") + c.action);
+        SCOPED_TRACE(::testing::PrintToString(lines));
+
+        const protocol::ParsedRequest parsed = protocol::parseRequest(lines);
+
+        ASSERT_EQ(parsed.state, c.state) << parsed.reason;
+        if (c.state == State::Unparsable) {
+            EXPECT_FALSE(parsed.reason.empty());
+        }
+    }
+    const protocol::ParsedRequest ordered = protocol::parseRequest(
+        {"ReturnFile=C:\\ret", "CopyRight2=b", "CopyRight1=a", "DeleteLeft1=d", "moxAction=Sync_Folders"});
+    EXPECT_EQ(ordered.request.syncRows,
+              (std::vector<std::pair<CompareAction, std::string>>{
+                  {CompareAction::CopyRight, "a"}, {CompareAction::CopyRight, "b"}, {CompareAction::DeleteLeft, "d"}}));
+}
+
+// Rows too many for one request file become several syncs, each within the bound and each read back
+// as it was built, together naming every row once in the order given.
+TEST(SyncRequestTest, ALargeSyncIsSplitIntoRequestsThatFit)
+{
+    protocol::SyncRows rows{"local", "C:\\up", "node-b", "C:\\down", protocol::OverwriteChoice::Refuse, true, {}};
+    for (int n = 0; n < 3000; ++n)
+        rows.rows.emplace_back(n % 3 == 0 ? CompareAction::DeleteRight : CompareAction::CopyRight,
+                               "folder\\f" + std::to_string(n) + std::string(40, 'x'));
+
+    const std::vector<Request> parts = protocol::syncRequests("C:\\ret", rows);
+
+    ASSERT_GT(parts.size(), 1u);
+    std::vector<std::pair<CompareAction, std::string>> named;
+    for (const Request& part : parts) {
+        EXPECT_LE(protocol::requestBytes(part), protocol::MaxRequestBytes);
+        if (&part != &parts.back()) { // full up to the last row that fits
+            EXPECT_GT(protocol::requestBytes(part), protocol::MaxRequestBytes - 200);
+        }
+        EXPECT_EQ(protocol::parseRequest(linesOf(part)).request, part);
+        named.insert(named.end(), part.syncRows.begin(), part.syncRows.end());
+    }
+    // Within a part the rows stand by their keys: copies first.
+    std::vector<std::pair<CompareAction, std::string>> expected;
+    std::size_t begin = 0;
+    for (const Request& part : parts) {
+        std::vector<std::pair<CompareAction, std::string>> own(rows.rows.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                               rows.rows.begin() +
+                                                                   static_cast<std::ptrdiff_t>(begin + part.syncRows.size()));
+        std::stable_partition(own.begin(), own.end(), [](const auto& row) { return row.first == CompareAction::CopyRight; });
+        expected.insert(expected.end(), own.begin(), own.end());
+        begin += part.syncRows.size();
+    }
+    EXPECT_EQ(named, expected);
+    EXPECT_TRUE(protocol::syncRequests("C:\\ret", {"l", "C:\\a", "r", "C:\\b", {}, true, {{CompareAction::Nothing, "x"}}})
+                    .empty());
 }
 
 } // namespace
