@@ -3,7 +3,8 @@
 // unparsable for a line that is no entry, an unknown or repeated key, an unknown action, no
 // "ReturnFile", an "Overwrite" other than "No", "Yes", "Skip" and "Older", or further paths
 // ("FromPath2", ... for Copy and Move, "ToPath2", ... for Delete) out of their action, out of their
-// order, empty or without their first one, an "EmptyFolders" other than "Yes" and "No", or a sync's
+// order, empty or without their first one, a "Recursive", "Contents" or "EmptyFolders" other than
+// "Yes" and "No", or a sync's
 // rows ("CopyRight1", "CopyLeft1", "DeleteRight1", "DeleteLeft1", ...) out of a Sync_Folders, not
 // counted up from 1, or naming a path that is empty, has a name over 1,024 bytes, or holds an empty, "." or
 // ".." component or a ":", "*", "?", "/" or control character; else every field as its entry gives it. Every value is also read as a node path,
@@ -32,9 +33,10 @@ namespace {
 using State = protocol::ParsedRequest::State;
 
 const char* const RequestKeys[] = {"FromName",   "FromPath",  "ToName",   "ToPath",
-                                   "ReturnFile", "moxAction", "Overwrite", "EmptyFolders"};
+                                   "ReturnFile", "moxAction", "Overwrite", "Recursive",
+                                   "Contents",   "EmptyFolders"};
 const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename", "Delete", "Compare", "Make_Directory", "Move",
-                                   "Sync_Folders"};
+                                   "Compare_Folders", "Sync_Folders"};
 // A sync's row keys, in the order the rows are read.
 const std::pair<protocol::CompareAction, const char*> RowKeys[] = {
     {protocol::CompareAction::CopyRight, "CopyRight"},
@@ -144,10 +146,12 @@ Expected expectedOf(const std::vector<std::string>& lines)
         if (!named)
             return expected;
     }
-    if (const auto empty = expected.fields.find("EmptyFolders"); empty != expected.fields.end()) {
-        const std::string answer = upper(trimmed(empty->second));
-        if (answer != "YES" && answer != "NO")
-            return expected;
+    for (const char* flag : {"Recursive", "Contents", "EmptyFolders"}) {
+        if (const auto said = expected.fields.find(flag); said != expected.fields.end()) {
+            const std::string answer = upper(trimmed(said->second));
+            if (answer != "YES" && answer != "NO")
+                return expected;
+        }
     }
     if (!expected.rows.empty() && expected.actionName != "Sync_Folders")
         return expected;
@@ -253,8 +257,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [n, value] : expected.fromPaths.empty() ? expected.toPaths : expected.fromPaths)
         more.push_back(value);
     FUZZ_REQUIRE(request.morePaths == more, "further paths");
-    const std::optional<std::string> emptyFolders = fieldOf(expected, "EmptyFolders");
-    FUZZ_REQUIRE(request.emptyFolders == (!emptyFolders || upper(trimmed(*emptyFolders)) == "YES"), "EmptyFolders");
+    const auto flagSaid = [&](const char* key, bool absent) {
+        const std::optional<std::string> said = fieldOf(expected, key);
+        return said ? upper(trimmed(*said)) == "YES" : absent;
+    };
+    FUZZ_REQUIRE(request.recursive == flagSaid("Recursive", true), "Recursive");
+    FUZZ_REQUIRE(request.contents == flagSaid("Contents", false), "Contents");
+    FUZZ_REQUIRE(request.emptyFolders == flagSaid("EmptyFolders", true), "EmptyFolders");
     std::vector<std::pair<protocol::CompareAction, std::string>> rows;
     for (const auto& [index, numbered] : expected.rows) {
         for (const auto& [n, value] : numbered)
