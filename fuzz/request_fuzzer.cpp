@@ -7,8 +7,8 @@
 // "Yes" and "No", or a sync's
 // rows ("CopyRight1", "CopyLeft1", "DeleteRight1", "DeleteLeft1", ...) out of a Sync_Folders, not
 // counted up from 1, or naming a path that is empty, has a name over 1,024 bytes, or holds an empty, "." or
-// ".." component or a ":", "*", "?", "/" or control character; else every field as its entry gives it. Every value is also read as a node path,
-// which must stay on its drive and read back the same.
+// ".." component or a ":", "*", "?", "/" or control character; else every field as its entry gives it. Every
+// value is also read as a node path, which must stay on its drive and read back the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,11 +32,10 @@ namespace {
 
 using State = protocol::ParsedRequest::State;
 
-const char* const RequestKeys[] = {"FromName",   "FromPath",  "ToName",   "ToPath",
-                                   "ReturnFile", "moxAction", "Overwrite", "Recursive",
-                                   "Contents",   "EmptyFolders"};
-const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename", "Delete", "Compare", "Make_Directory", "Move",
-                                   "Compare_Folders", "Sync_Folders"};
+const char* const RequestKeys[] = {"FromName",  "FromPath",  "ToName",    "ToPath",   "ReturnFile",
+                                   "moxAction", "Overwrite", "Recursive", "Contents", "EmptyFolders"};
+const char* const ActionNames[] = {"Call_Directory", "Copy", "Rename",          "Delete",      "Compare",
+                                   "Make_Directory", "Move", "Compare_Folders", "Sync_Folders"};
 // A sync's row keys, in the order the rows are read.
 const std::pair<protocol::CompareAction, const char*> RowKeys[] = {
     {protocol::CompareAction::CopyRight, "CopyRight"},
@@ -106,8 +105,8 @@ Expected expectedOf(const std::vector<std::string>& lines)
                 bare.size() - base.size() <= 6 && bare[base.size()] != '0' &&
                 bare.find_first_not_of("0123456789", base.size()) == std::string::npos &&
                 std::stoul(bare.substr(base.size())) >= 2) {
-                (first[0] == 'F' ? expected.fromPaths : expected.toPaths)[std::stoul(bare.substr(base.size()))] =
-                    valueOf(line);
+                (first[0] == 'F' ? expected.fromPaths
+                                 : expected.toPaths)[std::stoul(bare.substr(base.size()))] = valueOf(line);
                 serial = true;
             }
         }
@@ -164,8 +163,8 @@ Expected expectedOf(const std::vector<std::string>& lines)
     }
     const bool takesFrom = expected.actionName == "Copy" || expected.actionName == "Move";
     const bool takesTo = expected.actionName == "Delete";
-    for (const auto& [paths, takes, first] :
-         {std::tuple{&expected.fromPaths, takesFrom, "FromPath"}, std::tuple{&expected.toPaths, takesTo, "ToPath"}}) {
+    for (const auto& [paths, takes, first] : {std::tuple{&expected.fromPaths, takesFrom, "FromPath"},
+                                              std::tuple{&expected.toPaths, takesTo, "ToPath"}}) {
         if (paths->empty())
             continue;
         if (!takes || !expected.fields.contains(first))
@@ -251,7 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(request.toName == fieldOf(expected, "ToName"), "ToName");
     FUZZ_REQUIRE(request.toPath == fieldOf(expected, "ToPath"), "ToPath");
     const std::optional<std::string> overwrite = fieldOf(expected, "Overwrite");
-    FUZZ_REQUIRE(upper(protocol::overwriteName(request.overwrite)) == (overwrite ? upper(trimmed(*overwrite)) : "NO"),
+    FUZZ_REQUIRE(upper(protocol::overwriteName(request.overwrite)) ==
+                     (overwrite ? upper(trimmed(*overwrite)) : "NO"),
                  "Overwrite");
     std::vector<std::string> more;
     for (const auto& [n, value] : expected.fromPaths.empty() ? expected.toPaths : expected.fromPaths)

@@ -1,15 +1,16 @@
-// Syncs between a folder of node-a and one of the test's SSH server, through the real engine and
-// rclone. POSIX only, as the server is.
+// Syncs between a folder of node-a and one of the test's SSH server, compared and carried out by the
+// real engine through rclone. POSIX only, as the server is.
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "compare_databank.h"
 #include "engine_fixture.h"
+#include "protocol/compare_rows.h"
 #include "protocol/request.h"
 #include "remote_engine_fixture.h"
 
@@ -46,13 +47,19 @@ class SyncOnAMachineTest : public InProcessRemoteEngineTest
         m_server->handOver(served(""));
     }
 
-    // The compare of both sides as they stand, in the compare databank; gives its rows.
+    // The engine's compare of both sides as they stand; gives its rows.
     std::vector<protocol::CompareRow> compare()
     {
-        std::vector<protocol::CompareRow> rows = compareHostFolders(nodeA("up"), served("up"));
-        writeCompareDatabank(m_data, "C:\\mox\\mox-compare.dat",
-                             {"node-a", "C:\\up", "node-s", "C:\\up", true, false, 0, rows});
-        return rows;
+        EXPECT_EQ(answer({{"FromName", "node-a"},
+                          {"FromPath", "C:\\up"},
+                          {"ToName", "node-s"},
+                          {"ToPath", "C:\\up"},
+                          {"moxAction", "Compare_Folders"}}),
+                  "");
+        const std::optional<protocol::CompareResult> result =
+            protocol::readCompareResult(m_data, returnedValue("CompareFile"));
+        EXPECT_TRUE(result);
+        return result ? result->rows : std::vector<protocol::CompareRow>{};
     }
 
     // A sync of the two folders with rows, answered; gives the message it was answered with.

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "compare_databank.h"
 #include "engine/engine_config.h"
 #include "engine/file_actions.h"
 #include "engine/node_map.h"
@@ -187,12 +186,15 @@ class SyncFoldersTest : public EngineTest
         setModified(nodeA(relative), time);
     }
 
-    // The compare databank of C:\left and C:\right as they stand.
+    // The engine's compare of leftPath and C:\right as they stand.
     void compare(const std::string& leftPath = "C:\\left")
     {
-        writeCompareDatabank(m_data, "C:\\mox\\mox-compare.dat",
-                             {"node-a", leftPath, "node-a", "C:\\right", true, false, 0,
-                              compareHostFolders(nodeA("left"), nodeA("right"))});
+        write("mox/ret", "");
+        request("1", protocol::requestEntries(protocol::compareFoldersRequest(
+                         "C:\\mox\\ret", "node-a", leftPath, "node-a", "C:\\right", true, false)));
+        pass();
+        EXPECT_FALSE(requestWaits("1"));
+        EXPECT_EQ(returnedValue("CompareNew"), "Yes") << returnedValue("MSGBOX_Text");
     }
 
     // A sync of C:\left and C:\right with rows, carried out; gives the message it was answered with
@@ -291,8 +293,10 @@ TEST_F(SyncFoldersTest, FoldersNotComparedAreRefusedInWords)
     file("left/a.txt", "alpha");
     for (const bool comparedOthers : {false, true}) {
         SCOPED_TRACE(comparedOthers ? "another compare" : "no compare");
-        if (comparedOthers)
+        if (comparedOthers) {
+            fs::create_directories(nodeA("elsewhere"));
             compare("C:\\elsewhere");
+        }
 
         const std::string said = sync({{CompareAction::CopyRight, "a.txt"}});
 
