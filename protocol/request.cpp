@@ -140,6 +140,8 @@ const std::vector<ActionKeys>& requestTable()
         {Action::Compare, "Compare", {ReturnFile, FromName, FromPath, ToName, ToPath}},
         {Action::MakeDirectory, "Make_Directory", {ReturnFile, ToName, ToPath}},
         {Action::Move, "Move", {ReturnFile, FromName, FromPath, ToName, ToPath, Overwrite}},
+        {Action::CompareFolders, "Compare_Folders", {ReturnFile, FromName, FromPath, ToName, ToPath}},
+        {Action::SyncFolders, "Sync_Folders", {ReturnFile, FromName, FromPath, ToName, ToPath, Overwrite}},
     };
     return table;
 }
@@ -321,8 +323,51 @@ std::vector<std::pair<std::string, std::string>> requestEntries(const Request& r
             entries.emplace_back(key, request.returnFile);
         }
     }
+    entries.insert(entries.end(), request.moreEntries.begin(), request.moreEntries.end());
     entries.emplace_back(MoxAction, actionName(request.action));
     return entries;
+}
+
+Request compareFoldersRequest(std::string returnFile, std::string leftNode, std::string leftPath, std::string rightNode,
+                              std::string rightPath, bool recursive, bool contents)
+{
+    Request request{Action::CompareFolders, std::move(returnFile), std::move(leftNode), std::move(leftPath),
+                    std::move(rightNode),   std::move(rightPath)};
+    request.moreEntries.emplace_back("Recursive", recursive ? "Yes" : "No");
+    if (contents)
+        request.moreEntries.emplace_back("Contents", "Yes");
+    return request;
+}
+
+std::vector<Request> syncRequests(std::string returnFile, const SyncRows& rows)
+{
+    Request base{Action::SyncFolders, std::move(returnFile), rows.leftNode, rows.leftPath, rows.rightNode,
+                 rows.rightPath};
+    base.overwrite = rows.overwrite == OverwriteChoice::Replace ? OverwriteChoice::Replace : OverwriteChoice::Refuse;
+    base.moreEntries.emplace_back("EmptyFolders", rows.emptyFolders ? "Yes" : "No");
+    std::vector<Request> requests;
+    Request part = base;
+    std::size_t counts[5] = {};
+    for (const CompareAction action :
+         {CompareAction::CopyRight, CompareAction::CopyLeft, CompareAction::DeleteRight, CompareAction::DeleteLeft}) {
+        for (const auto& [rowAction, path] : rows.rows) {
+            if (rowAction != action)
+                continue;
+            std::size_t& count = counts[static_cast<std::size_t>(action)];
+            part.moreEntries.emplace_back(compareActionName(action) + std::to_string(++count), path);
+            if (requestBytes(part) > MaxRequestBytes && part.moreEntries.size() > base.moreEntries.size() + 1) {
+                part.moreEntries.pop_back();
+                requests.push_back(part);
+                part = base;
+                for (std::size_t& c : counts)
+                    c = 0;
+                part.moreEntries.emplace_back(compareActionName(action) + std::to_string(++count), path);
+            }
+        }
+    }
+    if (part.moreEntries.size() > base.moreEntries.size())
+        requests.push_back(part);
+    return requests;
 }
 
 std::string writeRequest(databank::Data& data, const Request& request, const StepRunner& runStep)

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/compare_rows.h"
+
 namespace databank {
 class Data;
 }
@@ -27,7 +29,7 @@ inline constexpr const char* MoxAction = "moxAction";   // the action; written l
 // The longest request file the engine reads; a longer one is set aside unread.
 inline constexpr std::size_t MaxRequestBytes = 64 * 1024;
 
-enum class Action { CallDirectory, Copy, Rename, Delete, Compare, MakeDirectory, Move };
+enum class Action { CallDirectory, Copy, Rename, Delete, Compare, MakeDirectory, Move, CompareFolders, SyncFolders };
 
 // What a request does to a target that stands already and differs from its source ("Overwrite").
 enum class OverwriteChoice {
@@ -71,6 +73,8 @@ struct Request
     std::vector<std::string> morePaths{};
     // Written only once the user chose it; without it the engine never replaces an existing file.
     OverwriteChoice overwrite = OverwriteChoice::Refuse;
+    // The entries of the folder compare and sync actions that follow the table's keys, in order.
+    std::vector<std::pair<std::string, std::string>> moreEntries{};
 
     bool operator==(const Request&) const = default;
 };
@@ -99,6 +103,19 @@ Request makeDirectoryRequest(std::string returnFile, std::string node, std::stri
 // The engine's comparison of localPath on localNode with remotePath on remoteNode.
 Request compareRequest(std::string returnFile, std::string localNode, std::string localPath,
                        std::string remoteNode, std::string remotePath);
+
+struct SyncRows
+{
+    std::string leftNode, leftPath, rightNode, rightPath;
+    OverwriteChoice overwrite = OverwriteChoice::Refuse;
+    bool emptyFolders = true;
+    std::vector<std::pair<CompareAction, std::string>> rows;
+};
+// One or more Sync_Folders requests (each at most MaxRequestBytes), rows in the order given, Nothing rows left out.
+std::vector<Request> syncRequests(std::string returnFile, const SyncRows& rows);
+// The compare request.
+Request compareFoldersRequest(std::string returnFile, std::string leftNode, std::string leftPath, std::string rightNode,
+                              std::string rightPath, bool recursive, bool contents);
 
 // The entries a request is written as: the keys of its action's row that it sets, in the row's
 // order (the further paths right after their first one, "Overwrite" only when not No), then
