@@ -35,6 +35,10 @@ inline constexpr const char* MessageBox = "MSGBOX";
 inline constexpr const char* MessageText = "MSGBOX_Text";
 inline constexpr const char* MessageType = "MSGBOX_Type"; // a Windows message-box style number
 inline constexpr const char* MessageTitle = "MSGBOX_Title";
+// A folder compare's answer: the compare databank's path, then "CompareNew" = "Yes", both written by
+// the engine; the window sets "CompareNew" to "No" once it has read that databank.
+inline constexpr const char* CompareFile = "CompareFile";
+inline constexpr const char* CompareNew = "CompareNew";
 } // namespace return_key
 
 // The values of the flags and of "IsADir"n.
