@@ -162,7 +162,7 @@ QVariant CompareModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Entry& entry = m_rows[this->index(index.row())];
+    const Entry& entry = m_rows[stored(index.row())];
     const protocol::CompareRow& row = entry.row;
     const int column = index.column();
     const bool leftColumn = column < ActionColumn;
@@ -323,7 +323,7 @@ void CompareModel::rowChanged(int shownRow)
 
 void CompareModel::setAction(int shownRow, CompareAction action)
 {
-    Entry& entry = m_rows[index(shownRow)];
+    Entry& entry = m_rows[stored(shownRow)];
     const std::vector<CompareAction> allowed = actionsFor(entry.row);
     if (std::find(allowed.begin(), allowed.end(), action) == allowed.end())
         return;
@@ -334,7 +334,7 @@ void CompareModel::setAction(int shownRow, CompareAction action)
 
 void CompareModel::setChecked(int shownRow, bool checked)
 {
-    m_rows[index(shownRow)].checked = checked;
+    m_rows[stored(shownRow)].checked = checked;
     rowChanged(shownRow);
 }
 

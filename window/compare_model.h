@@ -75,9 +75,9 @@ class CompareModel : public QAbstractTableModel
     void setFilter(RowFilter filter, bool shown);
     bool filterShown(RowFilter filter) const { return m_filters[static_cast<std::size_t>(filter)]; }
 
-    const protocol::CompareRow& row(int shownRow) const { return m_rows[index(shownRow)].row; }
-    protocol::CompareAction action(int shownRow) const { return m_rows[index(shownRow)].action; }
-    bool checked(int shownRow) const { return m_rows[index(shownRow)].checked; }
+    const protocol::CompareRow& row(int shownRow) const { return m_rows[stored(shownRow)].row; }
+    protocol::CompareAction action(int shownRow) const { return m_rows[stored(shownRow)].action; }
+    bool checked(int shownRow) const { return m_rows[stored(shownRow)].checked; }
     // Gives the row on show another action, checked when it does something; one that makes no sense
     // for the row (actionsFor) is passed over.
     void setAction(int shownRow, protocol::CompareAction action);
@@ -100,7 +100,7 @@ class CompareModel : public QAbstractTableModel
         int depth = 0; // how many folders above it
         QString name;  // the last component, as shown
     };
-    std::size_t index(int shownRow) const { return m_shown[static_cast<std::size_t>(shownRow)]; }
+    std::size_t stored(int shownRow) const { return m_shown[static_cast<std::size_t>(shownRow)]; }
     void pickShown();
     void rowChanged(int shownRow);
 
