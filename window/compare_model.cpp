@@ -15,23 +15,6 @@ using protocol::CompareKind;
 
 namespace {
 
-const char* actionText(CompareAction action)
-{
-    switch (action) {
-    case CompareAction::Nothing:
-        return "";
-    case CompareAction::CopyRight:
-        return "Copy right \xE2\x86\x92";
-    case CompareAction::CopyLeft:
-        return "\xE2\x86\x90 Copy left";
-    case CompareAction::DeleteRight:
-        return "Delete right";
-    case CompareAction::DeleteLeft:
-        return "Delete left";
-    }
-    return "";
-}
-
 // What the action column says of a row that does nothing: how its sides stand.
 const char* kindMark(CompareKind kind)
 {
@@ -94,6 +77,23 @@ bool holds(const std::string& folder, const std::string& path)
 }
 
 } // namespace
+
+const char* actionText(CompareAction action)
+{
+    switch (action) {
+    case CompareAction::Nothing:
+        return "Nothing";
+    case CompareAction::CopyRight:
+        return "Copy right";
+    case CompareAction::CopyLeft:
+        return "Copy left";
+    case CompareAction::DeleteRight:
+        return "Delete right";
+    case CompareAction::DeleteLeft:
+        return "Delete left";
+    }
+    return "";
+}
 
 RowFilter filterOf(CompareKind kind)
 {

@@ -38,6 +38,9 @@ struct ActionTally
 // "3 to copy right, 1.2 MB · 1 to copy left, 4 KB · 2 to delete"; "Nothing to do" when all are zero.
 std::string tallyText(const ActionTally& tally);
 
+// "Copy right", "Copy left", "Delete right", "Delete left", "Nothing".
+const char* actionText(protocol::CompareAction action);
+
 // The actions that make sense for a row: Nothing, a copy from a side that has the entry, a
 // deletion on a side that has it.
 std::vector<protocol::CompareAction> actionsFor(const protocol::CompareRow& row);

@@ -43,23 +43,6 @@ constexpr std::array<FilterBox, RowFilterCount> FilterBoxes{{
     {RowFilter::Clash, "ShowClash", "Clash"},
 }};
 
-const char* menuText(CompareAction action)
-{
-    switch (action) {
-    case CompareAction::Nothing:
-        return "Nothing";
-    case CompareAction::CopyRight:
-        return "Copy right";
-    case CompareAction::CopyLeft:
-        return "Copy left";
-    case CompareAction::DeleteRight:
-        return "Delete right";
-    case CompareAction::DeleteLeft:
-        return "Delete left";
-    }
-    return "";
-}
-
 std::string counted(std::size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -206,7 +189,7 @@ void CompareWindow::onContextMenu(const QPoint& at)
         return;
     QMenu menu(this);
     for (const CompareAction action : actionsFor(m_model->row(under.row()))) {
-        menu.addAction(QString::fromLatin1(menuText(action)), this, [this, action, under] {
+        menu.addAction(QString::fromLatin1(actionText(action)), this, [this, action, under] {
             std::vector<int> rows;
             for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
                 rows.push_back(index.row());

@@ -8,12 +8,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <QTimerEvent>
 
 #include "protocol/compare_rows.h"
 #include "protocol/request.h"
@@ -92,15 +89,6 @@ class CompareWindowTest : public windowtest::ListingTest
         start();
         showListing("C:\\data", {{"r.txt", "1", "01.01.2000 00:00:00"}});
         type("LFilename", "");
-    }
-
-    void tick()
-    {
-        auto* timer = control<QTimer>("RRefresh");
-        timer->start(24 * 3600 * 1000);
-        QTimerEvent event(timer->timerId());
-        QCoreApplication::sendEvent(timer, &event);
-        timer->stop();
     }
 
     // The engine's answer to the compare: the compare databank written with the databank library,
