@@ -157,7 +157,7 @@ void CompareWindow::compare(const protocol::Request& compare)
     m_send(compare);
 }
 
-void CompareWindow::showAnswer(const engine_link::CompareAnswer& answer)
+void CompareWindow::showAnswer(engine_link::CompareAnswer answer)
 {
     m_awaiting = false;
     m_compareAgain->setEnabled(true);
@@ -165,10 +165,10 @@ void CompareWindow::showAnswer(const engine_link::CompareAnswer& answer)
         m_state->setText(displayText("The compare's answer could not be read: " + answer.file));
         return;
     }
-    protocol::CompareResult sides = *answer.result;
-    std::vector<protocol::CompareRow> rows = std::move(sides.rows);
-    sides.rows = {};
-    m_shown = std::move(sides);
+    // The rows go into the model; the window keeps the sides alone.
+    std::vector<protocol::CompareRow> rows = std::move(answer.result->rows);
+    answer.result->rows = {};
+    m_shown = std::move(*answer.result);
     m_model->setRows(std::move(rows));
     m_synchronise->setEnabled(true);
     std::string state = counted(static_cast<std::size_t>(m_model->rowCount()), "row on show", "rows on show");

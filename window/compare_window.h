@@ -38,7 +38,7 @@ class CompareWindow : public QWidget
     // Whether a compare was sent and its answer has not come yet.
     bool awaiting() const { return m_awaiting; }
     // The engine's answer: the rows fill the table in one go.
-    void showAnswer(const engine_link::CompareAnswer& answer);
+    void showAnswer(engine_link::CompareAnswer answer);
     CompareModel& rows() const { return *m_model; }
 
     // Synchronise: the checked actions on show, after the questions, as Sync_Folders jobs.

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -433,8 +434,8 @@ void RemotePane::takeCompareAnswer()
     if (m_compareWindow == nullptr || !m_compareWindow->awaiting())
         return;
     guarded([&] {
-        if (const auto answer = engine_link::takeCompareAnswer(m_data, m_state.ReturnFilePath))
-            m_compareWindow->showAnswer(*answer);
+        if (auto answer = engine_link::takeCompareAnswer(m_data, m_state.ReturnFilePath))
+            m_compareWindow->showAnswer(std::move(*answer));
     });
 }
 
