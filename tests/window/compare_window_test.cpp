@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -363,6 +364,7 @@ struct SyncCase
     const char* name;
     std::vector<int> answers; // to the questions, in order
     bool emptyFolders;
+    const char* hidden; // a filter box unchecked before Synchronise, or none
     Lines questions;
     std::optional<protocol::SyncRows> sent; // none: nothing goes
 };
@@ -401,6 +403,8 @@ TEST_P(CompareSyncTest, TheQuestionsDecideTheRequestsWritten)
     window.rows().setAction(1, CompareAction::DeleteRight); // b.txt
     window.rows().setChecked(4, true);                      // g.txt, checked already: stays
     inCompare<QCheckBox>("CopyEmptyFolders")->setChecked(c.emptyFolders);
+    if (c.hidden != nullptr)
+        inCompare<QCheckBox>(c.hidden)->setChecked(false);
     for (const int answer : c.answers)
         m_dialogs.setNextAnswer(answer);
 
@@ -430,6 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"ReplaceAndDelete",
                  {window::button::Yes, window::button::Yes},
                  true,
+                 nullptr,
                  {replaceQuestion, deleteQuestion},
                  syncRows(OverwriteChoice::Replace, true,
                           {{CopyRight, "a.txt"},
@@ -440,15 +445,58 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"KeepTargetsNoEmptyFolders",
                  {window::button::No, window::button::Yes},
                  false,
+                 nullptr,
                  {replaceQuestion, deleteQuestion},
                  syncRows(OverwriteChoice::Refuse, false,
                           {{CopyRight, "a.txt"}, {DeleteRight, "b.txt"}, {CopyRight, "sub\\x.txt"}})},
-        SyncCase{"CancelAtReplacing", {window::button::Cancel}, true, {replaceQuestion}, std::nullopt},
+        SyncCase{
+            "CancelAtReplacing", {window::button::Cancel}, true, nullptr, {replaceQuestion}, std::nullopt},
         SyncCase{"DeletionsRefused",
                  {window::button::Yes, window::button::No},
                  true,
+                 nullptr,
                  {replaceQuestion, deleteQuestion},
-                 std::nullopt}),
+                 std::nullopt},
+        // Rows not on show are not carried out: b.txt's deletion stays with its row.
+        SyncCase{"HiddenRowsStay",
+                 {window::button::Yes},
+                 true,
+                 "ShowOnlyRight",
+                 {replaceQuestion},
+                 syncRows(OverwriteChoice::Replace, true,
+                          {{CopyRight, "a.txt"},
+                           {CopyRight, "d.txt"},
+                           {CopyRight, "g.txt"},
+                           {CopyRight, "sub\\x.txt"}})}),
     caseName<SyncCase>);
+
+// A row offers only the actions its sides allow, and keeps its action when given another.
+TEST(CompareActions, OnlyWhatTheSidesAllow)
+{
+    const protocol::CompareSide file{true, false, 1, T};
+    struct Case
+    {
+        bool left, right;
+        std::vector<CompareAction> offered;
+    };
+    for (const Case& c : {Case{true, false, {Nothing, CopyRight, DeleteLeft}},
+                          Case{false, true, {Nothing, CopyLeft, DeleteRight}},
+                          Case{true, true, {Nothing, CopyRight, CopyLeft, DeleteRight, DeleteLeft}}}) {
+        protocol::CompareRow row{"p", protocol::CompareKind::Clash, c.left ? file : protocol::CompareSide{},
+                                 c.right ? file : protocol::CompareSide{}};
+        EXPECT_EQ(window::actionsFor(row), c.offered) << c.left << c.right;
+
+        window::CompareModel model;
+        model.setFilter(window::RowFilter::Clash, true);
+        model.setRows({row});
+        for (const CompareAction action : {CopyRight, CopyLeft, DeleteRight, DeleteLeft}) {
+            model.setAction(0, Nothing);
+            model.setAction(0, action);
+            const bool allowed = std::find(c.offered.begin(), c.offered.end(), action) != c.offered.end();
+            EXPECT_EQ(model.action(0), allowed ? action : Nothing) << protocol::compareActionName(action);
+            EXPECT_EQ(model.checked(0), allowed);
+        }
+    }
+}
 
 } // namespace
