@@ -91,7 +91,8 @@ bool refusedForTheEngine(Dialogs& dialogs, const LocalPane& local, const std::st
 // not in the listing on show) and LFilename is empty (the folder on show) or names a local folder
 // (that folder); the local folder to compare then.
 std::optional<std::string> localFolderToCompare(const platform::Services& services, const LocalPane& local,
-                                                const protocol::ListingVersion* listing, const std::string& picked)
+                                                const protocol::ListingVersion* listing,
+                                                const std::string& picked)
 {
     if (!picked.empty()) {
         const std::optional<std::int32_t> serial = engine_link::listedFileSerial(listing, picked);
@@ -369,8 +370,8 @@ void RemotePane::onCompareClick()
     const auto node = nodeOnShow();
     if (!node)
         return;
-    if (const std::optional<std::string> folder = localFolderToCompare(m_services, m_local, m_poller.listingOnShow(),
-                                                                       m_controls.RFilename->tag())) {
+    if (const std::optional<std::string> folder = localFolderToCompare(
+            m_services, m_local, m_poller.listingOnShow(), m_controls.RFilename->tag())) {
         compareFolders(*folder);
         return;
     }
@@ -423,10 +424,11 @@ void RemotePane::compareFolders(const std::string& localFolder)
         return;
     if (m_compareWindow == nullptr)
         m_compareWindow = new CompareWindow(
-            m_dialogs, [this](const protocol::Request& request) { sendRequest(request); }, m_holder->window());
+            m_dialogs, [this](const protocol::Request& request) { sendRequest(request); },
+            m_holder->window());
     m_compareWindow->compare(protocol::compareFoldersRequest(m_state.ReturnFilePath, m_state.LocalDescription,
-                                                             localFolder, *node, m_state.CurrentRemoteDir, true,
-                                                             false));
+                                                             localFolder, *node, m_state.CurrentRemoteDir,
+                                                             true, false));
 }
 
 void RemotePane::takeCompareAnswer()
