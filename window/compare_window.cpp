@@ -149,8 +149,9 @@ void CompareWindow::compare(const protocol::Request& compare)
         "Left: " + engine_link::locationText(compare.fromName.value_or(""), compare.fromPath.value_or("")) +
         "    Right: " + engine_link::locationText(compare.toName.value_or(""), compare.toPath.value_or(""))));
     m_state->setText(QStringLiteral("Comparing…"));
+    // Compare again stays at hand: a compare that fails or is cancelled (in the Transfers window, as
+    // every request) brings no answer.
     m_synchronise->setEnabled(false);
-    m_compareAgain->setEnabled(false);
     show();
     raise();
     activateWindow();
@@ -160,7 +161,6 @@ void CompareWindow::compare(const protocol::Request& compare)
 void CompareWindow::showAnswer(engine_link::CompareAnswer answer)
 {
     m_awaiting = false;
-    m_compareAgain->setEnabled(true);
     if (!answer.result) {
         m_state->setText(displayText("The compare's answer could not be read: " + answer.file));
         return;
