@@ -17,6 +17,7 @@ enum class Command {
     NewFolder,
     Delete,
     Rename,
+    CompareFolders,
     Open,
     UpOneFolder,
     SwitchPanes,
@@ -51,6 +52,7 @@ class Commands : public QObject
     void newFolder();
     void deleteFiles();
     void rename();
+    void compareFolders();
     void open();
     void upOneFolder();
     void switchPanes();

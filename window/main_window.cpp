@@ -220,6 +220,8 @@ void Window::connectCommands()
             toggleCurrentEntry(*list);
     });
     connect(m_commands, &Commands::rename, this, inFocusedPane(local.LRename, remote.RRename));
+    connect(m_commands, &Commands::compareFolders, this,
+            [this] { m_remote->compareFolders(m_local->directory()); });
     connect(m_commands, &Commands::deleteFiles, this, inFocusedPane(local.LDelete, remote.RDelete));
     connect(m_commands, &Commands::upOneFolder, this, [this, remote] {
         if (focusedPane() == Pane::Local)

@@ -2,20 +2,24 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QPushButton>
 
 #include "basics/windows_path.h"
 #include "databank/data.h"
+#include "engine_link/compare_answer.h"
 #include "engine_link/listed_file.h"
 #include "engine_link/request.h"
 #include "platform/failure.h"
+#include "window/compare_window.h"
 #include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/file_checks.h"
 #include "window/folder_questions.h"
 #include "window/list_controls.h"
+#include "window/local_files.h"
 #include "window/local_names.h"
 #include "window/local_pane.h"
 #include "window/program_log.h"
@@ -81,6 +85,29 @@ bool refusedForTheEngine(Dialogs& dialogs, const LocalPane& local, const std::st
         showFailure(dialogs, "The local file \"" + localPath + "\" could not be " + action + ".",
                     platform::Failure(platform::FailureKind::InvalidArgument, *why));
     return why.has_value();
+}
+
+// Two folders are on show when no remote file is picked (none clicked, or the one clicked last is
+// not in the listing on show) and LFilename is empty (the folder on show) or names a local folder
+// (that folder); the local folder to compare then.
+std::optional<std::string> localFolderToCompare(const platform::Services& services, const LocalPane& local,
+                                                const protocol::ListingVersion* listing,
+                                                const std::string& picked)
+{
+    if (!picked.empty()) {
+        const std::optional<std::int32_t> serial = engine_link::listedFileSerial(listing, picked);
+        if (serial && *serial > 0)
+            return std::nullopt;
+    }
+    if (local.controls().LFilename->bytes().empty())
+        return local.directory();
+    const std::string path = local.typedPath();
+    try {
+        if (localPlace(services, path).standing == Standing::Directory)
+            return path;
+    } catch (const platform::Failure&) {
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -343,6 +370,11 @@ void RemotePane::onCompareClick()
     const auto node = nodeOnShow();
     if (!node)
         return;
+    if (const std::optional<std::string> folder = localFolderToCompare(
+            m_services, m_local, m_poller.listingOnShow(), m_controls.RFilename->tag())) {
+        compareFolders(*folder);
+        return;
+    }
     const std::string localPath = m_local.typedPath();
     if (refusedForTheEngine(m_dialogs, m_local, localPath, "compared"))
         return;
@@ -383,6 +415,30 @@ void RemotePane::onCompareClick()
                                          m_local.typedPath(), *node,
                                          m_state.remotePathTyped(m_controls.RFilename->bytes())),
                 engine_link::Guarding::Guarded);
+}
+
+void RemotePane::compareFolders(const std::string& localFolder)
+{
+    const auto node = nodeOnShow();
+    if (!node)
+        return;
+    if (m_compareWindow == nullptr)
+        m_compareWindow = new CompareWindow(
+            m_dialogs, [this](const protocol::Request& request) { sendRequest(request); },
+            m_holder->window());
+    m_compareWindow->compare(protocol::compareFoldersRequest(m_state.ReturnFilePath, m_state.LocalDescription,
+                                                             localFolder, *node, m_state.CurrentRemoteDir,
+                                                             true, false));
+}
+
+void RemotePane::takeCompareAnswer()
+{
+    if (m_compareWindow == nullptr || !m_compareWindow->awaiting())
+        return;
+    guarded([&] {
+        if (auto answer = engine_link::takeCompareAnswer(m_data, m_state.ReturnFilePath))
+            m_compareWindow->showAnswer(std::move(*answer));
+    });
 }
 
 } // namespace window

@@ -339,6 +339,7 @@ void RemotePane::onRRefreshTimer()
     const long heardBefore = m_failures.heardCount();
     eventsHandled();
     m_poller.tick();
+    takeCompareAnswer();
     m_ticking = false;
     m_log.flush();
     guarded([&] { m_returnWatch->rearm(); });

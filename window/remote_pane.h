@@ -29,6 +29,7 @@ class QWidget;
 
 namespace window {
 
+class CompareWindow;
 class Dialogs;
 class FailureReport;
 class Layout;
@@ -105,7 +106,14 @@ class RemotePane : public QObject, public engine_link::WindowPort
     // Upload and Compare, whose buttons stand in the Local pane. Upload copies what LFilename names
     // (a file or a folder) into the remote directory on show.
     void onUploadClick();
+    // With two folders on show (no remote file picked since the listing came, and LFilename empty
+    // or naming a local folder) a compare of those folders; else the compare of two files.
     void onCompareClick();
+    // Asks the engine to compare localFolder with the remote directory on show, recursively, in the
+    // compare window, which the answer fills at a poll tick.
+    void compareFolders(const std::string& localFolder);
+    // The compare window, once a folder compare was asked for; else nullptr.
+    CompareWindow* compareWindow() const { return m_compareWindow; }
 
     const RemoteControls& controls() const { return m_controls; }
     // The commands of the keys and the menu bar (commands.h), and the path box.
@@ -197,6 +205,8 @@ class RemotePane : public QObject, public engine_link::WindowPort
     void tellRequestNotWritten(const protocol::Request& request, const std::string& cause);
     // RRefresh's poll tick.
     void onRRefreshTimer();
+    // The tick's look for the answer to a folder compare the compare window awaits.
+    void takeCompareAnswer();
     // The return databank changed: a tick now, or, when one is under way, right after it.
     void onReturnChanged();
     // Tells that the window's events were handled just now: a tick starts from the event loop, with
@@ -247,6 +257,7 @@ class RemotePane : public QObject, public engine_link::WindowPort
     engine_link::ReturnPoller m_poller{m_data, *this};
     engine_link::EngineWatch m_engineWatch{m_data};
     ReturnWatch* m_returnWatch = nullptr;
+    CompareWindow* m_compareWindow = nullptr;
     bool m_ticking = false;
     bool m_changedWhileTicking = false;
     double m_eventsHandledAt = 0; // monotonic seconds when the window's events were last handled

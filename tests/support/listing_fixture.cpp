@@ -57,6 +57,11 @@ void ListingTest::showListing(const std::string& directory, const std::vector<Re
             bytes += "DateTimeStamp" + number + "=" + file.stamp + "\r\n";
     }
     write("MOX/Return", bytes + "New=Yes\r\n");
+    tick();
+}
+
+void ListingTest::tick()
+{
     auto* timer = control<QTimer>("RRefresh");
     timer->start(24 * 3600 * 1000);
     QTimerEvent event(timer->timerId());

@@ -31,6 +31,8 @@ class ListingTest : public WindowTest
     // folders, then its files.
     void showListing(const std::string& directory, const std::vector<RemoteFile>& files,
                      const std::vector<std::string>& folders = {});
+    // One tick of the poll timer, which the test alone ticks.
+    void tick();
     // A mouse click on the remote file of exactly that name (bytes, not the text shown).
     void clickRemoteFile(const std::string& name);
     void click(const char* button);

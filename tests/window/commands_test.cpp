@@ -294,9 +294,10 @@ TEST_F(CommandsTest, TheMenuShowsEachCommandsKeysAndActsLikeThem)
             shown.push_back(window::bytesOf(action->text()) + " " +
                             window::bytesOf(action->shortcut().toString(QKeySequence::PortableText)));
     }
-    EXPECT_EQ(shown, (Lines{"&Copy to the other pane F5", "&Move F6", "&New folder F7", "&Delete F8",
-                            "&Rename F2", "&Open Return", "&Up one folder Backspace", "&Switch panes Tab",
-                            "Re&fresh Ctrl+R", "&Toggle selection Ins"}));
+    EXPECT_EQ(shown,
+              (Lines{"&Copy to the other pane F5", "&Move F6", "&New folder F7", "&Delete F8", "&Rename F2",
+                     "Compare &folders Ctrl+Shift+C", "&Open Return", "&Up one folder Backspace",
+                     "&Switch panes Tab", "Re&fresh Ctrl+R", "&Toggle selection Ins"}));
 
     control<QWidget>("RFileList")->setFocus();
     m_window->findChild<QAction*>("CopyToOtherPane")->trigger();

@@ -3,10 +3,7 @@
 #include <vector>
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
-#include <QTimer>
-#include <QTimerEvent>
 
 #include "tests/support/listing_fixture.h"
 #include "window/dialogs.h"
@@ -64,14 +61,6 @@ class NodeOnShowTest : public windowtest::ListingTest
     void writeListing(const std::string& node, const std::string& directory, const std::string& file)
     {
         write("MOX/Return", listingOf(node, directory, file) + "New=Yes\r\n");
-    }
-    void tick()
-    {
-        auto* timer = control<QTimer>("RRefresh");
-        timer->start(24 * 3600 * 1000);
-        QTimerEvent event(timer->timerId());
-        QCoreApplication::sendEvent(timer, &event);
-        timer->stop();
     }
     void pickNode(const std::string& node)
     {
