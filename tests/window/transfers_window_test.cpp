@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,6 +217,48 @@ TEST_F(TransfersWindowTest, TheCancelOfARowCancelsItsTransfer)
     list()->setCurrentIndex(model()->index(rowOf(8), CancelColumn));
     QTest::keyClick(list(), Qt::Key_Space);
     EXPECT_EQ(read("MOX/mox-engine.cancel"), "Cancel1=7\r\nCancel2=8\r\n");
+}
+
+// A transfer that ends before the window's first poll, as a quick job refused at once, is still told
+// as finished: the window takes the engine's states as they stand when it starts, not at its first look.
+class TransfersWindowStartTest : public windowtest::WindowTest
+{
+};
+
+TEST_F(TransfersWindowStartTest, ATransferEndingBeforeTheFirstPollIsToldAsFinished)
+{
+    writeCluster({"node-a"});
+    write("MOX/Input/.keep", "");
+    for (const bool statesAtStart : {false, true}) {
+        SCOPED_TRACE(statesAtStart ? "states of earlier requests at start" : "no states at start");
+        m_window.reset();
+        protocol::RequestStates states;
+        states.nextId = 1;
+        if (statesAtStart) {
+            states.requests.push_back(testsupport::copyState(1, RequestPhase::Done));
+            states.nextId = 2;
+            databank::Data engine{services()};
+            protocol::writeStates(engine, StatesFile, states);
+        } else if (exists("MOX/mox-engine.states")) {
+            std::filesystem::remove(hostC("MOX/mox-engine.states"));
+        }
+        startWindow();
+        auto* transfers = m_window->findChild<window::TransfersWindow*>(QStringLiteral("TransfersWindow"));
+        ASSERT_NE(transfers, nullptr);
+        std::vector<std::uint64_t> finished;
+        QObject::connect(transfers, &window::TransfersWindow::transferFinished,
+                         [&](const protocol::RequestState& request) { finished.push_back(request.id); });
+
+        const std::uint64_t id = states.nextId++;
+        states.requests.push_back(testsupport::copyState(id, RequestPhase::Failed));
+        {
+            databank::Data engine{services()};
+            protocol::writeStates(engine, StatesFile, states);
+        }
+        transfers->poll();
+
+        EXPECT_EQ(finished, std::vector<std::uint64_t>{id});
+    }
 }
 
 } // namespace
