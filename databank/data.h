@@ -242,7 +242,8 @@ class Data
     // The scans of the keys of one Query or QueryEach, each pass serving every key still to come.
     class KeyScans;
     // QueryEach over scans.
-    void queryEach(const std::string& name, KeyScans& scans, const std::function<bool(const std::string&)>& take);
+    void queryEach(const std::string& name, KeyScans& scans,
+                   const std::function<bool(const std::string&)>& take);
     // Query of keys[index] of scans.
     std::string queryKey(const std::string& name, std::size_t index, KeyScans& scans);
 

@@ -162,7 +162,8 @@ void Data::QueryEach(const std::string& name, std::span<const std::string> keys,
     queryEach(name, scans, take);
 }
 
-void Data::queryEach(const std::string& name, KeyScans& scans, const std::function<bool(const std::string&)>& take)
+void Data::queryEach(const std::string& name, KeyScans& scans,
+                     const std::function<bool(const std::string&)>& take)
 {
     for (std::size_t index = 0; index < scans.size(); ++index) {
         if (!take(queryKey(name, index, scans)))

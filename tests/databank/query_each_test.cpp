@@ -260,8 +260,12 @@ TEST_F(QueryEachTest, KeptLinesAreTheWholeFileOfTheLastPass)
         {"caching off", Mode::CachingOff, {"New"}, 0, nullptr, all},
         {"answered from the parsed file", Mode::Settled, {"New"}, 0, nullptr, std::nullopt},
         {"a line past the key unreadable", Mode::Unsettled, {"MSGBOX"}, 3, nullptr, std::nullopt},
-        {"changed before the second key", Mode::Unsettled, {"New", "Old"}, 0,
-         [&] { write("Data/case.db", "Old=No\r\n"); }, Lines{"Old=No"}},
+        {"changed before the second key",
+         Mode::Unsettled,
+         {"New", "Old"},
+         0,
+         [&] { write("Data/case.db", "Old=No\r\n"); },
+         Lines{"Old=No"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
