@@ -225,8 +225,11 @@ void ReturnReader::setListingShown(bool shown)
     m_data.Set(m_name, Old, shown ? Yes : No);
 }
 
-void ReturnReader::readFlags(std::span<const Flag> flags, const std::function<bool(Flag, bool)>& take)
+namespace {
+
+std::vector<std::string> flagKeys(std::span<const ReturnReader::Flag> flags)
 {
+    using Flag = ReturnReader::Flag;
     std::vector<std::string> keys;
     for (const Flag flag : flags) {
         switch (flag) {
@@ -241,9 +244,29 @@ void ReturnReader::readFlags(std::span<const Flag> flags, const std::function<bo
             break;
         }
     }
+    return keys;
+}
+
+} // namespace
+
+void ReturnReader::readFlags(std::span<const Flag> flags, const std::function<bool(Flag, bool)>& take)
+{
     std::size_t next = 0;
-    m_data.QueryEach(m_name, keys,
+    m_data.QueryEach(m_name, flagKeys(flags),
                      [&](const std::string& value) { return take(flags[next++], isYes(value)); });
+}
+
+std::optional<ListingVersion> ReturnReader::readFlagsAndListing(std::span<const Flag> flags,
+                                                                const std::function<bool(Flag, bool)>& take)
+{
+    std::size_t next = 0;
+    databank::Data::PassLines seen;
+    m_data.QueryEach(
+        m_name, flagKeys(flags), [&](const std::string& value) { return take(flags[next++], isYes(value)); },
+        seen);
+    if (!seen.whole)
+        return std::nullopt;
+    return ListingVersion(std::move(seen.lines));
 }
 
 std::optional<platform::FileStat> ReturnReader::fileStat()

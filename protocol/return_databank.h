@@ -138,6 +138,11 @@ class ReturnReader
     // the file serves them all where each would scan it. A failing read ends the call, thrown,
     // once the flags before it were given.
     void readFlags(std::span<const Flag> flags, const std::function<bool(Flag, bool)>& take);
+    // readFlags whose reading goes on to the end of the file and gives the listing as it found it,
+    // so that a listing due to be shown is not read a second time; nothing when the flags were
+    // answered without reading the file whole (from the databank's caches) or it changed after.
+    std::optional<ListingVersion> readFlagsAndListing(std::span<const Flag> flags,
+                                                      const std::function<bool(Flag, bool)>& take);
 
     // The listing as it stands, read at once.
     ListingVersion listing();

@@ -695,4 +695,29 @@ TEST_F(ReturnPollerTest, ListingsOfAnyLengthAreShownWhole)
     }
 }
 
+// A tick that shows a new listing right after the engine wrote it (times unsettled, nothing cached)
+// takes it from the reading that found its flags. The return databank's listing is then read in
+// full five times: that one reading, the inscription of "Old" = "No", and at the close the
+// inscription of "Old" = "Yes", the look that the databank still holds the listing and the
+// inscription of "New" = "No" (an inscription finds its key by reading the lines before it).
+TEST_F(ReturnPollerTest, ANewListingIsReadOnceForItsFlagsAndItsEntries)
+{
+    files.settleTimesAs(false);
+    window.files = {"on show"};
+    engineWrites("Old=Yes\r\nCurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nFile2=b\r\nIsADir2=Yes\r\n"
+                 "New=Yes\r\n");
+    // Line 6, "IsADir2", belongs to the listing alone: only a reading that goes through it gets there.
+    int readings = 0;
+    files.before(testsupport::Call::ReadLine, [&](const testsupport::CallSeen& call) {
+        if (call.path == "C:\\ret" && call.mode == platform::OpenMode::Read && call.nthOnFile == 6)
+            ++readings;
+    });
+
+    poller.tick();
+
+    EXPECT_EQ(window.files, Lines{"a"});
+    EXPECT_EQ(window.directories, Lines{"b"});
+    EXPECT_EQ(readings, 5);
+}
+
 } // namespace
