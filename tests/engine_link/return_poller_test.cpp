@@ -697,9 +697,9 @@ TEST_F(ReturnPollerTest, ListingsOfAnyLengthAreShownWhole)
 
 // A tick that shows a new listing right after the engine wrote it (times unsettled, nothing cached)
 // takes it from the reading that found its flags. The return databank's listing is then read in
-// full five times: that one reading, the inscription of "Old" = "No", and at the close the
-// inscription of "Old" = "Yes", the look that the databank still holds the listing and the
-// inscription of "New" = "No" (an inscription finds its key by reading the lines before it).
+// full three times: that one reading, and at the close the look that the databank still holds the
+// listing and the inscription of "New" = "No" (an inscription finds its key by reading the lines
+// before it, and "New" is the last line); the inscriptions of "Old" read no further than its line.
 TEST_F(ReturnPollerTest, ANewListingIsReadOnceForItsFlagsAndItsEntries)
 {
     files.settleTimesAs(false);
@@ -717,7 +717,7 @@ TEST_F(ReturnPollerTest, ANewListingIsReadOnceForItsFlagsAndItsEntries)
 
     EXPECT_EQ(window.files, Lines{"a"});
     EXPECT_EQ(window.directories, Lines{"b"});
-    EXPECT_EQ(readings, 5);
+    EXPECT_EQ(readings, 3);
 }
 
 } // namespace
