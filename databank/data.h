@@ -110,6 +110,9 @@ class Data
     {
         std::vector<std::string> lines; // split as ReadLines splits them
         bool whole = false; // the last pass read the file from start to end, and nothing changed it since
+        // The file those lines came from, still open while whole, its file number given back: as
+        // long as it is held, no other file can take its identity (inode and device) and pass for it.
+        std::shared_ptr<platform::File> file;
     };
     // QueryEach whose passes read on to the end of the file, each handing its lines to seen in place
     // of the pass before. seen stays not whole when the keys were answered without a pass (from the

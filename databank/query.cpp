@@ -49,14 +49,19 @@ class Data::KeyScans
     {
         if (knows(stat, index))
             return {true, files.fileNumbers().lowestFree(), m_found[index].value};
-        const auto file = openUnlessVanished(files, path);
+        auto file = openUnlessVanished(files, path);
         m_passStat.reset();
         forgetLines();
         if (!file)
             return {};
         m_passStat = stat;
         pass(*file, index);
-        return {true, file->number(), m_found[index].value};
+        const int number = file->number();
+        if (m_seen && m_seen->whole) {
+            file->giveBackNumber();
+            m_seen->file = std::move(file);
+        }
+        return {true, number, m_found[index].value};
     }
 
     // Whether the last pass, over the file that stat describes, found what there is of keys[index].

@@ -213,7 +213,7 @@ void ReturnPoller::refresh(const std::string& returnFile, std::optional<protocol
     auto read = listing ? std::move(listing) : guardedRead([&] { return answers.listing(); });
     if (!read)
         return;
-    const auto version = std::make_shared<const protocol::ListingVersion>(std::move(*read));
+    const auto version = std::make_shared<protocol::ListingVersion>(std::move(*read));
     const std::string directory = version->value(protocol::return_key::CurrentDir);
     runStep(Guarding::Guarded, [&] { m_window.setCurrentRemoteDir(directory); });
     const std::int64_t total = entryCount(*version);
@@ -260,6 +260,7 @@ void ReturnPoller::refresh(const std::string& returnFile, std::optional<protocol
             setFlag(protocol::return_key::New, [&] { answers.setListingNew(false); });
         });
     });
+    version->release();
     log("");
 }
 

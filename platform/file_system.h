@@ -78,6 +78,9 @@ class File
     File& operator=(const File&) = delete;
 
     int number() const { return m_number.number(); }
+    // Gives the file's number back while the file stays open: for a file kept open only so that no
+    // other file takes its identity, which the numbers of the files opened meanwhile should not show.
+    virtual void giveBackNumber() { m_number.giveBack(); }
 
     // The next line by the databank rules: CR LF or a lone CR ends a line, a lone LF stays inside
     // it. Gives false, leaving line empty, when nothing is left to read.

@@ -75,6 +75,15 @@ ListingVersion::ListingVersion(std::vector<std::string> lines, std::optional<pla
     }
 }
 
+ListingVersion::ListingVersion(std::vector<std::string> lines, std::shared_ptr<platform::File> readFrom)
+    : ListingVersion(std::move(lines))
+{
+    if (!readFrom)
+        return;
+    m_readFromStat = readFrom->stat();
+    m_readFrom = std::move(readFrom);
+}
+
 std::optional<ListingVersion::NumberedKey> ListingVersion::numbered(const std::string& upperKey) const
 {
     const auto digits = upperKey.find_last_not_of("0123456789") + 1;
@@ -157,6 +166,20 @@ bool ListingVersion::heldBy(databank::Data& data, const std::string& name) const
 bool ListingVersion::sameFileAs(const std::optional<platform::FileStat>& now) const
 {
     return m_identity && now && *m_identity == *now;
+}
+
+bool ListingVersion::stillReadFrom(const std::optional<platform::FileStat>& now) const
+{
+    // A system that numbers no files (inode 0) tells nothing by its numbers.
+    return m_readFrom && m_readFromStat && now && m_readFromStat->inode != 0 &&
+           now->inode == m_readFromStat->inode && now->device == m_readFromStat->device &&
+           now->length == m_readFromStat->length;
+}
+
+void ListingVersion::release()
+{
+    m_readFrom.reset();
+    m_readFromStat.reset();
 }
 
 std::int32_t ListingVersion::serialOf(const std::string& name) const
@@ -266,7 +289,7 @@ std::optional<ListingVersion> ReturnReader::readFlagsAndListing(std::span<const 
         seen);
     if (!seen.whole)
         return std::nullopt;
-    return ListingVersion(std::move(seen.lines));
+    return ListingVersion(std::move(seen.lines), std::move(seen.file));
 }
 
 std::optional<platform::FileStat> ReturnReader::fileStat()
@@ -294,7 +317,8 @@ bool ReturnReader::whileListingIs(const ListingVersion& version, const std::func
 {
     bool same = false;
     m_data.holdGuardWhile(m_name, [&] {
-        same = version.sameFileAs(fileStat()) || version.heldBy(m_data, m_name);
+        const auto now = fileStat();
+        same = version.sameFileAs(now) || version.stillReadFrom(now) || version.heldBy(m_data, m_name);
         if (same)
             work();
     });
