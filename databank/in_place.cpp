@@ -41,12 +41,14 @@ struct Scan
     // Bytes the lines read would take with CR LF after each: the file's length exactly when every
     // line read ends with CR LF.
     std::uint64_t lengthWithCrLf = 0;
-    // A lone LF stands inside a line read; positions in such a file do not follow its lines.
-    bool holdsLoneLineFeed = false;
+    // Every line read so far ended with CR LF and held no lone LF, so that the positions counted
+    // are where the lines stand in the file.
+    bool positionsHold = true;
 };
 
-// Reads the file up to the key's first line; on to the end when the key is absent or its new
-// value fits (both need to know how the file's lines end).
+// Reads the file up to the key's first line. A new value that fits that line is written at the
+// positions counted when they hold through it, whatever follows; otherwise, and when the key is
+// absent, the scan goes on to the end, since how the file's lines end decides the write.
 Scan scanFor(platform::File& file, const std::string& key, const std::string& value)
 {
     const std::string_view wanted = blanksTrimmed(key);
@@ -55,7 +57,8 @@ Scan scanFor(platform::File& file, const std::string& key, const std::string& va
     for (std::size_t index = 0; file.readLine(line); ++index) {
         const std::uint64_t start = scan.lengthWithCrLf;
         scan.lengthWithCrLf += line.size() + 2;
-        scan.holdsLoneLineFeed = scan.holdsLoneLineFeed || line.find('\n') != std::string::npos;
+        scan.positionsHold = scan.positionsHold && file.lineBytesRead() == scan.lengthWithCrLf &&
+                             line.find('\n') == std::string::npos;
         const auto equals = line.find('=');
         if (scan.keyLine || equals == std::string::npos ||
             !sameKey(std::string_view(line).substr(0, equals), wanted))
@@ -65,7 +68,7 @@ Scan scanFor(platform::File& file, const std::string& key, const std::string& va
             return scan;
         }
         scan.keyLine = KeyLine{index, start, line.size(), equals + 1};
-        if (value.size() > scan.keyLine->room())
+        if (value.size() > scan.keyLine->room() || scan.positionsHold)
             return scan;
     }
     return scan;
@@ -223,8 +226,9 @@ bool Data::WriteInPlace(const std::string& path, const std::string& key, const s
         progress.methods += "Overwriting existant. ";
         const KeyLine keyLine = *scan.keyLine;
         const std::size_t room = keyLine.room();
-        // A file whose lines do not all end with CR LF is rewritten by the standard method.
-        if (value.size() > room || scan.lengthWithCrLf != length || scan.holdsLoneLineFeed)
+        // A file whose lines up to the key's do not all end with CR LF is rewritten by the
+        // standard method.
+        if (value.size() > room || !scan.positionsHold)
             return false;
 
         progress.methods += "Inscribing. ";

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -74,7 +75,7 @@ void ReturnPoller::tick()
     TickFlags flags = readFlagsAtOnce(answers);
     relayMessage(answers, flags);
     if (refreshDue(answers, flags))
-        refresh(returnFile);
+        refresh(returnFile, std::move(flags.listing));
 }
 
 void ReturnPoller::forceRefresh()
@@ -131,7 +132,7 @@ ReturnPoller::TickFlags ReturnPoller::readFlagsAtOnce(protocol::ReturnReader& an
     // read at their turn.
     bool read = false;
     runStep(Guarding::Guarded, [&] {
-        answers.readFlags(order, take);
+        flags.listing = answers.readFlagsAndListing(order, take);
         read = true;
     });
     if (!read && given < order.size())
@@ -164,8 +165,10 @@ void ReturnPoller::relayMessage(protocol::ReturnReader& answers, TickFlags& flag
         runStep(Guarding::Guarded, [&] { waiting = answers.messageWaiting(); });
     if (!waiting)
         return;
-    // The window handles its events while the message is shown: the lists may differ after it.
+    // The window handles its events while the message is shown: the lists may differ after it, and
+    // so may the databank.
     flags.listsEmpty.reset();
+    flags.listing.reset();
     std::string text;
     std::int32_t style = 0;
     std::string title;
@@ -198,17 +201,19 @@ bool ReturnPoller::refreshDue(protocol::ReturnReader& answers, const TickFlags& 
     return !shown;
 }
 
-void ReturnPoller::refresh(const std::string& returnFile)
+void ReturnPoller::refresh(const std::string& returnFile, std::optional<protocol::ListingVersion> listing)
 {
     log("Determined to refresh (3)");
     // The whole listing is read at once, so that the lists show one version of it however the
-    // engine replaces the databank while they fill. A reading that fails ends the refresh without
-    // marking the listing shown, so the next tick tries again.
+    // engine replaces the databank while they fill: the one the flags were read with, or else read
+    // now. A reading that fails ends the refresh without marking the listing shown, so the next
+    // tick tries again. Should the engine have put another listing in place since, the closing
+    // flags below are not written, and the next tick shows that one.
     protocol::ReturnReader answers(m_data, returnFile);
-    auto read = guardedRead([&] { return answers.listing(); });
+    auto read = listing ? std::move(listing) : guardedRead([&] { return answers.listing(); });
     if (!read)
         return;
-    const auto version = std::make_shared<const protocol::ListingVersion>(std::move(*read));
+    const auto version = std::make_shared<protocol::ListingVersion>(std::move(*read));
     const std::string directory = version->value(protocol::return_key::CurrentDir);
     runStep(Guarding::Guarded, [&] { m_window.setCurrentRemoteDir(directory); });
     const std::int64_t total = entryCount(*version);
@@ -255,6 +260,7 @@ void ReturnPoller::refresh(const std::string& returnFile)
             setFlag(protocol::return_key::New, [&] { answers.setListingNew(false); });
         });
     });
+    version->release();
     log("");
 }
 

@@ -52,6 +52,9 @@ class ReturnPoller
         std::optional<bool> messageWaiting;
         std::optional<bool> listingNew;
         std::optional<bool> listingShown;
+        // The listing as the reading of the flags found it, when that reading went through the whole
+        // databank: what a refresh shows, rather than read the databank a second time.
+        std::optional<protocol::ListingVersion> listing;
     };
     // The tick's flag reads that follow one another with nothing in between, read in one call.
     TickFlags readFlagsAtOnce(protocol::ReturnReader& answers);
@@ -61,7 +64,7 @@ class ReturnPoller
     static bool onFailure(protocol::ReturnReader::Flag flag);
     void relayMessage(protocol::ReturnReader& answers, TickFlags& flags);
     bool refreshDue(protocol::ReturnReader& answers, const TickFlags& flags);
-    void refresh(const std::string& returnFile);
+    void refresh(const std::string& returnFile, std::optional<protocol::ListingVersion> listing);
     // Entries read but not yet in the lists.
     struct Batch
     {

@@ -26,6 +26,12 @@ FileNumber::~FileNumber()
         m_owner->release(m_number);
 }
 
+void FileNumber::giveBack()
+{
+    if (m_owner != nullptr)
+        std::exchange(m_owner, nullptr)->release(m_number);
+}
+
 FileNumber FileNumbers::acquire()
 {
     const std::lock_guard lock(m_mutex);

@@ -19,6 +19,8 @@ class FileNumber
     ~FileNumber();
 
     int number() const { return m_number; }
+    // Gives the number back to its owner now, for the next file to take; number() still says it.
+    void giveBack();
 
   private:
     FileNumbers* m_owner;

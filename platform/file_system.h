@@ -78,10 +78,16 @@ class File
     File& operator=(const File&) = delete;
 
     int number() const { return m_number.number(); }
+    // Gives the file's number back while the file stays open: for a file kept open only so that no
+    // other file takes its identity, which the numbers of the files opened meanwhile should not show.
+    virtual void giveBackNumber() { m_number.giveBack(); }
 
     // The next line by the databank rules: CR LF or a lone CR ends a line, a lone LF stays inside
     // it. Gives false, leaving line empty, when nothing is left to read.
     virtual bool readLine(std::string& line) = 0;
+    // Bytes that readLine has gone through so far, line ends included: whether a line read ended
+    // with CR LF shows in how far it moved this on.
+    virtual std::uint64_t lineBytesRead() const = 0;
     // Appends (Append, Create, CreateExclusive, CreatePrivate) or writes at the current position.
     virtual void write(std::string_view bytes) = 0;
     // Byte at position (counted from 1), or -1 past the end.

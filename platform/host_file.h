@@ -29,6 +29,7 @@ class HostFile : public File
     HostFile& operator=(const HostFile&) = delete;
 
     bool readLine(std::string& line) override;
+    std::uint64_t lineBytesRead() const override { return m_bufferStart + m_begin; }
     void write(std::string_view bytes) override;
     int readByte(std::uint64_t position) override;
     void writeByte(std::uint64_t position, unsigned char byte) override;

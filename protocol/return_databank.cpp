@@ -75,6 +75,15 @@ ListingVersion::ListingVersion(std::vector<std::string> lines, std::optional<pla
     }
 }
 
+ListingVersion::ListingVersion(std::vector<std::string> lines, std::shared_ptr<platform::File> readFrom)
+    : ListingVersion(std::move(lines))
+{
+    if (!readFrom)
+        return;
+    m_readFromStat = readFrom->stat();
+    m_readFrom = std::move(readFrom);
+}
+
 std::optional<ListingVersion::NumberedKey> ListingVersion::numbered(const std::string& upperKey) const
 {
     const auto digits = upperKey.find_last_not_of("0123456789") + 1;
@@ -159,6 +168,20 @@ bool ListingVersion::sameFileAs(const std::optional<platform::FileStat>& now) co
     return m_identity && now && *m_identity == *now;
 }
 
+bool ListingVersion::stillReadFrom(const std::optional<platform::FileStat>& now) const
+{
+    // A system that numbers no files (inode 0) tells nothing by its numbers.
+    return m_readFrom && m_readFromStat && now && m_readFromStat->inode != 0 &&
+           now->inode == m_readFromStat->inode && now->device == m_readFromStat->device &&
+           now->length == m_readFromStat->length;
+}
+
+void ListingVersion::release()
+{
+    m_readFrom.reset();
+    m_readFromStat.reset();
+}
+
 std::int32_t ListingVersion::serialOf(const std::string& name) const
 {
     const std::string prefix = File;
@@ -225,8 +248,11 @@ void ReturnReader::setListingShown(bool shown)
     m_data.Set(m_name, Old, shown ? Yes : No);
 }
 
-void ReturnReader::readFlags(std::span<const Flag> flags, const std::function<bool(Flag, bool)>& take)
+namespace {
+
+std::vector<std::string> flagKeys(std::span<const ReturnReader::Flag> flags)
 {
+    using Flag = ReturnReader::Flag;
     std::vector<std::string> keys;
     for (const Flag flag : flags) {
         switch (flag) {
@@ -241,9 +267,29 @@ void ReturnReader::readFlags(std::span<const Flag> flags, const std::function<bo
             break;
         }
     }
+    return keys;
+}
+
+} // namespace
+
+void ReturnReader::readFlags(std::span<const Flag> flags, const std::function<bool(Flag, bool)>& take)
+{
     std::size_t next = 0;
-    m_data.QueryEach(m_name, keys,
+    m_data.QueryEach(m_name, flagKeys(flags),
                      [&](const std::string& value) { return take(flags[next++], isYes(value)); });
+}
+
+std::optional<ListingVersion> ReturnReader::readFlagsAndListing(std::span<const Flag> flags,
+                                                                const std::function<bool(Flag, bool)>& take)
+{
+    std::size_t next = 0;
+    databank::Data::PassLines seen;
+    m_data.QueryEach(
+        m_name, flagKeys(flags), [&](const std::string& value) { return take(flags[next++], isYes(value)); },
+        seen);
+    if (!seen.whole)
+        return std::nullopt;
+    return ListingVersion(std::move(seen.lines), std::move(seen.file));
 }
 
 std::optional<platform::FileStat> ReturnReader::fileStat()
@@ -271,7 +317,8 @@ bool ReturnReader::whileListingIs(const ListingVersion& version, const std::func
 {
     bool same = false;
     m_data.holdGuardWhile(m_name, [&] {
-        same = version.sameFileAs(fileStat()) || version.heldBy(m_data, m_name);
+        const auto now = fileStat();
+        same = version.sameFileAs(now) || version.stillReadFrom(now) || version.heldBy(m_data, m_name);
         if (same)
             work();
     });

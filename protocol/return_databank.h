@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,6 +63,10 @@ class ListingVersion
     // shows in its metadata.
     explicit ListingVersion(std::vector<std::string> lines,
                             std::optional<platform::FileStat> identity = std::nullopt);
+    // The version of lines read whole from readFrom, which stays open until release(): while it
+    // is, the file at the databank's path is that very file as long as its inode and device say so
+    // (see stillReadFrom).
+    ListingVersion(std::vector<std::string> lines, std::shared_ptr<platform::File> readFrom);
 
     // The value of key as Query finds it in this version: that of the first entry with the key
     // (trimmed, regardless of case), trimmed; empty when none has it.
@@ -76,6 +81,13 @@ class ListingVersion
     // Whether the file's metadata now shows the very file this version was read from, unchanged
     // since: always false for a version read while the file's times were unsettled.
     bool sameFileAs(const std::optional<platform::FileStat>& now) const;
+    // Whether the file's metadata now shows the file this version was read from and still holds
+    // open, at the length it had then. Its listing lines are then those read, whatever its times
+    // say: the engine publishes each listing by putting a new file in place, and the writes that
+    // change a file in place (Data::Set) change one flag's value within its room or append.
+    bool stillReadFrom(const std::optional<platform::FileStat>& now) const;
+    // Lets go of the file this version was read from.
+    void release();
     // The serial n of the listed entry named name ("File"n = name), found as Data::SerialOf finds
     // it in a file holding these lines: the last entry whose key holds "File" and whose value is
     // name, both regardless of case, values trimmed; 0 when none is. Throws platform::Failure when
@@ -110,6 +122,8 @@ class ListingVersion
     std::unordered_map<std::string, std::vector<Place>> m_numbered;
     std::vector<std::size_t> m_listingLines; // lines (indexes into m_lines) that tell listings apart
     std::optional<platform::FileStat> m_identity;
+    std::shared_ptr<platform::File> m_readFrom;
+    std::optional<platform::FileStat> m_readFromStat; // its metadata once the lines were read
 };
 
 // The window's side. Each member is one databank call and throws platform::Failure when it fails,
@@ -142,13 +156,20 @@ class ReturnReader
     // the file serves them all where each would scan it. A failing read ends the call, thrown,
     // once the flags before it were given.
     void readFlags(std::span<const Flag> flags, const std::function<bool(Flag, bool)>& take);
+    // readFlags whose reading goes on to the end of the file and gives the listing as it found it,
+    // so that a listing due to be shown is not read a second time; nothing when the flags were
+    // answered without reading the file whole (from the databank's caches) or it changed after.
+    // The listing holds the file it was read from open until it is released.
+    std::optional<ListingVersion> readFlagsAndListing(std::span<const Flag> flags,
+                                                      const std::function<bool(Flag, bool)>& take);
 
     // The listing as it stands, read at once.
     ListingVersion listing();
     // Runs work if the databank still holds version's listing, holding the databank's swap-file
     // guard from that look until work is done, so that no other writer comes between them and what
-    // work writes describes that version. The file is read again only when its metadata cannot
-    // vouch that it is unchanged since version was read. Gives whether work ran.
+    // work writes describes that version. The file is read again only when neither its metadata nor
+    // the file version still holds open (ListingVersion::stillReadFrom) can vouch that its listing
+    // is unchanged since version was read. Gives whether work ran.
     bool whileListingIs(const ListingVersion& version, const std::function<void()>& work);
 
   private:

@@ -71,11 +71,17 @@ TEST_F(SetTest, WritesTheFileAndTracesTheMethods)
         {"append after an unended last line", "a=1", "k", "v", "a=1\r\nk=v\r\n", "Appending. ", "", "v"},
         {"append after a lone CR", "a=1\r", "k", "v", "a=1\rk=v\r\n", "Appending. ", "", "v"},
         {"append to a file of lone LFs", "a=1\nb=2", "k", "v", "a=1\nb=2\r\nk=v\r\n", "Appending. ", "", "v"},
-        // Positions do not follow the lines of a file whose line ends are not all CR LF.
+        // Positions do not follow the lines of a file whose line ends up to the key's line are not
+        // all CR LF; the lines after it do not move it.
         {"no inscription after a lone CR", "z=1\rk=abc\r\n", "k", "xyz", "z=1\r\nk=xyz\r\n", tooLong, "",
          "xyz"},
-        {"no inscription before a lone CR", "k=abc\r\nz=1\r", "k", "xyz", "z=1\r\nk=xyz\r\n", tooLong, "",
-         "xyz"},
+        {"no inscription after a lone LF", "z=1\nq=2\r\nk=abc\r\n", "k", "xyz", "z=1\nq=2\r\nk=xyz\r\n",
+         tooLong, "", "xyz"},
+        {"no inscription into a line ended by a lone CR", "k=abc\rz=1\r\n", "k", "xyz", "z=1\r\nk=xyz\r\n",
+         tooLong, "", "xyz"},
+        {"inscription before a lone CR", "k=abc\r\nz=1\r", "k", "xyz", "k=xyz\r\nz=1\r", fits, "3", "xyz"},
+        {"inscription before a lone LF", "k=abc\r\nz=1\nq=2", "k", "x", "k=x  \r\nz=1\nq=2",
+         fits + "String enlarged (to 3 bytes). ", "3", "x  "},
         {"no inscription into an LF file", "k=abc\nz=1\n", "k", "x", "k=x\r\n", tooLong, "", "x"},
         {"no inscription into an unended last line", "k=abc", "k", "xyz", "k=xyz\r\n", tooLong, "", "xyz"},
     };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -547,6 +548,39 @@ TEST_F(ReturnPollerTest, ListingReplacedWhileTheListsFillIsShownWholeByTheNextTi
     }
 }
 
+// Lines added in place to the very file the listing was read from while the lists fill: the file
+// still held open no longer vouches for its listing, which the closing then compares. A listing
+// that grew stays new, to be shown whole by the next tick; a message box leaves it the one shown.
+TEST_F(ReturnPollerTest, LinesAddedInPlaceWhileTheListsFillAreLookedAtBeforeTheClosingFlags)
+{
+    struct Case
+    {
+        const char* what;
+        std::string added;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"a listing line", "File7=late\r\nIsADir7=No\r\n", false},
+        {"a message box", "MSGBOX_Text=Hi\r\nMSGBOX=Yes\r\n", true},
+    };
+    const protocol::ListingAnswer listing = listingOf("C:\\grown", "g", 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = FakeWindow{};
+        enginePublishes(listing);
+        window.duringEvents = [&] {
+            std::ofstream(hostC("ret"), std::ios::binary | std::ios::app) << c.added;
+            window.duringEvents = nullptr;
+        };
+
+        poller.tick();
+
+        expectShown(listing);
+        EXPECT_EQ(flag("New"), c.closed ? "No" : "Yes");
+        EXPECT_EQ(flag("Old") == "Yes", c.closed);
+    }
+}
+
 // Whatever moment of the refresh's closing the engine publishes at, its listing is not hidden: either
 // it waits for the guard in vain (the closing flags then describe the listing on show) or the next
 // tick shows it. The engine tries once, before the closing's opening of a file numbered at.
@@ -693,6 +727,32 @@ TEST_F(ReturnPollerTest, ListingsOfAnyLengthAreShownWhole)
         EXPECT_EQ(flag("Old"), "Yes");
         EXPECT_EQ(flag("New"), "No");
     }
+}
+
+// A tick that shows a new listing right after the engine wrote it (times unsettled, nothing cached)
+// takes it from the reading that found its flags. The return databank's listing is then read in
+// full twice: that one reading, and at the close the inscription of "New" = "No" (an inscription
+// finds its key by reading the lines before it, and "New" is the last line). The inscriptions of
+// "Old" read no further than its line, and the file the reading held open vouches at the close that
+// the databank still holds the listing.
+TEST_F(ReturnPollerTest, ANewListingIsReadOnceForItsFlagsAndItsEntries)
+{
+    files.settleTimesAs(false);
+    window.files = {"on show"};
+    engineWrites("Old=Yes\r\nCurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nFile2=b\r\nIsADir2=Yes\r\n"
+                 "New=Yes\r\n");
+    // Line 6, "IsADir2", belongs to the listing alone: only a reading that goes through it gets there.
+    int readings = 0;
+    files.before(testsupport::Call::ReadLine, [&](const testsupport::CallSeen& call) {
+        if (call.path == "C:\\ret" && call.mode == platform::OpenMode::Read && call.nthOnFile == 6)
+            ++readings;
+    });
+
+    poller.tick();
+
+    EXPECT_EQ(window.files, Lines{"a"});
+    EXPECT_EQ(window.directories, Lines{"b"});
+    EXPECT_EQ(readings, 2);
 }
 
 } // namespace

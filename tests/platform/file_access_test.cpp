@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -57,6 +58,31 @@ TEST_F(FileAccessTest, LinesEndAtCrLfOrALoneCrButNotAtALoneLf)
         write("lines", cases[i].bytes);
         const auto file = m_files.open("C:\\lines", OpenMode::Read);
         EXPECT_EQ(readAllLines(*file), cases[i].lines) << "case " << i;
+    }
+}
+
+// How far each line read took the reader, its line end included: CR LF counts two bytes, a lone CR
+// one, an unended last line none.
+TEST_F(FileAccessTest, EachLineReadSaysTheBytesItTookWithItsLineEnd)
+{
+    const std::string block(64 * 1024 - 1, 'a');
+    const std::vector<std::pair<std::string, std::vector<std::uint64_t>>> cases = {
+        {"", {}},
+        {"a\r\nbc\rd", {3, 6, 7}},
+        {"a\nb\r\n\r\n", {5, 7}},
+        {"\r\r\n", {1, 3}},
+        // A CR LF split across two reads, and a line longer than one read.
+        {block + "\r\nb", {block.size() + 2, block.size() + 3}},
+        {block + block + "x\ry", {2 * block.size() + 2, 2 * block.size() + 3}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        write("lines", cases[i].first);
+        const auto file = m_files.open("C:\\lines", OpenMode::Read);
+        std::vector<std::uint64_t> taken;
+        std::string line;
+        while (file->readLine(line))
+            taken.push_back(file->lineBytesRead());
+        EXPECT_EQ(taken, cases[i].second) << "case " << i;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <array>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,6 +40,21 @@ TEST(FileNumbers, AMovedNumberIsGivenBackOnce)
     EXPECT_EQ(second.number(), 1);
 }
 
+// A number given back early goes to the next file, and the holder that gave it back leaves it with
+// that file when it ends.
+TEST(FileNumbers, ANumberGivenBackEarlyIsNotGivenBackAgain)
+{
+    platform::FileNumbers numbers;
+    std::optional<platform::FileNumber> kept = numbers.acquire();
+    kept->giveBack();
+    kept->giveBack();
+    EXPECT_EQ(kept->number(), 1);
+    const platform::FileNumber next = numbers.acquire();
+    EXPECT_EQ(next.number(), 1);
+
+    kept.reset();
+    EXPECT_EQ(numbers.lowestFree(), 2);
+}
 
 // The engine's workers open files while its loop does: a number is never held twice at once.
 TEST(FileNumbers, ThreadsAtOnceNeverHoldTheSameNumber)

@@ -47,6 +47,12 @@ class FaultFile : public platform::File
         seen(Call::ReadLine);
         return m_inner->readLine(line);
     }
+    std::uint64_t lineBytesRead() const override { return m_inner->lineBytesRead(); }
+    void giveBackNumber() override
+    {
+        File::giveBackNumber();
+        m_inner->giveBackNumber();
+    }
     void write(std::string_view bytes) override
     {
         if (watched(Call::Write, bytes.size()))
