@@ -156,6 +156,9 @@ void Window::load()
     guarded([&] { last = readLastShown(m_data, placementDatabank()); });
     guarded([&] { m_local->setFileOrder(last.localOrder); });
     guarded([&] { m_remote->setFileOrder(last.remoteOrder); });
+    // The engine's states as they stand before the window's first request: whatever finishes from
+    // now on is told, however soon (a job refused at once can end before the poll's first tick).
+    guarded([&] { m_transfers->poll(); });
     guarded([&] { m_remote->pickStartingNode(last); });
     guarded([&] { m_log.write(""); });
     m_remote->startPolling();

@@ -59,9 +59,6 @@ TransfersWindow::TransfersWindow(databank::Data& bank, platform::Clock& clock, D
     m_timer->setInterval(PollIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &TransfersWindow::poll);
     m_timer->start();
-    // The engine's states as they stand at the start: whatever finishes from now on is told, however
-    // soon (a job refused at once can end before the first tick of the timer).
-    poll();
 }
 
 void TransfersWindow::open()
