@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,10 +20,15 @@
 #include <QTest>
 
 #include "databank/data.h"
+#include "protocol/compare_rows.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/host_helpers.h"
 #include "tests/support/host_prefix.h"
 #include "tests/support/list_views.h"
 #include "tests/support/temp_prefix.h"
+#include "window/compare_model.h"
+#include "window/compare_window.h"
+#include "window/dialogs.h"
 #include "window/display_text.h"
 #include "window/main_window.h"
 
@@ -523,6 +530,70 @@ TEST_F(ClusterTest, FileCommandsReachTheNodesAndTheLists)
     EXPECT_EQ(shown(), (Shown{"C:\\Documents", {}, {"upload-me.txt", "welcome.txt"}}));
     EXPECT_EQ(readIfThere(hostC("Documents/upload-me.txt")), upload);
     EXPECT_EQ(readIfThere(nodeC("node-a", "Documents/welcome.txt")), "welcome\r\n");
+    expectRequestsDone();
+}
+
+// A local folder compared with one of node-a's in the compare window, synchronised onto the node and
+// compared again, all through the real engine: afterwards every row is identical.
+TEST_F(ClusterTest, TwoFoldersComparedSynchronisedAndComparedAgainAreTheSame)
+{
+    constexpr std::int64_t T = 1'700'000'000;
+    write(hostC("Documents/album/new.txt"), "only here\r\n");
+    write(hostC("Documents/album/changed.txt"), "changed here, longer\r\n");
+    write(hostC("Documents/album/same.txt"), "same\r\n");
+    write(hostC("Documents/album/deep/inner.txt"), "inner\r\n");
+    write(nodeC("node-a", "data/album/changed.txt"), "before\r\n");
+    write(nodeC("node-a", "data/album/same.txt"), "same\r\n");
+    testsupport::setModifiedAt(hostC("Documents/album/changed.txt"), T + 100);
+    testsupport::setModifiedAt(nodeC("node-a", "data/album/changed.txt"), T);
+    testsupport::setModifiedAt(hostC("Documents/album/same.txt"), T);
+    testsupport::setModifiedAt(nodeC("node-a", "data/album/same.txt"), T);
+    showTopOfNodeA();
+    clickEntry("RDirList", "data");
+    expectShown({"C:\\data", {"album", "logs"}, {"notes.txt"}});
+    clickEntry("RDirList", "album");
+    expectShown({"C:\\data\\album", {}, {"changed.txt", "same.txt"}});
+    type("LFilename", "C:\\Documents\\album");
+
+    const auto rowsShown = [&] {
+        auto* compare = m_window->findChild<window::CompareWindow*>("CompareWindow");
+        EXPECT_NE(compare, nullptr);
+        if (compare == nullptr || !QTest::qWaitFor([&] { return !compare->awaiting(); }, WaitMs))
+            return std::vector<std::string>{"no answer"};
+        std::vector<std::string> rows;
+        for (int n = 0; n < compare->rows().rowCount(); ++n)
+            rows.push_back(compare->rows().row(n).path + " " +
+                           protocol::compareKindName(compare->rows().row(n).kind));
+        return rows;
+    };
+    click("Compare");
+    EXPECT_EQ(rowsShown(), (std::vector<std::string>{"changed.txt NewerLeft", "deep OnlyLeft",
+                                                     "deep\\inner.txt OnlyLeft", "new.txt OnlyLeft"}));
+    auto* compare = m_window->findChild<window::CompareWindow*>("CompareWindow");
+    ASSERT_NE(compare, nullptr);
+    // Set MOXDESK_SCREENSHOT_COMPARE to a file name to look at the compare window with its rows.
+    if (const char* screenshot = std::getenv("MOXDESK_SCREENSHOT_COMPARE")) {
+        compare->show();
+        compare->resize(1100, 300);
+        QTest::qWait(100);
+        compare->grab().save(QString::fromLocal8Bit(screenshot));
+    }
+
+    m_dialogs.setNextAnswer(window::button::Yes); // replace the one file on the node
+    QTest::mouseClick(compare->findChild<QPushButton*>("Synchronise"), Qt::LeftButton);
+    const testsupport::ShownBox question = expectBox();
+    EXPECT_NE(question.text.find("Synchronising replaces 1 file on the right"), std::string::npos)
+        << question.text;
+    expectFile(nodeC("node-a", "data/album/changed.txt"), "changed here, longer\r\n");
+    expectFile(nodeC("node-a", "data/album/deep/inner.txt"), "inner\r\n");
+    expectFile(nodeC("node-a", "data/album/new.txt"), "only here\r\n");
+    expectRequestsDone();
+
+    compare->findChild<QCheckBox*>("ShowIdentical")->setChecked(true);
+    QTest::mouseClick(compare->findChild<QPushButton*>("CompareAgain"), Qt::LeftButton);
+    EXPECT_EQ(rowsShown(), (std::vector<std::string>{"changed.txt Identical", "deep Identical",
+                                                     "deep\\inner.txt Identical", "new.txt Identical",
+                                                     "same.txt Identical"}));
     expectRequestsDone();
 }
 
