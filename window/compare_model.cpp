@@ -178,7 +178,8 @@ QVariant CompareModel::data(const QModelIndex& index, int role) const
         case LeftNameColumn:
         case RightNameColumn:
             return QString(entry.depth * 4, QLatin1Char(' ')) + entry.name +
-                   (side.directory ? QStringLiteral("\\") : QString());
+                   (side.directory ? QStringLiteral("\\") : QString()) +
+                   (entry.folded ? QStringLiteral(" …") : QString());
         case LeftSizeColumn:
         case RightSizeColumn:
             if (side.directory)
@@ -289,30 +290,54 @@ void CompareModel::setFilter(RowFilter filter, bool shown)
 // show, before it, once a row beneath them is shown.
 void CompareModel::pickShown()
 {
+    m_picked.clear();
     m_shown.clear();
     struct Above
     {
         std::size_t index;
-        bool shown;
+        bool picked;
     };
     std::vector<Above> above;
     for (std::size_t n = 0; n < m_rows.size(); ++n) {
         const protocol::CompareRow& row = m_rows[n].row;
         while (!above.empty() && !holds(m_rows[above.back().index].row.path, row.path))
             above.pop_back();
-        const bool shown = filterShown(filterOf(row.kind));
-        if (shown) {
+        const bool picked = filterShown(filterOf(row.kind));
+        if (picked) {
             for (Above& folder : above) {
-                if (!folder.shown) {
-                    m_shown.push_back(folder.index);
-                    folder.shown = true;
+                if (!folder.picked) {
+                    m_picked.push_back(folder.index);
+                    folder.picked = true;
                 }
             }
-            m_shown.push_back(n);
+            m_picked.push_back(n);
         }
         if (row.left.directory || row.right.directory)
-            above.push_back({n, shown});
+            above.push_back({n, picked});
     }
+    // A folder that is on show, folded or not, stands; what lies beneath a folded one does not.
+    std::vector<std::size_t> folds;
+    for (const std::size_t n : m_picked) {
+        const std::string& path = m_rows[n].row.path;
+        while (!folds.empty() && !holds(m_rows[folds.back()].row.path, path))
+            folds.pop_back();
+        if (!folds.empty())
+            continue;
+        m_shown.push_back(n);
+        if (m_rows[n].folded)
+            folds.push_back(n);
+    }
+}
+
+void CompareModel::toggleFolder(int shownRow)
+{
+    Entry& entry = m_rows[stored(shownRow)];
+    if (!entry.row.left.directory && !entry.row.right.directory)
+        return;
+    entry.folded = !entry.folded;
+    beginResetModel();
+    pickShown();
+    endResetModel();
 }
 
 void CompareModel::rowChanged(int shownRow)
@@ -341,7 +366,7 @@ void CompareModel::setChecked(int shownRow, bool checked)
 std::vector<std::pair<CompareAction, const protocol::CompareRow*>> CompareModel::chosen() const
 {
     std::vector<std::pair<CompareAction, const protocol::CompareRow*>> rows;
-    for (const std::size_t n : m_shown) {
+    for (const std::size_t n : m_picked) {
         const Entry& entry = m_rows[n];
         if (entry.checked && entry.action != CompareAction::Nothing)
             rows.emplace_back(entry.action, &entry.row);

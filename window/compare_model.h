@@ -46,8 +46,9 @@ const char* actionText(protocol::CompareAction action);
 std::vector<protocol::CompareAction> actionsFor(const protocol::CompareRow& row);
 
 // The rows of a folder compare, flat in path order, each name indented by its depth. Filled once, in
-// one reset, however many rows; the filters pick the rows on show through a list of indexes, rebuilt
-// in one pass, and a row on show brings the folders above it along, so that it stands under them.
+// one reset, however many rows; the filters pick the rows through a list of indexes, rebuilt in one
+// pass, and a row picked brings the folders above it along, so that it stands under them; a folded
+// folder hides the rows picked beneath it.
 // Each row has an action and a check: a checked row's action is carried out.
 class CompareModel : public QAbstractTableModel
 {
@@ -85,6 +86,10 @@ class CompareModel : public QAbstractTableModel
     // for the row (actionsFor) is passed over.
     void setAction(int shownRow, protocol::CompareAction action);
     void setChecked(int shownRow, bool checked);
+    // A folder's row on show folds away the rows beneath it, or shows them again. Folded rows stay
+    // chosen as they were: folding only hides them. Nothing for a row that is no folder.
+    void toggleFolder(int shownRow);
+    bool folded(int shownRow) const { return m_rows[stored(shownRow)].folded; }
 
     // The checked rows on show that do something, in path order, with their actions.
     std::vector<std::pair<protocol::CompareAction, const protocol::CompareRow*>> chosen() const;
@@ -100,15 +105,17 @@ class CompareModel : public QAbstractTableModel
         protocol::CompareRow row;
         protocol::CompareAction action = protocol::CompareAction::Nothing;
         bool checked = false;
-        int depth = 0; // how many folders above it
-        QString name;  // the last component, as shown
+        bool folded = false; // a folder whose rows beneath are not on show
+        int depth = 0;       // how many folders above it
+        QString name;        // the last component, as shown
     };
     std::size_t stored(int shownRow) const { return m_shown[static_cast<std::size_t>(shownRow)]; }
     void pickShown();
     void rowChanged(int shownRow);
 
     std::vector<Entry> m_rows;
-    std::vector<std::size_t> m_shown; // indexes into m_rows, in path order
+    std::vector<std::size_t> m_picked; // indexes into m_rows the filters pick, in path order
+    std::vector<std::size_t> m_shown;  // those of them no folded folder hides
     bool m_filters[RowFilterCount] = {true, true, true, false, false, true};
     protocol::SyncDirection m_direction = protocol::SyncDirection::LeftToRight;
 };

@@ -107,6 +107,12 @@ void CompareWindow::build()
     m_view->header()->resizeSection(LeftNameColumn, 220);
     m_view->header()->resizeSection(RightNameColumn, 220);
     connect(m_view, &QWidget::customContextMenuRequested, this, &CompareWindow::onContextMenu);
+    // A double click or Enter on a folder's row folds it or shows what it holds again; the action's
+    // cell keeps its clicks for its check box.
+    connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index.column() != ActionColumn)
+            m_model->toggleFolder(index.row());
+    });
     layout->addWidget(m_view, 1);
 
     auto* actions = new QHBoxLayout;

@@ -470,6 +470,46 @@ INSTANTIATE_TEST_SUITE_P(
                            {CopyRight, "sub\\x.txt"}})}),
     caseName<SyncCase>);
 
+// Enter (or a double click) on a folder's row folds away the rows beneath it and shows them again; folded
+// rows stay chosen, and Synchronise carries them out.
+TEST_F(CompareWindowTest, AFolderFoldsAwayWhatItHoldsWithoutUncheckingIt)
+{
+    window::CompareWindow& window = compared();
+    auto* view = inCompare<QTreeView>("CompareRows");
+    const auto open = [&](int row) {
+        view->setCurrentIndex(window.rows().index(row, window::LeftNameColumn));
+        QTest::keyClick(view, Qt::Key_Return);
+    };
+    const std::string tallyBefore = compareText("CompareTally");
+
+    open(6); // sub
+    EXPECT_EQ(shownRows(false), (Lines{"a.txt OnlyLeft", "b.txt OnlyRight", "d.txt NewerLeft",
+                                       "e.txt NewerRight", "g.txt SizeDiffers", "h Clash", "sub Identical"}));
+    EXPECT_TRUE(window.rows().folded(6));
+    EXPECT_EQ(
+        window::bytesOf(
+            window.rows().data(window.rows().index(6, window::LeftNameColumn), Qt::DisplayRole).toString()),
+        "sub\\ …");
+    EXPECT_EQ(compareText("CompareTally"), tallyBefore);
+    open(2); // a file: nothing to fold
+    EXPECT_EQ(window.rows().rowCount(), 7);
+
+    m_dialogs.setNextAnswer(window::button::Yes);
+    QTest::mouseClick(inCompare<QPushButton>("Synchronise"), Qt::LeftButton);
+    Lines expected;
+    for (const protocol::Request& job :
+         protocol::syncRequests(ReturnFile, syncRows(protocol::OverwriteChoice::Replace, true,
+                                                     {{CompareAction::CopyRight, "a.txt"},
+                                                      {CompareAction::CopyRight, "d.txt"},
+                                                      {CompareAction::CopyRight, "g.txt"},
+                                                      {CompareAction::CopyRight, "sub\\x.txt"}})))
+        expected.push_back(requestFile(job));
+    EXPECT_EQ(takeRequests(), expected);
+
+    open(6);
+    EXPECT_EQ(shownRows(false).back(), "sub\\x.txt OnlyLeft");
+}
+
 // A row offers only the actions its sides allow, and keeps its action when given another.
 TEST(CompareActions, OnlyWhatTheSidesAllow)
 {
