@@ -104,21 +104,6 @@ class Data
     // was at that pass and no removal came between.
     void QueryEach(const std::string& name, std::span<const std::string> keys,
                    const std::function<bool(const std::string&)>& take);
-    // The lines of the file as the pass of a QueryEach read them, for a caller that needs the whole
-    // file besides a few keys and would otherwise read it a second time.
-    struct PassLines
-    {
-        std::vector<std::string> lines; // split as ReadLines splits them
-        bool whole = false; // the last pass read the file from start to end, and nothing changed it since
-        // The file those lines came from, still open while whole, its file number given back: as
-        // long as it is held, no other file can take its identity (inode and device) and pass for it.
-        std::shared_ptr<platform::File> file;
-    };
-    // QueryEach whose passes read on to the end of the file, each handing its lines to seen in place
-    // of the pass before. seen stays not whole when the keys were answered without a pass (from the
-    // caches) or the file changed after it.
-    void QueryEach(const std::string& name, std::span<const std::string> keys,
-                   const std::function<bool(const std::string&)>& take, PassLines& seen);
     // Every entry of the databank in file order, key and value trimmed; entries whose value is
     // empty count as none. A databank that does not exist has none.
     std::vector<LineEntry> Entries(const std::string& name);

@@ -35,10 +35,7 @@ std::unique_ptr<platform::File> openUnlessVanished(platform::FileSystem& files, 
 class Data::KeyScans
 {
   public:
-    KeyScans(std::span<const std::string> keys, PassLines* seen)
-        : m_keys(keys), m_found(keys.size()), m_seen(seen)
-    {
-    }
+    explicit KeyScans(std::span<const std::string> keys) : m_keys(keys), m_found(keys.size()) {}
 
     const std::string& key(std::size_t index) const { return m_keys[index]; }
     std::size_t size() const { return m_keys.size(); }
@@ -49,19 +46,13 @@ class Data::KeyScans
     {
         if (knows(stat, index))
             return {true, files.fileNumbers().lowestFree(), m_found[index].value};
-        auto file = openUnlessVanished(files, path);
+        const auto file = openUnlessVanished(files, path);
         m_passStat.reset();
-        forgetLines();
         if (!file)
             return {};
         m_passStat = stat;
         pass(*file, index);
-        const int number = file->number();
-        if (m_seen && m_seen->whole) {
-            file->giveBackNumber();
-            m_seen->file = std::move(file);
-        }
-        return {true, number, m_found[index].value};
+        return {true, file->number(), m_found[index].value};
     }
 
     // Whether the last pass, over the file that stat describes, found what there is of keys[index].
@@ -70,20 +61,8 @@ class Data::KeyScans
         return m_passStat == stat && m_found[index].known;
     }
 
-    // A look at the file's metadata before a key is read: lines of a pass over another version of the
-    // file no longer stand for it.
-    void looked(const std::optional<platform::FileStat>& stat)
-    {
-        if (m_passStat != stat)
-            forgetLines();
-    }
-
     // The file changed by a write of this library: nothing read before answers a later key.
-    void forget()
-    {
-        m_passStat.reset();
-        forgetLines();
-    }
+    void forget() { m_passStat.reset(); }
 
   private:
     struct Found
@@ -107,9 +86,7 @@ class Data::KeyScans
         }
         try {
             std::string line;
-            while ((open != 0 || m_seen) && file.readLine(line)) {
-                if (m_seen)
-                    m_seen->lines.push_back(line);
+            while (open != 0 && file.readLine(line)) {
                 const auto equals = line.find('=');
                 if (equals == std::string::npos)
                     continue;
@@ -123,47 +100,29 @@ class Data::KeyScans
                 }
             }
         } catch (const platform::Failure&) {
-            forgetLines();
             if (!m_found[index].known)
                 throw;
             return;
         }
         for (std::size_t k = index; k < m_keys.size(); ++k)
             m_found[k].known = true;
-        if (m_seen)
-            m_seen->whole = true;
-    }
-
-    void forgetLines()
-    {
-        if (m_seen)
-            *m_seen = {};
     }
 
     std::span<const std::string> m_keys;
     std::vector<Found> m_found;
     std::optional<platform::FileStat> m_passStat; // the file as the last pass read it
-    PassLines* m_seen;                            // given: every pass reads to the end, handing its lines
 };
 
 std::string Data::Query(const std::string& name, const std::string& key)
 {
-    KeyScans scans(std::span(&key, 1), nullptr);
+    KeyScans scans(std::span(&key, 1));
     return queryKey(name, 0, scans);
 }
 
 void Data::QueryEach(const std::string& name, std::span<const std::string> keys,
                      const std::function<bool(const std::string&)>& take)
 {
-    KeyScans scans(keys, nullptr);
-    queryEach(name, scans, take);
-}
-
-void Data::QueryEach(const std::string& name, std::span<const std::string> keys,
-                     const std::function<bool(const std::string&)>& take, PassLines& seen)
-{
-    seen = {};
-    KeyScans scans(keys, &seen);
+    KeyScans scans(keys);
     queryEach(name, scans, take);
 }
 
@@ -189,7 +148,6 @@ std::string Data::queryKey(const std::string& name, std::size_t index, KeyScans&
 
     // One look-up of the file's metadata serves the existence test, the caches and the length.
     const auto status = path.empty() ? std::nullopt : files.ordinaryFileStat(path);
-    scans.looked(status);
     if (!status) {
         if (m_tracingOn)
             traced(" serial ", "DATABANK NOT FOUND!!");

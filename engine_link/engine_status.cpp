@@ -207,6 +207,8 @@ std::string flagNotSetText(const std::string& flag, const std::string& returnFil
 
 std::string fillProgressText(std::int64_t shown, std::int64_t total)
 {
+    if (total == UnknownTotal)
+        return "listing\u2026 " + std::to_string(shown);
     if (shown >= total)
         return "";
     return "listing\u2026 " + std::to_string(shown) + " of " + std::to_string(total);

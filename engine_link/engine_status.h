@@ -87,6 +87,8 @@ std::string missingListingText(const std::string& node);
 std::string flagNotSetText(const std::string& flag, const std::string& returnFile, const std::string& cause);
 // A span of whole seconds: "12 s", "4 min 5 s", "2 h 5 min".
 std::string durationText(std::int64_t seconds);
+// The total of a listing's entries while it is still read.
+inline constexpr std::int64_t UnknownTotal = -1;
 // A refresh that has put shown of total entries into the lists; empty once all are in.
 std::string fillProgressText(std::int64_t shown, std::int64_t total);
 

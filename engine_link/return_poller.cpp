@@ -13,6 +13,7 @@
 #include "databank/data.h"
 #include "engine_link/engine_status.h"
 #include "engine_link/guarding.h"
+#include "protocol/listing_reading.h"
 #include "protocol/return_databank.h"
 
 namespace engine_link {
@@ -75,7 +76,7 @@ void ReturnPoller::tick()
     TickFlags flags = readFlagsAtOnce(answers);
     relayMessage(answers, flags);
     if (refreshDue(answers, flags))
-        refresh(returnFile, std::move(flags.listing));
+        refresh(returnFile);
 }
 
 void ReturnPoller::forceRefresh()
@@ -132,7 +133,7 @@ ReturnPoller::TickFlags ReturnPoller::readFlagsAtOnce(protocol::ReturnReader& an
     // read at their turn.
     bool read = false;
     runStep(Guarding::Guarded, [&] {
-        flags.listing = answers.readFlagsAndListing(order, take);
+        answers.readFlags(order, take);
         read = true;
     });
     if (!read && given < order.size())
@@ -168,7 +169,6 @@ void ReturnPoller::relayMessage(protocol::ReturnReader& answers, TickFlags& flag
     // The window handles its events while the message is shown: the lists may differ after it, and
     // so may the databank.
     flags.listsEmpty.reset();
-    flags.listing.reset();
     std::string text;
     std::int32_t style = 0;
     std::string title;
@@ -201,22 +201,24 @@ bool ReturnPoller::refreshDue(protocol::ReturnReader& answers, const TickFlags& 
     return !shown;
 }
 
-void ReturnPoller::refresh(const std::string& returnFile, std::optional<protocol::ListingVersion> listing)
+void ReturnPoller::refresh(const std::string& returnFile)
 {
     log("Determined to refresh (3)");
-    // The whole listing is read at once, so that the lists show one version of it however the
-    // engine replaces the databank while they fill: the one the flags were read with, or else read
-    // now. A reading that fails ends the refresh without marking the listing shown, so the next
-    // tick tries again. Should the engine have put another listing in place since, the closing
-    // flags below are not written, and the next tick shows that one.
+    // The listing is read from one file, held open, so that the lists show one version of it however
+    // the engine replaces the databank while they fill, and a part at a time, so that its first
+    // entries are shown while the rest is read. A reading that fails ends the refresh without
+    // marking the listing shown, so the next tick shows it again. Should the engine have put another
+    // listing in place since, the closing flags below are not written, and the next tick shows that
+    // one.
     protocol::ReturnReader answers(m_data, returnFile);
-    auto read = listing ? std::move(listing) : guardedRead([&] { return answers.listing(); });
-    if (!read)
+    auto reading = guardedRead([&] { return protocol::ListingReading(m_data, returnFile); });
+    if (!reading)
         return;
-    const auto version = std::make_shared<protocol::ListingVersion>(std::move(*read));
+    const auto version = reading->version();
+    if (!readUntil(*reading, [&] { return version->placeRead(); }))
+        return;
     const std::string directory = version->value(protocol::return_key::CurrentDir);
     runStep(Guarding::Guarded, [&] { m_window.setCurrentRemoteDir(directory); });
-    const std::int64_t total = entryCount(*version);
     runStep(Guarding::Guarded,
             [&] { m_window.showListingPlace(version->value(protocol::return_key::CurrentNode), directory); });
     log("3 - Got current remote directory path: ", directory);
@@ -227,16 +229,22 @@ void ReturnPoller::refresh(const std::string& returnFile, std::optional<protocol
 
     // The listing ends at its first empty or absent name, however long it is. Entries go into the
     // lists a batch at a time, whenever the window is due to handle its events: adding and showing
-    // them one by one had the lists laid out and painted again after every entry.
+    // them one by one had the lists laid out and painted again after every entry. How many there are
+    // is known once the file is read to its end.
     Batch batch;
-    for (std::int64_t n = 1;; ++n) {
-        log("3 - Current serial number: ", logNumber(n));
-        std::string name = version->value(protocol::return_key::File, static_cast<std::size_t>(n));
+    std::int64_t total = UnknownTotal;
+    for (std::size_t n = 1;; ++n) {
+        if (!readUntil(*reading, [&] { return version->entryRead(n); }))
+            return;
+        if (total == UnknownTotal && reading->ended())
+            total = entryCount(*version);
+        log("3 - Current serial number: ", logNumber(static_cast<std::int64_t>(n)));
+        std::string name = version->value(protocol::return_key::File, n);
         log("3 - Got entry: ", name);
-        const std::string kind = version->value(protocol::return_key::IsADir, static_cast<std::size_t>(n));
+        const std::string kind = version->value(protocol::return_key::IsADir, n);
         const bool last = name.empty();
         if (kind == protocol::No) {
-            batch.files.push_back(listedEntry(*version, static_cast<std::size_t>(n), std::move(name)));
+            batch.files.push_back(listedEntry(*version, n, std::move(name)));
             log("Added as a file");
         } else if (kind == protocol::Yes) {
             batch.directories.push_back(std::move(name));
@@ -262,6 +270,22 @@ void ReturnPoller::refresh(const std::string& returnFile, std::optional<protocol
     });
     version->release();
     log("");
+}
+
+bool ReturnPoller::readUntil(protocol::ListingReading& reading, const std::function<bool()>& settled)
+{
+    // A few thousand lines at a time: a batch of entries for the lists, little to wait for.
+    constexpr std::size_t LinesAtOnce = 4096;
+    while (!reading.ended() && !settled()) {
+        bool read = false;
+        runStep(Guarding::Guarded, [&] {
+            reading.readMore(LinesAtOnce);
+            read = true;
+        });
+        if (!read)
+            return false;
+    }
+    return true;
 }
 
 void ReturnPoller::showBatch(Batch& batch, std::int64_t total)

@@ -10,6 +10,7 @@
 
 #include "basics/said_once.h"
 #include "engine_link/window_port.h"
+#include "protocol/listing_reading.h"
 #include "protocol/return_databank.h"
 
 namespace databank {
@@ -52,9 +53,6 @@ class ReturnPoller
         std::optional<bool> messageWaiting;
         std::optional<bool> listingNew;
         std::optional<bool> listingShown;
-        // The listing as the reading of the flags found it, when that reading went through the whole
-        // databank: what a refresh shows, rather than read the databank a second time.
-        std::optional<protocol::ListingVersion> listing;
     };
     // The tick's flag reads that follow one another with nothing in between, read in one call.
     TickFlags readFlagsAtOnce(protocol::ReturnReader& answers);
@@ -64,7 +62,10 @@ class ReturnPoller
     static bool onFailure(protocol::ReturnReader::Flag flag);
     void relayMessage(protocol::ReturnReader& answers, TickFlags& flags);
     bool refreshDue(protocol::ReturnReader& answers, const TickFlags& flags);
-    void refresh(const std::string& returnFile, std::optional<protocol::ListingVersion> listing);
+    void refresh(const std::string& returnFile);
+    // Reads on until settled() or the end of the file; false when a reading fails (said as a
+    // guarded step's failure is).
+    bool readUntil(protocol::ListingReading& reading, const std::function<bool()>& settled);
     // Entries read but not yet in the lists.
     struct Batch
     {

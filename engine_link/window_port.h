@@ -56,7 +56,8 @@ class WindowPort
     virtual bool eventsDue() = 0;
 
     // The status bar: the node and directory of the listing a refresh shows, and how far it has
-    // filled the lists (shown of total entries; shown reaches total when it is done).
+    // filled the lists (shown of total entries, total UnknownTotal while the listing is still read;
+    // shown reaches total when it is done).
     virtual void showListingPlace(const std::string& /*node*/, const std::string& /*directory*/) {}
     // Whether the lists stand empty because another node was picked and its listing has not come
     // yet: empty lists then ask for no refresh, which would bring back the node left.

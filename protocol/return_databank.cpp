@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
 #include <string_view>
 
 #include "basics/date_time_text.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "platform/clock.h"
+#include "protocol/listing_reading.h"
 
 namespace protocol {
 
@@ -59,32 +61,79 @@ std::string onOneLine(std::string text)
     return text;
 }
 
-ListingVersion::ListingVersion(std::vector<std::string> lines, std::optional<platform::FileStat> identity)
-    : m_lines(std::move(lines)), m_identity(std::move(identity))
+void ListingVersion::add(std::string line)
 {
-    for (std::size_t index = 0; index < m_lines.size(); ++index) {
-        const std::string_view line = m_lines[index];
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos)
-            continue;
-        std::string key = databank::upperCase(databank::blanksTrimmed(line.substr(0, equals)));
-        if (tellsListingsApart(key))
-            m_listingLines.push_back(index);
-        const std::string_view value = databank::blanksTrimmed(line.substr(equals + 1));
-        keep(std::move(key), {index, static_cast<std::size_t>(value.data() - line.data()), value.size()});
-    }
+    m_lines.push_back(std::move(line));
+    index(m_lines.size() - 1);
 }
 
-ListingVersion::ListingVersion(std::vector<std::string> lines, std::shared_ptr<platform::File> readFrom)
-    : ListingVersion(std::move(lines))
+void ListingVersion::index(std::size_t index)
 {
-    if (!readFrom)
+    const std::string_view line = m_lines[index];
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
         return;
-    m_readFromStat = readFrom->stat();
-    m_readFrom = std::move(readFrom);
+    std::string key = databank::upperCase(databank::blanksTrimmed(line.substr(0, equals)));
+    if (tellsListingsApart(key))
+        m_listingLines.push_back(index);
+    const std::string_view value = databank::blanksTrimmed(line.substr(equals + 1));
+    keep(std::move(key), {index, static_cast<std::size_t>(value.data() - line.data()), value.size()});
+}
+
+void ListingVersion::finish(std::optional<platform::FileStat> identity, std::shared_ptr<platform::File> readFrom)
+{
+    m_finished = true;
+    m_identity = std::move(identity);
+    if (readFrom) {
+        m_readFromStat = readFrom->stat();
+        m_readFrom = std::move(readFrom);
+    }
+    if (!m_indexAgain)
+        return;
+    m_indexAgain = false;
+    m_values.clear();
+    m_numbered.clear();
+    m_listingLines.clear();
+    for (std::size_t line = 0; line < m_lines.size(); ++line)
+        index(line);
+}
+
+bool ListingVersion::read(const std::string& upperStem, std::size_t number) const
+{
+    if (m_finished)
+        return true;
+    if (m_indexAgain)
+        return false;
+    const auto column = m_numbered.find(upperStem);
+    return column != m_numbered.end() && number >= 1 && number <= column->second.size() &&
+           column->second[number - 1].line != std::string::npos;
+}
+
+bool ListingVersion::placeRead() const
+{
+    static const std::string node = databank::upperCase(CurrentNode);
+    static const std::string directory = databank::upperCase(CurrentDir);
+    return m_finished || (m_values.contains(node) && m_values.contains(directory));
+}
+
+bool ListingVersion::entryRead(std::size_t number) const
+{
+    static const std::array<std::string, 4> stems{databank::upperCase(File), databank::upperCase(IsADir),
+                                                  databank::upperCase(ByteSize),
+                                                  databank::upperCase(DateTimeStamp)};
+    return std::all_of(stems.begin(), stems.end(),
+                       [&](const std::string& stem) { return read(stem, number); });
 }
 
 std::optional<ListingVersion::NumberedKey> ListingVersion::numbered(const std::string& upperKey) const
+{
+    auto split = numberedForm(upperKey);
+    if (split && split->number > m_lines.size())
+        return std::nullopt;
+    return split;
+}
+
+std::optional<ListingVersion::NumberedKey> ListingVersion::numberedForm(const std::string& upperKey)
 {
     const auto digits = upperKey.find_last_not_of("0123456789") + 1;
     const std::size_t count = upperKey.size() - digits;
@@ -93,8 +142,6 @@ std::optional<ListingVersion::NumberedKey> ListingVersion::numbered(const std::s
     std::size_t number = 0;
     for (std::size_t at = digits; at < upperKey.size(); ++at)
         number = number * 10 + static_cast<std::size_t>(upperKey[at] - '0');
-    if (number > m_lines.size())
-        return std::nullopt;
     return NumberedKey{upperKey.substr(0, digits), number};
 }
 
@@ -110,6 +157,8 @@ void ListingVersion::keep(std::string upperKey, const Place& place)
             kept = place;
         return;
     }
+    if (numberedForm(upperKey))
+        m_indexAgain = true;
     m_values.try_emplace(std::move(upperKey), place);
 }
 
@@ -279,45 +328,29 @@ void ReturnReader::readFlags(std::span<const Flag> flags, const std::function<bo
                      [&](const std::string& value) { return take(flags[next++], isYes(value)); });
 }
 
-std::optional<ListingVersion> ReturnReader::readFlagsAndListing(std::span<const Flag> flags,
-                                                                const std::function<bool(Flag, bool)>& take)
+std::optional<platform::FileStat> databankStat(databank::Data& data, const std::string& name)
 {
-    std::size_t next = 0;
-    databank::Data::PassLines seen;
-    m_data.QueryEach(
-        m_name, flagKeys(flags), [&](const std::string& value) { return take(flags[next++], isYes(value)); },
-        seen);
-    if (!seen.whole)
-        return std::nullopt;
-    return ListingVersion(std::move(seen.lines), std::move(seen.file));
-}
-
-std::optional<platform::FileStat> ReturnReader::fileStat()
-{
-    const std::string path = m_data.ResolvePath(m_name);
+    const std::string path = data.ResolvePath(name);
     if (databank::Data::namesNoFile(path))
         return std::nullopt;
-    return m_data.services().files.ordinaryFileStat(path);
+    return data.services().files.ordinaryFileStat(path);
 }
 
 ListingVersion ReturnReader::listing()
 {
-    // Times settled before the reading make the metadata a fingerprint of what was read, provided
-    // the file stayed the same one throughout (it may be replaced between the look and the opening).
-    auto before = fileStat();
-    if (before && !m_data.services().files.timesSettled(*before))
-        before.reset();
-    std::vector<std::string> lines = m_data.ReadLines(m_name);
-    if (before && fileStat() != before)
-        before.reset();
-    return ListingVersion(std::move(lines), std::move(before));
+    ListingReading reading(m_data, m_name);
+    while (!reading.ended())
+        reading.readMore(std::numeric_limits<std::size_t>::max());
+    ListingVersion version = std::move(*reading.version());
+    version.release();
+    return version;
 }
 
 bool ReturnReader::whileListingIs(const ListingVersion& version, const std::function<void()>& work)
 {
     bool same = false;
     m_data.holdGuardWhile(m_name, [&] {
-        const auto now = fileStat();
+        const auto now = databankStat(m_data, m_name);
         same = version.sameFileAs(now) || version.stillReadFrom(now) || version.heldBy(m_data, m_name);
         if (same)
             work();
@@ -351,9 +384,25 @@ void ReturnWriter::writeListing(const ListingAnswer& listing)
 void ReturnWriter::writeListing(const std::string& node, const std::string& directory,
                                 const ListedEntries& entries)
 {
+    // Every flag the window decides on stands before the entries, so that it can show the first of
+    // them while it reads the rest: "New" with the listing's place, "MSGBOX" where the databank
+    // holds none yet (the window would read the whole file to learn that it is absent).
+    static const std::string messageKey = databank::upperCase(MessageBox);
+    bool messageFlagKept = false;
+    const auto keepLine = [&](const std::string& line) {
+        if (isListingLine(line))
+            return false;
+        if (line.find('=') != std::string::npos &&
+            databank::upperCase(databank::trimBlanks(databank::Data::KeyOfLine(line))) == messageKey)
+            messageFlagKept = true;
+        return true;
+    };
     const auto newLines = [&](const databank::LineSink& put) {
+        if (!messageFlagKept)
+            put(std::string(MessageBox) + "=" + No);
         put(std::string(CurrentNode) + "=" + node);
         put(std::string(CurrentDir) + "=" + directory);
+        put(std::string(New) + "=" + Yes);
         std::size_t number = 0;
         std::string line;
         // One line at a time, in a buffer that keeps its room from entry to entry.
@@ -369,10 +418,8 @@ void ReturnWriter::writeListing(const std::string& node, const std::string& dire
             putLine(ByteSize, n, std::to_string(entry.byteSize));
             putLine(DateTimeStamp, n, entry.dateTimeStamp);
         });
-        put(std::string(New) + "=" + Yes);
     };
-    m_data.RewriteLinesFrom(
-        m_name, [](const std::string& line) { return !isListingLine(line); }, newLines);
+    m_data.RewriteLinesFrom(m_name, keepLine, newLines);
 }
 
 void ReturnWriter::announceCompare(const std::string& path)

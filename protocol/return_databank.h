@@ -53,20 +53,24 @@ std::string onOneLine(std::string text);
 
 // One version of the listing in the return databank, as one reading of the whole file found it. The
 // engine publishes each listing by putting a new file in place of the old one, so one reading never
-// mixes two listings.
+// mixes two listings. A version grows line by line as its reading goes (ListingReading), so that the
+// entries read first can be shown before the file is read whole.
 class ListingVersion
 {
   public:
-    // The version that a databank's lines (as Data::ReadLines gives them) hold. identity is what
-    // the file system recorded of the file those lines came from, given only when its times had
-    // settled before the reading (FileSystem::timesSettled): then any later change of the file
-    // shows in its metadata.
-    explicit ListingVersion(std::vector<std::string> lines,
-                            std::optional<platform::FileStat> identity = std::nullopt);
-    // The version of lines read whole from readFrom, which stays open until release(): while it
-    // is, the file at the databank's path is that very file as long as its inode and device say so
-    // (see stillReadFrom).
-    ListingVersion(std::vector<std::string> lines, std::shared_ptr<platform::File> readFrom);
+    // Takes the file's next line (split as Data::ReadLines splits them).
+    void add(std::string line);
+    // Ends the reading. identity is what the file system recorded of the file the lines came from,
+    // given only when its times had settled before the reading (FileSystem::timesSettled): then any
+    // later change of the file shows in its metadata. readFrom, when given, is that file, held open
+    // until release(): while it is, the file at the databank's path is that very file as long as its
+    // inode and device say so (see stillReadFrom).
+    void finish(std::optional<platform::FileStat> identity, std::shared_ptr<platform::File> readFrom);
+    // Whether the lines added so far settle the listing's place ("CurrentNode" and "CurrentDir"), or
+    // entry number's name, kind, size and time: their first entries are among them, so that no later
+    // line can change what value() gives for them. A finished version settles everything.
+    bool placeRead() const;
+    bool entryRead(std::size_t number) const;
 
     // The value of key as Query finds it in this version: that of the first entry with the key
     // (trimmed, regardless of case), trimmed; empty when none has it.
@@ -113,10 +117,21 @@ class ListingVersion
     // there are at least 12 lines): its stem and number. Keys numbered otherwise are kept whole, so
     // "FILE01" stays a key of its own, as Query sees it.
     std::optional<NumberedKey> numbered(const std::string& upperKey) const;
+    // numbered() whatever the number of lines.
+    static std::optional<NumberedKey> numberedForm(const std::string& upperKey);
     void keep(std::string upperKey, const Place& place);
     std::string textAt(const Place& place) const;
 
+    // Indexes line index by its key.
+    void index(std::size_t index);
+    // Whether the key stem + number has its first entry among the lines added.
+    bool read(const std::string& upperStem, std::size_t number) const;
+
     std::vector<std::string> m_lines;
+    bool m_finished = false;
+    // A numbered key came before there were as many lines as its number: it was kept whole, as a
+    // file with as few lines keeps it, and the version is indexed again once finished.
+    bool m_indexAgain = false;
     std::unordered_map<std::string, Place> m_values; // keys that numbered() does not split
     // By stem, then by number - 1.
     std::unordered_map<std::string, std::vector<Place>> m_numbered;
@@ -156,14 +171,7 @@ class ReturnReader
     // the file serves them all where each would scan it. A failing read ends the call, thrown,
     // once the flags before it were given.
     void readFlags(std::span<const Flag> flags, const std::function<bool(Flag, bool)>& take);
-    // readFlags whose reading goes on to the end of the file and gives the listing as it found it,
-    // so that a listing due to be shown is not read a second time; nothing when the flags were
-    // answered without reading the file whole (from the databank's caches) or it changed after.
-    // The listing holds the file it was read from open until it is released.
-    std::optional<ListingVersion> readFlagsAndListing(std::span<const Flag> flags,
-                                                      const std::function<bool(Flag, bool)>& take);
-
-    // The listing as it stands, read at once.
+    // The listing as it stands, read at once (ListingReading to the end), holding no file open.
     ListingVersion listing();
     // Runs work if the databank still holds version's listing, holding the databank's swap-file
     // guard from that look until work is done, so that no other writer comes between them and what
@@ -173,12 +181,12 @@ class ReturnReader
     bool whileListingIs(const ListingVersion& version, const std::function<void()>& work);
 
   private:
-    // The metadata of the databank's file, nothing when no ordinary file stands there.
-    std::optional<platform::FileStat> fileStat();
-
     databank::Data& m_data;
     std::string m_name;
 };
+
+// The metadata of the databank name's file, nothing when no ordinary file stands there.
+std::optional<platform::FileStat> databankStat(databank::Data& data, const std::string& name);
 
 // The local date and time of a moment (seconds since the epoch) as "DateTimeStamp"n gives it:
 // "DD.MM.YYYY HH:MM:SS".
@@ -214,8 +222,9 @@ class ReturnWriter
     // Whether the window has yet to show the message box written last ("MSGBOX" is "Yes"); the next
     // one waits until it has.
     bool messageWaiting();
-    // Replaces the listing (every listing line, see isListingLine) with listing's lines:
-    // "CurrentNode", "CurrentDir", the numbered entries and, last, "New" = "Yes".
+    // Replaces the listing (every listing line, see isListingLine) with listing's lines after the
+    // lines kept: "CurrentNode", "CurrentDir", "New" = "Yes" and the numbered entries; a databank
+    // without "MSGBOX" gets "MSGBOX" = "No" before them.
     void writeListing(const ListingAnswer& listing);
     // The entries of a listing, handed one at a time to take, in the order listed.
     using ListedEntries = std::function<void(const std::function<void(const ListedEntry&)>& take)>;

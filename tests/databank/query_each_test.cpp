@@ -51,14 +51,12 @@ class QueryEachTest : public DatabankTest
         // The trace of the look-ups after the run (each key twice over, the times settled): what the
         // read cache held, as the look-ups it answers and the entries that push others out show.
         std::string lookUpsAfter;
-        // Of a QueryEach that kept its pass's lines: those lines when the pass read the file whole.
-        std::optional<std::vector<std::string>> wholeLines;
     };
 
     // Reads keys from a databank holding bytes (none: no file) with a fresh Data, stopping after the
     // first "Yes", by QueryEach (each) or by one Query a key.
     Outcome run(const std::optional<std::string>& bytes, const std::vector<std::string>& keys, Mode mode,
-                bool each, bool keepLines = false)
+                bool each)
     {
         const std::string file = "Data/case.db";
         std::remove(hostC(file).c_str());
@@ -79,12 +77,7 @@ class QueryEachTest : public DatabankTest
             return value != "Yes";
         };
         try {
-            if (keepLines) {
-                databank::Data::PassLines seen;
-                data.QueryEach(m_name, keys, take, seen);
-                if (seen.whole)
-                    outcome.wholeLines = std::move(seen.lines);
-            } else if (each) {
+            if (each) {
                 data.QueryEach(m_name, keys, take);
             } else {
                 for (const std::string& key : keys) {
@@ -235,49 +228,6 @@ TEST_F(QueryEachTest, ADatabankChangedBetweenTwoKeysIsReadAgain)
             EXPECT_EQ(each.reads, 2) << c.what;
             EXPECT_EQ(each.trace, run(bytes, {"MSGBOX", "New"}, mode, false).trace) << c.what;
         }
-    }
-}
-
-// A QueryEach that keeps its pass's lines reads the file once, to its end, whatever key comes last
-// or stops it, and gives the lines only when they are the file as it stands after the keys.
-TEST_F(QueryEachTest, KeptLinesAreTheWholeFileOfTheLastPass)
-{
-    using Lines = std::vector<std::string>;
-    const std::string bytes = "MSGBOX=Yes\r\nno key here\r\nNew=No\r\nOld=Yes\r\n";
-    const Lines all{"MSGBOX=Yes", "no key here", "New=No", "Old=Yes"};
-    struct Case
-    {
-        const char* what;
-        Mode mode;
-        Lines keys;
-        int failAtLine;
-        std::function<void()> beforeSecondLook;
-        std::optional<Lines> wholeLines;
-    };
-    const std::vector<Case> cases = {
-        {"stopped by the first key", Mode::Unsettled, {"MSGBOX", "New"}, 0, nullptr, all},
-        {"keys found before the end", Mode::Unsettled, {"New", "MSGBOX"}, 0, nullptr, all},
-        {"caching off", Mode::CachingOff, {"New"}, 0, nullptr, all},
-        {"answered from the parsed file", Mode::Settled, {"New"}, 0, nullptr, std::nullopt},
-        {"a line past the key unreadable", Mode::Unsettled, {"MSGBOX"}, 3, nullptr, std::nullopt},
-        {"changed before the second key",
-         Mode::Unsettled,
-         {"New", "Old"},
-         0,
-         [&] { write("Data/case.db", "Old=No\r\n"); },
-         Lines{"Old=No"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        m_failAtLine = c.failAtLine;
-        m_beforeSecondLook = c.beforeSecondLook;
-        const Outcome kept = run(bytes, c.keys, c.mode, true, true);
-        const Outcome each = run(bytes, c.keys, c.mode, true);
-        EXPECT_EQ(kept.values, each.values);
-        EXPECT_EQ(kept.threw, each.threw);
-        EXPECT_EQ(kept.trace, each.trace);
-        EXPECT_EQ(kept.reads, each.reads);
-        EXPECT_EQ(kept.wholeLines, c.wholeLines);
     }
 }
 

@@ -57,7 +57,10 @@ TEST_F(ListingTest, DirectoriesFirstThenFilesEachSortedRegardlessOfCaseHiddenLef
     EXPECT_EQ(entries.at("CurrentDir"), "C:\\Data");
     EXPECT_EQ(entries.at("CurrentNode"), "node-a");
     EXPECT_EQ(entries.at("New"), "Yes");
-    EXPECT_EQ(read("mox/ret").substr(read("mox/ret").size() - 9), "New=Yes\r\n") << "New comes last";
+    const std::string bytes = read("mox/ret");
+    EXPECT_LT(bytes.find("MSGBOX=No\r\n"), bytes.find("File1="));
+    EXPECT_LT(bytes.find("New=Yes\r\n"), bytes.find("File1="))
+        << "every flag the window decides on comes before the entries";
     EXPECT_FALSE(requestWaits("1"));
 }
 
@@ -85,7 +88,7 @@ TEST_F(ListingTest, CurrentDirHasNoTrailingBackslashAndTheCaseOnDisk)
         listOn(*this, c.node, c.path);
         pass();
         EXPECT_EQ(returnedValue("CurrentDir"), c.currentDir) << c.path;
-        EXPECT_EQ(returnedValue("MSGBOX"), "") << c.path;
+        EXPECT_NE(returnedValue("MSGBOX"), "Yes") << c.path;
     }
 }
 
@@ -126,7 +129,7 @@ TEST_F(ListingTest, RequestWithoutNodeOrPathTakesThoseOfTheLastListing)
     request("2", {{"ReturnFile", "C:\\mox\\ret"}, {"moxAction", "Call_Directory"}});
     pass();
     EXPECT_EQ(returnedValue("CurrentDir"), "C:\\Data") << "the same directory again";
-    EXPECT_EQ(returnedValue("MSGBOX"), "");
+    EXPECT_NE(returnedValue("MSGBOX"), "Yes");
 }
 
 TEST_F(ListingTest, NamesThatWouldBreakTheDatabankLineAreLeftOut)
@@ -139,7 +142,7 @@ TEST_F(ListingTest, NamesThatWouldBreakTheDatabankLineAreLeftOut)
     pass();
     EXPECT_EQ(returnedValue("File1"), "fine");
     EXPECT_EQ(returnedValue("File2"), "");
-    EXPECT_EQ(returnedValue("MSGBOX"), "");
+    EXPECT_NE(returnedValue("MSGBOX"), "Yes");
 }
 
 // Every name that a databank line cannot carry faithfully or a Windows name cannot hold is left out,
@@ -231,7 +234,7 @@ TEST_F(ListingTest, TheLogCountsTheEntriesLeftOutOfOneListing)
 }
 
 // The whole answer as it lands in the return databank: the old listing's lines go, every other line
-// stays where it stood, and the new listing follows with "New" last.
+// stays where it stood, and the new listing follows with "New" before its entries.
 TEST_F(ListingTest, AListingReplacesTheOldOneByteForByte)
 {
     writeHost(nodeA("d/b.txt"), "bb");
@@ -247,7 +250,7 @@ TEST_F(ListingTest, AListingReplacesTheOldOneByteForByte)
 
     const std::string stamp = protocol::dateTimeStamp(1600000000);
     EXPECT_EQ(read("mox/ret"), "Old=Yes\r\nMSGBOX=No\r\nMSGBOX_Text=last one\r\n"
-                               "CurrentNode=node-a\r\nCurrentDir=C:\\d\r\n"
+                               "CurrentNode=node-a\r\nCurrentDir=C:\\d\r\nNew=Yes\r\n"
                                "File1=sub\r\nIsADir1=Yes\r\nByteSize1=0\r\nDateTimeStamp1=" +
                                    stamp +
                                    "\r\n"
@@ -255,7 +258,7 @@ TEST_F(ListingTest, AListingReplacesTheOldOneByteForByte)
                                    stamp +
                                    "\r\n"
                                    "File3=b.txt\r\nIsADir3=No\r\nByteSize3=2\r\nDateTimeStamp3=" +
-                                   stamp + "\r\nNew=Yes\r\n");
+                                   stamp + "\r\n");
 }
 
 // A directory holding more entries than a listing takes is refused in words, naming the bound, and

@@ -150,7 +150,7 @@ TEST_F(MakeDirectoryTest, TheFolderOnShowIsListedAgainWithTheNewFolder)
     EXPECT_EQ(returnedValue("File2"), "made");
     EXPECT_EQ(returnedValue("IsADir2"), "Yes");
     EXPECT_EQ(returnedValue("New"), "Yes");
-    EXPECT_EQ(returnedValue("MSGBOX"), "");
+    EXPECT_NE(returnedValue("MSGBOX"), "Yes");
 
     write("mox/ret", read("mox/ret").replace(read("mox/ret").find("New=Yes"), 7, "New=No "));
     ask("Make_Directory", "C:\\d\\folder\\inner");

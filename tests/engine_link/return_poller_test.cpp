@@ -435,8 +435,8 @@ TEST_F(ReturnPollerTest, RefreshPressedWhileTheListsFillIsOverwrittenByTheRefres
 }
 
 // Reads fail from the moment the first entry has been shown until the fault is mended. The lists
-// fill from the listing read at once; the closing flags, which wait for another look at the
-// databank, are not written, so the next tick shows the listing again.
+// fill from the listing read already; the closing flags cannot be written, which is said, so the
+// next tick shows the listing again.
 TEST_F(ReturnPollerTest, ReadFailingDuringARefreshLeavesTheListingDue)
 {
     engineWrites("CurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nFile2=b\r\nIsADir2=Yes\r\nNew=Yes\r\n");
@@ -446,7 +446,11 @@ TEST_F(ReturnPollerTest, ReadFailingDuringARefreshLeavesTheListingDue)
 
     EXPECT_EQ(window.files, Lines{"a"});
     EXPECT_EQ(window.directories, Lines{"b"});
-    EXPECT_EQ(window.logLines, listingOfAAndB);
+    Lines withFailures = listingOfAAndB;
+    withFailures.insert(withFailures.end() - 1,
+                        {"The flag Old could not be set in C:\\ret: injected read failure: C:\\ret",
+                         "The flag New could not be set in C:\\ret: injected read failure: C:\\ret"});
+    EXPECT_EQ(window.logLines, withFailures);
 
     failReads(false);
     window.duringEvents = nullptr;
@@ -730,29 +734,84 @@ TEST_F(ReturnPollerTest, ListingsOfAnyLengthAreShownWhole)
 }
 
 // A tick that shows a new listing right after the engine wrote it (times unsettled, nothing cached)
-// takes it from the reading that found its flags. The return databank's listing is then read in
-// full twice: that one reading, and at the close the inscription of "New" = "No" (an inscription
-// finds its key by reading the lines before it, and "New" is the last line). The inscriptions of
-// "Old" read no further than its line, and the file the reading held open vouches at the close that
-// the databank still holds the listing.
+// reads the return databank's listing in full once: every flag it decides on stands before the
+// entries as the engine writes them, so its reading of the flags and the inscriptions of "Old" and
+// "New" stop there, and the file the refresh read, held open, vouches at the close that the databank
+// still holds the listing. A databank with "New" last (as another writer may leave it) is read
+// through for that flag as well, and again by its inscription.
 TEST_F(ReturnPollerTest, ANewListingIsReadOnceForItsFlagsAndItsEntries)
 {
-    files.settleTimesAs(false);
-    window.files = {"on show"};
-    engineWrites("Old=Yes\r\nCurrentDir=C:\\data\r\nFile1=a\r\nIsADir1=No\r\nFile2=b\r\nIsADir2=Yes\r\n"
-                 "New=Yes\r\n");
-    // Line 6, "IsADir2", belongs to the listing alone: only a reading that goes through it gets there.
-    int readings = 0;
-    files.before(testsupport::Call::ReadLine, [&](const testsupport::CallSeen& call) {
-        if (call.path == "C:\\ret" && call.mode == platform::OpenMode::Read && call.nthOnFile == 6)
-            ++readings;
+    const std::string entries = "File1=a\r\nIsADir1=No\r\nFile2=b\r\nIsADir2=Yes\r\n";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int fullReadings;
+    };
+    const Case cases[] = {
+        {"as the engine writes it", "Old=Yes\r\nMSGBOX=No\r\nCurrentNode=n\r\nCurrentDir=C:\\data\r\nNew=Yes\r\n" + entries, 1},
+        {"New last", "Old=Yes\r\nMSGBOX=No\r\nCurrentNode=n\r\nCurrentDir=C:\\data\r\n" + entries + "New=Yes\r\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.settleTimesAs(false);
+        window = FakeWindow{};
+        window.files = {"on show"};
+        engineWrites(c.bytes);
+        // The last entry line belongs to the listing alone: only a reading that goes through it
+        // gets there.
+        const int lastEntryLine = c.fullReadings == 1 ? 9 : 8;
+        int readings = 0;
+        files.before(testsupport::Call::ReadLine, [&](const testsupport::CallSeen& call) {
+            if (call.path == "C:\\ret" && call.mode == platform::OpenMode::Read && call.nthOnFile == lastEntryLine)
+                ++readings;
+        });
+
+        poller.tick();
+        const int readingsOfTheTick = readings;
+
+        EXPECT_EQ(window.files, Lines{"a"});
+        EXPECT_EQ(window.directories, Lines{"b"});
+        EXPECT_EQ(flag("Old"), "Yes");
+        EXPECT_EQ(flag("New"), "No");
+        EXPECT_EQ(readingsOfTheTick, c.fullReadings);
+    }
+}
+
+// The first entries of a long listing reach the lists while the rest of it is still unread, and the
+// progress says how many are in until the file's end tells how many there are.
+TEST_F(ReturnPollerTest, TheFirstEntriesAreShownBeforeTheListingIsReadWhole)
+{
+    window.entriesPerBatch = 100;
+    const protocol::ListingAnswer many = listingOf("C:\\many", "f", 20000);
+    enginePublishes(many);
+    // How far the reading opened last has gone.
+    int furthestLine = 0;
+    files.before(testsupport::Call::Open, [&](const testsupport::CallSeen& call) {
+        if (call.path == "C:\\ret" && call.mode == platform::OpenMode::Read)
+            furthestLine = 0;
     });
+    files.before(testsupport::Call::ReadLine, [&](const testsupport::CallSeen& call) {
+        if (call.path == "C:\\ret" && call.mode == platform::OpenMode::Read)
+            furthestLine = std::max(furthestLine, call.nthOnFile);
+    });
+    std::optional<int> linesReadAtFirstEvents;
+    std::size_t entriesAtFirstEvents = 0;
+    window.duringEvents = [&] {
+        if (linesReadAtFirstEvents)
+            return;
+        linesReadAtFirstEvents = furthestLine;
+        entriesAtFirstEvents = window.files.size() + window.directories.size();
+    };
 
     poller.tick();
 
-    EXPECT_EQ(window.files, Lines{"a"});
-    EXPECT_EQ(window.directories, Lines{"b"});
-    EXPECT_EQ(readings, 2);
+    expectShown(many);
+    ASSERT_TRUE(linesReadAtFirstEvents);
+    EXPECT_GT(entriesAtFirstEvents, 0u);
+    EXPECT_LT(*linesReadAtFirstEvents, 4 * 20000 / 10) << "a tenth of the listing at most was read";
+    EXPECT_EQ(flag("Old"), "Yes");
+    EXPECT_EQ(flag("New"), "No");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/listing_reading.h"
 #include "protocol/return_databank.h"
 #include "tests/engine_link/databank_fixture.h"
 #include "tests/support/fault_file_system.h"
@@ -35,11 +36,10 @@ TEST_F(ReturnDatabankTest, ListingReadsBackByName)
     EXPECT_EQ(shown.value("DateTimeStamp2"), "30.06.2024 23:59:59");
     EXPECT_EQ(shown.serialOf("c.txt"), 0);
     EXPECT_EQ(read("ret"),
-              "CurrentNode=node-a\r\nCurrentDir=C:\\data\r\n"
+              "MSGBOX=No\r\nCurrentNode=node-a\r\nCurrentDir=C:\\data\r\nNew=Yes\r\n"
               "File1=logs\r\nIsADir1=Yes\r\nByteSize1=0\r\nDateTimeStamp1=01.02.2024 03:04:05\r\n"
               "File2=a.txt\r\nIsADir2=No\r\nByteSize2=1234\r\nDateTimeStamp2=30.06.2024 23:59:59\r\n"
-              "File3=b.txt\r\nIsADir3=No\r\nByteSize3=0\r\nDateTimeStamp3=31.12.1999 00:00:00\r\n"
-              "New=Yes\r\n");
+              "File3=b.txt\r\nIsADir3=No\r\nByteSize3=0\r\nDateTimeStamp3=31.12.1999 00:00:00\r\n");
 }
 
 // Properties and Compare find a file's serial in the listing on show as the databank's own search
@@ -201,6 +201,49 @@ TEST_F(ReturnDatabankTest, NumberedValuesAreTheValuesOfTheirKeys)
         }
 }
 
+// A listing read a line at a time settles the place and an entry only once no later line can
+// change them: what it gives for them then is what the whole file gives, whatever order the lines
+// come in.
+TEST_F(ReturnDatabankTest, AListingReadInPartsSettlesOnlyWhatTheWholeFileGives)
+{
+    const char* databanks[] = {
+        "MSGBOX=No\r\nCurrentNode=n\r\nCurrentDir=C:\\d\r\nNew=Yes\r\nFile1=a\r\nIsADir1=No\r\nByteSize1=1\r\n"
+        "DateTimeStamp1=01.02.2024 03:04:05\r\nFile2=b\r\nIsADir2=Yes\r\nByteSize2=0\r\n"
+        "DateTimeStamp2=01.02.2024 03:04:05\r\n",
+        // Entry 3 before there are three lines, entry 1 twice, its size late, a key with a leading
+        // zero, the place after the entries.
+        "File3=early\r\nIsADir3=No\r\nByteSize3=3\r\nDateTimeStamp3=x\r\nFile1=a\r\nIsADir1=No\r\n"
+        "DateTimeStamp1=y\r\nFile1=again\r\nFILE02=zero\r\nFile2=b\r\nIsADir2=No\r\nByteSize2=2\r\n"
+        "DateTimeStamp2=z\r\nByteSize1=1\r\nCurrentDir=C:\\late\r\nCurrentNode=m\r\n",
+        "",
+    };
+    const char* stems[] = {"File", "IsADir", "ByteSize", "DateTimeStamp"};
+    for (const char* bytes : databanks) {
+        SCOPED_TRACE(bytes);
+        write("ret", bytes);
+        const protocol::ListingVersion whole = window.listing();
+        protocol::ListingReading reading(data, "C:\\ret");
+        while (true) {
+            const protocol::ListingVersion& part = *reading.version();
+            if (part.placeRead()) {
+                EXPECT_EQ(part.value("CurrentDir"), whole.value("CurrentDir"));
+                EXPECT_EQ(part.value("CurrentNode"), whole.value("CurrentNode"));
+            }
+            for (std::size_t n = 1; n <= 4; ++n) {
+                if (!part.entryRead(n))
+                    continue;
+                for (const char* stem : stems)
+                    EXPECT_EQ(part.value(stem, n), whole.value(stem, n)) << stem << n;
+            }
+            if (reading.ended())
+                break;
+            reading.readMore(1);
+        }
+        EXPECT_TRUE(reading.version()->placeRead());
+        EXPECT_TRUE(reading.version()->entryRead(4));
+    }
+}
+
 // Only a change of the listing itself makes another version; the flags and the message box come
 // and go.
 TEST_F(ReturnDatabankTest, VersionsDifferByTheirListingOnly)
@@ -339,12 +382,13 @@ TEST_F(ReturnDatabankTest, AListingReplacedDuringTheReadingIsReadAgain)
 }
 
 // A listing larger than the writer's blocks lands as a whole: the old listing's lines (blank lines
-// among them) go, every other line stays where it stood, the new lines follow with "New" last; and
-// a missing databank is made holding the listing alone.
+// among them) go, every other line stays where it stood, the new lines follow with "New" before the
+// entries; a missing databank is made holding the listing alone, after "MSGBOX" = "No", which a
+// databank holding "MSGBOX" does not get again.
 TEST_F(ReturnDatabankTest, ALongListingReplacesTheOldOneByteForByte)
 {
     protocol::ListingAnswer listing{"node-b", "C:\\many", {}};
-    std::string expected = "CurrentNode=node-b\r\nCurrentDir=C:\\many\r\n";
+    std::string expected = "CurrentNode=node-b\r\nCurrentDir=C:\\many\r\nNew=Yes\r\n";
     for (std::size_t n = 1; n <= 3000; ++n) {
         const bool isDirectory = n % 7 == 0;
         const std::string name = "entry number " + std::to_string(n) + std::string(n % 50, 'x');
@@ -356,11 +400,10 @@ TEST_F(ReturnDatabankTest, ALongListingReplacesTheOldOneByteForByte)
                     std::to_string(isDirectory ? 0 : n * 1000) + "\r\nDateTimeStamp" + number +
                     "=24.12.2023 18:00:0" + std::to_string(n % 10) + "\r\n";
     }
-    expected += "New=Yes\r\n";
     ASSERT_GT(expected.size(), 4u * 64 * 1024);
 
     engine.writeListing(listing);
-    EXPECT_EQ(read("ret"), expected);
+    EXPECT_EQ(read("ret"), "MSGBOX=No\r\n" + expected);
 
     write("ret", "Old=Yes\r\nCurrentNode=node-a\r\nFile1=gone.txt\r\n\r\nMSGBOX_Text=kept\r\nIsADir1=No\r\n"
                  "Foreign=1\r\nNew=No\r\nMSGBOX=No\r\n");
