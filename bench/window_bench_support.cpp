@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include "tests/support/temp_prefix.h"
@@ -78,6 +79,15 @@ std::string EngineDesk::hostC(const std::string& relative) const
 void EngineDesk::write(const std::string& relative, const std::string& bytes) const
 {
     testsupport::TempPrefix::writeFile(hostC(relative), bytes);
+}
+
+void settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10000);
+    for (int round = 0; round < 2; ++round) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10000);
+    }
 }
 
 int runWindowBenchmarks(int argc, char** argv)

@@ -67,6 +67,11 @@ class EngineDesk
     std::unique_ptr<window::Window> m_window;
 };
 
+// Handles what the window has pending, such as a watch's word of a changed databank and the tick or
+// look it calls for, so that none of it runs inside what is timed next: a few rounds, each until
+// nothing is left, with a pause between for words still on their way.
+void settle();
+
 // The main of a benchmark program with windows: the application object (offscreen unless the
 // environment names a platform), then every benchmark registered.
 int runWindowBenchmarks(int argc, char** argv);

@@ -171,6 +171,9 @@ void BM_RequestToShownBesideLsLong(benchmark::State& state)
             break;
         }
         which = 1 - which;
+        // What the window put off while ls -l ran (the look that its own closing writes to the
+        // databank called for) is not the next request's.
+        windowbench::settle();
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["shown_ms"] = shown / iterations;
