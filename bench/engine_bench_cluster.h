@@ -5,19 +5,14 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "databank/data.h"
 #include "engine/engine.h"
 #include "engine/engine_config.h"
 #include "engine/engine_log.h"
 #include "platform/services.h"
+#include "run_quietly.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/fake_services.h"
-
-extern char** environ;
 
 namespace enginebench {
 
@@ -58,22 +53,6 @@ class BenchCluster : private testsupport::DriveC
     std::unique_ptr<engine::Engine> m_engine;
 };
 
-// Runs a program with its output thrown away and waits for it; gives its exit status.
-inline int runQuietly(const std::vector<std::string>& command)
-{
-    std::vector<char*> arguments;
-    for (const std::string& word : command)
-        arguments.push_back(const_cast<char*>(word.c_str()));
-    arguments.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    int status = -1;
-    if (posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environ) == 0)
-        waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
-}
+using benchtools::runQuietly;
 
 } // namespace enginebench

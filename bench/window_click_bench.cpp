@@ -1,19 +1,12 @@
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 
-#include "databank/data.h"
-#include "tests/support/host_prefix.h"
 #include "tests/support/temp_prefix.h"
 #include "window/list_controls.h"
 #include "window/main_window.h"
@@ -23,53 +16,35 @@ namespace {
 
 // A directory chain deep enough for every click of a run: each directory holds one entry, the next.
 constexpr int Depth = 400;
-constexpr int GiveUpMs = 60000;
 
-// The real mox-engine as a child process and MOXDESK's window in this process, offscreen, on one
-// prefix: node "node-a" has a drive C: whose directories form a chain C:\d\d\d..., each holding
-// nothing but the next.
+// A chain of directories in a host folder of its own, C:\d\d\d... of the node whose drive C: it
+// is, each holding nothing but the next.
+class Chain
+{
+  public:
+    Chain()
+    {
+        std::string chain = driveC();
+        for (int level = 0; level <= Depth; ++level)
+            chain += "/d";
+        std::filesystem::create_directories(chain);
+    }
+
+    std::string driveC() const { return m_folder.root() + "/node-a"; }
+
+  private:
+    testsupport::TempPrefix m_folder;
+};
+
+// The window and the engine over the chain, the window showing its top.
 class ClickCluster
 {
   public:
     ClickCluster()
     {
-        // Node drives are host folders, reached through Z: as the engine reaches every host path.
-        m_host.prefix.addDrive('Z', "/");
-        write("FileLoc", "VORN_MOX_Input=C:\\MOX\\Input\r\nVORN_MOX_Return=C:\\MOX\\Return\r\n"
-                         "OLMK Settings=C:\\MOX\\Settings\r\nOLMK Cluster Nodes=C:\\MOX\\Nodes\r\n"
-                         "Temporary path=C:\\MOX\\Temp\r\n");
-        write("MOX/Settings", "Describtion=Desk One\r\n");
-        write("MOX/Nodes/node-a", "Drive C=" + nodeRoot() + "\r\n");
-        std::filesystem::create_directories(hostC("MOX/Input"));
-        std::filesystem::create_directories(hostC("MOX/Temp"));
-        std::filesystem::create_directories(hostC("Prog"));
-        std::string chain = nodeRoot();
-        for (int level = 0; level <= Depth; ++level)
-            chain += "/d";
-        std::filesystem::create_directories(chain);
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOXDESK_PREFIX"), QString::fromStdString(m_host.prefix.prefix()));
-        m_engine.setProcessEnvironment(environment);
-        m_engine.setStandardOutputFile(QProcess::nullDevice());
-        m_engine.setStandardErrorFile(QProcess::nullDevice());
-        m_engine.start(QStringLiteral(MOX_ENGINE), {});
-        if (!m_engine.waitForStarted(GiveUpMs))
-            throw std::runtime_error("mox-engine did not start");
-
-        m_window = std::make_unique<window::Window>(m_data, m_host.services(), m_dialogs);
-        m_window->load();
-        m_window->show();
-        m_directories = m_window->findChild<window::ListBox*>(QStringLiteral("RDirList"));
+        m_directories = m_desk.window().findChild<window::ListBox*>(QStringLiteral("RDirList"));
         m_shownDirectory = "C:";
         waitUntilShown();
-    }
-
-    ~ClickCluster()
-    {
-        m_window.reset();
-        m_engine.terminate();
-        m_engine.waitForFinished(GiveUpMs);
     }
 
     // Clicks the one directory on show and waits until the window shows its listing; gives the
@@ -85,36 +60,18 @@ class ClickCluster
     }
 
   private:
-    std::string nodeRoot() const { return m_host.prefix.root() + "/node-a"; }
-    std::string hostC(const std::string& relative) const { return m_host.prefix.driveC() + "/" + relative; }
-    void write(const std::string& relative, const std::string& bytes) const
-    {
-        testsupport::TempPrefix::writeFile(hostC(relative), bytes);
-    }
-
-    bool shown() const
-    {
-        return m_window->state().CurrentRemoteDir == m_shownDirectory &&
-               window::entriesOf(*m_directories) == std::vector<std::string>{"d"};
-    }
-
     void waitUntilShown()
     {
-        QElapsedTimer patience;
-        patience.start();
-        while (!shown()) {
-            if (patience.elapsed() > GiveUpMs)
-                throw std::runtime_error("the listing of " + m_shownDirectory + " was never shown; the engine's log:\n" +
-                                         testsupport::TempPrefix::readFile(hostC("MOX/mox-engine.log")));
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        }
+        m_desk.waitUntil(
+            [this] {
+                return m_desk.window().state().CurrentRemoteDir == m_shownDirectory &&
+                       window::entriesOf(*m_directories) == std::vector<std::string>{"d"};
+            },
+            "the listing of " + m_shownDirectory);
     }
 
-    testsupport::HostPrefix m_host;
-    databank::Data m_data{m_host.services()};
-    windowbench::NoDialogs m_dialogs;
-    QProcess m_engine;
-    std::unique_ptr<window::Window> m_window;
+    Chain m_chain;
+    windowbench::EngineDesk m_desk{MOX_ENGINE, m_chain.driveC()};
     window::ListBox* m_directories = nullptr;
     std::string m_shownDirectory;
 };

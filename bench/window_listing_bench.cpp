@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QListWidget>
-#include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -58,19 +56,6 @@ class ListingWindow
     {
         QTimerEvent event(m_timer->timerId());
         QCoreApplication::sendEvent(m_timer, &event);
-    }
-
-    // Handles what the window has pending, such as the watch's word of a changed databank, the
-    // tick it makes and the look that a word coming during that tick calls for afterwards, so
-    // that none of it runs inside the floor's round of events: a few rounds, each until nothing
-    // is left, with a pause between for words still on their way.
-    static void settle()
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10000);
-        for (int round = 0; round < 2; ++round) {
-            QThread::msleep(10);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10000);
-        }
     }
 
     int shownFiles() const { return fileList()->count(); }
@@ -177,7 +162,7 @@ void BM_ShowListing(benchmark::State& state)
         // round of events. (The watch's word of the tick's own listing came while it filled the
         // lists: that tick paid for it.)
         window.writeListing(entries);
-        window.settle();
+        windowbench::settle();
         window.clearLists();
         const double floorWallStart = wallSeconds();
         const double floorCpuStart = cpuSeconds();
