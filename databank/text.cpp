@@ -15,11 +15,6 @@
 
 namespace databank {
 
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string trimBlanks(std::string_view text)
 {
     return std::string(blanksTrimmed(text));

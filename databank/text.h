@@ -12,8 +12,12 @@ namespace databank {
 std::string trimBlanks(std::string_view text);
 // The same as a view into text; an empty result still points into text.
 std::string_view blanksTrimmed(std::string_view text);
-// The upper case of an ASCII letter; every other byte stays.
-char upperAscii(char c);
+// The upper case of an ASCII letter; every other byte stays. Inline: sorts and key scans call it
+// for every byte they compare.
+constexpr char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 // Upper case of the ASCII letters; every other byte stays (the code page's other letters are left
 // as they are, which keeps multi-byte texts intact).
 std::string upperCase(std::string_view text);
