@@ -1,6 +1,7 @@
 #include "engine/request_spool.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/failure.h"
 #include "protocol/engine_files.h"
@@ -30,12 +31,35 @@ std::string RequestSpool::pathOf(const std::string& number) const
 
 std::vector<std::string> RequestSpool::waiting() const
 {
-    std::vector<std::string> numbers;
+    struct Request
+    {
+        std::string number;
+        std::optional<platform::FileStat> stat;
+    };
+    std::vector<Request> requests;
     for (std::string& name : m_files.listFiles(pathOf("*"))) {
-        if (protocol::isRequestName(name))
-            numbers.push_back(std::move(name));
+        if (protocol::isRequestName(name)) {
+            auto stat = statOf(name);
+            requests.push_back({std::move(name), std::move(stat)});
+        }
     }
-    std::sort(numbers.begin(), numbers.end(), numericallyBefore);
+    // MOXDESK names each request by the lowest number free at the time, so a number freed meanwhile
+    // puts a later request before an earlier one: the times of the files tell the order they were
+    // written in. Files written within one step of the clock keep their numbers' order; one that
+    // cannot be looked at now goes last (the book looks at it again).
+    std::sort(requests.begin(), requests.end(), [](const Request& a, const Request& b) {
+        if (a.stat.has_value() != b.stat.has_value())
+            return a.stat.has_value();
+        if (a.stat && (a.stat->modifiedSeconds != b.stat->modifiedSeconds ||
+                       a.stat->modifiedNanoseconds != b.stat->modifiedNanoseconds))
+            return std::pair(a.stat->modifiedSeconds, a.stat->modifiedNanoseconds) <
+                   std::pair(b.stat->modifiedSeconds, b.stat->modifiedNanoseconds);
+        return numericallyBefore(a.number, b.number);
+    });
+    std::vector<std::string> numbers;
+    numbers.reserve(requests.size());
+    for (Request& request : requests)
+        numbers.push_back(std::move(request.number));
     return numbers;
 }
 

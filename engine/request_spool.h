@@ -26,7 +26,8 @@ class RequestSpool
     std::string pathOf(const std::string& number) const;
 
     // Names of the request files waiting (decimal numbers without sign or leading zeros, as
-    // MOXDESK names them), in numeric order. Other files are no requests and stay untouched.
+    // MOXDESK names them), in the order they were written: by their files' modification times, in
+    // numeric order where those are equal. Other files are no requests and stay untouched.
     std::vector<std::string> waiting() const;
     // The request file as it stands now; nothing when it is gone, or cannot be looked at now.
     std::optional<platform::FileStat> statOf(const std::string& number) const;

@@ -10,17 +10,23 @@ namespace {
 
 using SpoolTest = EngineTest;
 
-TEST_F(SpoolTest, CompleteRequestsAreTakenInNumericOrder)
+// The window takes the lowest number free for each request, so numbers freed meanwhile do not tell
+// the order in which requests were written; their files' times do, and numbers order those written
+// at one moment.
+TEST_F(SpoolTest, CompleteRequestsAreTakenInTheOrderTheyWereWritten)
 {
-    for (const std::string number : {"10", "2", "1", "33"})
+    const std::pair<const char*, std::int64_t> written[] = {{"10", 1000}, {"2", 3000}, {"1", 2000}, {"33", 2000}};
+    for (const auto& [number, seconds] : written) {
         request(number, {{"ReturnFile", "C:\\mox\\ret"},
                          {"ToName", "node-a"},
                          {"ToPath", "C:"},
                          {"moxAction", "Call_Directory"}});
+        testsupport::setModifiedAt(hostC(std::string("mox/in/") + number), 1'700'000'000 + seconds);
+    }
     pass();
     const std::string log = this->log();
     std::size_t at = 0;
-    for (const std::string number : {"1", "2", "10", "33"}) {
+    for (const std::string number : {"10", "1", "33", "2"}) {
         const std::size_t found = log.find("request " + number + " Call_Directory", at);
         ASSERT_NE(found, std::string::npos) << "request " << number << " in order:\n" << log;
         at = found;
