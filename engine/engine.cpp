@@ -258,7 +258,7 @@ void Engine::take(const std::string& number, std::vector<PathClaim>& held,
         transfer = m_handler.prepare(request, shown);
         // A sync acts on the compare it follows; read here, as the worker touches no databank.
         if (request.action == protocol::Action::SyncFolders)
-            transfer->compared = comparedRowsFor(m_data, compareFileBeside(m_config.returnDatabank), request);
+            transfer->compared = comparedRowsFor(m_data, protocol::compareFileBeside(m_config.returnDatabank), request);
     } catch (const std::runtime_error& failure) {
         announce();
         m_book.start(number);

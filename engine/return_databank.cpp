@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "basics/text_bounds.h"
-#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "protocol/return_databank.h"
@@ -104,7 +103,7 @@ void ReturnDatabank::writeListing(const Listing& listing)
 
 void ReturnDatabank::writeCompare(const protocol::CompareResult& result, const std::string& requestId)
 {
-    const std::string path = (basics::WindowsPath(m_name).parent() / protocol::CompareFileName).text();
+    const std::string path = protocol::compareFileBeside(m_name);
     protocol::writeCompareResult(m_data, path, result, requestId);
     m_writer.announceCompare(path);
 }

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "basics/name_match.h"
-#include "basics/windows_path.h"
 #include "databank/text.h"
 #include "engine/folder_job.h"
 #include "engine/node_path.h"
@@ -386,11 +385,6 @@ Answer Runner::run()
 }
 
 } // namespace
-
-std::string compareFileBeside(const std::string& returnDatabank)
-{
-    return (basics::WindowsPath(returnDatabank).parent() / protocol::CompareFileName).text();
-}
 
 std::shared_ptr<const ComparedRows> comparedRowsFor(databank::Data& data, const std::string& compareFile,
                                                     const protocol::Request& request)

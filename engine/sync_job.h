@@ -24,9 +24,6 @@ namespace engine {
 // the compare wrote them). Read on the engine's loop thread; the worker only looks at them.
 using ComparedRows = std::map<std::string, protocol::CompareRow>;
 
-// The compare databank beside the return databank at returnDatabank (a Windows path).
-std::string compareFileBeside(const std::string& returnDatabank);
-
 // The records of the compare databank at compareFile for the rows request (a Sync_Folders) names.
 // Throws RequestFailure "The folders were not compared: compare them again." when that databank is
 // missing or unfinished or compared other folders than the request's.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "basics/windows_path.h"
 #include "databank/data.h"
 #include "databank/text.h"
 #include "platform/file_system.h"
@@ -276,6 +277,11 @@ CompareKind classifyPair(const CompareSide& left, const CompareSide& right, std:
     if (left.size == right.size && std::llabs(apart - DaylightShiftSeconds) <= SameTimeSeconds)
         return CompareKind::OneHour;
     return left.time > right.time ? CompareKind::NewerLeft : CompareKind::NewerRight;
+}
+
+std::string compareFileBeside(const std::string& returnDatabank)
+{
+    return (basics::WindowsPath(returnDatabank).parent() / CompareFileName).text();
 }
 
 std::optional<CompareResult> readCompareResult(databank::Data& data, const std::string& path)

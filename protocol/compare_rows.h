@@ -67,6 +67,8 @@ CompareKind classifyPair(const CompareSide& left, const CompareSide& right,
 
 // The compare databank: "mox-compare.dat" beside the return databank.
 inline constexpr const char* CompareFileName = "mox-compare.dat";
+// The compare databank beside the return databank at returnDatabank (a Windows path).
+std::string compareFileBeside(const std::string& returnDatabank);
 
 namespace compare_key {
 inline constexpr const char* LeftNode = "LeftNode";
