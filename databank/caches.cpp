@@ -250,7 +250,11 @@ bool Data::writeAlreadyCached(const std::string& path, const std::string& key, c
 
 void Data::recordWrite(const std::string& path, const std::string& key, const std::string& value)
 {
-    m_caches->rings.write.record(stampOf(path), {trimBlanks(path), key, value});
+    // Another program may take the file away as soon as it is written (the engine takes a finished
+    // request at once): the write stands, and no file is left to record it for.
+    const std::optional<platform::FileStat> stat = m_services.files.ordinaryFileStat(path);
+    if (stat)
+        m_caches->rings.write.record(takeStamp(m_services.files, *stat), {trimBlanks(path), key, value});
 }
 
 std::optional<std::int32_t> Data::cachedNextFreeSerial(const std::string& name, const std::string& path,

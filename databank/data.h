@@ -325,6 +325,7 @@ class Data
     void recordQuery(const std::string& name, const std::string& key, const std::string& value,
                      const std::optional<TakenStamp>& unchangedStamp);
     bool writeAlreadyCached(const std::string& path, const std::string& key, const std::string& value);
+    // Records a write of key's value into the file at path, unless no file stands there any more.
     void recordWrite(const std::string& path, const std::string& key, const std::string& value);
 
     // Serial and line cache hooks. name is the databank name as the caller passed it,

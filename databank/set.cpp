@@ -78,7 +78,7 @@ void Data::writeKey(const std::string& name, const std::string& key, const std::
             StandardWrite(path, key, value, progress);
     }
 
-    if (writeCacheInUse && files.exists(path))
+    if (writeCacheInUse)
         recordWrite(trimBlanks(path), key, removal ? std::string() : progress.valueWritten);
     if (m_tracingOn) {
         trace("Database " + name + " serial " + numberText(progress.newFileNumber) + " Set [" + key + "], [" +

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/failure.h"
+#include "tests/support/fault_file_system.h"
 #include "write_fixture.h"
 
 namespace databanktest {
@@ -194,6 +195,44 @@ TEST_F(SetTest, FailsWhereADirectoryOrHiddenFileStands)
     }
     EXPECT_EQ(read("Data/.hidden"), "h=1\r\n");
     EXPECT_EQ(m_files.listFiles("C:\\TEMP\\*"), std::vector<std::string>{});
+}
+
+// Another program takes the file away as soon as the write has made it whole (the engine carries out
+// a finished request at once and deletes its file): the Set succeeded and says so, by each method.
+TEST_F(SetTest, AFileTakenAwayRightAfterTheWriteLeavesTheSetSucceeded)
+{
+    const struct
+    {
+        const char* what;
+        std::string before;
+        std::string value;
+    } cases[] = {
+        {"append", "a=1\r\n", "v"},
+        {"inscription", "a=1\r\nk=old\r\n", "new"},
+        {"standard write", "a=1\r\nk=x\r\n", "a longer value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("Data/db", c.before);
+        testsupport::FaultFileSystem files{m_files};
+        databank::Data data{{m_drives, files, m_clock, m_environment, m_processes}};
+        bool written = false;
+        bool takenAway = false;
+        const auto takeAway = [&](const testsupport::CallSeen& call) {
+            if (written && !takenAway && call.path == "C:\\Data\\db") {
+                takenAway = true;
+                std::filesystem::remove(hostC("Data/db"));
+            }
+        };
+        files.before(testsupport::Call::Write, [&](const testsupport::CallSeen&) { written = true; });
+        files.before(testsupport::Call::WriteAt, [&](const testsupport::CallSeen&) { written = true; });
+        files.before(testsupport::Call::Replace, [&](const testsupport::CallSeen&) { written = true; });
+        files.before(testsupport::Call::Stat, takeAway);
+        files.before(testsupport::Call::OrdinaryFileStat, takeAway);
+
+        EXPECT_NO_THROW(data.Set("C:\\Data\\db", "k", c.value));
+        EXPECT_TRUE(takenAway);
+    }
 }
 
 TEST_F(SetTest, RefusesKeysAndValuesThatWouldInjectEntries)
